@@ -118,6 +118,8 @@ journey_vdrive() {
 # Starts the program with the given arguments and waits for the window
 # whose title matches JOURNEY_FIRST_WINDOW (the start page by default).
 journey_start_program() {
+  # Started from the home folder, as from a desktop: file dialogs open there.
+  cd "$HOME"
   journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
   JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
 }
