@@ -175,8 +175,9 @@ journey_geometry() {
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
 
-# Every visible window (including popups with no title), one id per line.
-journey_all_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort -u || true; }
+# Every visible window of a program (popups with no title too; a window
+# manager's frames, which carry no class, are left out), one id per line.
+journey_all_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u || true; }
 
 # The windows that appeared since a listing taken with journey_all_windows.
 journey_new_windows() {
