@@ -84,12 +84,42 @@ journey_key Return
 journey_save_task "$HOME/reopened.tsk"
 cmp -s <(sed 's/^[^(]*//' "$HOME/first.tsk") <(sed 's/^[^(]*//' "$HOME/reopened.tsk")
 
-# Burn with the default options.
+# Burn with the default options; the program names what it leaves out and
+# asks whether to burn without it.
 before=$(journey_all_windows)
 journey_click "$main" 791 66
 burn=$(journey_new_window "$before")
 journey_shot burn-dialog "$burn"
 before=$(journey_all_windows)
 journey_click "$burn" 497 383
+question=$(journey_new_window "$before")
+journey_shot left-out-question "$question"
+journey_click "$question" 10 10
+journey_key Return
+journey_wait_for "the tray to open after the burn" \
+  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"
+journey_shot burned "$burn"
+
+# The log, saved as the user would, names both things left out.
+before=$(journey_all_windows)
+journey_click "$burn" 51 458
+journey_new_window "$before" >/dev/null
+journey_type "$HOME/burn-log.rtf"
+journey_key Return
+journey_wait_for "the saved burn log" test -s "$HOME/burn-log.rtf"
+unrtf --text "$HOME/burn-log.rtf" >"$JOURNEY_OUT/burn-log.txt" 2>/dev/null
+grep -q 'deep.up' "$JOURNEY_OUT/burn-log.txt" || journey_fail "the log does not name the link back to the parent folder"
+grep -q 'disc.pipe' "$JOURNEY_OUT/burn-log.txt" || journey_fail "the log does not name the FIFO"
+
+# The disc, read back by two peers: every name and every byte.
+journey_vdrive export E "$JOURNEY_OUT/disc.iso" >/dev/null
+xorriso -osirrox on -joliet on -indev "$JOURNEY_OUT/disc.iso" -extract / "$JOURNEY_OUT/got" >"$JOURNEY_OUT/xorriso.log" 2>&1 ||
+  journey_fail "xorriso could not read the disc back"
+diff -r "$want" "$JOURNEY_OUT/got" >"$JOURNEY_OUT/diff.txt" 2>&1 || journey_fail "the disc differs from the source: $(head -5 "$JOURNEY_OUT/diff.txt")"
+(cd "$want" && find . -mindepth 1 | sed 's|^\.||' | sort) >"$JOURNEY_OUT/want.list"
+isoinfo -J -f -i "$JOURNEY_OUT/disc.iso" | sed 's/;1$//' | sort >"$JOURNEY_OUT/isoinfo.list"
+diff "$JOURNEY_OUT/want.list" "$JOURNEY_OUT/isoinfo.list" >/dev/null ||
+  journey_fail "isoinfo's Joliet listing differs: $(diff "$JOURNEY_OUT/want.list" "$JOURNEY_OUT/isoinfo.list" | head -5)"
+isoinfo -l -i "$JOURNEY_OUT/disc.iso" >/dev/null || journey_fail "isoinfo cannot read the ISO 9660 tree"
 
 journey_pass
