@@ -82,7 +82,7 @@ journey_new_window "$before" >/dev/null
 journey_type "$HOME/first.tsk"
 journey_key Return
 journey_save_task "$HOME/reopened.tsk"
-cmp -s <(sed 's/^[^(]*//' "$HOME/first.tsk") <(sed 's/^[^(]*//' "$HOME/reopened.tsk")
+cmp -s "$HOME/first.tsk" "$HOME/reopened.tsk" || journey_fail "the task opened again differs from the one saved"
 
 # Burn with the default options; the program names what it leaves out and
 # asks whether to burn without it.
