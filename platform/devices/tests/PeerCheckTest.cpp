@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/devices/tests/DeviceFixtures.h"
@@ -95,6 +96,34 @@ class PeerCheck : public testing::Test {
                  " LD_PRELOAD=" + preload_ + " timeout 300 " + command);
   }
 
+  // Fresh recorders for the two drives, formatting and blanking at once.
+  void UseMedia(VirtualMedium dvd, VirtualMedium cd) {
+    dir_.Write("DriveMap.ini", "[E]\nImage=e.img\nMedium=" + MediumKey(dvd) +
+                                   "\n\n[F]\nImage=f.img\nMedium=" + MediumKey(cd) + "\n");
+    for (const auto& [image, medium] : {std::pair{"e.img", dvd}, {"f.img", cd}}) {
+      std::filesystem::remove(dir_ / (std::string(image) + ".state"));
+      VirtualRecorderConfig config;
+      config.image_path = dir_ / image;
+      config.initial_medium = medium;
+      auto drive = VirtualRecorder::Open(config);
+      drive->InsertBlank(medium);
+      drive->SetTimingPercent(0);
+    }
+  }
+
+  // The recorder of a drive's image, for a look or a change between runs.
+  std::unique_ptr<VirtualRecorder> Recorder(const std::string& image, bool look_only = true) {
+    VirtualRecorderConfig config;
+    config.image_path = dir_ / image;
+    config.look_only = look_only;
+    return VirtualRecorder::Open(config);
+  }
+
+  std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+  }
+
   void ExpectSameTree(const std::string& extracted) {
     for (const char* file : {"readme.txt", "data/block.bin"}) {
       std::ifstream a(dir_ / ("src/" + std::string(file)), std::ios::binary);
@@ -102,7 +131,8 @@ class PeerCheck : public testing::Test {
       const std::string left((std::istreambuf_iterator<char>(a)), {});
       const std::string right((std::istreambuf_iterator<char>(b)), {});
       EXPECT_FALSE(left.empty());
-      EXPECT_EQ(left, right) << file << " read back from the disc differs";
+      EXPECT_TRUE(left == right) << file << " read back from the disc differs (" << right.size() << " bytes, "
+                                 << left.size() << " expected)";
     }
   }
 
@@ -340,4 +370,93 @@ TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   EXPECT_NE(text.find("TRACK MODE1"), std::string::npos) << text;
   EXPECT_NE(text.find("length in bytes: " + std::to_string(std::uint64_t{second.size} * 2048)), std::string::npos)
       << text;
+}
+
+namespace {
+
+// Stereo 16-bit samples at 44.1 kHz behind the 44-byte header of a WAV file.
+std::string Wav(const std::string& pcm) {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto size = static_cast<std::uint32_t>(pcm.size());
+  return "RIFF" + le(36 + size, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
+         le(176400, 4) + le(4, 2) + le(16, 2) + "data" + le(size, 4) + pcm;
+}
+
+constexpr std::size_t kCdda = 2352;
+
+}  // namespace
+
+// Track at once, wodim and cdrskin send nothing but SYNCHRONIZE CACHE
+// between the tracks of a session. Three WAV files make three audio
+// tracks: cdparanoia finds them where they start and reads each back with
+// its samples and the 2-second pre-gap of silence of the track after it.
+// Two images make two data tracks, the second one readable at its start
+// after the first one's run-out and its own pre-gap. wodim lists only the
+// write modes the drive has.
+TEST_F(PeerCheck, TrackAtOnceBurnsOneTrackPerFile) {
+  for (const char* program : {"wodim", "cdrskin", "cdparanoia"}) {
+    if (!Installed(program))
+      GTEST_SKIP() << program << " missing (Debian packages wodim, cdrskin, cdparanoia)";
+  }
+  constexpr std::size_t kBlocks = 375;  // five seconds: wodim takes no track under four
+  // Noise: cdparanoia lines up its overlapping reads by content, which a
+  // pattern that repeats would mislead.
+  std::string pcm[3];
+  std::uint32_t noise = 12345;
+  for (int t = 0; t < 3; ++t) {
+    pcm[t].resize(kBlocks * kCdda);
+    for (char& byte : pcm[t]) {
+      noise = noise * 1664525u + 1013904223u;
+      byte = static_cast<char>(noise >> 24);
+    }
+    dir_.Write("t" + std::to_string(t + 1) + ".wav", Wav(pcm[t]));
+  }
+  for (const char* burn : {"wodim -v -audio -tao", "cdrskin -v -tao -audio"}) {
+    SCOPED_TRACE(burn);
+    UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+    const Outcome burned = Client(std::string(burn) + " gracetime=0 dev=" + cd_ + " t1.wav t2.wav t3.wav");
+    ASSERT_EQ(burned.status, 0) << burned.output;
+    if (std::string(burn).starts_with("wodim")) EXPECT_OUTPUT(burned, "Supported modes: TAO PACKET SAO\n");
+
+    const Outcome toc = Client("cdparanoia -d " + cd_ + " -Q");
+    EXPECT_OUTPUT(toc, "  1.      525 [00:07.00]        0 [00:00.00]");
+    EXPECT_OUTPUT(toc, "  2.      525 [00:07.00]      525 [00:07.00]");
+    EXPECT_OUTPUT(toc, "  3.      375 [00:05.00]     1050 [00:14.00]");
+    EXPECT_OUTPUT(toc, "TOTAL    1425 [00:19.00]");
+    for (int t = 1; t <= 3; ++t) std::filesystem::remove(dir_ / ("track0" + std::to_string(t) + ".cdda.wav"));
+    const Outcome read = Client("cdparanoia -d " + cd_ + " -q -B");
+    ASSERT_EQ(read.status, 0) << read.output;
+    for (int t = 0; t < 3; ++t) {
+      SCOPED_TRACE("track " + std::to_string(t + 1));
+      const std::string wav = ReadFile(dir_ / ("track0" + std::to_string(t + 1) + ".cdda.wav"));
+      ASSERT_GT(wav.size(), 44u);
+      const std::string silence(t < 2 ? 150 * kCdda : 0, '\0');
+      EXPECT_TRUE(wav.substr(44) == pcm[t] + silence)
+          << wav.size() - 44 << " bytes read back, " << pcm[t].size() + silence.size() << " expected";
+    }
+  }
+
+  // Data: the second image after the first one's two run-out blocks and
+  // its own pre-gap.
+  UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+  const Outcome second_image =
+      Shell("xorriso -as mkisofs -quiet -R -J -o " + (dir_ / "second.iso") + " " + (dir_ / "src/data"));
+  ASSERT_EQ(second_image.status, 0) << second_image.output;
+  EXPECT_OUTPUT(Client("wodim -v -tao -data gracetime=0 dev=" + cd_ + " test.iso second.iso"), "Fixating...");
+  const std::uint64_t first_blocks = std::filesystem::file_size(dir_ / "test.iso") / 2048;
+  const std::uint64_t second_start = first_blocks + 2 + 150;
+  const Outcome toc = Client("wodim -toc dev=" + cd_);
+  EXPECT_OUTPUT(toc, "first: 1 last 2");
+  char line[64];
+  std::snprintf(line, sizeof line, "track:   2 lba: %9ju", std::uintmax_t{second_start});
+  EXPECT_OUTPUT(toc, line);
+  const std::string second = ReadFile(dir_ / "second.iso");
+  const Outcome copy = Client("dd if=" + cd_ + " of=track2.bin bs=2048 skip=" + std::to_string(second_start) +
+                              " count=" + std::to_string(second.size() / 2048) + " status=none");
+  ASSERT_EQ(copy.status, 0) << copy.output;
+  EXPECT_TRUE(ReadFile(dir_ / "track2.bin") == second) << "the second track reads back as its image";
 }
