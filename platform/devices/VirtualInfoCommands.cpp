@@ -302,13 +302,11 @@ std::optional<TrackView> ViewOf(const VirtualDisc& disc, std::uint32_t number) {
   view.size = disc.capacity - *start;
   view.free = view.size;
   view.next_writable = *start;
-  // Written at once, a session begins with its first track's pre-gap, 150
-  // blocks before its data (LBA -150 on a blank disc), and goes on where
-  // the host has come to.
-  if (disc.SessionAtOnce()) {
-    view.start = view.next_writable = *start - kAudioPregap;
-    if (disc.cue_next) view.next_writable = static_cast<std::uint32_t>(*disc.cue_next);
-  }
+  // The track starts where its user data will, whatever the write type:
+  // programs take the next session's address from here. Once a cue sheet
+  // has laid the session out, the host writes from the first track's
+  // pre-gap (LBA -150 on a blank disc) on, and the address follows it.
+  if (disc.cue_next) view.next_writable = static_cast<std::uint32_t>(*disc.cue_next);
   view.nwa_valid = true;
   view.blank = true;
   view.packet = !disc.IsCd();

@@ -334,7 +334,10 @@ TEST_F(PeerCheck, MediainfoNamesEachDvdMedium) {
 // cdrdao sends its no-data commands (REZERO UNIT, TEST UNIT READY) with no
 // transfer direction, which the kernel takes; it reads the TOC and session
 // layout of a two-session CD-R that wodim wrote and reports what the drive's
-// own summary holds.
+// own summary holds. cdrdao alone takes the next session to start a pre-gap
+// after the next writable address the drive reports with session at once
+// chosen: it names an address 150 blocks late, and the session it would
+// write there is refused with its cue sheet, before any block is sent.
 TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   if (!Installed("wodim") || !Installed("cdrdao"))
     GTEST_SKIP() << "wodim or cdrdao missing (Debian packages wodim, cdrdao)";
@@ -357,7 +360,7 @@ TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   EXPECT_OUTPUT(info, "Last Track           : 2");
   EXPECT_OUTPUT(info, "Appendable           : yes");
   EXPECT_OUTPUT(info, "Start of last session: " + std::to_string(second.start) + " (");
-  EXPECT_OUTPUT(info, "Start of new session : " + std::to_string(disc.next_writable) + " (");
+  EXPECT_OUTPUT(info, "Start of new session : " + std::to_string(disc.next_writable + 150) + " (");
 
   const Outcome toc = Client("cdrdao read-toc --session 2 --device " + cd_ + " --datafile s2.bin s2.toc");
   EXPECT_OUTPUT(toc, "Reading of toc data finished successfully.");
@@ -370,6 +373,14 @@ TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   EXPECT_NE(text.find("TRACK MODE1"), std::string::npos) << text;
   EXPECT_NE(text.find("length in bytes: " + std::to_string(std::uint64_t{second.size} * 2048)), std::string::npos)
       << text;
+
+  dir_.Write("third.toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"test.iso\"\n");
+  const Outcome third = Client("cdrdao write -n --force --multi --device " + cd_ + " third.toc");
+  EXPECT_NE(third.status, 0) << third.output;
+  VirtualRecorderConfig config;
+  config.image_path = dir_ / "c.img";
+  config.look_only = true;
+  EXPECT_EQ(VirtualRecorder::Open(config)->Summary().tracks.size(), 2u) << "nothing was written";
 }
 
 namespace {
@@ -459,4 +470,34 @@ TEST_F(PeerCheck, TrackAtOnceBurnsOneTrackPerFile) {
                               " count=" + std::to_string(second.size() / 2048) + " status=none");
   ASSERT_EQ(copy.status, 0) << copy.output;
   EXPECT_TRUE(ReadFile(dir_ / "track2.bin") == second) << "the second track reads back as its image";
+}
+
+// A next session built from cdrskin's multi-session figures: they name the
+// address wodim and the drive's own summary name, whatever write type the
+// program left in page 05h when it asked, so the second session's tree,
+// which lies where the figures said, reads back whole.
+TEST_F(PeerCheck, CdrskinMultiSessionFiguresGiveAReadableNextSession) {
+  for (const char* program : {"wodim", "cdrskin", "isoinfo"}) {
+    if (!Installed(program))
+      GTEST_SKIP() << program << " missing (Debian packages wodim, cdrskin, genisoimage)";
+  }
+  UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+  EXPECT_OUTPUT(Client("cdrskin -v -tao -multi gracetime=0 dev=" + cd_ + " test.iso"), "burning done");
+  const std::uint32_t next = Recorder("f.img")->Summary().next_writable;
+  const Outcome cdrskin_ms = Client("cdrskin -msinfo dev=" + cd_ + " 2>/dev/null | tail -n 1");
+  const Outcome wodim_ms = Client("wodim -msinfo dev=" + cd_ + " 2>/dev/null | tail -n 1");
+  EXPECT_EQ(cdrskin_ms.output, "0," + std::to_string(next) + "\n");
+  EXPECT_EQ(wodim_ms.output, "0," + std::to_string(next) + "\n");
+  const std::string ms = cdrskin_ms.output.substr(0, cdrskin_ms.output.find('\n'));
+
+  dir_.Write("next/added.txt", "written in the second session\n");
+  EXPECT_OUTPUT(Client("xorriso -as mkisofs -R -J -M " + cd_ + " -C " + ms + " -o next.iso next"),
+                "completed successfully");
+  EXPECT_OUTPUT(Client("cdrskin -v -tao -multi gracetime=0 dev=" + cd_ + " next.iso"), "burning done");
+  const Outcome listing = Client("isoinfo -R -l -i " + cd_ + " -T " + std::to_string(next));
+  EXPECT_OUTPUT(listing, "added.txt");
+  EXPECT_OUTPUT(listing, "readme.txt");
+  EXPECT_OUTPUT(Client("xorriso -osirrox on -indev " + cd_ + " -extract / two"), "Extracted from ISO image");
+  ExpectSameTree(dir_ / "two");
+  EXPECT_EQ(ReadFile(dir_ / "two/added.txt"), "written in the second session\n");
 }

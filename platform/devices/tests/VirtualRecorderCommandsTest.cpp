@@ -529,6 +529,10 @@ TEST_F(VirtualRecorderCommandsTest, SessionAtOnceOnCdWritesFromTheFirstPregap) {
     SCOPED_TRACE(c.name);
     VirtualRecorder& drive = Open(VirtualMedium::CdR, "sao" + std::to_string(n++) + ".img");
     ASSERT_TRUE(mmc::SetWriteParameters(drive, 2, c.multi_session, c.test_write).ok());
+    // Before a cue sheet the invisible track starts where its data will.
+    const mmc::Reply invisible = mmc::ReadTrackInformation(drive, 0xFF);
+    EXPECT_EQ(Be32(&invisible.data[8]), 0u);
+    EXPECT_EQ(Be32(&invisible.data[12]), 0u);
     ASSERT_TRUE(SendCueSheet(drive, DataCueSheet(kBlocks)).ok());
     // The invisible track's next writable address is the first pre-gap.
     EXPECT_EQ(Be32(&mmc::ReadTrackInformation(drive, 0xFF).data[12]), pregap);
@@ -595,7 +599,14 @@ TEST_F(VirtualRecorderCommandsTest, LaterSessionAtOnceFollowsTheGap) {
   constexpr std::uint32_t kStart = 302 + 11400;
   constexpr std::uint32_t kBlocks = 40;
 
-  ASSERT_TRUE(mmc::SetWriteParameters(drive, 2, 3).ok());
+  // The next session's figures do not depend on the write type: programs
+  // build the next session's image from them before they choose one.
+  for (const std::uint8_t write_type : {1, 2}) {
+    ASSERT_TRUE(mmc::SetWriteParameters(drive, write_type, 3).ok());
+    const mmc::Reply invisible = mmc::ReadTrackInformation(drive, 0xFF);
+    EXPECT_EQ(Be32(&invisible.data[8]), kStart) << "write type " << int(write_type);
+    EXPECT_EQ(Be32(&invisible.data[12]), kStart) << "write type " << int(write_type);
+  }
   EXPECT_EQ(SendCueSheet(drive, DataCueSheet(kBlocks)).sense(), mmc::Sense(5, 0x26, 0));
   std::vector<std::uint8_t> sheet;
   CueEntry(sheet, 0x41, 0, 0, 0x14, -150);
