@@ -501,3 +501,61 @@ TEST_F(PeerCheck, CdrskinMultiSessionFiguresGiveAReadableNextSession) {
   ExpectSameTree(dir_ / "two");
   EXPECT_EQ(ReadFile(dir_ / "two/added.txt"), "written in the second session\n");
 }
+
+// Programs that write the drive as a file (growisofs writes DVD-RAM with
+// pwrite64, dd writes what it is given) reach the disc where the block
+// device takes writes, in whole blocks or parts of them; elsewhere they
+// fail as there: a read-only descriptor, a sequential medium, an empty
+// drive. A way of writing the library does not carry out fails too, and
+// never lands anywhere but on the disc.
+TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
+  if (!Installed("growisofs") || !Installed("dd"))
+    GTEST_SKIP() << "growisofs or dd missing (Debian packages growisofs, coreutils)";
+  UseMedia(VirtualMedium::DvdRam, VirtualMedium::CdR);
+  const std::string iso = ReadFile(dir_ / "test.iso");
+  EXPECT_OUTPUT(Client("growisofs -Z " + dvd_ + "=test.iso"), "builtin_dd");
+  Recorder("e.img")->ExportIso(dir_ / "ram.iso");
+  EXPECT_TRUE(ReadFile(dir_ / "ram.iso").substr(0, iso.size()) == iso) << "the disc holds the image";
+  EXPECT_OUTPUT(Client("xorriso -osirrox on -indev " + dvd_ + " -extract / ram"), "Extracted from ISO image");
+  ExpectSameTree(dir_ / "ram");
+
+  // A formatted DVD+RW, written 1000 bytes at a time from byte 3000 on: the
+  // blocks written in part keep the rest of their bytes.
+  Recorder("e.img", false)->ImportIso(dir_ / "test.iso", VirtualMedium::DvdPlusRw);
+  dir_.Write("patch.bin", std::string(10007, 'P'));
+  const Outcome patched = Client("dd if=patch.bin of=" + dvd_ + " bs=1000 seek=3 conv=notrunc status=none");
+  EXPECT_EQ(patched.status, 0) << patched.output;
+  std::string expected = iso;
+  expected.replace(3000, 10007, std::string(10007, 'P'));
+  Recorder("e.img")->ExportIso(dir_ / "plus.iso");
+  EXPECT_TRUE(ReadFile(dir_ / "plus.iso").substr(0, expected.size()) == expected);
+
+  struct Refused {
+    const char* name;
+    std::string command;
+    std::string error;
+  } const refused[] = {
+      {"a CD-R", "dd if=test.iso of=" + cd_ + " bs=2048 status=none", "Read-only file system"},
+      {"a read-only descriptor", "bash -c 'exec 3<" + dvd_ + "; printf x >&3'", "Bad file descriptor"},
+      {"past the disc's end",
+       "dd if=patch.bin of=" + dvd_ +
+           " bs=2048 seek=" + std::to_string(SpecOf(VirtualMedium::DvdPlusRw).capacity) + " status=none",
+       "No space left on device"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const Outcome run = Client(r.command);
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(r.error), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Recorder("f.img")->Summary().status, "blank");
+  if (Installed("python3")) {
+    const Outcome gathered =
+        Client("python3 -c \"import os; os.writev(os.open('" + dvd_ + "', os.O_RDWR), [b'x'])\"");
+    EXPECT_NE(gathered.status, 0) << gathered.output;
+  }
+  Recorder("e.img", false)->RemoveMedium();
+  const Outcome empty = Client("dd if=patch.bin of=" + dvd_ + " bs=2048 status=none");
+  EXPECT_NE(empty.status, 0);
+  EXPECT_NE(empty.output.find("No medium found"), std::string::npos) << empty.output;
+}
