@@ -559,3 +559,33 @@ TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
   EXPECT_NE(empty.status, 0);
   EXPECT_NE(empty.output.find("No medium found"), std::string::npos) << empty.output;
 }
+
+// READ DVD STRUCTURE as it reaches a program, byte by byte: the physical
+// format information (00h) and, on recordable media, the control data
+// zone's copy of it (10h) start with the medium's own book type.
+// dvd+rw-mediainfo is no judge here: it prints the byte its buffer held
+// before its first read of these structures.
+TEST_F(PeerCheck, EachDvdMediumNamesItsBook) {
+  struct Row {
+    VirtualMedium medium;
+    std::uint8_t book;
+  } const rows[] = {
+      {VirtualMedium::DvdRam, 0x1},          {VirtualMedium::DvdR, 0x2},
+      {VirtualMedium::DvdRwSequential, 0x3}, {VirtualMedium::DvdRwRestricted, 0x3},
+      {VirtualMedium::DvdPlusRw, 0x9},       {VirtualMedium::DvdPlusR, 0xA},
+      {VirtualMedium::DvdPlusRDl, 0xE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(MediumKey(row.medium));
+    UseMedia(row.medium, VirtualMedium::CdR);
+    for (const char* format : {"00", "10"}) {
+      const Outcome raw = Client("sg_raw -r 8 " + dvd_ + " ad 00 00 00 00 00 00 " + format + " 00 08 00 00");
+      ASSERT_EQ(raw.status, 0) << raw.output;
+      // The dump's first line: offset, then the bytes in hex.
+      const auto at = raw.output.find("\n 00     ");
+      ASSERT_NE(at, std::string::npos) << raw.output;
+      const unsigned byte4 = std::stoul(raw.output.substr(at + 9 + 4 * 3, 2), nullptr, 16);
+      EXPECT_EQ(byte4 >> 4, row.book) << "format " << format << "\n" << raw.output;
+    }
+  }
+}
