@@ -147,7 +147,9 @@ class TOptionForm : public TForm {
   void BuildSkin();
   void BindKeys();
   void ApplyProgramValues();
-  void ApplySkin(const QString& name);
+  // Puts the named skin ("None": the plain look) on the main window and
+  // returns the name of the look it now wears.
+  QString ApplySkin(const QString& name);
   // The start page's background from the swatches or the picture; false
   // when the picture could not be loaded.
   bool ApplyBackground();
