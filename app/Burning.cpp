@@ -355,6 +355,12 @@ void TBurningForm::Setup(const QString& mode) {
     labNote2->Show();
   };
   TForm1* main = Main();
+  // A data disc and an image are labelled with the compilation's disc name,
+  // the root of its tree.
+  auto take_disc_name = [this, main] {
+    const TTreeNode* root = main ? main->trvDir->Items()->GetFirstNode() : nullptr;
+    edtLabel->SetText(root ? root->Text() : QString());
+  };
   if (mode == "Burn") {
     SetCaption("Burn data disc");
     labISO->Hide();
@@ -362,7 +368,7 @@ void TBurningForm::Setup(const QString& mode) {
     chkQuick->Hide();
     LabLabel->Show();
     edtLabel->Show();
-    if (main && main->trvDir->Items()->GetFirstNode()) edtLabel->SetText(main->trvDir->Items()->GetFirstNode()->Text());
+    take_disc_name();
     groups(true, true, false, false);
   } else if (mode == "Copy") {
     SetCaption("Make a copy of the disc");
@@ -381,6 +387,7 @@ void TBurningForm::Setup(const QString& mode) {
     SetCaption("Build .ISO");
     LabLabel->Hide();
     edtLabel->Hide();
+    take_disc_name();
     labISO->Show();
     edtISO->Show();
     edtISO->SetText("");

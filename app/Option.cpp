@@ -274,18 +274,11 @@ void TOptionForm::BuildSound() {
   btnPause = PlaceSkinned<TSeSkinButton>(p, 300, top + 4, 108, 25, "Pause \\ Resume");
   btnStop = PlaceSkinned<TSeSkinButton>(p, 412, top + 4, 52, 25, "Stop");
   btnPlay->OnClick = [this](TControl*) { PlayTest(); };
-  // The player cannot hold a place in a file: Pause stops it and Resume
-  // plays the paused file again.
-  btnPause->OnClick = [this](TControl*) {
-    if (Sounds().Playing() && !paused_file_.isEmpty()) {
-      Sounds().Stop();
-    } else if (!paused_file_.isEmpty()) {
-      Sounds().Play(paused_file_);
-    }
+  btnPause->OnClick = [](TControl*) {
+    if (!Sounds().Resume()) Sounds().Pause();
   };
-  btnStop->OnClick = [this](TControl*) {
+  btnStop->OnClick = [](TControl*) {
     if (Sounds().Playing()) Sounds().Stop();
-    paused_file_.clear();
   };
 }
 
@@ -675,16 +668,12 @@ TOptionForm::TSoundRow* TOptionForm::RowOf(int index) {
 
 void TOptionForm::PlayTest() {
   if (Sounds().Playing()) Sounds().Stop();
-  paused_file_.clear();
   TSoundRow* row = RowOf(cmbSound->ItemIndex());
   if (!row || !row->Custom->Checked()) return;
   const QString file = row->File->Text();
-  if (!QFileInfo(file).isFile() || !Sounds().Play(file)) {
+  if (!QFileInfo(file).isFile() || !Sounds().Play(file))
     MessageBox("Can not play the sound file. Please make sure the file is correct.", "Information",
                MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  paused_file_ = file;
 }
 
 TDriverOptions TOptionForm::DriverOptions() const {

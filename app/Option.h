@@ -160,7 +160,6 @@ class TOptionForm : public TForm {
   std::vector<TOptionKey> keys_;
   // What the window showed when it opened, put back by Cancel.
   std::vector<std::string> shown_values_;
-  QString paused_file_;
 };
 
 // Makes the options window, loads Option.ini and ties the window to the

@@ -147,10 +147,7 @@ void TForm1::bBurnClick(TControl*) {
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!ShowBurnDialog) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!ShowBurnDialog) return;
   Hide();
   ShowBurnDialog();
 }

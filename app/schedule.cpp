@@ -304,10 +304,7 @@ void TScheduleForm::RunDataTask(const QString& task_file) {
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!StartScheduledBurn) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!StartScheduledBurn) return;
   AnnounceStart(task_file, options);
   main->StartOperation("Schedule");
   StartScheduledBurn(options);
@@ -320,10 +317,7 @@ void TScheduleForm::RunAudioTask(const QString& task_file) {
   const QString text = QString::fromStdString(TaskText(task_file));
   if (text.isEmpty()) return;
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) {
-    MessageBox("Audio burning is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!StartScheduledAudioBurn) return;
   AnnounceStart(task_file, options);
   StartScheduledAudioBurn(tracks, options);
 }

@@ -160,6 +160,29 @@ TEST(Options, CancelPutsBackWhatTheWindowShowedAndKeepsTheRecorder) {
   EXPECT_TRUE(d.Read("Option.ini").contains("Buffer=12\r\n"));
 }
 
+TEST(Options, TheTestSoundPausesAndResumesWhereItWasAndStops) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TOptionForm& o = *d.options;
+  FakeSoundPlayer& sounds = d.rig.sounds;
+  d.Write("done.wav", QByteArray("RIFF"));
+  d.rig.form->bAdvance->Click();
+  o.cmbSound->SetItemIndex(0);
+  o.Burning.Custom->SetChecked(true);
+  o.Burning.File->SetText(d.Path("done.wav"));
+  auto press = [](TControl* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); };
+  press(o.btnPause);  // nothing plays yet: nothing to hold
+  press(o.btnPlay);
+  press(o.btnPause);
+  EXPECT_TRUE(sounds.Paused());
+  press(o.btnPause);
+  EXPECT_FALSE(sounds.Paused());
+  EXPECT_TRUE(sounds.Playing());
+  press(o.btnStop);
+  press(o.btnPause);  // stopped: Pause starts nothing again
+  EXPECT_EQ(sounds.calls, (std::vector<QString>{"play " + d.Path("done.wav"), "pause", "resume", "stop"}));
+  QTest::mouseClick(o.btnCancel, Qt::LeftButton);
+}
+
 TEST(Options, OkWritesTheRunValueOnlyWhileBackupTasksAreListed) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TOptionForm& o = *d.options;
