@@ -380,7 +380,7 @@ ScsiResult Write10(VirtualDisc& disc, const ScsiCommand& command, CommandEffects
   // The drive takes user data in 2048-byte blocks (mode 1 or mode 2 form 1)
   // and CD-DA in raw 2352-byte blocks, the latter track at once only.
   const bool audio_mode = disc.IsCd() && disc.AudioTrackMode();
-  const bool audio = block == kAudioBlockSize && audio_mode && (disc.write_page[2] & 0x0F) == 1;
+  const bool audio = block == kAudioBlockSize && audio_mode && disc.TrackAtOnce();
   if (!audio && (block != kBlockSize || audio_mode)) return Sense(0x05, 0x64, 0x00);
   const std::uint64_t bytes = std::uint64_t{count} * block;
   if (count == 0) return Good();
@@ -401,6 +401,7 @@ ScsiResult SynchronizeCache(VirtualDisc& disc, CommandEffects& effects) {
   disc.buffer_time_ms = NowMs();
   disc.FinishDiscAtOnce();
   disc.FinishSessionAtOnce();
+  disc.FinishTrackAtOnce();
   effects.structural = true;
   return Good();
 }

@@ -202,7 +202,7 @@ std::optional<std::uint32_t> VirtualDisc::InvisibleStart() const {
 
 std::uint32_t VirtualDisc::PendingPregap() const {
   // Only track at once: written at once, the cue sheet places every pre-gap.
-  if (!IsCd() || (write_page[2] & 0x0F) != 1) return 0;
+  if (!IsCd() || !TrackAtOnce()) return 0;
   auto start = InvisibleStart();
   // The first track of a session has its pre-gap before the program area.
   if (!start || *start == OpenSessionStart()) return 0;
@@ -614,6 +614,16 @@ void VirtualDisc::FinishSessionAtOnce() {
   CloseSession(!NextSessionAllowed());
 }
 
+void VirtualDisc::FinishTrackAtOnce() {
+  if (!IsCd() || !IsSequential() || !TrackAtOnce()) return;
+  if (TestWriteMode()) {
+    test_write_next.reset();
+    return;
+  }
+  VirtualTrack* open = OpenTrack();
+  if (open != nullptr && open->recorded != 0) CloseOne(*open);
+}
+
 void VirtualDisc::CloseOne(VirtualTrack& track) const {
   if (track.reserved != 0) {
     // A reserved track is padded to its reserved size.
@@ -635,7 +645,11 @@ std::optional<SenseError> VirtualDisc::CloseTrack(std::uint32_t number) {
   }
   for (VirtualTrack& track : tracks) {
     if (track.number != number) continue;
-    if (track.closed) return kInvalidFieldInCdb;
+    if (track.closed) {
+      // A flush closed the track-at-once track already.
+      const bool flushed = IsCd() && track.session == OpenSession();
+      return flushed ? std::nullopt : std::optional<SenseError>(kInvalidFieldInCdb);
+    }
     CloseOne(track);
     return std::nullopt;
   }
