@@ -803,7 +803,12 @@ void TBurningForm::btnPrintClick() {
 }
 
 void TBurningForm::btnEjectClick() {
-  if (!cEject->Checked() && Main()) Main()->bEjectClick();
+  // Ejects, whatever the tray did meanwhile: the main window's button would
+  // close a tray that is open.
+  if (!cEject->Checked() && Main()) {
+    Main()->SelectComboDrive();
+    EjectSequence();
+  }
   Close();
 }
 

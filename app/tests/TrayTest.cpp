@@ -95,6 +95,25 @@ TEST_F(Tray, WithTheTrayOpenEveryOperationSaysSo) {
   b.Close();
 }
 
+// With the auto-eject off, the burn dialog's Eject & Done ejects the disc
+// (the main window's Eject, which it once called, now closes an open tray).
+TEST_F(Tray, EjectAndDoneEjectsADiscTheBurnLeftIn) {
+  Write("src/a.txt", "a");
+  DialogRig d({{'E', VirtualMedium::DvdPlusRw}});
+  d.rig.options.EjectDone = false;
+  TForm1& main = *d.rig.form;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(QPath("src"));
+  main.bBurn->Click();
+  d.burn->cEject->SetChecked(false);
+  Press(d.burn->btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  ASSERT_FALSE(d.rig.recorders.at('E')->Summary().tray_open);
+  Press(d.burn->btnEject);
+  EXPECT_TRUE(d.rig.recorders.at('E')->Summary().tray_open);
+  EXPECT_FALSE(d.burn->isVisible());
+}
+
 TEST_F(Tray, AnAudioBurnWithTheTrayOpenDoesNotStart) {
   apptest::AudioRig a;
   a.dialogs.rig.recorders.at('E')->OpenTray();
