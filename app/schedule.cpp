@@ -9,6 +9,7 @@
 
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -263,15 +264,16 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options) {
   TQCDBurner& recorder = AppForms().Form1->qcdb();
   while (!recorder.TestUnitReady(5000)) {
     if (!options.QueryNotReady) return false;
-    if (options.EjectNoDisc) {
-      recorder.SynchronizeCache(300000, false);
-      recorder.PreventAllowMediumRemoval(true);
-      recorder.StartStopUnit(true);
-    }
-    const QString text = QStringLiteral(
-        "The drive is not ready. Please insert a writable disc.\n\r"
-        "And Click OK to continue the task or Click Cancel to cancel.");
+    TMediumState state = TMediumState::Ready;
+    const QString problem =
+        DiscProblem(recorder, "The drive is not ready. Please insert a writable disc.", &state);
+    if (problem.isEmpty()) break;
+    const bool tray_open = state == TMediumState::TrayOpen;
+    if (options.EjectNoDisc && !tray_open) recorder.EjectMedium();
+    const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    // OK closes an open tray, as nobody may be at the drive to push it in.
+    if (tray_open) recorder.LoadMedium();
   }
   return true;
 }

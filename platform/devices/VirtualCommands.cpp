@@ -50,6 +50,7 @@ constexpr CommandRule kRules[] = {
     {0xAD, 12, kIn, true, false, "READ DISC STRUCTURE"},
     {0xB6, 12, kOut, false, false, "SET STREAMING"},
     {0xBB, 12, kNone, false, false, "SET CD SPEED"},
+    {0xBD, 12, kIn, false, true, "MECHANISM STATUS"},
     {0xBF, 12, kOut, true, false, "SEND DISC STRUCTURE"},
 };
 
@@ -566,6 +567,14 @@ ScsiResult GetEventStatus(VirtualDisc& disc, const ScsiCommand& command) {
   return DataIn(command, answer, Get16(&command.cdb[7]));
 }
 
+// The header alone: one tray, no changer slots. The door bit is what a
+// program that asks before it loads looks at.
+ScsiResult MechanismStatus(VirtualDisc& disc, const ScsiCommand& command) {
+  std::vector<std::uint8_t> answer(8, 0);
+  answer[1] = disc.tray_open ? 0x10 : 0x00;
+  return DataIn(command, answer, Get16(&command.cdb[8]));
+}
+
 }  // namespace
 
 const CommandRule* FindRule(std::uint8_t opcode) {
@@ -686,6 +695,8 @@ ScsiResult RunCommand(VirtualDisc& disc, const ScsiCommand& command, CommandEffe
       return SetStreaming(disc, command);
     case 0xBB:
       return SetCdSpeed(disc, command);
+    case 0xBD:
+      return MechanismStatus(disc, command);
     case 0xBF:
       return SendDvdStructure(disc, command);
     default:

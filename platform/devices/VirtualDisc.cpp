@@ -11,6 +11,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/devices/VirtualFiles.h"
 
 namespace {
 
@@ -62,16 +63,26 @@ void VirtualDisc::DropAudio() {
   }
 }
 
-void VirtualDisc::OpenImage() {
+void VirtualDisc::OpenImage(bool writable) {
   if (fd_ >= 0) return;
-  fd_ = ::open(image_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    const int error = errno;
-    throw EFOpenError("Cannot open the disc image \"" + image_path_ + "\": " + SysErrorMessage(error));
+  const FileRole role{"the disc image", "a disc image"};
+  if (!PathExists(image_path_, role)) {
+    if (!writable) return;
+    const int made = ::open(image_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0 && errno != EEXIST) {
+      const int error = errno;
+      throw EFOpenError("Cannot open the disc image \"" + image_path_ + "\": " + SysErrorMessage(error));
+    }
+    if (made >= 0) ::close(made);
   }
+  fd_ = OpenRegularFile(image_path_, writable, role);
 }
 
 void VirtualDisc::ReadImage(std::uint64_t offset, std::uint8_t* data, std::size_t length) const {
+  if (fd_ < 0) {  // an image only looked at, never made
+    std::memset(data, 0, length);
+    return;
+  }
   std::size_t done = 0;
   while (done < length) {
     const ssize_t got = ::pread(fd_, data + done, length - done, static_cast<off_t>(offset + done));

@@ -210,7 +210,9 @@ class VirtualDisc {
   void ReadImage(std::uint64_t offset, std::uint8_t* data, std::size_t length) const;
   void WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t length);
   void ResizeImage(std::uint64_t bytes);
-  void OpenImage();
+  // Opens the image, made (sparse) when missing. One only looked at is
+  // opened read-only and never made: a missing one reads as zeros.
+  void OpenImage(bool writable = true);
   // The audio sectors live in a sparse file of their own beside the image,
   // 2352 bytes per block address.
   std::string AudioPath() const { return image_path_ + ".audio"; }
