@@ -8,6 +8,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtDispatcher.h"
+#include "platform/gui/X11Windows.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TApplication::TApplication() : dispatcher_(std::make_unique<QtDispatcher>()) {
   // The program lives on with every window hidden (waiting in the tray);
   // only Terminate or closing the main form ends it.
   if (qApp) qApp->setQuitOnLastWindowClosed(false);
+  if (qApp) x11::KeepWindowPositionsTrue();
 }
 
 TApplication::~TApplication() {
