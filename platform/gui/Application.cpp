@@ -94,10 +94,10 @@ void TApplication::Restore() {
 
 QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
 
-void TApplication::SetTitle(const QString& title) {
-  title_ = title;
-  QGuiApplication::setApplicationDisplayName(title);
-}
+// The title is the program's name for the desktop, not Qt's display name:
+// Qt would add that to every window's title, and the program's windows
+// name the program in their captions already.
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 void TApplication::HandleException(TComponent* sender) { HandleException(sender, std::current_exception()); }
 
