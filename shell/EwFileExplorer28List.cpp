@@ -66,8 +66,11 @@ class FileListView final : public QTreeWidget {
   }
   QStringList mimeTypes() const override { return {"text/uri-list", "text/plain"}; }
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    // The items come in no order a user sees (the model sorts them by
+    // address): the drag carries them in the order the list shows them.
     QList<int> indexes;
     for (QTreeWidgetItem* item : items) indexes.push_back(indexOfTopLevelItem(item));
+    std::sort(indexes.begin(), indexes.end());
     return owner_->DragData(indexes);
   }
 

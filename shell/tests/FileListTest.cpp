@@ -207,6 +207,30 @@ TEST_F(FileListTest, DraggedItemsCarryTheirFileUrls) {
   EXPECT_TRUE(data->hasFormat("text/uri-list"));
 }
 
+// A drag carries the files in the order the list shows them, sorted
+// either way; the view hands them over as Qt's model gives them (ordered
+// by where the items lie in memory), which is no order a user sees.
+TEST_F(FileListTest, DraggedFilesKeepTheOrderTheListShows) {
+  list_->SetDirectory(root_);
+  QTreeWidget* view = list_->ListView();
+  QStringList orders;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first sort" : "sorted the other way");
+    Select({"a.txt", "Big.bin", "song.mp3", "docs"});
+    QStringList shown;
+    for (int i = 0; i < list_->ItemCount(); ++i)
+      if (list_->ItemSelected(i)) shown << Path(list_->Caption(i));
+    orders << shown.join(',');
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    QStringList dragged;
+    for (const QUrl& url : data->urls()) dragged << url.toLocalFile();
+    EXPECT_EQ(dragged.join(", ").toStdString(), shown.join(", ").toStdString());
+    list_->ColumnClickSort(0);
+  }
+  EXPECT_NE(orders[0], orders[1]);
+}
+
 TEST_F(FileListTest, OpeningFoldersAndGoingUpMoveTheTree) {
   tree_.reset(Create<TEwDirTree21>(nullptr));
   list_->SetDirTree(tree_.get());
