@@ -3,7 +3,9 @@
 // by xorriso.
 
 #include <QDir>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -152,6 +154,57 @@ TEST_F(MainWindow, CutAndPasteMoveEntriesAndTheBarFollowsTheSize) {
   rig.Click(form.btnPaste);
   EXPECT_EQ(form.CompilationSize(), 4 * 1048576);
   EXPECT_EQ(form.ProgressBar1->Hint(), "4 MB");
+}
+
+// The entry list takes files wherever the window system hands the drop
+// over: its rows, the empty part below them, its header, its border; from
+// the explorer pane and from another program (the raw URL list such a
+// program sends). Files dropped together arrive in the order dragged.
+TEST_F(MainWindow, FilesDroppedAnywhereOnTheEntryListAreAddedInTheirOrder) {
+  Write("src/b.txt", "b");
+  Write("src/a.txt", "a");
+  Write("src/folder/c.txt", "c");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TListView* list = form.clbox;
+  QTreeView* view = list->View();
+  auto entries = [&] {
+    QStringList out;
+    for (int i = 0; i < list->Items()->Count(); ++i) out << list->Items()->Item(i)->Caption();
+    return out;
+  };
+  // Dragged by the explorer as its view drags a selection.
+  rig.SelectInExplorer(QPath("src"), {"b.txt", "a.txt", "folder"});
+  std::unique_ptr<QMimeData> explorer(form.lbFiles->ListView()->model()->mimeData(
+      form.lbFiles->ListView()->selectionModel()->selectedIndexes()));
+  // Another program's drag: its URL list as it arrives.
+  QMimeData outside;
+  outside.setData("text/uri-list", QUrl::fromLocalFile(QPath("src/b.txt")).toEncoded() + "\r\n" +
+                                       QUrl::fromLocalFile(QPath("src/a.txt")).toEncoded() + "\r\n");
+  const QStringList from_explorer = {QPath("src/folder"), QPath("src/a.txt"), QPath("src/b.txt")};
+  const QStringList from_outside = {QPath("src/b.txt"), QPath("src/a.txt")};
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint point;
+    const QMimeData* data;
+    const QStringList* added;
+  } const cases[] = {
+      {"the rows", view->viewport(), QPoint(40, 10), explorer.get(), &from_explorer},
+      {"below the rows", view->viewport(), QPoint(40, view->viewport()->height() - 10), &outside,
+       &from_outside},
+      {"the header", view->header(), view->header()->rect().center(), explorer.get(), &from_explorer},
+      {"the border", list, QPoint(1, list->Height() / 2), &outside, &from_outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    form.Modified = false;
+    form.btnNewClick();
+    EXPECT_TRUE(rig.DropOn(c.widget, c.point, *c.data));
+    EXPECT_EQ(entries().join(", ").toStdString(), c.added->join(", ").toStdString());
+    EXPECT_TRUE(form.Modified);
+  }
 }
 
 TEST_F(MainWindow, CancellingTheSaveDialogAfterYesCancelsNewOpenAndClose) {
