@@ -207,6 +207,57 @@ TEST_F(MainWindow, FilesDroppedAnywhereOnTheEntryListAreAddedInTheirOrder) {
   }
 }
 
+// Paste pastes what was copied last: files copied in the explorer pane or
+// in another program, or entries copied in the compilation itself.
+TEST_F(MainWindow, PasteTakesFilesCopiedInTheExplorerAndEntriesCopiedHere) {
+  Write("src/one.txt", "1");
+  Write("src/two.txt", "22");
+  Write("other/three.txt", "333");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TTreeNode* root = form.trvDir->Items()->GetFirstNode();
+  TTreeNode* folder = form.Editor().CreateFolder("Folder");
+  // The entries of a disc folder, as its list shows them.
+  auto entries = [&](TTreeNode* node) {
+    form.trvDir->SetSelected(node);
+    QStringList out;
+    for (int i = 0; i < form.clbox->Items()->Count(); ++i) out << form.clbox->Items()->Item(i)->Caption();
+    return out.join(", ").toStdString();
+  };
+
+  // Ctrl+C in the explorer's list, Paste in the compilation.
+  rig.SelectInExplorer(QPath("src"), {"two.txt", "one.txt"});
+  QTest::keyClick(form.lbFiles->ListView(), Qt::Key_C, Qt::ControlModifier);
+  form.trvDir->SetSelected(root);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(root), Path("src/one.txt") + ", " + Path("src/two.txt"));
+  EXPECT_EQ(form.CompilationSize(), 3);
+
+  // An entry copied here goes to another folder.
+  form.clbox->Items()->Item(1)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  form.trvDir->SetSelected(folder);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), Path("src/two.txt"));
+
+  // Copied here, then files copied in another program: those are pasted.
+  form.clbox->Items()->Item(0)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  ClipboardContent files;
+  files.files = {QPath("other/three.txt")};
+  rig.clipboard.SetContent(files);
+  rig.Click(form.btnPaste);
+  const std::string pasted = Path("src/two.txt") + ", " + Path("other/three.txt");
+  EXPECT_EQ(entries(folder), pasted);
+  EXPECT_EQ(form.CompilationSize(), 3 + 2 + 3);
+
+  // Text on the clipboard is no file: nothing is pasted.
+  rig.clipboard.SetText(QPath("src/one.txt"));
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), pasted);
+}
+
 TEST_F(MainWindow, CancellingTheSaveDialogAfterYesCancelsNewOpenAndClose) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});

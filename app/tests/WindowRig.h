@@ -34,6 +34,7 @@
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ListView.h"
@@ -222,6 +223,8 @@ class WindowRig {
   ScopedService<PowerService> scoped_power{power};
   FakeTrayFactory trays;
   ScopedService<TrayFactory> scoped_trays{trays};
+  FakeClipboard clipboard;
+  ScopedService<ClipboardService> scoped_clipboard{clipboard};
   TApplication application;
   RecordingBurnView burn_view;
   RecordingEraseView erase_view;

@@ -7,6 +7,7 @@
 
 #include "ExplorerFixture.h"
 #include "platform/core/Formats.h"
+#include "platform/gui/Clipboard.h"
 #include "shell/EwFileExplorer28.h"
 #include "shell/EwFileExplorer28Icons.h"
 #include "shell/EwFileExplorer28List.h"
@@ -350,6 +351,24 @@ TEST_F(FileListTest, CutTwoFilesAndPasteInAnotherFolder) {
   // Pasting with nothing cut or copied says so.
   list_->PasteItems();
   EXPECT_EQ(Messages().last(), "No file(s) selected");
+}
+
+// Cut and Copy put the files on the desktop's clipboard as well, in the
+// list's order, where the compilation and file managers paste them from
+// (and the view's own copy of an item's name does not replace them).
+TEST_F(FileListTest, CutAndCopyPutTheFilesOnTheClipboard) {
+  QtClipboard clipboard;
+  list_->SetDirectory(root_);
+  Select({" Parent", "song.mp3", "docs", "a.txt"});
+  QTest::keyClick(list_->ListView(), Qt::Key_C, Qt::ControlModifier);
+  const QStringList copied = {Path("docs"), Path("a.txt"), Path("song.mp3")};
+  EXPECT_EQ(clipboard.Files().join(", ").toStdString(), copied.join(", ").toStdString());
+  EXPECT_EQ(clipboard.Text().toStdString(), copied.join('\n').toStdString());
+  Select({"Big.bin"});
+  TEwFilelistView28PopUp* popup = list_->PopUp();
+  popup->ItemClick(4);  // Cut
+  EXPECT_EQ(list_->ClipboardOperation(), 2);
+  EXPECT_EQ(clipboard.Files().join(", ").toStdString(), Path("Big.bin").toStdString());
 }
 
 TEST_F(FileListTest, DeleteSendsTheSelectionToTheTrashAfterConfirmation) {
