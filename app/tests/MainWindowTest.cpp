@@ -387,6 +387,26 @@ TEST_F(MainWindow, TheBurnGoesToTheDriveTheComboShows) {
   EXPECT_TRUE(rig.burn_view.Has("F: ", clLogBlue));
 }
 
+// The log tells the burn's steps in the order they happen, however short
+// the burn: it starts before its track is finalized.
+TEST_F(MainWindow, TheLogSaysTheBurnStartedBeforeItsTrackIsFinalized) {
+  Write("src/x.txt", "x");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath("src"));
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  const QString log = rig.burn_view.All();
+  const qsizetype started = log.indexOf("Start burning.");
+  const qsizetype finalizing = log.indexOf("Finalizing track");
+  ASSERT_GE(started, 0) << log.toStdString();
+  ASSERT_GE(finalizing, 0) << log.toStdString();
+  EXPECT_LT(started, finalizing) << log.toStdString();
+  EXPECT_EQ(log.count("Start burning."), 1) << log.toStdString();
+}
+
 TEST_F(MainWindow, BurnRefusesAnEmptyCompilation) {
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
   rig.form->btnNewClick();
