@@ -24,7 +24,9 @@
 #include "app/Sessions.h"
 #include "app/Tip.h"
 #include "app/Unit2.h"
+#include "app/start.h"
 #include "app/tests/DialogRig.h"
+#include "effects/QRXShapeButton.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Grids.h"
@@ -563,6 +565,39 @@ TEST(SkinnedDialogs, FramesAndControlsFollowTheProgramsSkin) {
 }
 
 // --- Tips and about box
+
+// At start the tips come once the start page shows, modal to the page:
+// a click on it does nothing until they are closed. They belong to the
+// page, so a window manager keeps them above it.
+TEST(Tips, AtStartTheyComeModalToTheStartPage) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  d.Write("Tips.ini", std::string("[Count]\r\nValue=1\r\n[1]\r\nTitle=Only tip\r\nContent=Its text\r\n"));
+  d.options->chkTip->SetChecked(true);
+  TStartForm& page = *d.rig.start;
+  ShowTipsAtStart();
+  page.Show();
+  TTipForm* tips = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    tips = page.findChild<TTipForm*>();
+    return tips && tips->isVisible();
+  }));
+  EXPECT_EQ(tips->Label1->Caption(), "Only tip");
+  EXPECT_EQ(tips->parentWidget(), &page);
+  EXPECT_TRUE(tips->isWindow());
+  EXPECT_EQ(QApplication::activeModalWidget(), tips);
+  // Through the page's window, where the window system's clicks arrive.
+  auto click_help = [&] {
+    QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {},
+                      page.btnHelp->mapTo(&page, page.btnHelp->rect().center()));
+  };
+  click_help();
+  EXPECT_TRUE(d.rig.shell.Calls().empty());
+  Press(tips->btnOK);
+  EXPECT_FALSE(tips->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  click_help();
+  EXPECT_EQ(d.rig.shell.Calls().size(), 1u);
+}
 
 TEST(Tips, ATipFromTheFileAndTheDefaultsForMissingKeys) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
