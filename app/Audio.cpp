@@ -5,12 +5,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QRegularExpression>
-#include <QTreeView>
 #include <cmath>
 
 #include "app/About.h"
@@ -87,29 +84,6 @@ TScaleDrawing TimeScale() {
 }
 
 TForm1* Main() { return AppForms().Form1; }
-
-// The track list takes its own rows' drags in its view, where a file drag
-// would otherwise end unaccepted: this filter, which runs before the
-// list's own, hands files and folders to the drop target.
-class FileDropForwarder final : public QObject {
- public:
-  FileDropForwarder(TExDragDrop* target, QObject* parent) : QObject(parent), target_(target) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-      return QObject::eventFilter(watched, event);
-    auto* drag = static_cast<QDropEvent*>(event);
-    if (!TExDragDrop::AcceptsData(drag->mimeData())) return QObject::eventFilter(watched, event);
-    drag->acceptProposedAction();
-    if (type == QEvent::Drop) target_->HandleDropFiles(drag->mimeData());
-    return true;
-  }
-
- private:
-  TExDragDrop* target_;
-};
 
 }  // namespace
 
@@ -212,8 +186,6 @@ void TAudioForm::BuildLayout() {
   drop_ = Create<TExDragDrop>(this);
   drop_->SetControl(clbox);
   drop_->OnDropped = [this](TComponent*, int) { AddDropped(drop_->Items()); };
-  QWidget* view = clbox->View()->viewport();
-  view->installEventFilter(new FileDropForwarder(drop_, view));
 
   gbSource = Create<TSeSkinGroupBox>(this);
   gbSource->SetSkinEngine(AppSkinEngine());

@@ -148,6 +148,8 @@ class TForm1 : public TForm {
   void BurnDataDisc();
   void BuildISOImage();
   void BurnISOImage();
+  // The log line that the recorder has begun writing.
+  void LogWriteStarted();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);
   void AddLogLine(const QString& text, unsigned colour);

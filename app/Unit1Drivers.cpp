@@ -254,7 +254,13 @@ void TForm1::BurnDataDisc() {
              clLogBlue);
   SetEnabled(false);
   busy_ = true;
-  r.BurnCompilation();
+  if (r.BurnCompilation()) LogWriteStarted();
+}
+
+void TForm1::LogWriteStarted() {
+  // Said once the write thread runs, before any notice it posts: the first
+  // tick of the progress timer may come only after a short burn's end.
+  AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
 }
 
 void TForm1::BuildISOImage() {
@@ -288,7 +294,7 @@ void TForm1::BurnISOImage() {
   busy_ = true;
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
-  r.BurnImageFile(ISOSourceFile.toStdString());
+  if (r.BurnImageFile(ISOSourceFile.toStdString())) LogWriteStarted();
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
 }
 
@@ -325,7 +331,6 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
 
 void TForm1::Timer1Timer(TTimer*) {
   TQCDBurner& r = *qcdb_;
-  if (TickCount == 0) AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
   ++TickCount;
   if (r.Erasing()) {
     const int p = r.GetEraseProgress();

@@ -171,13 +171,7 @@ TEST(AudioWindow, DraggingARowOntoAnotherSwapsTheTwo) {
   rig.Write(rig.Media("x.ape"), ApeFile(5));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(rig.Media("x.ape"))});
-  const QPoint at = viewport->mapFrom(list, centre(2));
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &move);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &drop);
+  EXPECT_TRUE(guitest::DragAndDrop(viewport, viewport->mapFrom(list, centre(2)), data).dropped);
   EXPECT_EQ(column(0).last(), "x.ape");
   EXPECT_EQ(column(1).last(), "0:5");
   rig.audio->Modified = false;

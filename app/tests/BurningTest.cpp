@@ -335,7 +335,12 @@ TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation
   b.Show();
   EXPECT_EQ(b.Caption(), "Make a copy of the disc");
   ASSERT_EQ(b.cmbSource->Items()->Count(), 2);
+  // The copy goes to the drive chosen in the main window and comes from
+  // the other one.
+  EXPECT_EQ(b.cmbDestination->Text(), main.cbDrives->Text());
+  EXPECT_EQ(b.cmbSource->ItemIndex(), 1);
   // The same drive twice is refused with nothing else done.
+  b.cmbSource->SetItemIndex(0);
   d.rig.dialogs.AnswerMessage(mrOk);
   Press(b.btnStartBurn);
   EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, "The Source Drive and Destination Drive can not be the same.");

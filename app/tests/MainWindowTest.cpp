@@ -3,7 +3,9 @@
 // by xorriso.
 
 #include <QDir>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -154,6 +156,108 @@ TEST_F(MainWindow, CutAndPasteMoveEntriesAndTheBarFollowsTheSize) {
   EXPECT_EQ(form.ProgressBar1->Hint(), "4 MB");
 }
 
+// The entry list takes files wherever the window system hands the drop
+// over: its rows, the empty part below them, its header, its border; from
+// the explorer pane and from another program (the raw URL list such a
+// program sends). Files dropped together arrive in the order dragged.
+TEST_F(MainWindow, FilesDroppedAnywhereOnTheEntryListAreAddedInTheirOrder) {
+  Write("src/b.txt", "b");
+  Write("src/a.txt", "a");
+  Write("src/folder/c.txt", "c");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TListView* list = form.clbox;
+  QTreeView* view = list->View();
+  auto entries = [&] {
+    QStringList out;
+    for (int i = 0; i < list->Items()->Count(); ++i) out << list->Items()->Item(i)->Caption();
+    return out;
+  };
+  // Dragged by the explorer as its view drags a selection.
+  rig.SelectInExplorer(QPath("src"), {"b.txt", "a.txt", "folder"});
+  std::unique_ptr<QMimeData> explorer(form.lbFiles->ListView()->model()->mimeData(
+      form.lbFiles->ListView()->selectionModel()->selectedIndexes()));
+  // Another program's drag: its URL list as it arrives.
+  QMimeData outside;
+  outside.setData("text/uri-list", QUrl::fromLocalFile(QPath("src/b.txt")).toEncoded() + "\r\n" +
+                                       QUrl::fromLocalFile(QPath("src/a.txt")).toEncoded() + "\r\n");
+  const QStringList from_explorer = {QPath("src/folder"), QPath("src/a.txt"), QPath("src/b.txt")};
+  const QStringList from_outside = {QPath("src/b.txt"), QPath("src/a.txt")};
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint point;
+    const QMimeData* data;
+    const QStringList* added;
+  } const cases[] = {
+      {"the rows", view->viewport(), QPoint(40, 10), explorer.get(), &from_explorer},
+      {"below the rows", view->viewport(), QPoint(40, view->viewport()->height() - 10), &outside,
+       &from_outside},
+      {"the header", view->header(), view->header()->rect().center(), explorer.get(), &from_explorer},
+      {"the border", list, QPoint(1, list->Height() / 2), &outside, &from_outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    form.Modified = false;
+    form.btnNewClick();
+    EXPECT_TRUE(rig.DropOn(c.widget, c.point, *c.data));
+    EXPECT_EQ(entries().join(", ").toStdString(), c.added->join(", ").toStdString());
+    EXPECT_TRUE(form.Modified);
+  }
+}
+
+// Paste pastes what was copied last: files copied in the explorer pane or
+// in another program, or entries copied in the compilation itself.
+TEST_F(MainWindow, PasteTakesFilesCopiedInTheExplorerAndEntriesCopiedHere) {
+  Write("src/one.txt", "1");
+  Write("src/two.txt", "22");
+  Write("other/three.txt", "333");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TTreeNode* root = form.trvDir->Items()->GetFirstNode();
+  TTreeNode* folder = form.Editor().CreateFolder("Folder");
+  // The entries of a disc folder, as its list shows them.
+  auto entries = [&](TTreeNode* node) {
+    form.trvDir->SetSelected(node);
+    QStringList out;
+    for (int i = 0; i < form.clbox->Items()->Count(); ++i) out << form.clbox->Items()->Item(i)->Caption();
+    return out.join(", ").toStdString();
+  };
+
+  // Ctrl+C in the explorer's list, Paste in the compilation.
+  rig.SelectInExplorer(QPath("src"), {"two.txt", "one.txt"});
+  QTest::keyClick(form.lbFiles->ListView(), Qt::Key_C, Qt::ControlModifier);
+  form.trvDir->SetSelected(root);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(root), Path("src/one.txt") + ", " + Path("src/two.txt"));
+  EXPECT_EQ(form.CompilationSize(), 3);
+
+  // An entry copied here goes to another folder.
+  form.clbox->Items()->Item(1)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  form.trvDir->SetSelected(folder);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), Path("src/two.txt"));
+
+  // Copied here, then files copied in another program: those are pasted.
+  form.clbox->Items()->Item(0)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  ClipboardContent files;
+  files.files = {QPath("other/three.txt")};
+  rig.clipboard.SetContent(files);
+  rig.Click(form.btnPaste);
+  const std::string pasted = Path("src/two.txt") + ", " + Path("other/three.txt");
+  EXPECT_EQ(entries(folder), pasted);
+  EXPECT_EQ(form.CompilationSize(), 3 + 2 + 3);
+
+  // Text on the clipboard is no file: nothing is pasted.
+  rig.clipboard.SetText(QPath("src/one.txt"));
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), pasted);
+}
+
 TEST_F(MainWindow, CancellingTheSaveDialogAfterYesCancelsNewOpenAndClose) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
@@ -285,6 +389,26 @@ TEST_F(MainWindow, TheBurnGoesToTheDriveTheComboShows) {
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   EXPECT_EQ(rig.recorders.at('F')->Summary().sessions, 1u);
   EXPECT_TRUE(rig.burn_view.Has("F: ", clLogBlue));
+}
+
+// The log tells the burn's steps in the order they happen, however short
+// the burn: it starts before its track is finalized.
+TEST_F(MainWindow, TheLogSaysTheBurnStartedBeforeItsTrackIsFinalized) {
+  Write("src/x.txt", "x");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath("src"));
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  const QString log = rig.burn_view.All();
+  const qsizetype started = log.indexOf("Start burning.");
+  const qsizetype finalizing = log.indexOf("Finalizing track");
+  ASSERT_GE(started, 0) << log.toStdString();
+  ASSERT_GE(finalizing, 0) << log.toStdString();
+  EXPECT_LT(started, finalizing) << log.toStdString();
+  EXPECT_EQ(log.count("Start burning."), 1) << log.toStdString();
 }
 
 TEST_F(MainWindow, BurnRefusesAnEmptyCompilation) {

@@ -202,6 +202,43 @@ TModalResult TCustomForm::ShowModal() {
   return modal_result_;
 }
 
+void TCustomForm::ShowModalTo(TCustomForm* owner) {
+  if (!owner || owner == this) throw Exception("A window is modal to another window");
+  if (Modal() || Showing()) throw Exception("Cannot make a visible window modal");
+  // A window with a parent widget is the parent's secondary window: Qt
+  // makes it the parent's transient, which a window manager keeps above it,
+  // and window modality blocks that parent alone.
+  if (parentWidget() != owner) setParent(owner, windowFlags());
+  setWindowModality(Qt::WindowModal);
+  modal_owner_ = owner;
+  owner->installEventFilter(this);
+  Show();
+  raise();
+  activateWindow();
+}
+
+void TCustomForm::EndModalToOwner() {
+  if (!modal_owner_) return;
+  modal_owner_->removeEventFilter(this);
+  modal_owner_ = nullptr;
+  setWindowModality(Qt::NonModal);
+}
+
+bool TCustomForm::eventFilter(QObject* watched, QEvent* event) {
+  // Without a window manager nothing keeps a window above its owner: an
+  // owner shown or activated again would cover this one.
+  // The owner's show event comes before it is on screen: the raise waits
+  // until it is.
+  if (watched == modal_owner_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (modal_owner_ && isVisible()) raise();
+        },
+        Qt::QueuedConnection);
+  return TWinControl::eventFilter(watched, event);
+}
+
 void TCustomForm::ApplyWindowFlags() {
   // An MDI child is a child window: the window system gives it no frame.
   if (mdi_parent_) return;
@@ -453,6 +490,7 @@ void TCustomForm::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   if (TCustomForm* parent = mdi_parent_; parent && parent->active_mdi_child_ == this)
     CallGuarded(this, [&] { parent->SetActiveMDIChild(parent->NextMDIChild(this)); });
+  EndModalToOwner();
   CallGuarded(this, [&] { DoHide(); });
   if (modal_loop_ && modal_result_ == mrNone) modal_loop_->quit();
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
@@ -418,7 +420,23 @@ TEST(Clipboard, TextAndNamedFormats) {
     EXPECT_EQ(clip.Data("Other"), QByteArray("x"));
     clip.SetText("only text");
     EXPECT_FALSE(clip.HasFormat("GIF Image"));
+
+    // Files, in their order, with text beside them; text alone is no file.
+    ClipboardContent files;
+    files.text = "/music/b.mp3\n/music/a b.mp3";
+    files.files = {"/music/b.mp3", "/music/a b.mp3"};
+    clip.SetContent(files);
+    EXPECT_EQ(clip.Files(), files.files);
+    EXPECT_EQ(clip.Text(), files.text);
+    clip.SetText("/music/b.mp3");
+    EXPECT_TRUE(clip.Files().isEmpty());
   }
+  // Another program's files arrive as a URL list; only local files count.
+  auto* mime = new QMimeData;
+  mime->setData("text/uri-list",
+                "file:///music/c%20d.mp3\r\nhttps://example.org/x\r\nfile:///music/e.mp3\r\n");
+  QGuiApplication::clipboard()->setMimeData(mime);
+  EXPECT_EQ(QtClipboard().Files(), (QStringList{"/music/c d.mp3", "/music/e.mp3"}));
 }
 
 TEST(Tray, WithoutATrayAVisibleStandInAnswersClicks) {
