@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
@@ -99,7 +100,44 @@ class MiniManager {
   bool owns_root_ = false;
 };
 
+// Where the window lies in the root's stacking order, bottom first; -1 when
+// it is no child of the root.
+int StackingPlace(xcb_window_t window) {
+  xcb_connection_t* c = x11::Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  if (!tree) return -1;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int place = -1;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    if (children[i] == window) place = i;
+  std::free(tree);
+  return place;
+}
+
 }  // namespace
+
+TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  // No window manager runs here: X stacks a window mapped later on top.
+  auto tips = CreateUnique<TForm>();
+  tips->SetFormStyle(fsStayOnTop);
+  tips->SetBounds(200, 150, 300, 200);
+  auto page = CreateUnique<TForm>();
+  page->SetBounds(100, 100, 500, 400);
+  auto later = CreateUnique<TForm>();
+  later->SetBounds(150, 120, 400, 300);
+  tips->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tips.get()));
+  for (TForm* form : {page.get(), later.get()}) {
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTest::qWait(50);
+    const int tips_place = StackingPlace(tips->winId());
+    EXPECT_GT(tips_place, StackingPlace(form->winId()))
+        << "the stay-on-top form went under a form shown after it";
+  }
+}
 
 TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
   if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
