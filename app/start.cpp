@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include <QFileInfo>
+
 #include "app/AppGlobals.h"
 #include "app/StartArtwork.h"
 #include "app/Unit1.h"
@@ -47,7 +49,14 @@ void RunIfSet(const std::function<void()>& open) {
 
 }  // namespace
 
-void OpenHelpFile() { Shell().Open(AppStrings().HelpFile()); }
+void OpenHelpFile() {
+  const QString file = AppStrings().HelpFile();
+  if (Shell().Open(file)) return;
+  const QString reason = QFileInfo::exists(file)
+                             ? "No program to show web pages is set up on this computer."
+                             : "The help file is missing; installing the program again puts it back.";
+  MessageBox("The help cannot be opened:\n" + file + "\n\n" + reason, "Help", MB_OK | MB_ICONEXCLAMATION);
+}
 
 TStartForm::TStartForm(TComponent* owner) : TForm(owner) {}
 TStartForm::~TStartForm() = default;

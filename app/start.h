@@ -21,7 +21,8 @@ class TQRXTrayIcon;
 class TSpeedButton;
 class TTimer;
 
-// Opens the help file (by its full path) through the shell.
+// Opens the help's contents page (by its full path) in the desktop's web
+// browser through the shell; says why in a message box when it cannot.
 void OpenHelpFile();
 
 class TStartForm : public TForm {
