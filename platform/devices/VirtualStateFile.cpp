@@ -1,5 +1,7 @@
 #include "platform/devices/VirtualStateFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -115,6 +117,9 @@ void ValidateLayout(StateReader& reader, const VirtualDisc& disc) {
 }  // namespace
 
 bool LooksLikeVirtualState(const std::string& path) {
+  // Never a FIFO, whose open would wait for a writer.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // Only the head of the file is looked at: the question is also asked of
   // disc images many gigabytes long.
   std::ifstream in(path, std::ios::binary);
