@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Exceptions.h"
@@ -72,7 +73,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // The first error sticks.
 class ImageOut {
  public:
-  explicit ImageOut(int fd) : fd_(fd) {
+  explicit ImageOut(OutputFile& file) : file_(file) {
     for (auto& b : buffers_) b = std::make_unique<std::uint8_t[]>(kSize);
     writer_ = std::thread([this] { WriteLoop(); });
   }
@@ -85,7 +86,7 @@ class ImageOut {
     writer_.join();
   }
   std::int64_t Position() const { return position_; }
-  int Error() const { return error_; }
+  bool Failed() const { return failed_; }
   // Room in the current buffer; at least one byte.
   std::uint8_t* Room(std::size_t& room) {
     if (fill_ == kSize) Handoff();
@@ -122,7 +123,7 @@ class ImageOut {
     if (fill_ > 0) Handoff();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.empty() && !busy_; });
-    return error_ == 0;
+    return !failed_;
   }
 
  private:
@@ -163,29 +164,15 @@ class ImageOut {
   }
 
   void WriteAll(const std::uint8_t* p, std::size_t n) {
-    if (error_) return;
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, p, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return;
-      }
-      if (w == 0) {
-        error_ = ENOSPC;
-        return;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
+    if (!failed_ && !file_.Write(p, n)) failed_ = true;
   }
 
-  int fd_;
+  OutputFile& file_;
   std::array<std::unique_ptr<std::uint8_t[]>, kCount> buffers_;
   std::size_t current_ = 0;
   std::size_t fill_ = 0;
   std::int64_t position_ = 0;
-  std::atomic<int> error_{0};
+  std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::pair<std::size_t, std::size_t>> pending_;
@@ -195,20 +182,12 @@ class ImageOut {
   std::thread writer_;
 };
 
-// A new file beside `target`, made with the usual permissions; renamed over
-// the target only once the image is complete.
-int CreateTemporary(const std::string& target, std::string& temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+std::string WriteErrorText(const std::string& file, const OutputFile& output) {
+  return "CAN'T WRITE FILE " + Quoted(file) + " [" + output.Failure() + "]";
 }
 
-std::string WriteErrorText(const std::string& file, int error) {
-  return "CAN'T WRITE FILE " + Quoted(file) + " [" + SysErrorMessage(error) + "]";
+std::string CreateErrorText(const std::string& file, const OutputFile& output) {
+  return "CAN'T CREATE FILE " + Quoted(file) + " [" + output.Failure() + "]";
 }
 
 }  // namespace
@@ -602,10 +581,9 @@ std::vector<TCacheItem> TQCDBurner::CacheItems() {
 }
 
 std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
-  std::string temp;
-  const int fd = CreateTemporary(file_name, temp);
-  if (fd < 0) return "CAN'T CREATE FILE " + Quoted(file_name) + " [" + SysErrorMessage(errno) + "]";
-  ImageOut out(fd);
+  OutputFile file(file_name, OutputFile::Temporary::Part);
+  if (!file.Opened()) return CreateErrorText(file_name, file);
+  ImageOut out(file);
   std::string error;
 
   // Copies exactly `size` bytes and zeros up to the sector end; a source
@@ -630,7 +608,7 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
   out.Append(header_.data(), header_.size());
   if (layout_options_.Bootable) error = copy(BootImage, layout_options_.BootImageBytes);
   for (const auto& e : tables_.Files()) {
-    if (!error.empty() || out.Error()) break;
+    if (!error.empty() || out.Failed()) break;
     if (e->IsDirectory() || e->SourcePath.empty() || e->Imported) continue;
     if (e->IsoSize > 0) {
       const std::int64_t expected = layout_.FirstFileSector + e->IsoAddress;
@@ -643,13 +621,9 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
     }
     error = copy(e->SourcePath, e->IsoSize);
   }
-  // The writer must be done with the descriptor before it is closed.
-  if (!out.Flush() && error.empty()) error = WriteErrorText(file_name, out.Error());
-  if (::close(fd) != 0 && error.empty()) error = WriteErrorText(file_name, errno);
-  if (error.empty() && ::rename(temp.c_str(), file_name.c_str()) != 0) {
-    error = "CAN'T CREATE FILE " + Quoted(file_name) + " [" + SysErrorMessage(errno) + "]";
-  }
-  if (!error.empty()) ::unlink(temp.c_str());
+  // The writer must be done with the file before it is put in place.
+  if (!out.Flush() && error.empty()) error = WriteErrorText(file_name, file);
+  if (error.empty() && !file.Commit()) error = WriteErrorText(file_name, file);
   return error;
 }
 
@@ -722,89 +696,76 @@ void TQCDBurner::WriteImageThread() {
   }
   const std::string target = iso_file_name_;
   const std::int64_t limit = GetTrackSectors() * kSectorSize;
-  std::string temp;
-  const int fd = CreateTemporary(target, temp);
-  if (fd < 0) {
-    cache->SetStatus("CAN'T CREATE FILE " + Quoted(target));
-    cache->Abort();
-  } else {
-    // Blocks are taken straight into a larger buffer, which goes to the file
-    // when the next block might not fit: fewer, larger writes, no extra copy.
-    // It stays small enough to be in the processor's cache when the kernel
-    // copies it out: a 1 MB buffer made the write thread's copies several
-    // times slower and the whole build half as fast again.
-    constexpr std::size_t kStage = 256 << 10;
-    auto buffer = std::make_unique<std::uint8_t[]>(kStage);
-    std::size_t fill = 0;
-    const auto flush = [&]() -> bool {
-      const std::uint8_t* p = buffer.get();
-      std::size_t left = fill;
-      while (left > 0) {
-        const ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          cache->SetStatus(WriteErrorText(target, w < 0 ? errno : ENOSPC));
+  std::string text;
+  {
+    OutputFile file(target, OutputFile::Temporary::Part);
+    if (!file.Opened()) {
+      cache->SetStatus(CreateErrorText(target, file));
+      cache->Abort();
+    } else {
+      // Blocks are taken straight into a larger buffer, which goes to the file
+      // when the next block might not fit: fewer, larger writes, no extra copy.
+      // It stays small enough to be in the processor's cache when the kernel
+      // copies it out: a 1 MB buffer made the write thread's copies several
+      // times slower and the whole build half as fast again.
+      constexpr std::size_t kStage = 256 << 10;
+      auto buffer = std::make_unique<std::uint8_t[]>(kStage);
+      std::size_t fill = 0;
+      const auto flush = [&]() -> bool {
+        if (!file.Write(buffer.get(), fill)) {
+          cache->SetStatus(WriteErrorText(target, file));
           cache->Abort();
           return false;
         }
-        p += w;
-        left -= static_cast<std::size_t>(w);
+        fill = 0;
+        return true;
+      };
+      int n;
+      {
+        std::lock_guard guard(device_lock_);
+        n = cache->GetBlock(buffer.get());
       }
-      fill = 0;
-      return true;
-    };
-    int n;
-    {
-      std::lock_guard guard(device_lock_);
-      n = cache->GetBlock(buffer.get());
-    }
-    while (n != 0) {
-      if (n > 0) {
-        bytes_written_ = std::min(bytes_written_ + n, limit);
-        fill += static_cast<std::size_t>(n);
-        if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
-      }
-      if (abort_requested_) {
-        cache->SetStatus("OPERATION ABORTED BY USER");
-        cache->Abort();
-        break;
-      }
-      for (;;) {
-        const std::uint64_t seen = cache->Changes();
-        {
-          std::lock_guard guard(device_lock_);
-          n = cache->GetBlock(buffer.get() + fill);
+      while (n != 0) {
+        if (n > 0) {
+          bytes_written_ = std::min(bytes_written_ + n, limit);
+          fill += static_cast<std::size_t>(n);
+          if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
         }
-        if (!cache->Status().empty()) {
-          n = 0;
+        if (abort_requested_) {
+          cache->SetStatus("OPERATION ABORTED BY USER");
+          cache->Abort();
           break;
         }
-        if (n != -1) break;
-        cache->WaitForChange(seen, 10);
+        for (;;) {
+          const std::uint64_t seen = cache->Changes();
+          {
+            std::lock_guard guard(device_lock_);
+            n = cache->GetBlock(buffer.get() + fill);
+          }
+          if (!cache->Status().empty()) {
+            n = 0;
+            break;
+          }
+          if (n != -1) break;
+          cache->WaitForChange(seen, 10);
+        }
       }
+      if (cache->Status().empty()) flush();
     }
-    if (cache->Status().empty()) flush();
-    if (::close(fd) != 0) cache->SetStatus(WriteErrorText(target, errno));
-  }
-  std::string text;
-  {
-    std::lock_guard guard(device_lock_);
-    text = cache->Status();
-    if (text.empty() && cache->BytesToDeliver() != 0) text = "INTERNAL ERROR 0005";
-  }
-  writing_ = false;
-  cache->WaitFor();
-  {
-    std::lock_guard guard(device_lock_);
-    text = cache->Status().empty() ? text : cache->Status();
-    cache_.reset();
-  }
-  if (fd >= 0) {
-    if (text.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
-      text = "CAN'T CREATE FILE " + Quoted(target) + " [" + SysErrorMessage(errno) + "]";
+    {
+      std::lock_guard guard(device_lock_);
+      text = cache->Status();
+      if (text.empty() && cache->BytesToDeliver() != 0) text = "INTERNAL ERROR 0005";
     }
-    if (!text.empty()) ::unlink(temp.c_str());
-  }
+    writing_ = false;
+    cache->WaitFor();
+    {
+      std::lock_guard guard(device_lock_);
+      text = cache->Status().empty() ? text : cache->Status();
+      cache_.reset();
+    }
+    if (text.empty() && !file.Commit()) text = WriteErrorText(target, file);
+  }  // an unfinished temporary file is gone before anyone hears of the end
   FireWriteDone(text);
 }
 
