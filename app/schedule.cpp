@@ -353,8 +353,8 @@ void TScheduleForm::btnDeleteClick(TControl*) {
     TIniFile ini(S(ListFile()));
     if (ini.SectionExists(task.Name)) ini.EraseSection(task.Name);
   }
-  const std::string data_file = S(TaskFilePath(Q(task.Name), kDataTaskType));
-  if (FileExists(data_file)) DeleteFile(data_file);
+  const std::string own_file = S(TaskFilePath(Q(task.Name), Q(task.Type)));
+  if (FileExists(own_file)) DeleteFile(own_file);
   tasks_.erase(tasks_.begin() + index);
   ltvTask->Items()->Delete(index);
   WriteIndex();

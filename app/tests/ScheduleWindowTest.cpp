@@ -221,6 +221,7 @@ TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKin
     const TIniFile ini(TScheduleForm::ListFile().toStdString());
     EXPECT_EQ(ini.ReadInteger("Count", "Value", -1), 0);
     EXPECT_FALSE(ini.SectionExists("Photos"));
+    EXPECT_FALSE(ini.ValueExists("Task", "Task0")) << "the deleted task's index key stayed";
   }
   EXPECT_FALSE(fs::exists(Path("app/Schedule/Photos.tsk")));
   EXPECT_FALSE(autostart.RunValue("Orvane CD DVD Burner Schedule").has_value());
