@@ -285,6 +285,10 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
 }
 
 void TScheduleForm::RunDataTask(const QString& task_file) {
+  // A file that is no task file is refused before the user or the drive is
+  // asked for anything.
+  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(task_file);
+  if (!root) return;
   const TScheduleOptions options = ReadOptions();
   if (!PrepareRun("Data", task_file, options)) return;
   TForm1* main = AppForms().Form1;
@@ -295,15 +299,7 @@ void TScheduleForm::RunDataTask(const QString& task_file) {
     return;
   }
   if (!WaitUntilReady(options)) return;
-  const std::string text = TaskText(task_file);
-  if (text.empty()) return;
-  try {
-    main->LoadTaskText(text);
-  } catch (const Exception& e) {
-    MessageBox(QString("The task file cannot be read: %1").arg(Q(e.Message())), "Information",
-               MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  main->LoadTask(*root);
   if (!StartScheduledBurn) {
     MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
     return;

@@ -112,6 +112,36 @@ TEST_F(MainWindow, TreeSurvivesSaveNewOpenAndBurnsTwoSessionsToADvdPlusR) {
   EXPECT_EQ(DiscTree(rig, 'E', "second"), expected);
 }
 
+// What is not a task file (random bytes, an empty file) is refused by name
+// and the compilation stays as it was.
+TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
+  Write("a.txt", "a");
+  Write("garbage.tsk", isotest::Pattern(4096, 27));
+  Write("empty.tsk", "");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"a.txt"});
+  form.Modified = false;
+  const std::string before = SerializeTaskNode(form.Editor().Save());
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  const QString refused[] = {QPath("garbage.tsk"), QPath("empty.tsk")};
+  for (const QString& file : refused) {
+    rig.dialogs.AnswerFile({file});
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(form.btnOpen);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].caption, "Not a task file");
+    EXPECT_TRUE(shown[i].text.startsWith("\"" + refused[i] + "\" is not a task file"))
+        << shown[i].text.toStdString();
+  }
+  EXPECT_EQ(SerializeTaskNode(form.Editor().Save()), before);
+  EXPECT_FALSE(form.Modified);
+}
+
 TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});

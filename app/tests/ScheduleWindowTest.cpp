@@ -262,6 +262,29 @@ TEST_F(ScheduleWindow, ListSurvivesARestartAndABadDateIsReportedOnceAndNeverRuns
   delete schedule;
 }
 
+// A data task whose file is not a task file is refused by name before
+// anything is asked of the user or the drive, and nothing burns.
+TEST_F(ScheduleWindow, ARunOfAFileThatIsNoTaskFileIsRefusedByName) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TScheduleForm* schedule = MakeSchedule(rig);
+  TScheduleTask task;
+  task.Name = "Garbage";
+  task.TaskFile = TScheduleForm::TaskFilePath("Garbage", kDataTaskType).toStdString();
+  schedule->StoreTask(task);
+  Write(task.TaskFile.substr(dir_.size() + 1), isotest::Pattern(4096, 27));
+  const std::string before = SerializeTaskNode(rig.form->Editor().Save());
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  rig.dialogs.AnswerMessage(mrOk);
+  schedule->RunTask(0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Not a task file");
+  EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(task.TaskFile))) << shown[0].text.toStdString();
+  EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+  EXPECT_EQ(SerializeTaskNode(rig.form->Editor().Save()), before);
+  delete schedule;
+}
+
 TEST_F(ScheduleWindow, ScheduleStartWaitsInTheTrayAndRunsAOnceTaskOnceAndNeverATaskOutOfItsDates) {
   struct CommandLine {
     CommandLine() { TStartForm::SetCommandLine({"-Schedule"}); }
