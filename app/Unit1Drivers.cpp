@@ -405,8 +405,8 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   }
   AddLogLine("", clLogWhite);
   RootFiles.clear();
-  QFile::remove(AppStrings().DataPath("temp/autorun.inf"));
-  QFile::remove(AppStrings().DataPath("temp/icon.ico"));
+  QFile::remove(AppStrings().TempPath("autorun.inf"));
+  QFile::remove(AppStrings().TempPath("icon.ico"));
   if (options.ExitWhenDone) {
     try {
       Close();

@@ -57,7 +57,7 @@ TScheduleForm::TScheduleForm(TComponent* owner) : TForm(owner) {}
 
 TScheduleForm::~TScheduleForm() = default;
 
-QString TScheduleForm::ScheduleFolder() { return AppStrings().DataPath("Schedule"); }
+QString TScheduleForm::ScheduleFolder() { return AppStrings().UserDataPath("Schedule"); }
 QString TScheduleForm::ListFile() { return ScheduleFolder() + "/ScheduleList.ini"; }
 QString TScheduleForm::LogFile() { return ScheduleFolder() + "/Log.txt"; }
 

@@ -43,7 +43,7 @@ class ScheduleWindow : public apptest::ScratchFolderTest {
   TScheduleForm* MakeSchedule(WindowRig& rig) {
     // The start page has set the program's folder; the schedule lives in
     // the test's own.
-    AppStrings().AppDir = QString::fromStdString(dir_ + "/app");
+    AppStrings().UseSingleFolder(QString::fromStdString(dir_ + "/app"));
     auto* schedule = Create<TScheduleForm>(nullptr);
     schedule->Show();
     schedule->ReadOptions = [this] { return options_; };
