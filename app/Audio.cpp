@@ -16,6 +16,7 @@
 #include "app/About.h"
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
+#include "app/DiscCheck.h"
 #include "app/Monkey.h"
 #include "app/SkinnedExplorer.h"
 #include "app/SkinnedScale.h"
@@ -504,6 +505,14 @@ bool TAudioForm::btnSaveClick(TControl*) {
 }
 
 void TAudioForm::bBurnClick(TControl*) {
+  // The drive of a run that just ended comes back with its process.
+  if (TAudioBurningForm* burning = AppForms().AudioBurningForm) burning->AwaitProcessEnd();
+  if (Main() && !cbDrives->Text().isEmpty()) {
+    TQCDBurner& r = Main()->qcdb();
+    const std::string id = cbDrives->Text().toStdString();
+    if (r.SelectedDeviceId != id) r.SetDeviceID(id);
+    if (!ConfirmDiscReady(r)) return;
+  }
   audio_exchange::Job job;
   job.Tracks = Tracks();
   job.Drive = cbDrives->Text();
@@ -537,9 +546,7 @@ void TAudioForm::bEjectClick(TControl*) {
   TQCDBurner& r = Main()->qcdb();
   const std::string id = cbDrives->Text().toStdString();
   if (r.SelectedDeviceId != id) r.SetDeviceID(id);
-  r.SynchronizeCache(300000, false);
-  r.PreventAllowMediumRemoval(true);
-  r.StartStopUnit(true);
+  ToggleTray(r);
 }
 
 bool TAudioForm::CloseQuery() {

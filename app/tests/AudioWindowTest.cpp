@@ -267,6 +267,8 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
   };
   AudioRig rig;
   rig.burning->ReportTimeoutSeconds = 2;
+  // The stand-in that reports a failure and sleeps on is stopped soon after.
+  rig.burning->ExitGraceSeconds = 1;
   AddRows(*rig.audio, {"3:0", "4:0", "5:1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,6 +311,11 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     EXPECT_FALSE(rig.burning->isVisible());
     EXPECT_TRUE(rig.audio->isVisible());
     rig.burning->SetWindowState(wsNormal);
+    // Every run ends with the disc ejected (the default); pushed in again
+    // for the next.
+    VirtualRecorder& drive = *rig.dialogs.rig.recorders.at('E');
+    EXPECT_TRUE(drive.Summary().tray_open);
+    drive.CloseTray();
   }
   EXPECT_EQ(rig.burning->memo1->Lines()->Strings(0), ">>> " + rig.audio->Caption());
 }

@@ -1,0 +1,281 @@
+# Shared verbs of the journey tests: each journey starts the real program
+# under an X server of its own and drives it only through X input (XTest,
+# by xdotool), then judges the result from outside: the X server's windows,
+# the virtual recorders seen by vdrive, discs read back by peers.
+#
+# A journey script sources this file and calls journey_begin first. CTest
+# runs it with JOURNEY_BIN (the build's bin folder), JOURNEY_OUT (a folder
+# of its own for screenshots and logs) and JOURNEY_WM ("openbox" to run
+# under a window manager, "none" without one).
+
+set -euo pipefail
+
+: "${JOURNEY_BIN:?JOURNEY_BIN names the build's bin folder}"
+: "${JOURNEY_OUT:?JOURNEY_OUT names the journey's output folder}"
+JOURNEY_WM=${JOURNEY_WM:-none}
+JOURNEY_TIMEOUT=${JOURNEY_TIMEOUT:-60}
+
+JOURNEY_PIDS=()
+JOURNEY_SHOT_COUNT=0
+JOURNEY_PASSED=0
+
+journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+
+# Stops every process the journey started, newest first. Screenshots stay
+# when the journey failed; a passing journey leaves only its logs.
+journey_cleanup() {
+  local status=$?
+  local i
+  for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
+  done
+  for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
+    wait "${JOURNEY_PIDS[i]}" 2>/dev/null || true
+  done
+  if [ "$JOURNEY_PASSED" = 1 ] && [ "${JOURNEY_KEEP_SHOTS:-0}" != 1 ]; then
+    rm -f "$JOURNEY_OUT"/*.png
+  fi
+  [ "$status" = 0 ] || journey_log "FAILED (exit $status); screenshots and logs in $JOURNEY_OUT"
+  return "$status"
+}
+
+# Marks the journey as passed; call it last.
+journey_pass() {
+  JOURNEY_PASSED=1
+  journey_log "passed"
+}
+
+journey_fail() {
+  journey_log "FAIL: $*"
+  journey_shot "failure" || true
+  exit 1
+}
+
+# Runs "$@" in the background, remembered for the clean-up.
+journey_spawn() {
+  "$@" &
+  JOURNEY_PIDS+=($!)
+}
+
+# A scratch world of the journey's own: a home folder that holds only what
+# the journey puts there (the XDG folders lie beside it, so the explorer
+# pane lists nothing else there),
+# an X server (with openbox when JOURNEY_WM says so) and the program's drive
+# map, whose recorders keep their discs in $JOURNEY_OUT/drives.
+journey_begin() {
+  rm -rf "$JOURNEY_OUT"
+  mkdir -p "$JOURNEY_OUT"
+  trap journey_cleanup EXIT
+  export HOME="$JOURNEY_OUT/home"
+  export XDG_CONFIG_HOME="$JOURNEY_OUT/xdg/config"
+  export XDG_DATA_HOME="$JOURNEY_OUT/xdg/data"
+  export XDG_CACHE_HOME="$JOURNEY_OUT/xdg/cache"
+  export XDG_RUNTIME_DIR="$JOURNEY_OUT/xdg/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$JOURNEY_OUT/drives"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY SESSION_MANAGER
+  export BURNER_DRIVE_MAP="$JOURNEY_OUT/drives/DriveMap.ini"
+  : >"$BURNER_DRIVE_MAP"
+  journey_start_display
+}
+
+journey_start_display() {
+  local fdfile="$JOURNEY_OUT/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
+  JOURNEY_PIDS+=($!)
+  local deadline=$((SECONDS + 10))
+  while [ ! -s "$fdfile" ]; do
+    [ $SECONDS -lt $deadline ] || journey_fail "Xvfb did not start"
+    sleep 0.05
+  done
+  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+  journey_log "display $DISPLAY, window manager: $JOURNEY_WM"
+  if [ "$JOURNEY_WM" = openbox ]; then
+    # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
+    journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
+    # openbox owns the screen once it sets the root's supporting-WM window.
+    journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+  fi
+}
+
+# Adds a virtual recorder to the drive map: journey_add_drive E cd-r.
+# Its image is $JOURNEY_OUT/drives/drive-E.img.
+journey_add_drive() {
+  local letter=$1 medium=$2
+  printf '[%s]\nImage=%s\nMedium=%s\n\n' "$letter" "$(journey_drive_image "$letter")" "$medium" >>"$BURNER_DRIVE_MAP"
+}
+
+journey_drive_image() { printf '%s' "$JOURNEY_OUT/drives/drive-$1.img"; }
+
+# vdrive on a drive of the map: journey_vdrive show E.
+journey_vdrive() {
+  local verb=$1 letter=$2
+  shift 2
+  "$JOURNEY_BIN/vdrive" "$verb" "$(journey_drive_image "$letter")" "$@"
+}
+
+# Starts the program with the given arguments and waits for the window
+# whose title matches JOURNEY_FIRST_WINDOW (the start page by default).
+journey_start_program() {
+  # Started from the home folder, as from a desktop: file dialogs open there.
+  cd "$HOME"
+  journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
+  JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
+}
+
+journey_program_running() { kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null; }
+
+# Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
+# journey_wait_for "what we wait for" command args...
+journey_wait_for() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + JOURNEY_TIMEOUT))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || journey_fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+# The visible top-level windows whose title matches REGEX, one id per line.
+journey_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+
+# Waits for a visible window whose title matches REGEX and prints its id
+# (the newest when several match).
+journey_window() {
+  local regex=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
+  while :; do
+    ids=$(journey_windows "$regex")
+    if [ -n "$ids" ]; then
+      printf '%s\n' "$ids" | tail -n 1
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || journey_fail "no window titled /$regex/ appeared"
+    journey_program_running || journey_fail "the program ended while waiting for /$regex/"
+    sleep 0.1
+  done
+}
+
+# Waits until no visible window's title matches REGEX.
+journey_window_gone() {
+  local regex=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT))
+  while [ -n "$(journey_windows "$regex")" ]; do
+    [ $SECONDS -lt $deadline ] || journey_fail "window /$regex/ did not go"
+    sleep 0.1
+  done
+}
+
+journey_window_name() { xdotool getwindowname "$1"; }
+
+# Sets WX, WY, WW, WH to where the window stands on the screen.
+journey_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+# Every visible window of a program (popups with no title too; a window
+# manager's frames, which carry no class, are left out), one id per line.
+journey_all_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u || true; }
+
+# The windows that appeared since a listing taken with journey_all_windows.
+journey_new_windows() {
+  local before=$1
+  comm -13 <(printf '%s\n' "$before" | sort -u) <(journey_all_windows)
+}
+
+# Waits for a window that was not in the listing BEFORE and prints its id.
+journey_new_window() {
+  local before=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
+  while :; do
+    ids=$(journey_new_windows "$before")
+    if [ -n "$ids" ]; then
+      printf '%s\n' "$ids" | tail -n 1
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || journey_fail "no new window appeared"
+    sleep 0.1
+  done
+}
+
+# Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
+journey_click() {
+  local wid=$1 dx=$2 dy=$3 button=${4:-1}
+  journey_geometry "$wid"
+  xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
+}
+
+journey_double_click() {
+  local wid=$1 dx=$2 dy=$3
+  journey_geometry "$wid"
+  xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click --repeat 2 --delay 80 1
+}
+
+# A drag with the left button from screen point (X0, Y0) to (X1, Y1), in
+# steps with pauses, as a hand moves: Qt starts a drag only past its start
+# distance, and the X drag-and-drop protocol needs motion over the target.
+journey_drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-12} i
+  xdotool mousemove --sync "$x0" "$y0" mousedown 1
+  sleep 0.1
+  for ((i = 1; i <= steps; i++)); do
+    xdotool mousemove --sync $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
+    sleep 0.05
+  done
+  # A few moves on the target itself, as a hand settles before letting go.
+  xdotool mousemove --sync $((x1 + 1)) "$y1"
+  sleep 0.05
+  xdotool mousemove --sync "$x1" "$y1"
+  sleep 0.1
+  xdotool mouseup 1
+}
+
+# Keys to the focused window: journey_key ctrl+s.
+journey_key() { xdotool key --delay 30 "$@"; }
+journey_type() { xdotool type --delay 20 "$1"; }
+
+# Saves a screenshot of the screen (or of window WID) as NN-NAME.png.
+journey_shot() {
+  local name=$1 wid=${2:-root}
+  JOURNEY_SHOT_COUNT=$((JOURNEY_SHOT_COUNT + 1))
+  local file
+  file=$(printf '%s/%02d-%s.png' "$JOURNEY_OUT" "$JOURNEY_SHOT_COUNT" "$name")
+  if [ "$wid" = root ]; then
+    import -display "$DISPLAY" -window root "$file" 2>/dev/null
+  else
+    import -display "$DISPLAY" -window "$wid" "$file" 2>/dev/null
+  fi
+}
+
+# Fails unless the two files hold the same bytes.
+journey_same_bytes() {
+  cmp -s "$1" "$2" || journey_fail "$1 and $2 differ"
+}
+
+journey_assert() {
+  local what=$1
+  shift
+  "$@" || journey_fail "$what"
+}
+
+# --- The program's own first steps -----------------------------------------
+
+# Waits for the start page, closes the tips box that opens over it at start
+# (with its OK button) and prints the start page's window id.
+journey_start_page() {
+  local start tips
+  start=$(journey_window '^Vantor All to CD DVD Burner$')
+  tips=$(journey_window '^Everyday Tips')
+  journey_click "$tips" 351 243
+  journey_window_gone '^Everyday Tips'
+  printf '%s\n' "$start"
+}
+
+# From the start page, opens the data disc window with its "Data CD/DVD"
+# button and prints the window's id.
+journey_open_data_window() {
+  local start=$1
+  journey_click "$start" 158 98
+  journey_window 'Burn Data CD/DVD'
+}
