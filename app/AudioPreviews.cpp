@@ -35,7 +35,7 @@ TAudioForm* AudioWindow(const QString& skin = {}) {
   if (map.open(QIODevice::WriteOnly)) map.write("[E]\nImage=preview.img\nMedium=CD-R\n");
   map.close();
   ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
-  AppStrings().AppDir = dir.path();
+  AppStrings().UseSingleFolder(dir.path());
   AppForms().Form1 = Create<TForm1>(nullptr);
   if (!skin.isEmpty()) {
     const QString file = QCoreApplication::applicationDirPath() + "/Skins/" + skin + ".mskn";

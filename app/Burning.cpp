@@ -497,10 +497,10 @@ void TBurningForm::btnStartBurnClick() {
   if (!gpbProgress->Visible()) btnStartBurn->SetEnabled(true);
 }
 
-QString TBurningForm::TempPath(const QString& name) const { return AppStrings().DataPath("temp/" + name); }
+QString TBurningForm::TempPath(const QString& name) const { return AppStrings().TempPath(name); }
 
 void TBurningForm::ClearTemporaryFiles() {
-  QDir().mkpath(AppStrings().DataPath("temp"));
+  QDir().mkpath(AppStrings().TempPath(QString()));
   QFile::remove(TempPath("autorun.inf"));
   QFile::remove(TempPath("icon.ico"));
 }

@@ -44,7 +44,7 @@ namespace {
 const QString kDefaultSkin = QStringLiteral("devoir");
 
 std::string SkinFilePath(const QString& name) {
-  return name == "None" ? std::string() : AppStrings().DataPath("Skins/" + name + ".mskn").toStdString();
+  return name == "None" ? std::string() : AppStrings().SkinFile(name).toStdString();
 }
 
 std::string Bool(bool value) { return value ? "1" : "0"; }
@@ -76,7 +76,7 @@ TOptionForm::TOptionForm(TComponent* owner) : TForm(owner) {
 
 TOptionForm::~TOptionForm() = default;
 
-QString TOptionForm::FileName() { return AppStrings().DataPath("Option.ini"); }
+QString TOptionForm::FileName() { return AppStrings().OptionFile(); }
 
 void TOptionForm::BuildLayout() {
   // The frame first: the client size is the one inside its band.
@@ -196,7 +196,7 @@ void TOptionForm::BuildSchedule() {
   chkLog->SetChecked(true);
   btnShowLog = PlaceSkinned<TSeSkinButton>(p, 280, 34, 90, 25, "&Show Log");
   btnShowLog->OnClick = [](TControl*) {
-    const QString log = AppStrings().DataPath("Schedule/Log.txt");
+    const QString log = AppStrings().UserDataPath("Schedule/Log.txt");
     if (QFileInfo::exists(log))
       Shell().Open(log);
     else
@@ -291,24 +291,33 @@ void TOptionForm::BuildSkin() {
   btnDelete = PlaceSkinned<TSeSkinButton>(skins, 304, 86, 130, 25, "&Delete Skins");
   btnImport->OnClick = [this](TControl*) {
     if (!OpenDialog1->Execute()) return;
-    const QString target = AppStrings().DataPath("Skins/" + QFileInfo(OpenDialog1->FileName).fileName());
-    QDir().mkpath(AppStrings().DataPath("Skins"));
+    const QString target = AppStrings().UserDataPath("Skins/" + QFileInfo(OpenDialog1->FileName).fileName());
+    QDir().mkpath(AppStrings().UserDataPath("Skins"));
     QFile::copy(OpenDialog1->FileName, target);  // an existing skin of that name is kept
     FillSkinList();
   };
   btnExport->OnClick = [this](TControl*) {
     const int index = ltbSkin->ItemIndex();
     if (index <= 0) return;  // "None" has no file
-    const QString source = AppStrings().DataPath("Skins/" + ltbSkin->Items()->Strings(index) + ".mskn");
+    const QString source = AppStrings().SkinFile(ltbSkin->Items()->Strings(index));
     if (!SaveDialog1->Execute()) return;
     QFile::copy(source, SaveDialog1->FileName);
   };
   btnDelete->OnClick = [this](TControl*) {
     const int index = ltbSkin->ItemIndex();
     if (index <= 0) return;
-    if (MessageBox("Are you sure to delete the skin?", "Information", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
-    QFile::remove(AppStrings().DataPath("Skins/" + ltbSkin->Items()->Strings(index) + ".mskn"));
-    ltbSkin->Items()->Delete(index);
+    const QString name = ltbSkin->Items()->Strings(index);
+    const QString own = AppStrings().UserDataPath("Skins/" + name + ".mskn");
+    if (!QFileInfo::exists(own)) {
+      MessageBox("The skin \"" + name + "\" comes with the program and cannot be deleted.", "Information",
+                 MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    if (MessageBox("Are you sure to delete the skin?", "Information", MB_YESNO | MB_ICONINFORMATION) != IDYES)
+      return;
+    QFile::remove(own);
+    // A shipped skin of the same name shows again.
+    FillSkinList();
   };
 
   auto* back = PlaceSkinned<TSeSkinGroupBox>(p, 12, 168, 448, 150, "Backgound of start window");
@@ -443,7 +452,7 @@ void TOptionForm::BindKeys() {
 
 void TOptionForm::LoadOptions() {
   TForm1* main = AppForms().Form1;
-  const TIniFile ini(FileName().toStdString());
+  const TIniFile ini(AppStrings().OptionFileToRead().toStdString());
   for (const TOptionKey& key : keys_) {
     std::string def = key.Default;
     if (std::string(key.Key) == "Drive" && main) def = main->cbDrives->Text().toStdString();
@@ -537,6 +546,7 @@ bool TOptionForm::ApplyBackground() {
 }
 
 void TOptionForm::SaveOptions() {
+  QDir().mkpath(AppStrings().ConfigDir);
   TIniFile ini(FileName().toStdString());
   for (const TOptionKey& key : keys_) {
     if (key.Kind == TOptionKey::Bool)
@@ -586,15 +596,22 @@ void TOptionForm::FillSkinList() {
   ltbSkin->Items()->Add("None");
   // Only skins that load are offered: a file is named by all of its name
   // before ".mskn", the name the engine is given back.
-  QDir dir(AppStrings().DataPath("Skins"));
-  const QFileInfoList files = dir.entryInfoList({"*.mskn"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& file : files) {
-    if (!file.fileName().endsWith(".mskn")) continue;
-    const QString name = file.fileName().chopped(5);
-    if (name.isEmpty() || name.compare("None", Qt::CaseInsensitive) == 0) continue;
-    if (!SkinFileLoads(file.filePath().toStdString())) continue;
-    ltbSkin->Items()->Add(name);
+  QStringList names;
+  for (const QString& folder : AppStrings().SkinFolders()) {
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({"*.mskn"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+      if (!file.fileName().endsWith(".mskn")) continue;
+      const QString name = file.fileName().chopped(5);
+      if (name.isEmpty() || name.compare("None", Qt::CaseInsensitive) == 0 || names.contains(name)) continue;
+      // The user's own skin of a shipped skin's name stands for both.
+      if (AppStrings().SkinFile(name) != file.filePath() || !SkinFileLoads(file.filePath().toStdString()))
+        continue;
+      names << name;
+    }
   }
+  names.sort(Qt::CaseInsensitive);
+  for (const QString& name : names) ltbSkin->Items()->Add(name);
   const QString current = AppForms().Form1 ? AppForms().Form1->SkinName : QString("None");
   int index = -1;
   for (int i = 0; i < ltbSkin->Items()->Count(); ++i)

@@ -103,7 +103,8 @@ class TOptionForm : public TForm {
   TOpenDialog* OpenDialog3 = nullptr;  // sound file
   TColorDialog* ColorDialog1 = nullptr;
 
-  // Option.ini beside the program.
+  // The user's Option.ini, which the options are saved to (they are read
+  // from the defaults shipped beside the program until it exists).
   static QString FileName();
   void LoadOptions();
   void SaveOptions();

@@ -186,6 +186,10 @@ bool TForm1::AddCompilationToRecorder() {
   r.OnAddDir = [&](TQCDBurner*, std::string& name, std::string&, bool& skip, const std::string& reason) {
     if (skip && !reason.empty()) problems << QString::fromStdString(name + ": " + reason);
   };
+  // FIFOs, sockets and devices, links that lead nowhere or round a cycle.
+  r.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    problems << QString::fromStdString(path + ": " + reason);
+  };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
     if (!r.CreateDir(parent.toStdString(), name.toStdString()))
@@ -219,6 +223,7 @@ bool TForm1::AddCompilationToRecorder() {
   }
   r.OnAddFile = nullptr;
   r.OnAddDir = nullptr;
+  r.OnLeftOut = nullptr;
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;
   for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
@@ -406,8 +411,8 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   }
   AddLogLine("", clLogWhite);
   RootFiles.clear();
-  QFile::remove(AppStrings().DataPath("temp/autorun.inf"));
-  QFile::remove(AppStrings().DataPath("temp/icon.ico"));
+  QFile::remove(AppStrings().TempPath("autorun.inf"));
+  QFile::remove(AppStrings().TempPath("icon.ico"));
   if (options.ExitWhenDone) {
     try {
       Close();

@@ -2,10 +2,14 @@
 // task-file commands, Burn, erase, on virtual recorders; discs are read back
 // by xorriso.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -112,6 +116,36 @@ TEST_F(MainWindow, TreeSurvivesSaveNewOpenAndBurnsTwoSessionsToADvdPlusR) {
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 2u);
   expected["later.txt"] = Digest("added later");
   EXPECT_EQ(DiscTree(rig, 'E', "second"), expected);
+}
+
+// What is not a task file (random bytes, an empty file) is refused by name
+// and the compilation stays as it was.
+TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
+  Write("a.txt", "a");
+  Write("garbage.tsk", isotest::Pattern(4096, 27));
+  Write("empty.tsk", "");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"a.txt"});
+  form.Modified = false;
+  const std::string before = SerializeTaskNode(form.Editor().Save());
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  const QString refused[] = {QPath("garbage.tsk"), QPath("empty.tsk")};
+  for (const QString& file : refused) {
+    rig.dialogs.AnswerFile({file});
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(form.btnOpen);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].caption, "Not a task file");
+    EXPECT_TRUE(shown[i].text.startsWith("\"" + refused[i] + "\" is not a task file"))
+        << shown[i].text.toStdString();
+  }
+  EXPECT_EQ(SerializeTaskNode(form.Editor().Save()), before);
+  EXPECT_FALSE(form.Modified);
 }
 
 TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
@@ -306,6 +340,51 @@ TEST_F(MainWindow, NamesTheDiscCannotHoldAreShownBeforeAnythingIsWritten) {
   EXPECT_FALSE(rig.burn_view.Has("Start burning", clLogBlue));
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   EXPECT_TRUE(form.isEnabled());
+}
+
+// A link to a parent folder must not bring a second copy of the tree; what
+// cannot go on the disc (a dangling link, a FIFO, a socket, a link cycle) is
+// named in the question before the burn, a FIFO dropped on its own too; the
+// size the editor shows is what the disc gets.
+TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
+  Write("src/a.txt", "aaa");
+  Write("src/sub/b.txt", "bbbbb");
+  Write("other/c.txt", "ccccccc");
+  fs::create_directory_symlink("..", Path("src/sub/up"));
+  fs::create_directory_symlink(dir_, Path("src/sub/top"));
+  fs::create_directory_symlink(Path("other"), Path("src/outside"));
+  fs::create_symlink("nowhere", Path("src/dangling"));
+  ASSERT_EQ(::mkfifo(Path("src/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const isotest::BoundSocket socket_file(Path("src/socket"));
+
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"src"});
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(QPath("pipe"))});
+  rig.Drop(dropped);
+  EXPECT_EQ(form.clbox->Items()->Count(), 2);
+  EXPECT_EQ(form.CompilationSize(), 3 + 5 + 7) << "the size counts what the disc gets";
+
+  QString shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown = request.text; };
+  rig.dialogs.AnswerMessage(mrYes);
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+  EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  for (const std::string& named :
+       {Path("src/dangling") + ": DANGLING LINK", Path("src/fifo") + ": NOT A REGULAR FILE (A FIFO)",
+        Path("src/socket") + ": NOT A REGULAR FILE (A SOCKET)",
+        Path("pipe") + ": NOT A REGULAR FILE (A FIFO)", Path("src/sub/up") + ": LINK CYCLE",
+        Path("src/sub/top") + ": LINK CYCLE"})
+    EXPECT_TRUE(shown.contains(QString::fromStdString(named))) << named << "\nin\n" << shown.toStdString();
+  const std::map<std::string, std::string> expected = {
+      {"src/", ""},         {"src/a.txt", Digest("aaa")},
+      {"src/outside/", ""}, {"src/outside/c.txt", Digest("ccccccc")},
+      {"src/sub/", ""},     {"src/sub/b.txt", Digest("bbbbb")}};
+  EXPECT_EQ(DiscTree(rig, 'E', "disc"), expected);
 }
 
 TEST_F(MainWindow, WriteErrorEndsTheBurnWithTheDriveTextAndTheWindowStaysUsable) {

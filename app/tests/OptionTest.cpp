@@ -2,8 +2,11 @@
 // the file it writes byte for byte, what it applies at start, and what
 // Cancel, bad numbers and the skins folder do.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include "app/OptionSkins.h"
 #include "app/StartBackground.h"
 #include "app/tests/DialogRig.h"
+#include "app/tests/EnvOverride.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Spin.h"
 #include "skin/se_skinsource.h"
@@ -219,6 +223,101 @@ TEST(Options, TheSkinListShowsExactlyTheSkinsThatLoad) {
   o.btnOKClick();
   EXPECT_EQ(d.rig.form->SkinName, "a.b");
   EXPECT_TRUE(d.Read("Option.ini").contains("Skin=a.b\r\n"));
+}
+
+// Every file below `folder` with its size: what a run may not change.
+QStringList Listing(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    files << QDir(folder).relativeFilePath(it.filePath()) + " " + QString::number(it.fileInfo().size());
+  }
+  files.sort();
+  return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+// An installed program's folder is only read: the options come from the
+// Option.ini shipped there until the user has one of their own, skins come
+// from both places (the user's first), and every file the program keeps
+// for the user goes to the user's XDG folders.
+TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
+  const TAppStrings saved = AppStrings();
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "", true);
+  QTemporaryDir scratch;
+  const QString program = scratch.filePath("program"), home = scratch.filePath("home");
+  QFile shipped_skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  ASSERT_TRUE(shipped_skin.open(QIODevice::ReadOnly));
+  const QByteArray skin = shipped_skin.readAll();
+  WriteFile(program + "/Option.ini", "[General]\r\nVersion=2.0\r\nBuffer=9\r\n");
+  WriteFile(program + "/Skins/devoir.mskn", skin);
+  WriteFile(program + "/Skins/slate.mskn", skin);
+  WriteFile(home + "/data/burner/Skins/slate.mskn", skin);
+  WriteFile(home + "/data/burner/Skins/mine.mskn", skin);
+  const QStringList shipped = Listing(program);
+  ASSERT_EQ(::chmod(QFile::encodeName(program + "/Skins").constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+  apptest::EnvOverride config("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+  apptest::EnvOverride data("XDG_DATA_HOME", (home + "/data").toUtf8());
+  apptest::EnvOverride cache("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+  SetProgramStrings(program + "/burner");
+
+  const TAppStrings& s = AppStrings();
+  EXPECT_EQ(s.AppDir, program);
+  EXPECT_EQ(s.ProductVersion, "2.0");
+  EXPECT_EQ(TOptionForm::FileName(), home + "/config/burner/Option.ini");
+  EXPECT_EQ(TScheduleForm::ListFile(), home + "/data/burner/Schedule/ScheduleList.ini");
+  EXPECT_EQ(s.TempPath("autorun.inf"), home + "/cache/burner/temp/autorun.inf");
+  EXPECT_EQ(s.SkinFile("slate"), home + "/data/burner/Skins/slate.mskn");
+  EXPECT_EQ(s.SkinFile("devoir"), program + "/Skins/devoir.mskn");
+
+  TOptionForm& o = *d.options;
+  o.LoadOptions();
+  EXPECT_EQ(o.edtBuffer->Value(), 9) << "the shipped defaults serve the first start";
+  o.FillSkinList();
+  EXPECT_EQ(o.ltbSkin->Items()->ToQStringList(), (QStringList{"None", "devoir", "mine", "slate"}));
+
+  // A shipped skin cannot be deleted; the user's own can.
+  QStringList told;
+  d.rig.dialogs.OnMessage = [&](const MessageRequest& request) { told << request.text; };
+  o.ltbSkin->SetItemIndex(1);
+  d.rig.dialogs.AnswerMessage(mrOk);
+  apptest::Press(o.btnDelete);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0], "The skin \"devoir\" comes with the program and cannot be deleted.");
+  o.ltbSkin->SetItemIndex(2);
+  d.rig.dialogs.AnswerMessage(mrYes);
+  apptest::Press(o.btnDelete);
+  EXPECT_FALSE(QFile::exists(home + "/data/burner/Skins/mine.mskn"));
+  EXPECT_EQ(o.ltbSkin->Items()->ToQStringList(), (QStringList{"None", "devoir", "slate"}));
+  d.rig.dialogs.OnMessage = nullptr;
+
+  // The options and a backup task are written for this user alone.
+  o.Show();
+  o.tkbBuffer->SetPosition(12);
+  o.btnOKClick();
+  QFile written(home + "/config/burner/Option.ini");
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains("Buffer=12\r\n"));
+  o.LoadOptions();
+  EXPECT_EQ(o.edtBuffer->Value(), 12) << "the user's own file is read once it exists";
+  TScheduleTask task;
+  task.Name = "Photos";
+  d.schedule->StoreTask(task);
+  EXPECT_TRUE(QFile::exists(home + "/data/burner/Schedule/ScheduleList.ini"));
+
+  EXPECT_EQ(Listing(program), shipped) << "the program's folder changed";
+  ::chmod(QFile::encodeName(program).constData(), 0755);
+  ::chmod(QFile::encodeName(program + "/Skins").constData(), 0755);
+  AppStrings() = saved;
 }
 
 namespace {
