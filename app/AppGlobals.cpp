@@ -25,7 +25,7 @@ TSeSkinEngine* AppSkinEngine() {
 
 QString TAppStrings::DataPath(const QString& relative) const { return AppDir + "/" + relative; }
 
-QString TAppStrings::HelpFile() const { return DataPath(ProductName + ".hlp"); }
+QString TAppStrings::HelpFile() const { return DataPath("help/index.html"); }
 
 void SetProgramStrings(const QString& exe_path) {
   TAppStrings& s = AppStrings();

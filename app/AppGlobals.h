@@ -33,8 +33,9 @@ struct TAppStrings {
   QString BugReportMail = QStringLiteral("bugreport@tarnwick.com");
   QString AboutYears = QStringLiteral("2006-2009");
 
-  // AppDir + "/" + ProductName + ".hlp": an absolute path, so help opens
-  // whatever the current folder.
+  // AppDir + "/help/index.html", the contents page of the help shipped
+  // beside the program: an absolute path, so help opens whatever the
+  // current folder.
   QString HelpFile() const;
   // AppDir + "/" + relative.
   QString DataPath(const QString& relative) const;

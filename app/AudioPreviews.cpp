@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/AppGlobals.h"
+#include "app/AppPreviews.h"
 #include "app/Audio.h"
 #include "app/AudioBurning.h"
 #include "app/Unit1.h"
@@ -95,6 +96,8 @@ std::unique_ptr<TCustomForm> AudioBurningPreview(const QString& skin) {
 }
 
 }  // namespace
+
+std::unique_ptr<TCustomForm> AudioWindowPreview(const QString& skin) { return AudioPreview(skin); }
 
 void RegisterAudioPreviews() {
   RegisterPreviewWindow("audio", [] { return AudioPreview({}); });

@@ -4,6 +4,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
+#include "app/DiscCheck.h"
 #include "app/SkinFrame.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
@@ -130,10 +131,11 @@ void TEraseForm::btnEraseClick() {
   if (!main) return;
   TQCDBurner& r = main->qcdb();
   if (!cbDrives->Text().isEmpty()) r.SetDeviceID(cbDrives->Text().toStdString());
-  if (!r.TestUnitReady(5000)) {
-    MessageBox(QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
-                   .arg(QChar(r.GetDriveLetter())),
-               "Informaiton", MB_OK | MB_ICONEXCLAMATION);
+  const QString problem =
+      DiscProblem(r, QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
+                         .arg(QChar(r.GetDriveLetter())));
+  if (!problem.isEmpty()) {
+    MessageBox(problem, "Informaiton", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   main->TickCount = 0;

@@ -40,6 +40,13 @@ TProgramOptions& ProgramOptions() {
 
 namespace {
 
+// The skin the program wears until the user chooses another.
+const QString kDefaultSkin = QStringLiteral("devoir");
+
+std::string SkinFilePath(const QString& name) {
+  return name == "None" ? std::string() : AppStrings().DataPath("Skins/" + name + ".mskn").toStdString();
+}
+
 std::string Bool(bool value) { return value ? "1" : "0"; }
 
 // The session number as the program keeps it (one signed byte); nothing
@@ -267,18 +274,11 @@ void TOptionForm::BuildSound() {
   btnPause = PlaceSkinned<TSeSkinButton>(p, 300, top + 4, 108, 25, "Pause \\ Resume");
   btnStop = PlaceSkinned<TSeSkinButton>(p, 412, top + 4, 52, 25, "Stop");
   btnPlay->OnClick = [this](TControl*) { PlayTest(); };
-  // The player cannot hold a place in a file: Pause stops it and Resume
-  // plays the paused file again.
-  btnPause->OnClick = [this](TControl*) {
-    if (Sounds().Playing() && !paused_file_.isEmpty()) {
-      Sounds().Stop();
-    } else if (!paused_file_.isEmpty()) {
-      Sounds().Play(paused_file_);
-    }
+  btnPause->OnClick = [](TControl*) {
+    if (!Sounds().Resume()) Sounds().Pause();
   };
-  btnStop->OnClick = [this](TControl*) {
+  btnStop->OnClick = [](TControl*) {
     if (Sounds().Playing()) Sounds().Stop();
-    paused_file_.clear();
   };
 }
 
@@ -460,15 +460,15 @@ void TOptionForm::LoadOptions() {
     }
   }
   // This system is never the one release that starts in the plain look.
-  const QString skin = QString::fromStdString(ini.ReadString("Interface", "Skin", "devoir"));
+  const QString skin =
+      QString::fromStdString(ini.ReadString("Interface", "Skin", kDefaultSkin.toStdString()));
   if (main) {
-    main->SkinName = skin;
+    main->SkinName = skin == "None" ? skin : ApplySkin(skin);
     const QString drive = cmbDrive->Text();
     cmbDrive->Items()->Assign(main->cbDrives->Items()->ToQStringList());
     const int index = cmbDrive->Items()->IndexOf(drive);
     if (index >= 0) cmbDrive->SetItemIndex(index);
   }
-  if (skin != "None") ApplySkin(skin);
   ApplyToRecorder();
   ApplyProgramValues();
   if (!ApplyBackground())
@@ -501,11 +501,28 @@ void TOptionForm::ApplyProgramValues() {
   o.ImportSessionNo = cImportSession->Checked() ? session.value_or(0) : 0;
 }
 
-void TOptionForm::ApplySkin(const QString& name) {
+QString TOptionForm::ApplySkin(const QString& name) {
   TForm1* main = AppForms().Form1;
-  if (!main) return;
-  const std::string file = name == "None" ? std::string() : AppStrings().DataPath("Skins/" + name + ".mskn").toStdString();
-  SetSkinFile(main, main->SeSkinEngine1, file);
+  if (!main) return name;
+  const std::optional<std::string> refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(name));
+  if (!refused) return name;
+  // The default skin stands in for a refused one, the plain look for the
+  // default skin; the user hears which skin went and why.
+  QString text =
+      QString("The skin \"%1\" could not be loaded:\n%2").arg(name, QString::fromStdString(*refused));
+  QString shown = "None";
+  if (name != kDefaultSkin) {
+    if (const auto also = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(kDefaultSkin)))
+      text += QString("\n\nNor could the default skin \"%1\":\n%2")
+                  .arg(kDefaultSkin, QString::fromStdString(*also));
+    else if (HoldsSkin(main->SeSkinEngine1))
+      shown = kDefaultSkin;
+  }
+  if (shown == "None") SetSkinFile(main, main->SeSkinEngine1, "");
+  text += shown == "None" ? QString("\n\nThe program goes on with its plain look.")
+                          : QString("\n\nThe program goes on with the default skin \"%1\".").arg(shown);
+  MessageBox(text, "Skin", MB_OK | MB_ICONWARNING);
+  return shown;
 }
 
 bool TOptionForm::ApplyBackground() {
@@ -543,8 +560,8 @@ void TOptionForm::btnOKClick() {
 
   if (ltbSkin->ItemIndex() < 0 && ltbSkin->Items()->Count() > 0) ltbSkin->SetItemIndex(0);
   const QString skin = ltbSkin->ItemIndex() >= 0 ? ltbSkin->Items()->Strings(ltbSkin->ItemIndex()) : "None";
-  ApplySkin(skin);
-  if (AppForms().Form1) AppForms().Form1->SkinName = skin;
+  const QString shown = ApplySkin(skin);
+  if (AppForms().Form1) AppForms().Form1->SkinName = shown;
 
   const int tasks = AppForms().StartForm ? AppForms().StartForm->ScheduledTaskCount() : 0;
   if (chkAutoExe->Checked() && tasks > 0) {
@@ -651,16 +668,12 @@ TOptionForm::TSoundRow* TOptionForm::RowOf(int index) {
 
 void TOptionForm::PlayTest() {
   if (Sounds().Playing()) Sounds().Stop();
-  paused_file_.clear();
   TSoundRow* row = RowOf(cmbSound->ItemIndex());
   if (!row || !row->Custom->Checked()) return;
   const QString file = row->File->Text();
-  if (!QFileInfo(file).isFile() || !Sounds().Play(file)) {
+  if (!QFileInfo(file).isFile() || !Sounds().Play(file))
     MessageBox("Can not play the sound file. Please make sure the file is correct.", "Information",
                MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  paused_file_ = file;
 }
 
 TDriverOptions TOptionForm::DriverOptions() const {

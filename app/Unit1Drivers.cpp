@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/core/Formats.h"
@@ -130,9 +131,7 @@ void TForm1::cbDrivesChange(TControl*) {
 
 void TForm1::bEjectClick(TControl*) {
   SelectComboDrive();
-  qcdb_->SynchronizeCache(300000, false);
-  qcdb_->PreventAllowMediumRemoval(true);
-  qcdb_->StartStopUnit(true);
+  ToggleTray(*qcdb_);
 }
 
 void TForm1::bBurnClick(TControl*) {
@@ -141,16 +140,14 @@ void TForm1::bBurnClick(TControl*) {
     return;
   }
   SelectComboDrive();
+  if (!ConfirmDiscReady(*qcdb_)) return;
   const double megabytes = std::nearbyint(static_cast<double>(CompilationSize()) / 1048576.0);
   if (qcdb_->GetDiscCapacity() / 512.0 < megabytes) {
     MessageBox("The space of the disc in not enough, please insert another disc.", "Information",
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!ShowBurnDialog) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!ShowBurnDialog) return;
   Hide();
   ShowBurnDialog();
 }
@@ -307,6 +304,10 @@ void TForm1::CompleteErase(const QString& drive_id, const QString& speed_text) {
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
+  if (!ConfirmDiscReady(r)) {
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
   if (!r.IsDiscErasable() && !(quick && r.GetDiscType() == dtDVDRAM)) {
     MessageBox("Disc is not Erasable", "Information", MB_OK | MB_ICONINFORMATION);
     if (EraseView) EraseView->EraseDeclined();
@@ -424,7 +425,10 @@ void TForm1::qcdbEraseDone(bool with_error) {
   Timer1->SetEnabled(false);
   r.Abort();
   PlayCompletionSound(options.EraseDone);
-  if (options.EjectDone) bEjectClick();
+  if (options.EjectDone) {
+    SelectComboDrive();
+    r.EjectMedium();
+  }
   if (EraseView && !with_error) EraseView->ShowEraseProgress(100, SecondsText(TickCount), SecondsText(0));
   MessageBox(with_error ? "Erase process done with error." : "Erase process done.", "Information",
              MB_OK | MB_ICONINFORMATION);

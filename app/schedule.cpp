@@ -9,6 +9,7 @@
 
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -263,15 +264,16 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options) {
   TQCDBurner& recorder = AppForms().Form1->qcdb();
   while (!recorder.TestUnitReady(5000)) {
     if (!options.QueryNotReady) return false;
-    if (options.EjectNoDisc) {
-      recorder.SynchronizeCache(300000, false);
-      recorder.PreventAllowMediumRemoval(true);
-      recorder.StartStopUnit(true);
-    }
-    const QString text = QStringLiteral(
-        "The drive is not ready. Please insert a writable disc.\n\r"
-        "And Click OK to continue the task or Click Cancel to cancel.");
+    TMediumState state = TMediumState::Ready;
+    const QString problem =
+        DiscProblem(recorder, "The drive is not ready. Please insert a writable disc.", &state);
+    if (problem.isEmpty()) break;
+    const bool tray_open = state == TMediumState::TrayOpen;
+    if (options.EjectNoDisc && !tray_open) recorder.EjectMedium();
+    const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    // OK closes an open tray, as nobody may be at the drive to push it in.
+    if (tray_open) recorder.LoadMedium();
   }
   return true;
 }
@@ -304,10 +306,7 @@ void TScheduleForm::RunDataTask(const QString& task_file) {
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!StartScheduledBurn) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!StartScheduledBurn) return;
   AnnounceStart(task_file, options);
   main->StartOperation("Schedule");
   StartScheduledBurn(options);
@@ -320,10 +319,7 @@ void TScheduleForm::RunAudioTask(const QString& task_file) {
   const QString text = QString::fromStdString(TaskText(task_file));
   if (text.isEmpty()) return;
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) {
-    MessageBox("Audio burning is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!StartScheduledAudioBurn) return;
   AnnounceStart(task_file, options);
   StartScheduledAudioBurn(tracks, options);
 }

@@ -13,7 +13,7 @@ set -euo pipefail
 : "${JOURNEY_BIN:?JOURNEY_BIN names the build's bin folder}"
 : "${JOURNEY_OUT:?JOURNEY_OUT names the journey's output folder}"
 JOURNEY_WM=${JOURNEY_WM:-none}
-JOURNEY_TIMEOUT=${JOURNEY_TIMEOUT:-20}
+JOURNEY_TIMEOUT=${JOURNEY_TIMEOUT:-60}
 
 JOURNEY_PIDS=()
 JOURNEY_SHOT_COUNT=0
@@ -57,24 +57,26 @@ journey_spawn() {
   JOURNEY_PIDS+=($!)
 }
 
-# A scratch world of the journey's own: home and XDG folders, an X server
-# (with openbox when JOURNEY_WM says so) and the program's drive map.
+# A scratch world of the journey's own: a home folder that holds only what
+# the journey puts there (the XDG folders lie beside it, so the explorer
+# pane lists nothing else there),
+# an X server (with openbox when JOURNEY_WM says so) and the program's drive
+# map, whose recorders keep their discs in $JOURNEY_OUT/drives.
 journey_begin() {
   rm -rf "$JOURNEY_OUT"
   mkdir -p "$JOURNEY_OUT"
   trap journey_cleanup EXIT
-  JOURNEY_HOME="$JOURNEY_OUT/home"
-  mkdir -p "$JOURNEY_HOME"/{config,data,cache,runtime,work}
-  chmod 700 "$JOURNEY_HOME/runtime"
-  export HOME="$JOURNEY_HOME"
-  export XDG_CONFIG_HOME="$JOURNEY_HOME/config"
-  export XDG_DATA_HOME="$JOURNEY_HOME/data"
-  export XDG_CACHE_HOME="$JOURNEY_HOME/cache"
-  export XDG_RUNTIME_DIR="$JOURNEY_HOME/runtime"
+  export HOME="$JOURNEY_OUT/home"
+  export XDG_CONFIG_HOME="$JOURNEY_OUT/xdg/config"
+  export XDG_DATA_HOME="$JOURNEY_OUT/xdg/data"
+  export XDG_CACHE_HOME="$JOURNEY_OUT/xdg/cache"
+  export XDG_RUNTIME_DIR="$JOURNEY_OUT/xdg/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$JOURNEY_OUT/drives"
+  chmod 700 "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY SESSION_MANAGER
-  export BURNER_DRIVE_MAP="$JOURNEY_HOME/DriveMap.ini"
-  : > "$BURNER_DRIVE_MAP"
+  export BURNER_DRIVE_MAP="$JOURNEY_OUT/drives/DriveMap.ini"
+  : >"$BURNER_DRIVE_MAP"
   journey_start_display
 }
 
@@ -90,20 +92,21 @@ journey_start_display() {
   export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
   journey_log "display $DISPLAY, window manager: $JOURNEY_WM"
   if [ "$JOURNEY_WM" = openbox ]; then
-    journey_spawn openbox --sm-disable --config-file /dev/null >"$JOURNEY_OUT/openbox.log" 2>&1
+    # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
+    journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
     # openbox owns the screen once it sets the root's supporting-WM window.
     journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
   fi
 }
 
 # Adds a virtual recorder to the drive map: journey_add_drive E cd-r.
-# Its image is $JOURNEY_HOME/drive-E.img.
+# Its image is $JOURNEY_OUT/drives/drive-E.img.
 journey_add_drive() {
   local letter=$1 medium=$2
-  printf '[%s]\nImage=%s\nMedium=%s\n\n' "$letter" "$JOURNEY_HOME/drive-$letter.img" "$medium" >>"$BURNER_DRIVE_MAP"
+  printf '[%s]\nImage=%s\nMedium=%s\n\n' "$letter" "$(journey_drive_image "$letter")" "$medium" >>"$BURNER_DRIVE_MAP"
 }
 
-journey_drive_image() { printf '%s' "$JOURNEY_HOME/drive-$1.img"; }
+journey_drive_image() { printf '%s' "$JOURNEY_OUT/drives/drive-$1.img"; }
 
 # vdrive on a drive of the map: journey_vdrive show E.
 journey_vdrive() {
@@ -115,6 +118,8 @@ journey_vdrive() {
 # Starts the program with the given arguments and waits for the window
 # whose title matches JOURNEY_FIRST_WINDOW (the start page by default).
 journey_start_program() {
+  # Started from the home folder, as from a desktop: file dialogs open there.
+  cd "$HOME"
   journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
   JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
 }
@@ -170,8 +175,9 @@ journey_geometry() {
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
 
-# Every visible window (including popups with no title), one id per line.
-journey_all_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort -u || true; }
+# Every visible window of a program (popups with no title too; a window
+# manager's frames, which carry no class, are left out), one id per line.
+journey_all_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u || true; }
 
 # The windows that appeared since a listing taken with journey_all_windows.
 journey_new_windows() {
@@ -251,4 +257,25 @@ journey_assert() {
   local what=$1
   shift
   "$@" || journey_fail "$what"
+}
+
+# --- The program's own first steps -----------------------------------------
+
+# Waits for the start page, closes the tips box that opens over it at start
+# (with its OK button) and prints the start page's window id.
+journey_start_page() {
+  local start tips
+  start=$(journey_window '^Vantor All to CD DVD Burner$')
+  tips=$(journey_window '^Everyday Tips')
+  journey_click "$tips" 351 243
+  journey_window_gone '^Everyday Tips'
+  printf '%s\n' "$start"
+}
+
+# From the start page, opens the data disc window with its "Data CD/DVD"
+# button and prints the window's id.
+journey_open_data_window() {
+  local start=$1
+  journey_click "$start" 158 98
+  journey_window 'Burn Data CD/DVD'
 }

@@ -174,7 +174,8 @@ class TQCDBurner : public TSCSIDevice {
   const std::vector<std::string>& ImportSkipped() const { return import_skipped_; }
   // Copies an imported file to FileName (a folder gets the entry's name,
   // made safe); an existing file is replaced only with Overwrite. False,
-  // with the reason on the debug line, when the disc or the file fails.
+  // with the reason on the debug line, when the disc or the file fails or
+  // the entry was added from the host rather than imported.
   bool ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite = false);
   // Where the next session starts on the loaded disc (into the layout).
   bool GetSessionStart();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/tests/AudioRig.h"
+#include "platform/core/Exceptions.h"
 #include "platform/devices/VirtualRecorder.h"
 
 namespace apptest {
@@ -285,6 +286,11 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     EXPECT_FALSE(QFile::exists(rig.Exchange()));
     QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(rig.burning->isVisible());
+    // However the process ended, the program has its drive back: the eject
+    // that ends a run (the default) went through.
+    TQCDBurner& r = rig.dialogs.rig.form->qcdb();
+    EXPECT_TRUE(r.TrayOpen()) << r.LastError;
+    EXPECT_TRUE(r.LoadMedium()) << r.LastError;
     if (c.kill) continue;
 
     // The abort closed what was written: one short audio track on a
@@ -300,6 +306,60 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     EXPECT_TRUE(out.contains("  1. ")) << out.toStdString();
     EXPECT_FALSE(out.contains("  2. ")) << out.toStdString();
   }
+}
+
+// The program holds its own drive: the recorder made when the drive list
+// was filled locks the drive's files. The burn borrows that very drive and
+// the program has it back afterwards, whether the burn worked or not.
+TEST_F(AudioEndToEnd, TheProgramLendsTheDriveItHoldsForTheBurnAndTakesItBack) {
+  const std::string held = rig.dialogs.rig.machine.files / "E.img";
+  rig.Write(rig.Media("DriveMap.ini"), ("[E]\nImage=" + held + "\nMedium=cd-r\n").c_str());
+  const auto another_program_can_open = [&] {
+    VirtualRecorderConfig config;
+    config.image_path = held;
+    try {
+      VirtualRecorder::Open(config);
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  ASSERT_FALSE(another_program_can_open()) << "the program holds its drive before the burn";
+
+  const QString wav = Noise("one.wav", 5, 6, "pcm_s16le");
+  const QString source = Noise("two-source.wav", 6, 6, "pcm_s16le");
+  const QString mp3 = rig.Media("two.mp3");
+  QByteArray out;
+  ASSERT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
+  const QString flac = Noise("three.flac", 7, 6, "flac");
+  AddThroughMenu({wav, mp3, flac});
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(Ended(240)) << rig.Log().toStdString();
+  EXPECT_EQ(rig.burning->labStatus->Caption(), kDoneText) << rig.Log().toStdString();
+  EXPECT_FALSE(rig.LogHas("cannot be reached")) << rig.Log().toStdString();
+
+  // Back with the program, which ejected the disc at the end as its
+  // options say, and holds the drive again.
+  TQCDBurner& r = rig.dialogs.rig.form->qcdb();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  EXPECT_FALSE(another_program_can_open());
+  const VirtualDiscSummary disc = rig.dialogs.rig.recorders.at('E')->Summary();
+  EXPECT_EQ(disc.status, "complete");
+  ASSERT_EQ(disc.tracks.size(), 3u);
+  for (const auto& track : disc.tracks) EXPECT_TRUE(track.audio);
+
+  // A burn that fails gives the drive back as well.
+  QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(rig.burning->isVisible());
+  rig.dialogs.rig.recorders.at('E')->InsertBlank(VirtualMedium::CdR);
+  rig.Write(rig.Media("notes.mp3"), "these are not audio frames\n");
+  rig.audio->clbox->Items()->Clear();
+  AddThroughMenu({rig.Media("notes.mp3")});
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
+  EXPECT_TRUE(rig.burning->labStatus->Caption().startsWith("Error: track 1")) << rig.Log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  EXPECT_FALSE(another_program_can_open());
 }
 
 }  // namespace

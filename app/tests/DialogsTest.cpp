@@ -435,17 +435,31 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
   EXPECT_EQ(blocks.captured(1).toInt(), lead_out) << cap << lines[2].toStdString();
 }
 
-TEST_F(InformationDialogs, NoDiscGivesTheErrorLineAndShowFilesDoesNothing) {
-  DialogRig d({{'E', VirtualMedium::None}});
-  TfrmSessions sessions;
-  sessions.Fill(d.rig.form->qcdb());
-  EXPECT_EQ(sessions.lb->Items()->ToQStringList(), QStringList{"     Error getting session information"});
-  EXPECT_TRUE(sessions.lMedium->Caption().isEmpty());
-  sessions.lb->SetItemIndex(0);
-  int opened = 0;
-  sessions.ShowViewer = [&](TfrmTree*) { ++opened; };
-  sessions.SpeedButton1Click();
-  EXPECT_EQ(opened, 0);
+// Without a disc to show, the list says why (no disc, or the tray is
+// open), and Show Files does nothing.
+TEST_F(InformationDialogs, NoDiscIsNamedInTheListAndShowFilesDoesNothing) {
+  struct Case {
+    VirtualMedium medium;
+    bool tray_open;
+    QString line;
+  } const cases[] = {
+      {VirtualMedium::None, false, "     There is no disc in drive E:. Please insert a disc and try again."},
+      {VirtualMedium::CdR, true, "     The tray of drive E: is open."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    DialogRig d({{'E', c.medium}});
+    if (c.tray_open) d.rig.recorders.at('E')->OpenTray();
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    EXPECT_EQ(sessions.lb->Items()->ToQStringList(), QStringList{c.line});
+    EXPECT_TRUE(sessions.lMedium->Caption().isEmpty());
+    sessions.lb->SetItemIndex(0);
+    int opened = 0;
+    sessions.ShowViewer = [&](TfrmTree*) { ++opened; };
+    sessions.SpeedButton1Click();
+    EXPECT_EQ(opened, 0);
+  }
 }
 
 TEST_F(InformationDialogs, TheLayoutDialogTakesFilesAndFoldersOut) {

@@ -350,6 +350,10 @@ TEST_F(MainWindow, QuickEraseOfACdRwThenABurn) {
       << rig.erase_view.declined << " " << form.qcdb().Erasing() << " " << form.qcdb().LastError;
   EXPECT_FALSE(rig.erase_view.with_error);
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+  // The erase ejected the disc; the Eject button brings it back in.
+  ASSERT_TRUE(rig.recorders.at('E')->Summary().tray_open);
+  rig.Click(form.bEject);
+  ASSERT_FALSE(rig.recorders.at('E')->Summary().tray_open);
 
   rig.dialogs.AnswerMessage(mrNo);  // the changed compilation is not saved
   form.btnNewClick();

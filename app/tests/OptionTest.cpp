@@ -4,13 +4,16 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
 
+#include "app/OptionSkins.h"
 #include "app/StartBackground.h"
 #include "app/tests/DialogRig.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Spin.h"
+#include "skin/se_skinsource.h"
 
 namespace {
 
@@ -157,6 +160,29 @@ TEST(Options, CancelPutsBackWhatTheWindowShowedAndKeepsTheRecorder) {
   EXPECT_TRUE(d.Read("Option.ini").contains("Buffer=12\r\n"));
 }
 
+TEST(Options, TheTestSoundPausesAndResumesWhereItWasAndStops) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TOptionForm& o = *d.options;
+  FakeSoundPlayer& sounds = d.rig.sounds;
+  d.Write("done.wav", QByteArray("RIFF"));
+  d.rig.form->bAdvance->Click();
+  o.cmbSound->SetItemIndex(0);
+  o.Burning.Custom->SetChecked(true);
+  o.Burning.File->SetText(d.Path("done.wav"));
+  auto press = [](TControl* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); };
+  press(o.btnPause);  // nothing plays yet: nothing to hold
+  press(o.btnPlay);
+  press(o.btnPause);
+  EXPECT_TRUE(sounds.Paused());
+  press(o.btnPause);
+  EXPECT_FALSE(sounds.Paused());
+  EXPECT_TRUE(sounds.Playing());
+  press(o.btnStop);
+  press(o.btnPause);  // stopped: Pause starts nothing again
+  EXPECT_EQ(sounds.calls, (std::vector<QString>{"play " + d.Path("done.wav"), "pause", "resume", "stop"}));
+  QTest::mouseClick(o.btnCancel, Qt::LeftButton);
+}
+
 TEST(Options, OkWritesTheRunValueOnlyWhileBackupTasksAreListed) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TOptionForm& o = *d.options;
@@ -193,6 +219,81 @@ TEST(Options, TheSkinListShowsExactlyTheSkinsThatLoad) {
   o.btnOKClick();
   EXPECT_EQ(d.rig.form->SkinName, "a.b");
   EXPECT_TRUE(d.Read("Option.ini").contains("Skin=a.b\r\n"));
+}
+
+namespace {
+
+// The program's default skin as the build compiles it from its source.
+QByteArray ShippedDefaultSkin() {
+  QFile skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  EXPECT_TRUE(skin.open(QIODevice::ReadOnly));
+  return skin.readAll();
+}
+
+// The default skin with one picture a pixel wider than a skin picture may be.
+QByteArray SkinWithTooWideAPicture(const QString& folder) {
+  const std::string path = QDir(folder).filePath("wide.mskn").toStdString();
+  {
+    QFile out(QString::fromStdString(path));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ShippedDefaultSkin());
+  }
+  TSeSkinSource skin;
+  skin.LoadFromFile(path);
+  auto wide = std::make_unique<TSeBitmap>();
+  wide->SetName("Banner");
+  wide->SetSize(kMaxSkinPictureSide + 1, 1);
+  skin.Bitmaps().Add(std::move(wide));
+  skin.SaveToFile(path);
+  QFile in(QString::fromStdString(path));
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+  return in.readAll();
+}
+
+}  // namespace
+
+TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
+  QTemporaryDir scratch;
+  const QByteArray wide = SkinWithTooWideAPicture(scratch.path());
+  const QByteArray damaged("TBLZ not a skin");
+  struct Case {
+    const char* chosen;
+    QByteArray chosen_file, default_file;
+    const char* why;
+    QString shown;  // the look the program goes on with
+  };
+  const Case cases[] = {
+      {"wide", wide, ShippedDefaultSkin(), "a side may be at most 4096", "devoir"},
+      {"broken", damaged, ShippedDefaultSkin(), "Compressed skin data is damaged", "devoir"},
+      {"devoir", wide, wide, "a side may be at most 4096", "None"},
+      {"broken", damaged, wide, "Compressed skin data is damaged", "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + " over " + c.shown.toStdString());
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.Write("Skins/devoir.mskn", c.default_file);
+    d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
+    d.Write("Option.ini", "[Interface]\r\nSkin=" + std::string(c.chosen) + "\r\n");
+    ScriptedDialogService& dialogs = d.rig.dialogs;
+    const std::size_t before = dialogs.Calls().size();
+    dialogs.AnswerMessage(mrOk);
+    std::unique_ptr<TOptionForm> options(CreateOptionForm());
+    ASSERT_EQ(dialogs.Calls().size(), before + 1);
+    const QString said = dialogs.Calls().back().message.text;
+    EXPECT_TRUE(said.contains(QString("\"%1\"").arg(c.chosen))) << said.toStdString();
+    EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
+    EXPECT_EQ(d.rig.form->SkinName, c.shown);
+    EXPECT_EQ(HoldsSkin(d.rig.form->SeSkinEngine1), c.shown != "None");
+
+    // Once: OK with the look the program wears says nothing more, and
+    // Option.ini then names that look.
+    options->Show();
+    options->FillSkinList();
+    options->btnOKClick();
+    EXPECT_EQ(dialogs.Calls().size(), before + 1);
+    EXPECT_TRUE(d.Read("Option.ini").contains(("Skin=" + c.shown + "\r\n").toUtf8()));
+    AppForms().OptionForm = d.options.get();
+  }
 }
 
 TEST(Options, TheStartPageFillTakesColourGradientOrPictureAndKeepsItsStyleOnABadPicture) {

@@ -1,5 +1,6 @@
 #include "platform/gui/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -467,7 +468,27 @@ void TCustomForm::showEvent(QShowEvent* event) {
   if (!positioned_) ApplyPosition();
   if (active_control_ && active_control_->CanFocus()) active_control_->setFocus();
   if (mdi_parent_) CallGuarded(this, [&] { mdi_parent_->SetActiveMDIChild(this); });
+  if (!mdi_parent_) KeepStayOnTopFormsAbove();
   CallGuarded(this, [&] { DoShow(); });
+}
+
+void TCustomForm::KeepStayOnTopFormsAbove() {
+  // Without a window manager nothing keeps a stay-on-top form above a window
+  // shown after it (the tips box under the start page). Once this window is
+  // mapped, they are raised again, this one last when it is one of them.
+  QPointer<TCustomForm> shown(this);
+  QMetaObject::invokeMethod(
+      this,
+      [shown] {
+        auto stays_on_top = [](const TCustomForm* form) {
+          return form->isVisible() && form->FormStyle() == fsStayOnTop && !form->MDIParent();
+        };
+        for (QWidget* window : QApplication::topLevelWidgets())
+          if (auto* form = dynamic_cast<TCustomForm*>(window); form && form != shown && stays_on_top(form))
+            form->raise();
+        if (shown && stays_on_top(shown)) shown->raise();
+      },
+      Qt::QueuedConnection);
 }
 
 void TCustomForm::hideEvent(QHideEvent* event) {

@@ -159,6 +159,7 @@ class TCustomForm : public TWinControl {
   void BecomeMDIChild();
   // Places an MDI child by its window state.
   void PlaceMDIChild();
+  void KeepStayOnTopFormsAbove();
   // The top-most shown MDI child other than `except`, else null.
   TCustomForm* NextMDIChild(const TCustomForm* except) const;
 

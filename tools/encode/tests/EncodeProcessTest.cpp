@@ -275,4 +275,45 @@ TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
   EXPECT_EQ(out.find("  2. "), std::string::npos) << out;
 }
 
+// A drive that another program holds (here the test, as the program would
+// while it keeps its drive) or whose tray is open: the error names the
+// reason, where an empty text once followed the colon. Installed, the
+// process runs without the ASPI manager library beside it, and finds no
+// drive at all; beside the library it finds the drive map empty.
+TEST_F(EncodeProcess, ADriveThatCannotBeUsedIsNamedWithTheReason) {
+  const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
+  const std::string state = (dir_ / "e.img.state").string();
+  const std::string held = "E: The virtual recorder \"" + state + "\" is in use by another program";
+  const fs::path installed = dir_ / "installed";
+  fs::create_directory(installed);
+  fs::copy_file(encode_, installed / "burner-encode");
+  VirtualRecorderConfig config;
+  config.image_path = (dir_ / "e.img").string();
+  config.initial_medium = VirtualMedium::CdR;
+  {
+    auto holder = VirtualRecorder::Open(config);
+    struct Case {
+      std::string program;
+      std::string text;
+    } cases[] = {
+        {(installed / "burner-encode").string(),
+         "Error: the drives cannot be reached: NO CD OR DVD DRIVE ANSWERED: " + held},
+        {encode_, "Error: the drive \"E:\" cannot be reached: " + held},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.program);
+      WriteJob({QString::fromStdString(wav)});
+      encode_ = c.program;
+      EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+      EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(), c.text);
+    }
+    holder->OpenTray();
+  }
+  WriteJob({QString::fromStdString(wav)});
+  EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+  EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(),
+            "Error: The drive's tray is open: close it with a CD-R or CD-RW in it.");
+  EXPECT_FALSE(fs::exists(dir_ / "e.img.audio"));
+}
+
 }  // namespace
