@@ -1,13 +1,14 @@
 #include "app/Burning.h"
 
 #include <QDate>
-#include <array>
-#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -87,6 +88,11 @@ void FillSpeedList(TSCSIDevice& drive, TSeCustomComboBox* list) {
     if (!listed) list->Items()->Add(text);
   }
   list->SetItemIndex(remembered >= 0 && remembered < list->Items()->Count() ? remembered : 0);
+}
+
+void ShowChosenDrive(TSeCustomComboBox* list) {
+  const int chosen = Main() ? list->Items()->IndexOf(Main()->cbDrives->Text()) : -1;
+  list->SetItemIndex(std::max(chosen, 0));
 }
 
 TBurningForm::TBurningForm(TComponent* owner) : TForm(owner) {
@@ -356,6 +362,14 @@ void TBurningForm::Setup(const QString& mode) {
     labNote2->Show();
   };
   TForm1* main = Main();
+  // The speeds shown are those of the chosen drive.
+  if (main) main->SelectComboDrive();
+  // A data disc and an image are labelled with the compilation's disc name,
+  // the root of its tree.
+  auto take_disc_name = [this, main] {
+    const TTreeNode* root = main ? main->trvDir->Items()->GetFirstNode() : nullptr;
+    edtLabel->SetText(root ? root->Text() : QString());
+  };
   if (mode == "Burn") {
     SetCaption("Burn data disc");
     labISO->Hide();
@@ -363,7 +377,7 @@ void TBurningForm::Setup(const QString& mode) {
     chkQuick->Hide();
     LabLabel->Show();
     edtLabel->Show();
-    if (main && main->trvDir->Items()->GetFirstNode()) edtLabel->SetText(main->trvDir->Items()->GetFirstNode()->Text());
+    take_disc_name();
     groups(true, true, false, false);
   } else if (mode == "Copy") {
     SetCaption("Make a copy of the disc");
@@ -376,12 +390,14 @@ void TBurningForm::Setup(const QString& mode) {
         cmbSource->Items()->Add(QString::fromStdString(id));
         cmbDestination->Items()->Add(QString::fromStdString(id));
       }
-    cmbSource->SetItemIndex(0);
-    cmbDestination->SetItemIndex(0);
+    // The copy goes to the chosen drive and is read from another one.
+    ShowChosenDrive(cmbDestination);
+    cmbSource->SetItemIndex(cmbDestination->ItemIndex() == 0 && cmbSource->Items()->Count() > 1 ? 1 : 0);
   } else if (mode == "BuildISO") {
     SetCaption("Build .ISO");
     LabLabel->Hide();
     edtLabel->Hide();
+    take_disc_name();
     labISO->Show();
     edtISO->Show();
     edtISO->SetText("");
@@ -395,7 +411,7 @@ void TBurningForm::Setup(const QString& mode) {
     cmbDriveISO->Items()->Clear();
     if (main)
       for (const std::string& id : main->qcdb().Devices) cmbDriveISO->Items()->Add(QString::fromStdString(id));
-    cmbDriveISO->SetItemIndex(0);
+    ShowChosenDrive(cmbDriveISO);
   }
 }
 
@@ -481,10 +497,10 @@ void TBurningForm::btnStartBurnClick() {
   if (!gpbProgress->Visible()) btnStartBurn->SetEnabled(true);
 }
 
-QString TBurningForm::TempPath(const QString& name) const { return AppStrings().DataPath("temp/" + name); }
+QString TBurningForm::TempPath(const QString& name) const { return AppStrings().TempPath(name); }
 
 void TBurningForm::ClearTemporaryFiles() {
-  QDir().mkpath(AppStrings().DataPath("temp"));
+  QDir().mkpath(AppStrings().TempPath(QString()));
   QFile::remove(TempPath("autorun.inf"));
   QFile::remove(TempPath("icon.ico"));
 }

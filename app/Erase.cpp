@@ -46,6 +46,7 @@ TEraseForm::TEraseForm(TComponent* owner) : TForm(owner) {
   Label2 = MakeLabel(this, 16, 80, "Select the erase method");
   cmbMethod = PlaceSkinned<TSeSkinComboBox>(this, 160, 76, kDriveComboWidth, 22);
   for (TSeSkinComboBox* list : {cbDrives, cmbSpeed, cmbMethod}) list->SetComboStyle(kcsDropDownList);
+  cbDrives->OnChange = [this](TControl*) { cbDrivesChange(); };
   cmbMethod->Items()->Add("Quick erase rewritable disc");
   cmbMethod->Items()->Add("Full erase rewritable disc");
   cmbMethod->SetItemIndex(0);
@@ -84,10 +85,21 @@ void TEraseForm::cmbMethodChange() {
   for (TSeSkinLabel* l : {labFull1, labFull2}) l->SetVisible(!quick);
 }
 
+void TEraseForm::cbDrivesChange() {
+  TForm1* main = AppForms().Form1;
+  if (!main) return;
+  TQCDBurner& r = main->qcdb();
+  const std::string id = cbDrives->Text().toStdString();
+  if (!id.empty() && r.SelectedDeviceId != id) r.SetDeviceID(id);
+  FillSpeedList(r, cmbSpeed);
+}
+
 void TEraseForm::ResetProgress() {
   pbprogress->SetMax(100);
   pbprogress->SetPosition(0);
   labProgress->SetCaption("0%");
+  LabElapse->SetCaption("");
+  LabRemain->SetCaption("");
 }
 
 void TEraseForm::SetMainWindowsEnabled(bool enabled) {
@@ -99,9 +111,8 @@ void TEraseForm::DoShow() {
   TForm1* main = AppForms().Form1;
   if (main) {
     main->EraseView = this;
-    FillSpeedList(main->qcdb(), cmbSpeed);
     cbDrives->Items()->Assign(main->cbDrives->Items()->ToQStringList());
-    cbDrives->SetItemIndex(0);
+    ShowChosenDrive(cbDrives);  // its change fills the speeds
   }
   for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
   btnAbort->Hide();

@@ -155,6 +155,7 @@ void ConnectInformationDialogs() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
   main->bCaps->OnClick = [main](TControl*) {
+    main->SelectComboDrive();
     std::unique_ptr<TForm2> caps(Create<TForm2>(main));
     caps->ShowDrive(main->qcdb());
     caps->ShowModal();

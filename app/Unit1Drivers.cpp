@@ -147,10 +147,7 @@ void TForm1::bBurnClick(TControl*) {
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!ShowBurnDialog) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!ShowBurnDialog) return;
   Hide();
   ShowBurnDialog();
 }
@@ -189,6 +186,10 @@ bool TForm1::AddCompilationToRecorder() {
   r.OnAddDir = [&](TQCDBurner*, std::string& name, std::string&, bool& skip, const std::string& reason) {
     if (skip && !reason.empty()) problems << QString::fromStdString(name + ": " + reason);
   };
+  // FIFOs, sockets and devices, links that lead nowhere or round a cycle.
+  r.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    problems << QString::fromStdString(path + ": " + reason);
+  };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
     if (!r.CreateDir(parent.toStdString(), name.toStdString()))
@@ -222,6 +223,7 @@ bool TForm1::AddCompilationToRecorder() {
   }
   r.OnAddFile = nullptr;
   r.OnAddDir = nullptr;
+  r.OnLeftOut = nullptr;
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;
   for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
@@ -257,7 +259,13 @@ void TForm1::BurnDataDisc() {
              clLogBlue);
   SetEnabled(false);
   busy_ = true;
-  r.BurnCompilation();
+  if (r.BurnCompilation()) LogWriteStarted();
+}
+
+void TForm1::LogWriteStarted() {
+  // Said once the write thread runs, before any notice it posts: the first
+  // tick of the progress timer may come only after a short burn's end.
+  AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
 }
 
 void TForm1::BuildISOImage() {
@@ -291,7 +299,7 @@ void TForm1::BurnISOImage() {
   busy_ = true;
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
-  r.BurnImageFile(ISOSourceFile.toStdString());
+  if (r.BurnImageFile(ISOSourceFile.toStdString())) LogWriteStarted();
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
 }
 
@@ -328,7 +336,6 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
 
 void TForm1::Timer1Timer(TTimer*) {
   TQCDBurner& r = *qcdb_;
-  if (TickCount == 0) AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
   ++TickCount;
   if (r.Erasing()) {
     const int p = r.GetEraseProgress();
@@ -404,8 +411,8 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   }
   AddLogLine("", clLogWhite);
   RootFiles.clear();
-  QFile::remove(AppStrings().DataPath("temp/autorun.inf"));
-  QFile::remove(AppStrings().DataPath("temp/icon.ico"));
+  QFile::remove(AppStrings().TempPath("autorun.inf"));
+  QFile::remove(AppStrings().TempPath("icon.ico"));
   if (options.ExitWhenDone) {
     try {
       Close();

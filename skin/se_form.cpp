@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/Painters.h"
 #include "platform/gui/Tray.h"
+#include "platform/gui/X11Windows.h"
 #include "skin/se_const.h"
 #include "skin/se_controls.h"
 #include "skin/se_drawing.h"
@@ -27,45 +29,23 @@
 #include "skin/se_menus.h"
 #include "skin/se_popupmenu.h"
 
-#include <xcb/xcb.h>
-#include <dlfcn.h>
-
 namespace se {
 
 bool CompositorRunning() {
-  // A compositing manager owns the selection _NET_WM_CM_S<screen>. The xcb
-  // library is the one the platform plugin loaded; without it (another
-  // platform) there is no compositor to use.
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return false;
-  void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-  if (!lib) return false;
-  using InternAtom = xcb_intern_atom_cookie_t (*)(xcb_connection_t*, uint8_t, uint16_t, const char*);
-  using InternAtomReply = xcb_intern_atom_reply_t* (*)(xcb_connection_t*, xcb_intern_atom_cookie_t, xcb_generic_error_t**);
-  using GetOwner = xcb_get_selection_owner_cookie_t (*)(xcb_connection_t*, xcb_atom_t);
-  using GetOwnerReply =
-      xcb_get_selection_owner_reply_t* (*)(xcb_connection_t*, xcb_get_selection_owner_cookie_t, xcb_generic_error_t**);
-  auto internAtom = reinterpret_cast<InternAtom>(dlsym(lib, "xcb_intern_atom"));
-  auto internAtomReply = reinterpret_cast<InternAtomReply>(dlsym(lib, "xcb_intern_atom_reply"));
-  auto getOwner = reinterpret_cast<GetOwner>(dlsym(lib, "xcb_get_selection_owner"));
-  auto getOwnerReply = reinterpret_cast<GetOwnerReply>(dlsym(lib, "xcb_get_selection_owner_reply"));
-  bool running = false;
-  if (internAtom && internAtomReply && getOwner && getOwnerReply) {
-    const QByteArray name = "_NET_WM_CM_S0";
-    if (xcb_intern_atom_reply_t* atom =
-            internAtomReply(c, internAtom(c, 1, std::uint16_t(name.size()), name.constData()), nullptr)) {
-      const xcb_atom_t a = atom->atom;
-      free(atom);
-      if (a != XCB_ATOM_NONE) {
-        xcb_get_selection_owner_reply_t* owner = getOwnerReply(c, getOwner(c, a), nullptr);
-        running = owner && owner->owner != XCB_WINDOW_NONE;
-        free(owner);
-      }
-    }
-  }
-  dlclose(lib);
+  // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+  xcb_connection_t* c = x11::Connection();
+  const x11::XcbCalls* x = x11::Calls();
+  if (!c || !x) return false;
+  const QByteArray name = "_NET_WM_CM_S0";
+  xcb_intern_atom_reply_t* atom =
+      x->intern_atom_reply(c, x->intern_atom(c, 1, std::uint16_t(name.size()), name.constData()), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t a = atom->atom;
+  std::free(atom);
+  if (a == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner = x->get_selection_owner_reply(c, x->get_selection_owner(c, a), nullptr);
+  const bool running = owner && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
   return running;
 }
 

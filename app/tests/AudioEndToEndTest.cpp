@@ -1,22 +1,16 @@
 // An audio CD from end to end: tracks made at test time (a WAV and a WMA by
 // ffmpeg, an MP3 by lame) go into the audio window through its Add menu,
 // Burn starts the real burner-encode as a child process on a virtual CD-R,
-// and cdparanoia reads the disc back through the preload library. The
-// abort and a killed process are played on a track fed through a pipe, so
-// that the test decides when the process has data.
+// and cdparanoia reads the disc back through the preload library. For the
+// abort and the killed process the test holds the process still in the
+// middle of a long track, so that either always lands there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <atomic>
-#include <thread>
 
 #include "app/tests/AudioRig.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
 
 namespace apptest {
@@ -198,61 +192,8 @@ TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
   EXPECT_TRUE(out.contains("      1- 3 ")) << out.toStdString();
 }
 
-// A WAV whose bytes the test hands to the process through a pipe: the first
-// eight seconds at once, the rest when the test lets them go. The feeder
-// never blocks for good: it gives up when the test ends.
-class PipedTrack {
- public:
-  explicit PipedTrack(const QString& fifo, QByteArray wav) : path_(fifo.toLocal8Bit()), wav_(std::move(wav)) {
-    ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(::mkfifo(path_.constData(), 0600), 0);
-    feeder_ = std::thread([this] {
-      int fd = -1;
-      while (fd < 0 && !stop_) {  // no reader yet: ENXIO
-        fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      if (fd < 0) return;
-      const qsizetype first = std::min<qsizetype>(44 + 8 * kSecond, wav_.size());
-      if (Send(fd, 0, first)) {
-        while (!release_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Send(fd, first, wav_.size());
-      }
-      ::close(fd);
-    });
-  }
-  ~PipedTrack() {
-    stop_ = true;
-    feeder_.join();
-  }
-  void Release() { release_ = true; }
-
- private:
-  bool Send(int fd, qsizetype from, qsizetype to) {
-    for (qsizetype at = from; at < to && !stop_;) {
-      const ssize_t n = ::write(fd, wav_.constData() + at, std::min<qsizetype>(65536, to - at));
-      if (n > 0) {
-        at += n;
-      } else if (n < 0 && errno == EAGAIN) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      } else {
-        return false;  // the reader has gone
-      }
-    }
-    return !stop_;
-  }
-
-  QByteArray path_;
-  QByteArray wav_;
-  std::atomic<bool> release_{false};
-  std::atomic<bool> stop_{false};
-  std::thread feeder_;
-};
-
 TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
-  QFile long_wav(Noise("long.wav", 4, 60, "pcm_s16le"));
-  ASSERT_TRUE(long_wav.open(QIODevice::ReadOnly));
-  const QByteArray wav = long_wav.readAll();
+  const QString long_wav = Noise("long.wav", 4, 180, "pcm_s16le");
   struct Case {
     const char* name;
     bool kill;
@@ -261,18 +202,27 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     SCOPED_TRACE(c.name);
     const QString image = QString("disc-%1.img").arg(c.name);
     rig.Write(rig.Media("DriveMap.ini"), ("[E]\nImage=" + image + "\nMedium=cd-r\n").toUtf8());
-    const QString fifo = rig.Media(QString("piped-%1.wav").arg(c.name));
-    PipedTrack piped(fifo, wav);
     rig.audio->clbox->Items()->Clear();
-    AddThroughMenu({fifo});
+    AddThroughMenu({long_wav});
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+    QProcess* process = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QList<QProcess*> children = rig.burning->findChildren<QProcess*>();
+          if (children.size() == 1 && children[0]->processId() > 0) process = children[0];
+          return process != nullptr;
+        },
+        120000))
+        << rig.Log().toStdString();
+    const auto child = static_cast<pid_t>(process->processId());
+    // Eight seconds on the disc, then the process waits for the test.
+    EXPECT_TRUE(held_process::WaitForSize(rig.Media(image + ".audio").toStdString(), 8 * kSecond));
+    ASSERT_TRUE(held_process::HoldStill(child, rig.Exchange().toStdString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas("Burning track 1 of 1."); }, 120000))
         << rig.Log().toStdString();
     ASSERT_TRUE(rig.burning->Running());
     if (c.kill) {
-      const QList<QProcess*> children = rig.burning->findChildren<QProcess*>();
-      ASSERT_EQ(children.size(), 1);
-      ASSERT_EQ(::kill(static_cast<pid_t>(children[0]->processId()), SIGKILL), 0);
+      ASSERT_EQ(::kill(child, SIGKILL), 0);
       ASSERT_TRUE(Ended(5)) << rig.Log().toStdString();
       EXPECT_TRUE(rig.LogHas(" The audio burning process crashed before the burn was finished."))
           << rig.Log().toStdString();
@@ -281,11 +231,10 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     } else {
       QTest::mouseClick(rig.burning->btnAbort, Qt::LeftButton, {}, QPoint(5, 5));
       EXPECT_TRUE(rig.LogHas(" Aborting. Please wait."));
-      piped.Release();
+      ::kill(child, SIGCONT);
       ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
       EXPECT_EQ(rig.burning->labStatus->Caption(), "Burning is abort.");
     }
-    piped.Release();
     EXPECT_TRUE(rig.Log().trimmed().endsWith(" Burning is abort.")) << rig.Log().toStdString();
     EXPECT_FALSE(rig.LogHas(kDoneText));
     EXPECT_FALSE(rig.burning->btnAbort->Visible());
@@ -306,7 +255,7 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     EXPECT_EQ(disc.status, "complete");
     ASSERT_EQ(disc.tracks.size(), 1u);
     EXPECT_TRUE(disc.tracks[0].audio);
-    EXPECT_LT(disc.tracks[0].size, 60u * 75);
+    EXPECT_LT(disc.tracks[0].size, 180u * 75);
     if (!CanReadBack()) continue;
     QByteArray out;
     ASSERT_EQ(ReadBack("cdparanoia", {"-Q"}, &out), 0) << out.toStdString();

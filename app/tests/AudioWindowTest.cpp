@@ -34,6 +34,30 @@ QByteArray ApeFile(double seconds) {
   return b;
 }
 
+TEST(CueSheet, TheLengthIsTheTimeOfTheLastIndexLine) {
+  const struct {
+    const char* sheet;
+    const char* length;
+  } cases[] = {
+      {"TRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\n  INDEX 01 3:07:12\r\n\r\n", "03:07"},
+      {"track 01 audio\n  index 00 12:59:74\n", "12:59"},
+      {"TRACK 01 AUDIO\r  INDEX 01 104:12:33\r", "104:12"},
+      {"TRACK 01 AUDIO\n  INDEX 01 100000:00:00\n", "100000:00"},
+      // The last INDEX line decides, even when it holds no time.
+      {"INDEX 01 05:00:00\nINDEX 02\n", ""},
+      {"FILE \"a.ape\" WAVE\n  TRACK 01 AUDIO\n", ""},
+      {"", ""},
+      // No playing time: seconds past a minute, minutes beyond any disc.
+      {"INDEX 01 04:75:00\n", ""},
+      {"INDEX 01 100001:00:00\n", ""},
+      {"INDEX 01 99999999999999999999:00:00\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    EXPECT_EQ(CueSheetLength(c.sheet), c.length);
+  }
+}
+
 TEST(AudioWindow, AddFilesShowsEachLengthAndTheTotal) {
   AudioRig rig;
   if (!rig.Tone("tone.wav", 65.4) || !rig.Tone("tone.mp3", 10)) GTEST_SKIP() << "ffmpeg cannot make test tones";
@@ -171,13 +195,7 @@ TEST(AudioWindow, DraggingARowOntoAnotherSwapsTheTwo) {
   rig.Write(rig.Media("x.ape"), ApeFile(5));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(rig.Media("x.ape"))});
-  const QPoint at = viewport->mapFrom(list, centre(2));
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &move);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &drop);
+  EXPECT_TRUE(guitest::DragAndDrop(viewport, viewport->mapFrom(list, centre(2)), data).dropped);
   EXPECT_EQ(column(0).last(), "x.ape");
   EXPECT_EQ(column(1).last(), "0:5");
   rig.audio->Modified = false;

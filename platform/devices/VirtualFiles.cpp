@@ -11,12 +11,8 @@
 
 #include "platform/core/Exceptions.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-// As many links as the kernel follows before it gives up with ELOOP.
-constexpr int kMaxLinks = 40;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -26,25 +22,6 @@ std::string Named(const FileRole& role, const std::string& path) {
 
 // A descriptor without O_NONBLOCK again: it was only there for the open.
 void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
-
-// The file a path names, links followed one by one, so that a link to a
-// file that does not exist yet names where that file will be.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0) {
-      if (errno == ENOENT) return current;
-      throw EFCreateError("Cannot write " + Quoted(path) + ": " + SysErrorMessage(errno));
-    }
-    if (!S_ISLNK(info.st_mode)) return current;
-    std::error_code error;
-    const fs::path link = fs::read_symlink(current, error);
-    if (error) throw EFCreateError("Cannot write " + Quoted(path) + ": " + error.message());
-    current = link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
-  }
-  throw EFCreateError("Cannot write " + Quoted(path) + ": " + SysErrorMessage(ELOOP));
-}
 
 }  // namespace
 
@@ -107,73 +84,4 @@ bool PathExists(const std::string& path, const FileRole& role) {
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) return false;
   throw EFOpenError("Cannot open " + Named(role, path) + ": " + SysErrorMessage(errno));
-}
-
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(FollowLinks(path)) {
-  struct stat info;
-  bool replaces = false;
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-      // Written through: a rename would put a regular file in its place.
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd_ < 0) {
-        const int error = errno;
-        if (error == ENXIO && S_ISFIFO(info.st_mode))
-          throw EFCreateError("Cannot write " + Quoted(path) + ": it is a FIFO that no program reads");
-        throw EFCreateError("Cannot write " + Quoted(path) + ": " + SysErrorMessage(error));
-      }
-      ClearNonBlocking(fd_);
-      return;
-    }
-    if (!S_ISREG(info.st_mode))
-      throw EFCreateError("Cannot write " + Quoted(path) + ": it is " + FileKindName(info.st_mode));
-    replaces = true;
-  } else if (errno != ENOENT) {
-    throw EFCreateError("Cannot write " + Quoted(path) + ": " + SysErrorMessage(errno));
-  }
-  static std::atomic<unsigned> counter{0};
-  for (;;) {
-    temporary_ = target_ + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    const int error = errno;
-    temporary_.clear();
-    throw EFCreateError("Cannot create " + Quoted(path) + ": " + SysErrorMessage(error));
-  }
-  if (replaces) ::fchmod(fd_, info.st_mode & 07777);
-}
-
-OutputFile::~OutputFile() {
-  Close();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-}
-
-void OutputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-void OutputFile::Write(const void* data, std::size_t length) {
-  const auto* bytes = static_cast<const char*>(data);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t put = ::write(fd_, bytes + done, length - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
-      throw EWriteError("Cannot write " + Quoted(path_) + ": " + SysErrorMessage(put < 0 ? errno : EIO));
-    done += static_cast<std::size_t>(put);
-  }
-}
-
-void OutputFile::Commit() {
-  if (temporary_.empty()) {
-    const int closed = ::close(std::exchange(fd_, -1));
-    if (closed != 0) throw EWriteError("Cannot write " + Quoted(path_) + ": " + SysErrorMessage(errno));
-    return;
-  }
-  if (::fsync(fd_) != 0 || ::close(std::exchange(fd_, -1)) != 0 ||
-      ::rename(temporary_.c_str(), target_.c_str()) != 0)
-    throw EWriteError("Cannot write " + Quoted(path_) + ": " + SysErrorMessage(errno));
-  temporary_.clear();
 }

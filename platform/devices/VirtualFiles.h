@@ -1,8 +1,8 @@
 #pragma once
 // The files a virtual recorder reads and writes, taken as the untrusted
-// paths they are: a FIFO with no writer would hold open() for ever, a
-// folder reads as a file of absurd length, and a rename over an output path
-// would replace a link, a FIFO or a device with a regular file.
+// paths they are: a FIFO with no writer would hold open() for ever, and a
+// folder reads as a file of absurd length. (Outputs go through OutputFile,
+// platform/core/AtomicFile.h.)
 
 #include <sys/types.h>
 
@@ -35,30 +35,3 @@ std::string ReadRegularFile(const std::string& path, std::size_t limit, const Fi
 // loop of links, a folder without search permission, a file used as a
 // folder) raises EFOpenError naming why, rather than reading as missing.
 bool PathExists(const std::string& path, const FileRole& role);
-
-// A file written in one go: Write, then Commit. The path is followed
-// through symbolic links to the file they name. A regular file, or a path
-// where nothing is yet, is written to a temporary file beside it, renamed
-// over it at Commit and keeps the permissions of the file it replaces; a
-// FIFO or a device is written through as it is (a FIFO that nobody reads
-// is refused rather than waited on); a folder or a socket is refused. An
-// output never committed leaves nothing behind. Raises EFCreateError and
-// EWriteError.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Write(const void* data, std::size_t length);
-  void Commit();
-
- private:
-  void Close();
-
-  std::string path_;       // as given, for messages
-  std::string target_;     // the file the path names, links followed
-  std::string temporary_;  // empty when writing through
-  int fd_ = -1;
-};

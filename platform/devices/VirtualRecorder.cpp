@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/devices/VirtualCommands.h"
@@ -32,6 +33,17 @@ ScsiResult IllegalRequest(std::uint8_t asc) { return CheckCondition(0x05, asc, 0
 bool ImageExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// A FIFO as a drive's disc or state would hold the drive up for ever (its
+// open waits for a writer, its reads for data); a device would be a disc of
+// someone else's.
+void RefuseSpecialFile(const std::string& path, const std::string& what) {
+  struct stat info;
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw EFOpenError("The " + what + " \"" + path +
+                      "\" cannot be used: " + NotRegularFileReason(info.st_mode));
+  }
 }
 
 }  // namespace
@@ -59,6 +71,8 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
 }
 
 void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
+  RefuseSpecialFile(state_path_, "state file");
+  RefuseSpecialFile(image_path_, "disc image");
   if (persist_ && !look_only_) LockStateFile();
   const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   // Looking makes nothing: a drive that was never made has nothing to show.
@@ -73,6 +87,7 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
     if (image_path_.empty()) {
       throw EConvertError("Invalid virtual recorder state \"" + state_path_ + "\": it names no image");
     }
+    RefuseSpecialFile(image_path_, "disc image");
     disc_ = std::make_unique<VirtualDisc>(image_path_);
     VirtualDisc& disc = *disc_;
     if (!ImageExists(image_path_) && probe->RecordedEnd() > 0) {
@@ -379,15 +394,16 @@ void VirtualRecorder::ExportIso(const std::string& iso_path) const {
   if (disc.medium == VirtualMedium::None) throw Exception("The drive holds no disc");
   const std::uint32_t end = disc.RecordedEnd();
   if (end == 0) throw Exception("The disc holds no data");
-  OutputFile out(iso_path);
+  OutputFile out(iso_path, OutputFile::Temporary::Part);
+  if (!out.Opened()) throw EFCreateError("Cannot create \"" + iso_path + "\": " + out.Failure());
   std::vector<std::uint8_t> buffer(512 * kBlockSize);
   for (std::uint32_t lba = 0; lba < end;) {
     const std::uint32_t count = std::min<std::uint32_t>(512, end - lba);
     disc.ReadImage(std::uint64_t{lba} * kBlockSize, buffer.data(), std::size_t{count} * kBlockSize);
-    out.Write(buffer.data(), std::size_t{count} * kBlockSize);
+    if (!out.Write(buffer.data(), std::size_t{count} * kBlockSize)) break;
     lba += count;
   }
-  out.Commit();
+  if (!out.Commit()) throw EWriteError("Cannot write \"" + iso_path + "\": " + out.Failure());
 }
 
 VirtualMedium VirtualRecorder::Medium() const {

@@ -1,6 +1,7 @@
 #include "platform/devices/VirtualStateFile.h"
 
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>

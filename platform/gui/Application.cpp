@@ -8,6 +8,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtDispatcher.h"
+#include "platform/gui/X11Windows.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TApplication::TApplication() : dispatcher_(std::make_unique<QtDispatcher>()) {
   // The program lives on with every window hidden (waiting in the tray);
   // only Terminate or closing the main form ends it.
   if (qApp) qApp->setQuitOnLastWindowClosed(false);
+  if (qApp) x11::KeepWindowPositionsTrue();
 }
 
 TApplication::~TApplication() {
@@ -92,10 +94,10 @@ void TApplication::Restore() {
 
 QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
 
-void TApplication::SetTitle(const QString& title) {
-  title_ = title;
-  QGuiApplication::setApplicationDisplayName(title);
-}
+// The title is the program's name for the desktop, not Qt's display name:
+// Qt would add that to every window's title, and the program's windows
+// name the program in their captions already.
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 void TApplication::HandleException(TComponent* sender) { HandleException(sender, std::current_exception()); }
 

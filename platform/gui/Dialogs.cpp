@@ -5,13 +5,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <atomic>
 
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageWindow.h"
 #include "platform/gui/Printing.h"
 
 namespace {
@@ -19,6 +19,13 @@ namespace {
 std::atomic<DialogService*> installed_service{nullptr};
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// The caption of a box that names none: the application's title, else the
+// program's name.
+QString ProgramTitle() {
+  const QString title = Application().Title();
+  return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
 
 TModalResult CancelAnswer(const MessageRequest& request) {
   if (request.escape_button != mrNone) return request.escape_button;
@@ -84,57 +91,10 @@ ScopedDialogService::~ScopedDialogService() { installed_service.store(previous_)
 // ---- Qt dialogs ----
 
 TModalResult QtDialogService::Message(const MessageRequest& request) {
-  QMessageBox box(DialogParent());
-  box.setWindowTitle(request.caption);
-  box.setText(request.text);
-  switch (request.icon) {
-    case MessageIcon::None:
-      box.setIcon(QMessageBox::NoIcon);
-      break;
-    case MessageIcon::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
-    case MessageIcon::Question:
-      box.setIcon(QMessageBox::Question);
-      break;
-    case MessageIcon::Warning:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case MessageIcon::Error:
-      box.setIcon(QMessageBox::Critical);
-      break;
-  }
-  struct Label {
-    TModalResult result;
-    const char* text;
-    QMessageBox::ButtonRole role;
-  };
-  static const Label labels[] = {
-      {mrOk, "OK", QMessageBox::AcceptRole},
-      {mrCancel, "Cancel", QMessageBox::RejectRole},
-      {mrAbort, "&Abort", QMessageBox::RejectRole},
-      {mrRetry, "&Retry", QMessageBox::AcceptRole},
-      {mrIgnore, "&Ignore", QMessageBox::AcceptRole},
-      {mrYes, "&Yes", QMessageBox::YesRole},
-      {mrNo, "&No", QMessageBox::NoRole},
-      {mrAll, "&All", QMessageBox::YesRole},
-      {mrNoToAll, "N&o to All", QMessageBox::NoRole},
-      {mrYesToAll, "Yes to &All", QMessageBox::YesRole},
-  };
-  std::vector<std::pair<QAbstractButton*, TModalResult>> made;
-  for (TModalResult wanted : request.buttons) {
-    for (const Label& l : labels) {
-      if (l.result != wanted) continue;
-      QPushButton* button = box.addButton(QString::fromUtf8(l.text), l.role);
-      made.emplace_back(button, wanted);
-      if (wanted == request.default_button) box.setDefaultButton(button);
-      if (wanted == CancelAnswer(request)) box.setEscapeButton(button);
-    }
-  }
-  box.exec();
-  for (auto& [button, result] : made)
-    if (box.clickedButton() == button) return result;
-  return CancelAnswer(request);
+  MessageRequest shown = request;
+  shown.escape_button = CancelAnswer(request);
+  TMessageWindow box(shown, DialogParent());
+  return box.Execute();
 }
 
 std::optional<QString> QtDialogService::Input(const InputRequest& request) {
@@ -359,7 +319,7 @@ int MessageBox(const QString& text, const QString& caption, unsigned flags) {
 void ShowMessage(const QString& text) {
   MessageRequest request;
   request.text = text;
-  request.caption = QApplication::applicationDisplayName();
+  request.caption = ProgramTitle();
   request.buttons = {mrOk};
   request.default_button = mrOk;
   request.escape_button = mrOk;
@@ -387,7 +347,7 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, const TMsgDlgButt
       request.icon = MessageIcon::Question;
       break;
     case TMsgDlgType::mtCustom:
-      request.caption = QApplication::applicationDisplayName();
+      request.caption = ProgramTitle();
       break;
   }
   static const std::pair<TMsgDlgBtn, TModalResult> order[] = {

@@ -70,9 +70,25 @@ QString PathEllipsis(const Layout& lay, const QString& s, int width) {
   return head + dots + tail;
 }
 
+// How many characters from the start of `s` fit in `width`: at least one
+// (a line never stays empty), and never half of a surrogate pair.
+qsizetype FittingLength(const Layout& lay, const QString& s, int width) {
+  qsizetype low = 1, high = s.size();
+  while (low < high) {
+    const qsizetype mid = (low + high + 1) / 2;
+    if (lay.Width(s.left(mid)) <= width)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  if (low < s.size() && s[low - 1].isHighSurrogate()) low += low > 1 ? -1 : 1;
+  return low;
+}
+
 // Word-wraps one paragraph into lines no wider than `width` where the
-// words allow it.
-void Wrap(const Layout& lay, const QString& para, int width, std::vector<QString>& out) {
+// words allow it; with `break_words`, a word wider than a line is broken
+// where the line ends, as an edit control does.
+void Wrap(const Layout& lay, const QString& para, int width, bool break_words, std::vector<QString>& out) {
   if (para.isEmpty()) {
     out.push_back(QString());
     return;
@@ -89,7 +105,9 @@ void Wrap(const Layout& lay, const QString& para, int width, std::vector<QString
       end = wordEnd;
       while (end < para.size() && para[end] == u' ') ++end;
     }
-    const qsizetype lineEnd = lastBreak >= 0 ? lastBreak : para.size();
+    qsizetype lineEnd = lastBreak >= 0 ? lastBreak : para.size();
+    if (break_words && lay.Width(para.mid(pos, lineEnd - pos)) > width)
+      lineEnd = pos + FittingLength(lay, para.mid(pos, lineEnd - pos), width);
     out.push_back(para.mid(pos, lineEnd - pos));
     pos = lineEnd;
     while (pos < para.size() && para[pos] == u' ') ++pos;
@@ -148,7 +166,7 @@ int DrawText(TCanvas& canvas, const QString& source, TRect& rect, unsigned forma
     for (size_t p = 0; p < paras.size(); ++p) {
       std::vector<QString> wrapped;
       if ((format & DT_WORDBREAK) && !single)
-        Wrap(lay, paras[p], rect.Width(), wrapped);
+        Wrap(lay, paras[p], rect.Width(), (format & DT_EDITCONTROL) != 0, wrapped);
       else if ((format & DT_WORDBREAK) && single)
         wrapped.push_back(paras[p]);
       else

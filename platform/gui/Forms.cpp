@@ -1,5 +1,6 @@
 #include "platform/gui/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -200,6 +201,43 @@ TModalResult TCustomForm::ShowModal() {
   if (action == caFree) Release();
   if (modal_result_ == mrNone) modal_result_ = mrCancel;
   return modal_result_;
+}
+
+void TCustomForm::ShowModalTo(TCustomForm* owner) {
+  if (!owner || owner == this) throw Exception("A window is modal to another window");
+  if (Modal() || Showing()) throw Exception("Cannot make a visible window modal");
+  // A window with a parent widget is the parent's secondary window: Qt
+  // makes it the parent's transient, which a window manager keeps above it,
+  // and window modality blocks that parent alone.
+  if (parentWidget() != owner) setParent(owner, windowFlags());
+  setWindowModality(Qt::WindowModal);
+  modal_owner_ = owner;
+  owner->installEventFilter(this);
+  Show();
+  raise();
+  activateWindow();
+}
+
+void TCustomForm::EndModalToOwner() {
+  if (!modal_owner_) return;
+  modal_owner_->removeEventFilter(this);
+  modal_owner_ = nullptr;
+  setWindowModality(Qt::NonModal);
+}
+
+bool TCustomForm::eventFilter(QObject* watched, QEvent* event) {
+  // Without a window manager nothing keeps a window above its owner: an
+  // owner shown or activated again would cover this one.
+  // The owner's show event comes before it is on screen: the raise waits
+  // until it is.
+  if (watched == modal_owner_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (modal_owner_ && isVisible()) raise();
+        },
+        Qt::QueuedConnection);
+  return TWinControl::eventFilter(watched, event);
 }
 
 void TCustomForm::ApplyWindowFlags() {
@@ -445,7 +483,27 @@ void TCustomForm::showEvent(QShowEvent* event) {
   if (!positioned_) ApplyPosition();
   if (active_control_ && active_control_->CanFocus()) active_control_->setFocus();
   if (mdi_parent_) CallGuarded(this, [&] { mdi_parent_->SetActiveMDIChild(this); });
+  if (!mdi_parent_) KeepStayOnTopFormsAbove();
   CallGuarded(this, [&] { DoShow(); });
+}
+
+void TCustomForm::KeepStayOnTopFormsAbove() {
+  // Without a window manager nothing keeps a stay-on-top form above a window
+  // shown after it (the tips box under the start page). Once this window is
+  // mapped, they are raised again, this one last when it is one of them.
+  QPointer<TCustomForm> shown(this);
+  QMetaObject::invokeMethod(
+      this,
+      [shown] {
+        auto stays_on_top = [](const TCustomForm* form) {
+          return form->isVisible() && form->FormStyle() == fsStayOnTop && !form->MDIParent();
+        };
+        for (QWidget* window : QApplication::topLevelWidgets())
+          if (auto* form = dynamic_cast<TCustomForm*>(window); form && form != shown && stays_on_top(form))
+            form->raise();
+        if (shown && stays_on_top(shown)) shown->raise();
+      },
+      Qt::QueuedConnection);
 }
 
 void TCustomForm::hideEvent(QHideEvent* event) {
@@ -453,6 +511,7 @@ void TCustomForm::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   if (TCustomForm* parent = mdi_parent_; parent && parent->active_mdi_child_ == this)
     CallGuarded(this, [&] { parent->SetActiveMDIChild(parent->NextMDIChild(this)); });
+  EndModalToOwner();
   CallGuarded(this, [&] { DoHide(); });
   if (modal_loop_ && modal_result_ == mrNone) modal_loop_->quit();
 }

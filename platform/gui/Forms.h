@@ -77,6 +77,11 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return modal_result_; }
   void SetModalResult(TModalResult result);
   bool Modal() const { return modal_loop_ != nullptr; }
+  // Shows the form modal to `owner` alone and returns at once: the owner
+  // takes no input until the form is hidden (other windows do), and the
+  // form stays above the owner, as the window manager keeps a window above
+  // the one it belongs to, and as the form keeps itself where none runs.
+  void ShowModalTo(TCustomForm* owner);
 
   // The close protocol: asks CloseQuery, then OnClose decides (hide by
   // default, minimize for an MDI child that can be minimized, nothing for
@@ -144,15 +149,20 @@ class TCustomForm : public TWinControl {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Watches the owner of ShowModalTo.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void TextChanged() override;
 
  private:
   friend class TMDIClient;
   void ApplyWindowFlags();
   void EndModal();
+  // Hidden again after ShowModalTo: the owner takes input again.
+  void EndModalToOwner();
   void BecomeMDIChild();
   // Places an MDI child by its window state.
   void PlaceMDIChild();
+  void KeepStayOnTopFormsAbove();
   // The top-most shown MDI child other than `except`, else null.
   TCustomForm* NextMDIChild(const TCustomForm* except) const;
 
@@ -162,6 +172,8 @@ class TCustomForm : public TWinControl {
   TPosition position_ = poDesigned;
   TModalResult modal_result_ = mrNone;
   QEventLoop* modal_loop_ = nullptr;
+  // The form this one is modal to (ShowModalTo) while it shows.
+  QPointer<TCustomForm> modal_owner_;
   bool positioned_ = false;
   bool closing_ = false;
   QPointer<TWinControl> active_control_;

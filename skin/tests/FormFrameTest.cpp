@@ -22,7 +22,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "skin/se_form.h"
 #include "skin/se_menubar.h"
-#include "skin/tests/XvfbChild.h"
+#include "platform/gui/testmain/XvfbChild.h"
 #include "skin/se_menus.h"
 
 namespace {

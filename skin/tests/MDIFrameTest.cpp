@@ -25,7 +25,7 @@
 #include "skin/se_skinmenus.h"
 #include "skin/se_skinobject.h"
 #include "skin/se_skinsource.h"
-#include "skin/tests/XvfbChild.h"
+#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "skin/se_skinhints.h"
 #include "skin/se_skinsource.h"
 #include "skin/tests/SkinnedControls.h"
-#include "skin/tests/XvfbChild.h"
+#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The virtual recorder's files taken as untrusted paths: inputs that are
 // not regular files are refused at once (a FIFO without a writer never
-// blocks), and an output goes where its path really leads.
+// blocks). Outputs go through the program's one writer (AtomicFileTest).
 
 #include "platform/devices/VirtualFiles.h"
 
@@ -87,75 +87,6 @@ TEST(VirtualFiles, InputsThatAreNoRegularFilesAreRefusedAtOnceWithWhatTheyAre) {
   EXPECT_TRUE(PathExists(dir / "fifo", kImage));
   EXPECT_EQ(Refusal([&] { PathExists(dir / "loop-a", kImage); }),
             "Cannot open the disc image \"" + (dir / "loop-a") + "\": Too many levels of symbolic links");
-}
-
-void WriteOutput(const std::string& path, const std::string& bytes) {
-  OutputFile out(path);
-  out.Write(bytes.data(), bytes.size());
-  out.Commit();
-}
-
-TEST(VirtualFiles, AnOutputReplacesRegularFilesAndFollowsLinksToThem) {
-  TempDir dir;
-  dir.Write("old.iso", "old");
-  ::chmod((dir / "old.iso").c_str(), 0640);
-  dir.Write("target.iso", "old");
-  fs::create_symlink("target.iso", dir / "link.iso");
-  fs::create_directory(dir / "sub");
-  fs::create_symlink("sub/later.iso", dir / "dangling.iso");
-
-  WriteOutput(dir / "new.iso", "one");
-  WriteOutput(dir / "old.iso", "two");
-  WriteOutput(dir / "link.iso", "three");
-  WriteOutput(dir / "dangling.iso", "four");
-  EXPECT_EQ(Slurp(dir / "new.iso"), "one");
-  EXPECT_EQ(Slurp(dir / "old.iso"), "two");
-  EXPECT_EQ(fs::status(dir / "old.iso").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_TRUE(fs::is_symlink(dir / "link.iso")) << "the link stays a link";
-  EXPECT_EQ(Slurp(dir / "target.iso"), "three");
-  EXPECT_TRUE(fs::is_symlink(dir / "dangling.iso"));
-  EXPECT_EQ(Slurp(dir / "sub/later.iso"), "four");
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"dangling.iso", "link.iso", "new.iso", "old.iso",
-                                                         "sub", "target.iso"}));
-}
-
-TEST(VirtualFiles, AnOutputIsWrittenThroughFifosAndDevicesAndRefusesTheRest) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  fs::create_symlink(dir / "fifo", dir / "fifo-link");
-  fs::create_directory(dir / "folder");
-
-  // A FIFO someone reads gets the bytes and stays a FIFO.
-  for (const char* name : {"fifo", "fifo-link"}) {
-    SCOPED_TRACE(name);
-    auto reader = std::async(std::launch::async, [&] { return Slurp(dir / "fifo"); });
-    // Opening for writing fails until the reader is there; wait for it.
-    std::string refusal;
-    for (int i = 0; i < 500; ++i) {
-      refusal = Refusal([&] { WriteOutput(dir / name, "through"); });
-      if (refusal == "(accepted)") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(refusal, "(accepted)");
-    EXPECT_EQ(reader.get(), "through");
-    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  }
-  // Nobody reads: refused at once instead of waiting.
-  EXPECT_EQ(Refusal([&] { WriteOutput(dir / "fifo", "x"); }),
-            "Cannot write \"" + (dir / "fifo") + "\": it is a FIFO that no program reads");
-  EXPECT_EQ(Refusal([&] { WriteOutput(dir / "folder", "x"); }),
-            "Cannot write \"" + (dir / "folder") + "\": it is a folder");
-  EXPECT_EQ(Refusal([&] { WriteOutput("/dev/null", "x"); }), "(accepted)");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "fifo-link", "folder"}));
-
-  // An output given up before its commit leaves nothing.
-  {
-    OutputFile out(dir / "given-up.iso");
-    out.Write("half", 4);
-  }
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "fifo-link", "folder"}));
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ TEST(DrawText, CalcRectMeasures) {
       {"aaa bbb ccc", DT_CALCRECT | DT_WORDBREAK, c.TextWidth("aaa bbb"), c.TextWidth("aaa bbb"), 2 * lh},
       {"aaa bbb ccc", DT_CALCRECT | DT_WORDBREAK, c.TextWidth("aaa"), c.TextWidth("aaa"), 3 * lh},
       {"unbreakable", DT_CALCRECT | DT_WORDBREAK, 10, c.TextWidth("unbreakable"), lh},
+      // An edit control breaks a word wider than the line where the line ends.
+      {"unbreakable", DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL, c.TextWidth("unbre"), c.TextWidth("unbre"),
+       3 * lh},
+      {"to /home/u/long/home/u/long end", DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL,
+       c.TextWidth("/home/u/long"), c.TextWidth("/home/u/long"), 4 * lh},
+      {"wide", DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL, 1, c.TextWidth("w"), 4 * lh},
       {"a\tb", DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS, 0,
        8 * QFontMetrics(c.Font().ToQFont()).averageCharWidth() + c.TextWidth("b"), lh},
       {"a\tb", DT_CALCRECT | DT_SINGLELINE, 0, c.TextWidth("ab"), lh},

@@ -1,0 +1,145 @@
+#include "platform/gui/X11Windows.h"
+
+#include <dlfcn.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+#include <cstdlib>
+
+namespace x11 {
+
+namespace {
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Resolved once: the library stays loaded for as long as Qt's plugin is.
+const XcbCalls* LoadCalls() {
+  void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  static XcbCalls calls;
+  const bool all = Resolve(library, "xcb_intern_atom", calls.intern_atom) &&
+                   Resolve(library, "xcb_intern_atom_reply", calls.intern_atom_reply) &&
+                   Resolve(library, "xcb_get_selection_owner", calls.get_selection_owner) &&
+                   Resolve(library, "xcb_get_selection_owner_reply", calls.get_selection_owner_reply) &&
+                   Resolve(library, "xcb_get_geometry", calls.get_geometry) &&
+                   Resolve(library, "xcb_get_geometry_reply", calls.get_geometry_reply) &&
+                   Resolve(library, "xcb_translate_coordinates", calls.translate_coordinates) &&
+                   Resolve(library, "xcb_translate_coordinates_reply", calls.translate_coordinates_reply) &&
+                   Resolve(library, "xcb_send_event", calls.send_event) &&
+                   Resolve(library, "xcb_flush", calls.flush);
+  // The reference NOLOAD took is dropped; Qt's own keeps the library in.
+  dlclose(library);
+  return all ? &calls : nullptr;
+}
+
+QWindow* TopLevelWindowWithId(xcb_window_t id) {
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle() && window->winId() == id) return window;
+  return nullptr;
+}
+
+// Qt learns where a top-level window lies from the ConfigureNotify events
+// the server sends it. A real one carries the position within the parent,
+// so Qt asks the server for the root position when it reads the event. A
+// reparenting window manager (openbox) puts a window that is being mapped
+// into a new frame made at the screen's top-left and moves the frame to
+// its place only after that: a ConfigureNotify that Qt reads in between
+// (the one for the program's own move just before showing) reads the
+// frame's first place, (0, 0). The manager sends no notice of the frame's
+// move when the window ends up where it asked to be, so Qt keeps (0, 0),
+// and every popup placed by mapping a point to the screen lands there.
+// By the time the window is mapped the manager has placed its frame, so
+// the position is checked then.
+class MapWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    // Popups place themselves: no manager moves them.
+    if (map->override_redirect) return false;
+    const xcb_window_t id = map->window;
+    // After Qt has read the event, and every one before it.
+    QMetaObject::invokeMethod(
+        qApp,
+        [id] {
+          if (QWindow* window = TopLevelWindowWithId(id)) CorrectRecordedPosition(window);
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+};
+
+}  // namespace
+
+xcb_connection_t* Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+const XcbCalls* Calls() {
+  if (!Connection()) return nullptr;
+  static const XcbCalls* calls = LoadCalls();
+  return calls;
+}
+
+std::optional<QRect> ServerGeometry(const QWindow* window) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  if (!c || !x || !window || !window->handle()) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_get_geometry_reply_t* geometry = x->get_geometry_reply(c, x->get_geometry(c, id), nullptr);
+  if (!geometry) return std::nullopt;
+  const xcb_window_t root = geometry->root;
+  const QSize size(geometry->width, geometry->height);
+  std::free(geometry);
+  xcb_translate_coordinates_reply_t* at =
+      x->translate_coordinates_reply(c, x->translate_coordinates(c, id, root, 0, 0), nullptr);
+  if (!at) return std::nullopt;
+  const QPoint origin(at->dst_x, at->dst_y);
+  std::free(at);
+  return QRect(origin, size);
+}
+
+bool CorrectRecordedPosition(QWindow* window) {
+  const std::optional<QRect> real = ServerGeometry(window);
+  if (!real) return false;
+  // The window's geometry is what Qt maps points with; the server counts
+  // device pixels.
+  const qreal ratio = window->devicePixelRatio();
+  const QPoint recorded = window->geometry().topLeft();
+  if (QPoint(qRound(recorded.x() * ratio), qRound(recorded.y() * ratio)) == real->topLeft()) return false;
+  xcb_configure_notify_event_t notice{};
+  notice.response_type = XCB_CONFIGURE_NOTIFY;
+  notice.event = notice.window = static_cast<xcb_window_t>(window->winId());
+  notice.above_sibling = XCB_WINDOW_NONE;
+  notice.x = static_cast<int16_t>(real->x());
+  notice.y = static_cast<int16_t>(real->y());
+  notice.width = static_cast<uint16_t>(real->width());
+  notice.height = static_cast<uint16_t>(real->height());
+  // Qt takes the position of a notice that was sent, as it should, at its
+  // word; the size is the one the server has, so nothing else changes.
+  xcb_connection_t* c = Connection();
+  Calls()->send_event(c, 0, notice.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                      reinterpret_cast<const char*>(&notice));
+  Calls()->flush(c);
+  return true;
+}
+
+void KeepWindowPositionsTrue() {
+  if (!Calls()) return;
+  static MapWatch* watch = nullptr;
+  if (watch) return;
+  watch = new MapWatch;
+  qApp->installNativeEventFilter(watch);
+}
+
+}  // namespace x11

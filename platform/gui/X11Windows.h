@@ -1,0 +1,57 @@
+#pragma once
+// What the X server knows about our windows, asked directly: where a
+// top-level window really lies, and the watch that keeps Qt's record of it
+// true. Qt reaches the server through libxcb, which its platform plugin
+// loads; these calls use that same library, found at run time, so the
+// program links no X library and does nothing on other platforms.
+
+#include <QPoint>
+#include <QRect>
+#include <optional>
+
+#include <xcb/xcb.h>
+
+class QWindow;
+
+namespace x11 {
+
+// The few libxcb entry points we call, resolved from the library Qt loaded.
+struct XcbCalls {
+  xcb_intern_atom_cookie_t (*intern_atom)(xcb_connection_t*, uint8_t, uint16_t, const char*);
+  xcb_intern_atom_reply_t* (*intern_atom_reply)(xcb_connection_t*, xcb_intern_atom_cookie_t,
+                                                xcb_generic_error_t**);
+  xcb_get_selection_owner_cookie_t (*get_selection_owner)(xcb_connection_t*, xcb_atom_t);
+  xcb_get_selection_owner_reply_t* (*get_selection_owner_reply)(xcb_connection_t*,
+                                                                xcb_get_selection_owner_cookie_t,
+                                                                xcb_generic_error_t**);
+  xcb_get_geometry_cookie_t (*get_geometry)(xcb_connection_t*, xcb_drawable_t);
+  xcb_get_geometry_reply_t* (*get_geometry_reply)(xcb_connection_t*, xcb_get_geometry_cookie_t,
+                                                  xcb_generic_error_t**);
+  xcb_translate_coordinates_cookie_t (*translate_coordinates)(xcb_connection_t*, xcb_window_t, xcb_window_t,
+                                                              int16_t, int16_t);
+  xcb_translate_coordinates_reply_t* (*translate_coordinates_reply)(xcb_connection_t*,
+                                                                    xcb_translate_coordinates_cookie_t,
+                                                                    xcb_generic_error_t**);
+  xcb_void_cookie_t (*send_event)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
+  int (*flush)(xcb_connection_t*);
+};
+
+// The program's X connection and the calls above, or null when the program
+// does not run on X (another platform, or the library lacks a call).
+xcb_connection_t* Connection();
+const XcbCalls* Calls();
+
+// Where the X server has the window and how large it is, in root
+// coordinates; nothing when the window is not on the X server.
+std::optional<QRect> ServerGeometry(const QWindow* window);
+
+// Tells Qt where the window really is when its record differs, with the
+// notice a window manager gives a window it moved; true when it had to.
+bool CorrectRecordedPosition(QWindow* window);
+
+// From now on, every top-level window of the program has its recorded
+// position checked as it is mapped (see X11Windows.cpp for why). Safe to
+// call more than once; does nothing off X.
+void KeepWindowPositionsTrue();
+
+}  // namespace x11

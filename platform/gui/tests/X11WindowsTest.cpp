@@ -1,0 +1,186 @@
+// The X11 half runs in a child of this program under Xvfb, where the test
+// itself plays a reparenting window manager the way openbox behaves when it
+// maps a window: the frame is made at the screen's top-left and moved to
+// its place later, without a notice to the window when that is where the
+// window asked to be.
+
+#include "platform/gui/X11Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/testmain/XvfbChild.h"
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// A window manager in miniature on a connection of its own: it takes the
+// map and configure requests of top-level windows and answers them itself.
+class MiniManager {
+ public:
+  MiniManager() : c_(xcb_connect(nullptr, nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* error =
+        xcb_request_check(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask));
+    owns_root_ = error == nullptr;
+    std::free(error);
+  }
+  ~MiniManager() { xcb_disconnect(c_); }
+  bool OwnsRoot() const { return owns_root_; }
+
+  // Carries out configure requests as they come, until a window asks to be
+  // mapped; that window is put into a new frame at (0, 0) and returned.
+  xcb_window_t FrameTheNextMappedWindow() {
+    for (;;) {
+      xcb_generic_event_t* event = xcb_wait_for_event(c_);
+      if (!event) return XCB_WINDOW_NONE;
+      const int type = event->response_type & 0x7f;
+      if (type == XCB_CONFIGURE_REQUEST) {
+        const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+        const uint32_t values[] = {uint32_t(request->x), uint32_t(request->y), request->width,
+                                   request->height};
+        xcb_configure_window(
+            c_, request->window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+            values);
+      } else if (type == XCB_MAP_REQUEST) {
+        client_ = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
+        std::free(event);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client_), nullptr);
+        want_ = {g->x, g->y};
+        frame_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, frame_, root_, 0, 0, g->width, g->height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        std::free(g);
+        xcb_reparent_window(c_, client_, frame_, 0, 0);
+        Sync();
+        return client_;
+      }
+      std::free(event);
+    }
+  }
+
+  // The frame goes where the window asked to be, and both are mapped.
+  void PlaceAndMap() {
+    const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y())};
+    xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    xcb_map_window(c_, client_);
+    xcb_map_window(c_, frame_);
+    Sync();
+  }
+
+ private:
+  void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_window_t frame_ = XCB_WINDOW_NONE;
+  xcb_window_t client_ = XCB_WINDOW_NONE;
+  QPoint want_;
+  bool owns_root_ = false;
+};
+
+// Where the window lies in the root's stacking order, bottom first; -1 when
+// it is no child of the root.
+int StackingPlace(xcb_window_t window) {
+  xcb_connection_t* c = x11::Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  if (!tree) return -1;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int place = -1;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    if (children[i] == window) place = i;
+  std::free(tree);
+  return place;
+}
+
+}  // namespace
+
+TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  // No window manager runs here: X stacks a window mapped later on top.
+  auto tips = CreateUnique<TForm>();
+  tips->SetFormStyle(fsStayOnTop);
+  tips->SetBounds(200, 150, 300, 200);
+  auto page = CreateUnique<TForm>();
+  page->SetBounds(100, 100, 500, 400);
+  auto later = CreateUnique<TForm>();
+  later->SetBounds(150, 120, 400, 300);
+  tips->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tips.get()));
+  for (TForm* form : {page.get(), later.get()}) {
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTest::qWait(50);
+    const int tips_place = StackingPlace(tips->winId());
+    EXPECT_GT(tips_place, StackingPlace(form->winId()))
+        << "the stay-on-top form went under a form shown after it";
+  }
+}
+
+TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  x11::KeepWindowPositionsTrue();
+  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  auto* child = new QWidget(&window);
+  child->setGeometry(30, 40, 50, 20);
+  // Made before it is placed, as the program's windows are.
+  window.setGeometry(0, 0, 300, 200);
+  window.winId();
+  MiniManager manager;
+  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
+  window.move(240, 160);
+  window.show();
+  x11::Calls()->flush(x11::Connection());
+  ASSERT_EQ(manager.FrameTheNextMappedWindow(), window.winId());
+  // Qt reads the notice of its move now, while the frame is at (0, 0).
+  ASSERT_TRUE(WaitFor([&] { return window.windowHandle()->geometry().topLeft() == QPoint(0, 0); }))
+      << "the stale position did not come about";
+  manager.PlaceAndMap();
+  EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(240, 160, 300, 200));
+  EXPECT_TRUE(WaitFor([&] { return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160); }))
+      << "Qt maps the window's origin to " << window.mapToGlobal(QPoint(0, 0)).x() << ","
+      << window.mapToGlobal(QPoint(0, 0)).y();
+  EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
+  EXPECT_EQ(window.pos(), QPoint(240, 160));
+}
+
+TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  window.setGeometry(120, 90, 200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(120, 90, 200, 100));
+  EXPECT_FALSE(x11::CorrectRecordedPosition(window.windowHandle()));
+}
+
+TEST(X11WindowsXvfb, Child) {
+  if (OnX11()) GTEST_SKIP() << "already on X11";
+  const XvfbChild child = RunUnderXvfb("X11Windows.*", {}, 120000);
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
+  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
+  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
+}
