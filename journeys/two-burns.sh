@@ -57,6 +57,10 @@ before=$(journey_all_windows)
 journey_click "$main" 791 66
 message=$(journey_new_window "$before")
 journey_shot tray-open-message "$message"
+case "$(journey_window_name "$message")" in
+Information*) ;;
+*) journey_fail "Burn with the tray open opened \"$(journey_window_name "$message")\" instead of saying the tray is open" ;;
+esac
 journey_key Return
 journey_wait_for "the message to go" bash -c "! xdotool search --onlyvisible --class . | grep -qx $message"
 tray_is open || journey_fail "the tray moved by itself"

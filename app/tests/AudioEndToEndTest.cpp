@@ -73,6 +73,15 @@ class AudioEndToEnd : public ::testing::Test {
     return path;
   }
 
+  // Noise of `seconds` from `seed`, encoded by lame.
+  QString LameMp3(const QString& name, int seed, int seconds) {
+    const QString source = Noise(name + "-source.wav", seed, seconds, "pcm_s16le");
+    const QString mp3 = rig.Media(name);
+    QByteArray out;
+    EXPECT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
+    return mp3;
+  }
+
   void AddThroughMenu(const QStringList& files) {
     rig.audio->Show();
     rig.Dialogs().AnswerFile(files);
@@ -113,10 +122,8 @@ class AudioEndToEnd : public ::testing::Test {
 
 TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
   const QString wav = Noise("one.wav", 1, 20, "pcm_s16le");
-  const QString source = Noise("two-source.wav", 2, 20, "pcm_s16le");
-  const QString mp3 = rig.Media("two.mp3");
+  const QString mp3 = LameMp3("two.mp3", 2, 20);
   QByteArray out;
-  ASSERT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
   const QString wma = Noise("three.wma", 3, 20, "wmav2");
   const QStringList tracks{wav, mp3, wma};
   AddThroughMenu(tracks);
@@ -276,10 +283,7 @@ TEST_F(AudioEndToEnd, TheProgramLendsTheDriveItHoldsForTheBurnAndTakesItBack) {
   ASSERT_FALSE(another_program_can_open()) << "the program holds its drive before the burn";
 
   const QString wav = Noise("one.wav", 5, 6, "pcm_s16le");
-  const QString source = Noise("two-source.wav", 6, 6, "pcm_s16le");
-  const QString mp3 = rig.Media("two.mp3");
-  QByteArray out;
-  ASSERT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
+  const QString mp3 = LameMp3("two.mp3", 6, 6);
   const QString flac = Noise("three.flac", 7, 6, "flac");
   AddThroughMenu({wav, mp3, flac});
   QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));

@@ -484,15 +484,17 @@ std::shared_ptr<ScsiTarget> DriveMap::Recorder(char letter, std::string* message
   return slot;
 }
 
-bool DriveMap::Lend(char letter, const std::string& holder, std::string* message) {
-  std::string ignored;
-  if (!message) message = &ignored;
+const DriveMapEntry* DriveMap::LoanEntry(char letter, std::string* message, bool* known) const {
   const DriveMapEntry* entry = Find(letter);
-  if (!entry) {
-    *message = std::string(1, letter) + ": no such drive";
-    return false;
-  }
-  if (entry->kind != DriveKind::Virtual) return true;
+  *known = entry != nullptr;
+  if (!entry && message) *message = std::string(1, letter) + ": no such drive";
+  return entry && entry->kind == DriveKind::Virtual ? entry : nullptr;
+}
+
+bool DriveMap::Lend(char letter, const std::string& holder, std::string* message) {
+  bool known = false;
+  const DriveMapEntry* entry = LoanEntry(letter, message, &known);
+  if (!entry) return known;
   std::shared_ptr<ScsiTarget> recorder;
   {
     std::lock_guard lock(mutex_);
@@ -508,14 +510,9 @@ bool DriveMap::Lend(char letter, const std::string& holder, std::string* message
 }
 
 bool DriveMap::TakeBack(char letter, std::string* message) {
-  std::string ignored;
-  if (!message) message = &ignored;
-  const DriveMapEntry* entry = Find(letter);
-  if (!entry) {
-    *message = std::string(1, letter) + ": no such drive";
-    return false;
-  }
-  if (entry->kind != DriveKind::Virtual) return true;
+  bool known = false;
+  const DriveMapEntry* entry = LoanEntry(letter, message, &known);
+  if (!entry) return known;
   {
     std::lock_guard lock(mutex_);
     lent_.erase(entry->letter);

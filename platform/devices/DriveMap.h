@@ -127,6 +127,10 @@ class DriveMap {
 
  private:
   std::optional<std::uint8_t> HostNumber(std::uint8_t kernel_host);
+  // The virtual recorder's entry a loan concerns; null for a real drive (a
+  // loan with nothing to do) and for an unknown letter, which `known` and
+  // *message tell apart.
+  const DriveMapEntry* LoanEntry(char letter, std::string* message, bool* known) const;
 
   SgKernel& kernel_;
   VirtualRecorderFactory factory_;
