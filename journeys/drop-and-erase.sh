@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # modes: openbox none
-# known-failing: on a loaded machine the Save As dialog stays up asking to replace the task file it has just written (a second Return); to be mended
 # Files reach a data disc by the mouse, and Erase acts on the drive the user
 # chose. At start the tips lie over the start page and keep it from taking
 # clicks until they are closed. In the data window a folder dragged from the
