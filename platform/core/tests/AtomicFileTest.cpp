@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/tests/SpecialFiles.h"
+#include "platform/core/tests/NonRegularFiles.h"
 
 namespace {
 

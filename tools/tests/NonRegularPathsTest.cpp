@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/tests/SpecialFiles.h"
+#include "platform/core/tests/NonRegularFiles.h"
 
 namespace {
 
