@@ -141,21 +141,26 @@ journey_wait_for() {
 # The visible top-level windows whose title matches REGEX, one id per line.
 journey_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 
-# Waits for a visible window whose title matches REGEX and prints its id
-# (the newest when several match).
-journey_window() {
-  local regex=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
+# Runs "$@" until it prints a window id and prints the newest it printed;
+# fails with WHAT at the deadline, or when the program has ended.
+journey_poll_window() {
+  local what=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
+  shift
   while :; do
-    ids=$(journey_windows "$regex")
+    ids=$("$@")
     if [ -n "$ids" ]; then
       printf '%s\n' "$ids" | tail -n 1
       return 0
     fi
-    [ $SECONDS -lt $deadline ] || journey_fail "no window titled /$regex/ appeared"
-    journey_program_running || journey_fail "the program ended while waiting for /$regex/"
+    [ $SECONDS -lt $deadline ] || journey_fail "$what"
+    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running || journey_fail "the program ended: $what"
     sleep 0.1
   done
 }
+
+# Waits for a visible window whose title matches REGEX and prints its id
+# (the newest when several match).
+journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_windows "$1"; }
 
 # Waits until no visible window's title matches REGEX.
 journey_window_gone() {
@@ -186,18 +191,7 @@ journey_new_windows() {
 }
 
 # Waits for a window that was not in the listing BEFORE and prints its id.
-journey_new_window() {
-  local before=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
-  while :; do
-    ids=$(journey_new_windows "$before")
-    if [ -n "$ids" ]; then
-      printf '%s\n' "$ids" | tail -n 1
-      return 0
-    fi
-    [ $SECONDS -lt $deadline ] || journey_fail "no new window appeared"
-    sleep 0.1
-  done
-}
+journey_new_window() { journey_poll_window "no new window appeared" journey_new_windows "$1"; }
 
 # Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
 journey_click() {
