@@ -208,11 +208,7 @@ TEST_F(VdriveTest, MistakesAreNamedAndLeaveNothingBehind) {
     const Outcome outcome = Vdrive(c.arguments);
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_NE(outcome.output.find("vdrive: "), std::string::npos) << outcome.output;
-    // The refusal names the file and says it is a FIFO (the recorder and
-    // the tool word it each their own way).
-    const std::string named = c.says.substr(0, c.says.find(" is a FIFO"));
-    EXPECT_NE(outcome.output.find(named), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find("FIFO"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
     EXPECT_EQ(Names(), before);
   }
 }
