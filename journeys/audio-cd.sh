@@ -72,8 +72,8 @@ journey_shot tray-closed "$audio"
 # The user closes the program (the list is not saved), and the drive is
 # free for cdparanoia, which reads it through the preload library.
 journey_click "$audio" 1001 11
-query=$(journey_window '^Query')
-journey_click "$query" 154 40 # No
+journey_window '^Query' >/dev/null # the list is not saved
+journey_key alt+n
 journey_click "$start" 555 15
 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 device=
