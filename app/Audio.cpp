@@ -51,6 +51,10 @@ namespace {
 constexpr int kScaleWidth = 969;
 constexpr int kScaleHeight = 25;
 constexpr int kSecondsPerPixel = 6;
+// The track list's Length column holds "mmm:ss"; its frame takes two
+// pixels a side.
+constexpr int kLengthColumnWidth = 64;
+constexpr int kListFrame = 4;
 const QString kSaveQuestion = QStringLiteral("The task has been changed, save it?");
 const QString kFolderMask = QStringLiteral("*.mp3;*.wav;*.wma;*.ape");
 
@@ -162,7 +166,6 @@ void TAudioForm::BuildLayout() {
   gbList->SetSkinEngine(AppSkinEngine());
   gbList->SetParent(this);
   gbList->SetAlign(alLeft);
-  gbList->SetWidth(516);
   gbList->SetCaption("Burning List");
   clbox = Create<TSeSkinSListView>(this);
   clbox->SetSkinEngine(AppSkinEngine());
@@ -176,10 +179,13 @@ void TAudioForm::BuildLayout() {
   clbox->SetDragMode(dmAutomatic);
   TListColumn* name = clbox->Columns()->Add();
   name->SetCaption("Name (Drop files & folders here)       Drag & Drop to change the order of tracks");
-  name->SetWidth(380);
+  name->SetWidth(name->CaptionWidth());
   TListColumn* length = clbox->Columns()->Add();
   length->SetCaption("Length");
-  length->SetWidth(120);
+  length->SetWidth(std::max(length->CaptionWidth(), kLengthColumnWidth));
+  // The list shows both columns whole, with room for a vertical scroll bar;
+  // the source pane takes what is left.
+  gbList->SetWidth(name->Width() + length->Width() + kListFrame + GetSystemMetrics(SM_CXVSCROLL));
   clbox->OnEditing = [](TControl*, TListItem*, bool& allow) { allow = false; };
   clbox->OnKeyDown = [this](TControl*, int& key, TShiftState) {
     if (key == VK_DELETE) btnRemoveClick();

@@ -11,8 +11,8 @@
 source "$(dirname "$0")/lib.sh"
 journey_begin
 
-work=$JOURNEY_HOME/work
-mkdir -p "$work/src/folder"
+work=$HOME/work
+mkdir -p "$work/src/folder" "$HOME/alpha"
 echo "first file" >"$work/src/folder/one.txt"
 echo "second file" >"$work/src/two.txt"
 echo "from another program" >"$work/outside.txt"
@@ -67,16 +67,16 @@ main=$(journey_window 'Burn Data CD/DVD')
 journey_shot data-window
 
 # The explorer pane: Home in its tree, then from the home folder (Parent,
-# cache, config, data, runtime, work, then the files) "work" dragged onto
-# the entry list's rows and "data" onto its header.
+# alpha, work) "work" dragged onto the entry list's rows and "alpha" onto
+# its header.
 journey_geometry "$main"
 main_x=$WX main_y=$WY
 row_y() { printf '%s' $((main_y + 366 + 18 * $1)); }
 xdotool mousemove --sync $((main_x + 565)) $((main_y + 134)) click 1
 sleep 0.5  # the list fills at once; nothing outside the window tells when it has
 list_x=$((main_x + 240)) list_y=$((main_y + 420))
-journey_drag $((main_x + 524)) "$(row_y 5)" "$list_x" "$list_y"
-journey_drag $((main_x + 524)) "$(row_y 3)" "$list_x" $((main_y + 348))
+journey_drag $((main_x + 524)) "$(row_y 2)" "$list_x" "$list_y"
+journey_drag $((main_x + 524)) "$(row_y 1)" "$list_x" $((main_y + 348))
 journey_shot folders-dropped
 
 # Another program drags two files onto the list.
@@ -93,13 +93,13 @@ journey_shot outside-dropped
 xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
 journey_key ctrl+s
 journey_window '^Save As' >/dev/null
-journey_type "$JOURNEY_HOME/task.tsk"
+journey_type "$HOME/task.tsk"
 journey_key Return
 journey_window_gone '^Save As'
-journey_wait_for "the task file" test -s "$JOURNEY_HOME/task.tsk"
-task=$(cat "$JOURNEY_HOME/task.tsk")
+journey_wait_for "the task file" test -s "$HOME/task.tsk"
+task=$(cat "$HOME/task.tsk")
 journey_log "task file: $task"
-case "$task" in *"($work*"*"#$JOURNEY_HOME/data*"*"#$work/outside.txt*"*"#$work/src/two.txt*"*) ;;
+case "$task" in *"($work*"*"#$HOME/alpha*"*"#$work/outside.txt*"*"#$work/src/two.txt*"*) ;;
   *) journey_fail "the task file lacks the dropped files in their order: $task" ;;
 esac
 

@@ -40,9 +40,10 @@ TFileInfo InfoOf(const std::string& path, const struct stat& st) {
   return info;
 }
 
-// Why a folder add leaves out an entry that is no file or folder it takes.
-std::string LeftOutReason(const HostEntry& entry) {
-  switch (entry.reason) {
+// Why a folder add leaves out an entry: `reason` for what ExamineHostEntry
+// found there, or Loop for a folder the path guard refused.
+std::string LeftOutReason(SkipReason reason, const HostEntry& entry) {
+  switch (reason) {
     case SkipReason::SpecialFile: {
       const mode_t mode = entry.info.st_mode;
       const char* kind = S_ISFIFO(mode) ? "A FIFO" : S_ISSOCK(mode) ? "A SOCKET" : "A DEVICE";
@@ -412,7 +413,7 @@ int TQCDBurner::AddFile(const std::string& DestPath, const std::string& FileName
   if (!entry || (entry->kind == HostEntry::Kind::Skipped && entry->reason != SkipReason::SpecialFile))
     return -1;
   if (entry->kind == HostEntry::Kind::Skipped) {
-    LeaveOut(FileName, LeftOutReason(*entry));
+    LeaveOut(FileName, LeftOutReason(entry->reason, *entry));
     return 1;
   }
   if (entry->kind == HostEntry::Kind::Folder) {
@@ -478,16 +479,14 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
       if (entry->kind == HostEntry::Kind::File)
         files.push_back({std::move(item), *entry});
       else
-        LeaveOut(item, LeftOutReason(*entry));
+        LeaveOut(item, LeftOutReason(entry->reason, *entry));
     }
   }
   int result = 0;
   for (const Item& folder : folders) {
     result = 1;
     if (!EnterFolder(path, folder.path, folder.entry)) {
-      HostEntry loop = folder.entry;
-      loop.reason = SkipReason::Loop;
-      LeaveOut(folder.path, LeftOutReason(loop));
+      LeaveOut(folder.path, LeftOutReason(SkipReason::Loop, folder.entry));
       continue;
     }
     const int added = AddFolderEntry(dest, folder.path, InfoOf(folder.path, folder.entry.info), mask, attr,

@@ -86,8 +86,6 @@ struct TreeSize {
 std::optional<TreeSize> CountTreeFiles(
     const QString& path,
     const std::function<bool(const TreeSize& so_far, const std::string& at)>& going_on = {});
-// The bytes CountTreeFiles finds.
-std::int64_t TreeFilesSize(const QString& path);
 // CountTreeFiles with a window that shows the count's progress when it takes
 // a while and keeps the program's windows painted; nullopt when the user
 // stopped it there.

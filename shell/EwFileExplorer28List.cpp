@@ -350,6 +350,7 @@ void TEwFilelistView28::CreateFileColumns() {
   view_->setHeaderLabels({"Name", "Size", "Type", "Modified", "Attr"});
   view_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   for (int c = 0; c < 5; ++c) view_->setColumnWidth(c, col_widths_[c]);
+  FitColumnsToCaptions();
 }
 
 void TEwFilelistView28::CreateDriveColumns() {
@@ -359,6 +360,14 @@ void TEwFilelistView28::CreateDriveColumns() {
   view_->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   const int widths[] = {160, 110, 90, 90, 40};
   for (int c = 0; c < 5; ++c) view_->setColumnWidth(c, widths[c]);
+  FitColumnsToCaptions();
+}
+
+void TEwFilelistView28::FitColumnsToCaptions() {
+  // A column narrower than its caption widens to show all of it.
+  QHeaderView* header = view_->header();
+  for (int c = 0; c < view_->columnCount(); ++c)
+    view_->setColumnWidth(c, std::max(view_->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 QString TEwFilelistView28::AttrToText(int attributes) {
@@ -485,6 +494,8 @@ void TEwFilelistView28::UpdateSortArrows() {
   header->setSortIndicatorShown(column_sorting_);
   if (column_sorting_)
     header->setSortIndicator(sort_column_, sort_flag_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+  // A caption's room counts the arrow.
+  FitColumnsToCaptions();
 }
 
 int TEwFilelistView28::CompareItems(int index1, int index2) const {

@@ -144,6 +144,7 @@ class TEwFilelistView28 : public TWinControl {
   static QString DriveTypeText(unsigned type);
   void CreateFileColumns();
   void CreateDriveColumns();
+  void FitColumnsToCaptions();
   void UpdateSortArrows();
   void ColumnClickSort(int column);
   // <0, 0 or >0 for the order of two items by the sort state.

@@ -119,8 +119,6 @@ std::optional<TreeSize> CountTreeFiles(
   return count;
 }
 
-std::int64_t TreeFilesSize(const QString& path) { return CountTreeFiles(path)->bytes; }
-
 std::optional<TreeSize> CountTreeFilesShowingProgress(const QString& path) {
   TreeSizeProgress progress(path);
   return CountTreeFiles(

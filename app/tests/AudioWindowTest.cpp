@@ -10,6 +10,7 @@
 
 #include "app/tests/AudioRig.h"
 #include "platform/core/AudioExchange.h"
+#include "platform/gui/ListView.h"
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinform.h"
@@ -199,6 +200,28 @@ TEST(AudioWindow, DraggingARowOntoAnotherSwapsTheTwo) {
   EXPECT_EQ(column(0).last(), "x.ape");
   EXPECT_EQ(column(1).last(), "0:5");
   rig.audio->Modified = false;
+}
+
+// The track list's column captions show whole, under every skin, and both
+// columns lie within the list.
+TEST(AudioWindow, TheTrackListShowsItsColumnCaptionsWhole) {
+  AudioRig rig;
+  TAudioForm& a = *rig.audio;
+  a.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+  for (const char* skin : {"", "devoir", "slate", "meadow"}) {
+    SCOPED_TRACE(*skin ? skin : "none");
+    AppSkinEngine()->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn" : "");
+    QTest::qWait(20);
+    int total = 0;
+    for (int i = 0; i < a.clbox->Columns()->Count(); ++i) {
+      TListColumn* column = a.clbox->Columns()->Items(i);
+      EXPECT_GE(column->Width(), column->CaptionWidth()) << column->Caption().toStdString();
+      total += column->Width();
+    }
+    EXPECT_LE(total, a.clbox->View()->viewport()->width());
+  }
+  AppSkinEngine()->SetSkinFile("");
 }
 
 // Both windows follow the program's skin engine: a skin loaded after they

@@ -204,15 +204,16 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::ShowModalTo(TCustomForm* owner) {
-  if (!owner || owner == this) throw Exception("A window is modal to another window");
+  if (!owner || owner == this) throw Exception("A window can be modal only to another window");
   if (Modal() || Showing()) throw Exception("Cannot make a visible window modal");
   // A window with a parent widget is the parent's secondary window: Qt
   // makes it the parent's transient, which a window manager keeps above it,
-  // and window modality blocks that parent alone.
+  // and window modality blocks that parent alone. Without a window manager
+  // the window shown last lies on top, and the blocked owner takes no click
+  // that could raise it.
   if (parentWidget() != owner) setParent(owner, windowFlags());
   setWindowModality(Qt::WindowModal);
   modal_owner_ = owner;
-  owner->installEventFilter(this);
   Show();
   raise();
   activateWindow();
@@ -220,24 +221,8 @@ void TCustomForm::ShowModalTo(TCustomForm* owner) {
 
 void TCustomForm::EndModalToOwner() {
   if (!modal_owner_) return;
-  modal_owner_->removeEventFilter(this);
   modal_owner_ = nullptr;
   setWindowModality(Qt::NonModal);
-}
-
-bool TCustomForm::eventFilter(QObject* watched, QEvent* event) {
-  // Without a window manager nothing keeps a window above its owner: an
-  // owner shown or activated again would cover this one.
-  // The owner's show event comes before it is on screen: the raise waits
-  // until it is.
-  if (watched == modal_owner_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (modal_owner_ && isVisible()) raise();
-        },
-        Qt::QueuedConnection);
-  return TWinControl::eventFilter(watched, event);
 }
 
 void TCustomForm::ApplyWindowFlags() {

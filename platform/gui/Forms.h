@@ -79,8 +79,7 @@ class TCustomForm : public TWinControl {
   bool Modal() const { return modal_loop_ != nullptr; }
   // Shows the form modal to `owner` alone and returns at once: the owner
   // takes no input until the form is hidden (other windows do), and the
-  // form stays above the owner, as the window manager keeps a window above
-  // the one it belongs to, and as the form keeps itself where none runs.
+  // form lies above the owner, which a window manager keeps so.
   void ShowModalTo(TCustomForm* owner);
 
   // The close protocol: asks CloseQuery, then OnClose decides (hide by
@@ -149,8 +148,6 @@ class TCustomForm : public TWinControl {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // Watches the owner of ShowModalTo.
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void TextChanged() override;
 
  private:

@@ -185,6 +185,8 @@ void TListColumn::SetCaption(const QString& caption) {
 
 int TListColumn::Width() const { return width_; }
 
+int TListColumn::CaptionWidth() const { return view_->view_->header()->sectionSizeHint(index_); }
+
 void TListColumn::SetWidth(int width) {
   width_ = std::max(width, 0);
   view_->view_->header()->resizeSection(index_, width_);

@@ -37,6 +37,8 @@ class TListColumn {
   void SetCaption(const QString& caption);
   int Width() const;
   void SetWidth(int width);
+  // The width the header needs to show the whole caption.
+  int CaptionWidth() const;
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);
   int Index() const { return index_; }

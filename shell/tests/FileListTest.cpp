@@ -53,6 +53,19 @@ class FileListTest : public ExplorerTest {
   std::unique_ptr<TEwDirTree21> tree_;
 };
 
+TEST_F(FileListTest, EveryColumnShowsItsWholeCaption) {
+  auto expect_captions_shown = [&](const char* view) {
+    SCOPED_TRACE(view);
+    QTreeWidget* tree = list_->ListView();
+    for (int c = 0; c < tree->columnCount(); ++c)
+      EXPECT_GE(tree->columnWidth(c), tree->header()->sectionSizeHint(c))
+          << tree->headerItem()->text(c).toStdString();
+  };
+  expect_captions_shown("drives");
+  list_->SetDirectory(Path("Music"));
+  expect_captions_shown("folder");
+}
+
 TEST_F(FileListTest, StartsInTheDriveViewAndListsAFolderWithItsColumns) {
   EXPECT_EQ(list_->Directory(), "Drives");
   EXPECT_EQ(list_->ColumnCaptions(), (QStringList{"Name", "Type", "Disk Size", "Free Space", "Attributes"}));
