@@ -7,7 +7,6 @@
 # each track is FFmpeg's decoding of its file, sample for sample, then
 # silence.
 # modes: openbox
-# known-failing: the click on the query box's No button misses since message boxes became the program's own; to be mended
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E cd-r
