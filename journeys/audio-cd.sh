@@ -6,7 +6,7 @@
 # again with the window's Eject button, and the disc ripped by cdparanoia:
 # each track is FFmpeg's decoding of its file, sample for sample, then
 # silence.
-# modes: openbox
+# modes: openbox none
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E cd-r
@@ -74,8 +74,10 @@ journey_shot tray-closed "$audio"
 journey_click "$audio" 1001 11
 journey_window '^Query' >/dev/null # the list is not saved
 journey_key alt+n
+journey_window_gone 'Burn Audio CD$'
+start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 device=
 for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
 mkdir -p "$JOURNEY_OUT/rip"
