@@ -6,8 +6,7 @@
 # again with the window's Eject button, and the disc ripped by cdparanoia:
 # each track is FFmpeg's decoding of its file, sample for sample, then
 # silence.
-# modes: openbox
-# known-failing: the click on the query box's No button misses since message boxes became the program's own; to be mended
+# modes: openbox none
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E cd-r
@@ -73,10 +72,12 @@ journey_shot tray-closed "$audio"
 # The user closes the program (the list is not saved), and the drive is
 # free for cdparanoia, which reads it through the preload library.
 journey_click "$audio" 1001 11
-query=$(journey_window '^Query')
-journey_click "$query" 154 40 # No
+journey_window '^Query' >/dev/null # the list is not saved
+journey_key alt+n
+journey_window_gone 'Burn Audio CD$'
+start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 device=
 for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
 mkdir -p "$JOURNEY_OUT/rip"

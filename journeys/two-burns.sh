@@ -5,7 +5,7 @@
 # window's Eject button, and the second burn succeeds. vdrive shows the tray
 # at each step; xorriso reads the second disc back. The compilations come
 # from task files opened with the Open button.
-# modes: openbox
+# modes: openbox none
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E dvd+rw

@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <filesystem>
-#include <utility>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 
 
 namespace {
@@ -25,21 +23,10 @@ void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_N
 
 }  // namespace
 
-std::string FileKindName(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "a regular file";
-}
-
 int OpenRegularFile(const std::string& path, bool writable, const FileRole& role) {
   const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    if (error == EISDIR) throw EFOpenError(Quoted(path) + " is a folder, not " + role.kind);
     throw EFOpenError("Cannot open " + Named(role, path) + ": " + SysErrorMessage(error));
   }
   struct stat info;
@@ -50,7 +37,7 @@ int OpenRegularFile(const std::string& path, bool writable, const FileRole& role
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw EFOpenError(Quoted(path) + " is " + FileKindName(info.st_mode) + ", not " + role.kind);
+    throw EFOpenError("Cannot open " + Named(role, path) + ": " + NotRegularFileReason(info.st_mode));
   }
   ClearNonBlocking(fd);
   return fd;

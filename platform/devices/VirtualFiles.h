@@ -9,13 +9,9 @@
 #include <cstddef>
 #include <string>
 
-// "a folder", "a FIFO", "a socket", "a character device", "a block device",
-// "a symbolic link", "a regular file" for a file's mode.
-std::string FileKindName(mode_t mode);
-
 // What a file is to its reader, for the messages: `name` goes before the
 // path where it cannot be opened ("the disc image"; empty for none), `kind`
-// after it where it is no regular file ("a disc image").
+// where it is too large to be one ("a disc image").
 struct FileRole {
   std::string name;
   std::string kind;
@@ -24,7 +20,8 @@ struct FileRole {
 // Opens an existing regular file without waiting for anything, for reading
 // or (with `writable`) reading and writing, and returns its descriptor.
 // Anything else is refused with a sentence that names the path and what it
-// is ("\"x\" is a folder, not a disc image"). Raises EFOpenError.
+// is ("Cannot open the disc image \"x\": Is a FIFO, not a regular file").
+// Raises EFOpenError.
 int OpenRegularFile(const std::string& path, bool writable, const FileRole& role);
 
 // Reads a whole regular file of at most `limit` bytes. Raises EFOpenError

@@ -389,7 +389,7 @@ TEST_F(ToolTest, VdriveRefusesFifosAsItsInputs) {
   for (const auto& c : cases) {
     const Outcome run = Run("vdrive", c.args);
     EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[1] << ": " << run.output;
-    EXPECT_TRUE(Contains(run.output, "FIFO")) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
   }
   for (const std::string fifo : {"in.iso", "fifo.img", "f.img.state"}) EXPECT_EQ(KindOf(Path(fifo)), "fifo");
 }

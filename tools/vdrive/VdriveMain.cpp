@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "platform/devices/DriveMap.h"
 #include "platform/devices/SgTarget.h"
 #include "platform/devices/VirtualFiles.h"
@@ -89,8 +90,7 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
   // A FIFO would hold the reading of it for ever, a folder has no medium.
   struct stat info;
   if (::stat(drive.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw Exception("\"" + drive + "\" is " + FileKindName(info.st_mode) +
-                    ", not a disc image or a state file");
+    throw Exception("The disc image \"" + drive + "\" cannot be used: " + NotRegularFileReason(info.st_mode));
   }
   if (LooksLikeVirtualState(drive)) {
     config.state_path = drive;

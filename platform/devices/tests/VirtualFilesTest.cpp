@@ -61,8 +61,8 @@ TEST(VirtualFiles, InputsThatAreNoRegularFilesAreRefusedAtOnceWithWhatTheyAre) {
     std::string name;
     std::string refusal;  // empty: opens
   } cases[] = {
-      {"folder", "\"" + (dir / "folder") + "\" is a folder, not a disc image"},
-      {"fifo", "\"" + (dir / "fifo") + "\" is a FIFO, not a disc image"},
+      {"folder", "Cannot open the disc image \"" + (dir / "folder") + "\": Is a directory"},
+      {"fifo", "Cannot open the disc image \"" + (dir / "fifo") + "\": Is a FIFO, not a regular file"},
       {"loop-a",
        "Cannot open the disc image \"" + (dir / "loop-a") + "\": Too many levels of symbolic links"},
       {"missing", "Cannot open the disc image \"" + (dir / "missing") + "\": No such file or directory"},

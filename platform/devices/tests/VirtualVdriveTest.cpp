@@ -189,11 +189,11 @@ TEST_F(VdriveTest, MistakesAreNamedAndLeaveNothingBehind) {
     std::string arguments;
     std::string says;
   } cases[] = {
-      {"import new.img adir cd-r", "\"adir\" is a folder, not an ISO image"},
+      {"import new.img adir cd-r", "Cannot open \"adir\": Is a directory"},
       {"import new.img missing.iso cd-r", "Cannot open \"missing.iso\": No such file or directory"},
       {"import new.img empty.iso cd-r", "\"empty.iso\" is empty"},
       {"import new.img big.iso cd-r", "\"big.iso\" needs 409600 blocks; a CD-R holds 359849"},
-      {"import new.img pipe.iso cd-r", "\"pipe.iso\" is a FIFO, not an ISO image"},
+      {"import new.img pipe.iso cd-r", "Cannot open \"pipe.iso\": Is a FIFO, not a regular file"},
       {"insert new.img dvd-rom", "import an image"},
       {"show typo.img", no_drive},
       {"eject typo.img", no_drive},
@@ -238,23 +238,20 @@ TEST_F(VdriveTest, FifosGivenAsInputsAreRefusedWithoutWaiting) {
     std::string arguments;
     std::string says;
   } cases[] = {
-      {"show f.img", "\"f.img\" is a FIFO, not a disc image or a state file"},
-      {"export f.img out.iso", "\"f.img\" is a FIFO, not a disc image or a state file"},
-      {"show f.img.state", "\"f.img\" is a FIFO, not a disc image"},
-      {"show g.img", "\"g.img.state\" is a FIFO, not a virtual recorder state file"},
-      {"export g.img out.iso", "\"g.img.state\" is a FIFO, not a virtual recorder state file"},
-      {"show g.img.state", "\"g.img.state\" is a FIFO, not a disc image or a state file"},
+      {"show f.img", "The disc image \"f.img\" cannot be used: Is a FIFO, not a regular file"},
+      {"export f.img out.iso", "The disc image \"f.img\" cannot be used: Is a FIFO, not a regular file"},
+      {"show f.img.state", "The disc image \"f.img\" cannot be used: Is a FIFO, not a regular file"},
+      {"show g.img", "The state file \"g.img.state\" cannot be used: Is a FIFO, not a regular file"},
+      {"export g.img out.iso",
+       "The state file \"g.img.state\" cannot be used: Is a FIFO, not a regular file"},
+      {"show g.img.state", "\"g.img.state\" cannot be used: Is a FIFO, not a regular file"},
   };
   const std::vector<std::string> before = Names();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = Vdrive(c.arguments);
     EXPECT_EQ(outcome.status, 1) << outcome.output;
-    // The refusal names the file and says it is a FIFO (the recorder and
-    // the tool word it each their own way).
-    const std::string named = c.says.substr(0, c.says.find(" is a FIFO"));
-    EXPECT_NE(outcome.output.find(named), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find("FIFO"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
     EXPECT_EQ(Names(), before);
   }
 }
@@ -274,8 +271,7 @@ TEST_F(VdriveTest, ExportFollowsLinksAndWritesThroughFifos) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   const Outcome unread = Vdrive("export e.img pipe");
   EXPECT_EQ(unread.status, 1);
-  EXPECT_NE(unread.output.find("FIFO"),
-            std::string::npos)
+  EXPECT_NE(unread.output.find("Cannot create \"pipe\": No process is reading the FIFO"), std::string::npos)
       << unread.output;
   auto reader = std::async(std::launch::async, [&] { return Slurp("pipe"); });
   Outcome through;
