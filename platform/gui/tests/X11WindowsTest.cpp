@@ -144,7 +144,7 @@ int StackingPlace(xcb_window_t window) {
 }  // namespace
 
 TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   // No window manager runs here: X stacks a window mapped later on top.
   auto tips = CreateUnique<TForm>();
   tips->SetFormStyle(fsStayOnTop);
@@ -166,7 +166,7 @@ TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
 }
 
 TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   x11::KeepWindowPositionsTrue();
   QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
   auto* child = new QWidget(&window);
@@ -195,7 +195,7 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
   window.setGeometry(120, 90, 200, 100);
   window.show();
@@ -204,7 +204,7 @@ TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
   EXPECT_FALSE(x11::CorrectRecordedPosition(window.windowHandle()));
 }
 
-TEST(X11WindowsXvfb, Child) {
+TEST(X11WindowsXvfb, SameUnderXvfb) {
   if (OnX11()) GTEST_SKIP() << "already on X11";
   const XvfbChild child = RunUnderXvfb("X11Windows.*", {}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
