@@ -431,14 +431,13 @@ void TAddScheduleForm::SaveDataTaskFile(const QString& path) {
 
 void TAddScheduleForm::LoadDataTaskFile(const QString& path) {
   ltvFile->Items()->Clear();
-  TTaskNode root;
-  try {
-    root = ParseTaskText(ReadWholeFile(S(path)));
-  } catch (const Exception&) {
+  if (!QFileInfo::exists(path)) {
     MessageBox("The task file does not exists!", "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  for (const TTaskNode& entry : root.Children) {
+  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(path);
+  if (!root) return;
+  for (const TTaskNode& entry : root->Children) {
     const auto star = entry.Text.find('*');
     if (star == std::string::npos) continue;
     AddRow(ltvFile, Q(entry.Text.substr(0, star)), Q(entry.Text.substr(star + 1)), true);

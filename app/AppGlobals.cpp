@@ -8,6 +8,13 @@
 
 #include "platform/core/IniFile.h"
 
+namespace {
+
+constexpr const char* kOptionFileName = "Option.ini";
+constexpr const char* kSkinFolder = "Skins";
+
+}  // namespace
+
 TAppStrings& AppStrings() {
   static TAppStrings strings;
   return strings;
@@ -25,7 +32,44 @@ TSeSkinEngine* AppSkinEngine() {
 
 QString TAppStrings::DataPath(const QString& relative) const { return AppDir + "/" + relative; }
 
-QString TAppStrings::HelpFile() const { return DataPath(ProductName + ".hlp"); }
+QString TAppStrings::UserDataPath(const QString& relative) const { return UserDataDir + "/" + relative; }
+
+QString TAppStrings::TempPath(const QString& name) const { return CacheDir + "/temp/" + name; }
+
+QString TAppStrings::OptionFile() const { return ConfigDir + "/" + kOptionFileName; }
+
+QString TAppStrings::OptionFileToRead() const {
+  const QString own = OptionFile();
+  const QString shipped = DataPath(kOptionFileName);
+  return !QFileInfo::exists(own) && QFileInfo::exists(shipped) ? shipped : own;
+}
+
+QStringList TAppStrings::SkinFolders() const {
+  QStringList folders{UserDataPath(kSkinFolder)};
+  if (DataPath(kSkinFolder) != folders.first()) folders << DataPath(kSkinFolder);
+  return folders;
+}
+
+QString TAppStrings::SkinFile(const QString& name) const {
+  const QString file = name + ".mskn";
+  for (const QString& folder : SkinFolders())
+    if (QFileInfo::exists(folder + "/" + file)) return folder + "/" + file;
+  return DataPath(QString(kSkinFolder) + "/" + file);
+}
+
+void TAppStrings::UseSingleFolder(const QString& dir) { AppDir = ConfigDir = UserDataDir = CacheDir = dir; }
+
+QString TAppStrings::HelpFile() const { return DataPath("help/index.html"); }
+
+namespace {
+
+// The program's own folder in one of the user's XDG folders.
+QString UserFolder(QStandardPaths::StandardLocation location) {
+  const QString base = QStandardPaths::writableLocation(location);
+  return (base.isEmpty() ? QDir::homePath() : base) + "/burner";
+}
+
+}  // namespace
 
 void SetProgramStrings(const QString& exe_path) {
   TAppStrings& s = AppStrings();
@@ -33,8 +77,11 @@ void SetProgramStrings(const QString& exe_path) {
   QString dir = QFileInfo(exe_path).absolutePath();
   while (dir.endsWith('/')) dir.chop(1);
   s.AppDir = dir;
-  QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  s.SysDir = data.isEmpty() ? s.DataPath("System") : data + "/burner/System";
-  const TIniFile ini(s.DataPath("Option.ini").toStdString());
+  s.ConfigDir = UserFolder(QStandardPaths::GenericConfigLocation);
+  s.UserDataDir = UserFolder(QStandardPaths::GenericDataLocation);
+  s.CacheDir = UserFolder(QStandardPaths::GenericCacheLocation);
+  s.SysDir = s.UserDataPath("System");
+  // The version belongs to the installed program, not to the user.
+  const TIniFile ini(s.DataPath(kOptionFileName).toStdString());
   s.ProductVersion = QString::fromStdString(ini.ReadString("General", "Version", "1.8"));
 }

@@ -6,10 +6,12 @@ void RegisterMainWindowPreviews();
 void RegisterSchedulePreviews();
 void RegisterDialogPreviews();
 void RegisterAudioPreviews();
+void RegisterHelpPreviews();
 
 void RegisterAppPreviewWindows() {
   RegisterMainWindowPreviews();
   RegisterSchedulePreviews();
   RegisterDialogPreviews();
   RegisterAudioPreviews();
+  RegisterHelpPreviews();
 }

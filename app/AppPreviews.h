@@ -3,4 +3,12 @@
 // shows by name. Each window is registered under a short name; a skinned
 // variant carries the skin's name after a colon.
 
+#include <QString>
+#include <memory>
+
+class TCustomForm;
+
 void RegisterAppPreviewWindows();
+
+// The audio CD window wearing `skin` (none: plain), as "audio-<skin>" shows it.
+std::unique_ptr<TCustomForm> AudioWindowPreview(const QString& skin);

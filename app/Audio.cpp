@@ -5,19 +5,17 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTreeView>
 #include <cmath>
 
 #include "app/About.h"
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
+#include "app/DiscCheck.h"
 #include "app/Monkey.h"
 #include "app/SkinnedExplorer.h"
 #include "app/SkinnedScale.h"
@@ -66,20 +64,14 @@ const QString kFolderMask = QStringLiteral("*.mp3;*.wav;*.wma;*.ape");
 
 QString MinutesSeconds(int seconds) { return QString("%1:%2").arg(seconds / 60).arg(seconds % 60); }
 
-// The time of the last INDEX line of a cue sheet, as "mm:ss" (three digits
-// of minutes and more when the disc is that long); "" when none reads.
-QString CueSheetLength(const QString& cue_path) {
+// A cue sheet lists a disc's tracks in a few lines a track; anything larger
+// is not one.
+constexpr qint64 kMaxCueSheetBytes = 1 << 20;
+
+QString CueSheetFileLength(const QString& cue_path) {
   QFile file(cue_path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QRegularExpression("\r\n|\r|\n"));
-  static const QRegularExpression time("(\\d+):(\\d\\d)");
-  for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-    if (!line->contains("index", Qt::CaseInsensitive)) continue;
-    const QRegularExpressionMatch m = time.match(*line);
-    if (!m.hasMatch()) return {};
-    return QString("%1:%2").arg(m.captured(1).toInt(), 2, 10, QChar('0')).arg(m.captured(2));
-  }
-  return {};
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCueSheetBytes) return {};
+  return CueSheetLength(file.read(kMaxCueSheetBytes));
 }
 
 // The scale under the playing-time bar: one pixel per six seconds, a tick
@@ -95,29 +87,6 @@ TScaleDrawing TimeScale() {
 
 TForm1* Main() { return AppForms().Form1; }
 
-// The track list takes its own rows' drags in its view, where a file drag
-// would otherwise end unaccepted: this filter, which runs before the
-// list's own, hands files and folders to the drop target.
-class FileDropForwarder final : public QObject {
- public:
-  FileDropForwarder(TExDragDrop* target, QObject* parent) : QObject(parent), target_(target) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-      return QObject::eventFilter(watched, event);
-    auto* drag = static_cast<QDropEvent*>(event);
-    if (!TExDragDrop::AcceptsData(drag->mimeData())) return QObject::eventFilter(watched, event);
-    drag->acceptProposedAction();
-    if (type == QEvent::Drop) target_->HandleDropFiles(drag->mimeData());
-    return true;
-  }
-
- private:
-  TExDragDrop* target_;
-};
-
 }  // namespace
 
 QString AudioLengthText(const QString& path, TMonkey& monkey) {
@@ -130,7 +99,23 @@ QString AudioLengthText(const QString& path, TMonkey& monkey) {
   }
   if (!monkey.ReadFromFile(QFile::encodeName(path).toStdString())) return {};
   if (monkey.IsValid()) return MinutesSeconds(static_cast<int>(std::nearbyint(monkey.GetDuration())));
-  return CueSheetLength(path.left(path.size() - 4) + ".cue");
+  return CueSheetFileLength(path.left(path.size() - 4) + ".cue");
+}
+
+QString CueSheetLength(const QByteArray& sheet) {
+  const QStringList lines = QString::fromLocal8Bit(sheet).split(QRegularExpression("\r\n|\r|\n"));
+  static const QRegularExpression time("(\\d+):(\\d\\d)");
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+    if (!line->contains("index", Qt::CaseInsensitive)) continue;
+    const QRegularExpressionMatch m = time.match(*line);
+    if (!m.hasMatch()) return {};
+    bool minutes_read = false;
+    const int minutes = m.captured(1).toInt(&minutes_read);
+    const int seconds = m.captured(2).toInt();
+    if (!minutes_read || minutes > kMaxLengthMinutes || seconds >= 60) return {};
+    return QString("%1:%2").arg(minutes, 2, 10, QChar('0')).arg(m.captured(2));
+  }
+  return {};
 }
 
 int LengthTextSeconds(const QString& text) {
@@ -139,7 +124,7 @@ int LengthTextSeconds(const QString& text) {
   bool minutes_ok = false, seconds_ok = false;
   const int minutes = text.left(colon).toInt(&minutes_ok);
   const int seconds = text.mid(colon + 1).toInt(&seconds_ok);
-  if (!minutes_ok || !seconds_ok || minutes < 0 || seconds < 0 || minutes > 100000) return 0;
+  if (!minutes_ok || !seconds_ok || minutes < 0 || seconds < 0 || minutes > kMaxLengthMinutes) return 0;
   return minutes * 60 + seconds;
 }
 
@@ -226,8 +211,6 @@ void TAudioForm::BuildLayout() {
   drop_ = Create<TExDragDrop>(this);
   drop_->SetControl(clbox);
   drop_->OnDropped = [this](TComponent*, int) { AddDropped(drop_->Items()); };
-  QWidget* view = clbox->View()->viewport();
-  view->installEventFilter(new FileDropForwarder(drop_, view));
 
   gbSource = Create<TSeSkinGroupBox>(this);
   gbSource->SetSkinEngine(AppSkinEngine());
@@ -519,6 +502,14 @@ bool TAudioForm::btnSaveClick(TControl*) {
 }
 
 void TAudioForm::bBurnClick(TControl*) {
+  // The drive of a run that just ended comes back with its process.
+  if (TAudioBurningForm* burning = AppForms().AudioBurningForm) burning->AwaitProcessEnd();
+  if (Main() && !cbDrives->Text().isEmpty()) {
+    TQCDBurner& r = Main()->qcdb();
+    const std::string id = cbDrives->Text().toStdString();
+    if (r.SelectedDeviceId != id) r.SetDeviceID(id);
+    if (!ConfirmDiscReady(r)) return;
+  }
   audio_exchange::Job job;
   job.Tracks = Tracks();
   job.Drive = cbDrives->Text();
@@ -552,9 +543,7 @@ void TAudioForm::bEjectClick(TControl*) {
   TQCDBurner& r = Main()->qcdb();
   const std::string id = cbDrives->Text().toStdString();
   if (r.SelectedDeviceId != id) r.SetDeviceID(id);
-  r.SynchronizeCache(300000, false);
-  r.PreventAllowMediumRemoval(true);
-  r.StartStopUnit(true);
+  ToggleTray(r);
 }
 
 bool TAudioForm::CloseQuery() {

@@ -34,6 +34,13 @@ class TMonkey;
 // seconds), or "mm:ss" from a cue sheet beside an APE file whose header does
 // not read; "" when no length can be found.
 QString AudioLengthText(const QString& path, TMonkey& monkey);
+// The time of the last INDEX line of a cue sheet's text, as "mm:ss" (three
+// digits of minutes and more when the disc is that long); "" when no time
+// reads there or it is no playing time (60 seconds or more, more minutes
+// than a length text holds).
+QString CueSheetLength(const QByteArray& sheet);
+// The most minutes a length text holds.
+inline constexpr int kMaxLengthMinutes = 100000;
 // Seconds of a length text; an empty or unreadable text counts 0.
 int LengthTextSeconds(const QString& text);
 

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "app/AppGlobals.h"
 #include "app/FormPlacing.h"
@@ -24,6 +27,7 @@
 #include "platform/gui/RichEdit.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
+#include "recorder/xrASPI.h"
 #include "recorder/xrCDBC.h"
 #include "skin/se_binding_bars.h"
 #include "skin/se_binding_buttons.h"
@@ -34,6 +38,8 @@ namespace {
 
 const QString kDoneText = QStringLiteral("Write/Burn Audio CD Process done.");
 const QString kAbortText = QStringLiteral("Burning is abort.");
+// Who holds a lent drive, as the program's own commands on it are told.
+const char kProcessHolder[] = "the audio burning process";
 
 TForm1* Main() { return AppForms().Form1; }
 
@@ -71,6 +77,10 @@ TAudioBurningForm::~TAudioBurningForm() {
     process_->disconnect();
     process_->kill();
     process_->waitForFinished(2000);
+  }
+  if (lent_drive_ != 0) {
+    std::string ignored;
+    ReclaimDrive(lent_drive_, ignored);
   }
 }
 
@@ -144,6 +154,12 @@ void TAudioBurningForm::BuildLayout() {
   TimProgress->SetEnabled(false);
   TimProgress->SetInterval(1000);
   TimProgress->OnTimer = [this](TTimer* t) { TimProgressTimer(t); };
+  exit_grace_ = Create<TTimer>(this);
+  exit_grace_->SetEnabled(false);
+  exit_grace_->OnTimer = [this](TTimer*) {
+    exit_grace_->SetEnabled(false);
+    if (process_ && process_->state() != QProcess::NotRunning) process_->kill();
+  };
 }
 
 bool TAudioBurningForm::Running() const { return timStart->Tag() == 1; }
@@ -274,23 +290,28 @@ void TAudioBurningForm::StartProcess() {
     process_->waitForFinished(2000);
     delete process_.data();
   }
+  conclusion_due_ = false;
+  exit_grace_->SetEnabled(false);
+  ReturnDrive();
   const QString program = InstallProcess();
   if (program.isEmpty()) {
     Fail(QString(" The audio burning process (%1) cannot be found.").arg(kAudioProcessName));
     return;
   }
+  if (!LendDrive()) return;
   auto* process = new QProcess(this);
   process_ = process;
   process->setProgram(program);
   process->setArguments({kAudioProcessAccessCode});
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   QObject::connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart && process == process_ && Running())
+    if (error != QProcess::FailedToStart) return;
+    if (process == process_ && Running())
       Fail(" The audio burning process cannot be started: " + process->errorString());
+    ProcessGone(process);
   });
-  QObject::connect(process, &QProcess::finished, this, [this, process](int, QProcess::ExitStatus) {
-    if (process == process_) ProcessEnded();
-  });
+  QObject::connect(process, &QProcess::finished, this,
+                   [this, process](int, QProcess::ExitStatus) { ProcessGone(process); });
   AddLogLine(">>> " + LogTimeText() + " Preparing. Please wait.", clLogBlue);
   labStatus->SetCaption("Preparing.");
   report_signature_.clear();
@@ -298,6 +319,50 @@ void TAudioBurningForm::StartProcess() {
   last_report_.start();
   process->start();
   if (Running()) TimProgress->SetEnabled(true);
+}
+
+bool TAudioBurningForm::LendDrive() {
+  TForm1* main = Main();
+  if (!main) return true;
+  QString error;
+  const std::optional<audio_exchange::Job> job = audio_exchange::ReadJob(exchange_, &error);
+  if (!job) return true;  // the process finds the file unreadable too, and says so
+  TQCDBurner& r = main->qcdb();
+  const std::string id = job->Drive.toStdString();
+  // A drive the program does not know is the process's to report.
+  if (std::find(r.Devices.begin(), r.Devices.end(), id) == r.Devices.end()) return true;
+  if (r.SelectedDeviceId != id) r.SetDeviceID(id);
+  const char letter = r.GetDriveLetter();
+  if (letter < 'A' || letter > 'Z') return true;
+  std::string reason;
+  if (!HandOverDrive(letter, kProcessHolder, reason)) {
+    Fail(QString(" Drive %1: cannot be handed to the audio burning process: ").arg(QChar(letter)) +
+         QString::fromStdString(reason));
+    return false;
+  }
+  lent_drive_ = letter;
+  return true;
+}
+
+void TAudioBurningForm::ReturnDrive() {
+  if (lent_drive_ == 0) return;
+  const char letter = std::exchange(lent_drive_, 0);
+  std::string reason;
+  if (!ReclaimDrive(letter, reason))
+    AddLogLine(">>> " + LogTimeText() + QString(" Drive %1: cannot be taken back: ").arg(QChar(letter)) +
+                   QString::fromStdString(reason),
+               clLogRed);
+}
+
+void TAudioBurningForm::ProcessGone(QProcess* process) {
+  if (process != process_) return;
+  if (Running()) ProcessEnded();
+  exit_grace_->SetEnabled(false);
+  process_ = nullptr;
+  process->disconnect(this);
+  process->deleteLater();
+  ReturnDrive();
+  if (std::exchange(conclusion_due_, false)) Conclude();
 }
 
 void TAudioBurningForm::ProcessEnded() {
@@ -317,10 +382,8 @@ void TAudioBurningForm::Fail(const QString& reason) {
   AddLogLine(">>> " + LogTimeText() + reason, clLogRed);
   AddLogLine(">>> " + LogTimeText() + " " + kAbortText, clLogRed);
   labStatus->SetCaption(reason.trimmed());
-  if (process_ && process_->state() != QProcess::NotRunning) {
-    process_->disconnect();
-    process_->kill();
-  }
+  // Its end is still awaited: the drive comes back then.
+  if (process_ && process_->state() != QProcess::NotRunning) process_->kill();
   audio_exchange::Remove(exchange_);
   FinishBurn();
 }
@@ -419,28 +482,28 @@ void TAudioBurningForm::EjectAudioDrive() {
   if (!Main() || !audio || audio->cbDrives->Text().isEmpty()) return;
   TQCDBurner& r = Main()->qcdb();
   r.SetDeviceID(audio->cbDrives->Text().toStdString());
-  r.SynchronizeCache(300000, false);
-  r.PreventAllowMediumRemoval(true);
-  r.StartStopUnit(true);
+  r.EjectMedium();
 }
 
 void TAudioBurningForm::FinishBurn() {
   timStart->SetTag(0);
   TimProgress->SetEnabled(false);
-  // The run is over: the process's own end, whenever it comes, no longer
-  // concerns this window (nor the next run's).
-  if (QProcess* process = process_.data()) {
-    process->disconnect(this);
-    process_ = nullptr;
-    if (process->state() == QProcess::NotRunning) {
-      process->deleteLater();
-    } else {
-      QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    }
-  }
   btnAbort->Hide();
   btnEject->SetEnabled(true);
   audio_exchange::Remove(exchange_);
+  // The process reports its end just before it exits; what follows needs
+  // the drive it still holds until then.
+  if (process_ && process_->state() != QProcess::NotRunning) {
+    conclusion_due_ = true;
+    exit_grace_->SetInterval(ExitGraceSeconds * 1000);
+    exit_grace_->SetEnabled(true);
+    return;
+  }
+  ReturnDrive();
+  Conclude();
+}
+
+void TAudioBurningForm::Conclude() {
   const TDriverOptions options = Main() ? Main()->ReadOptions() : TDriverOptions{};
   if (Mode == "Burn" && options.EjectDone) EjectAudioDrive();
   if (Mode == "Burn") PlayCompletionSound(options.BurnDone);
@@ -465,7 +528,19 @@ void TAudioBurningForm::btnAbortClick(TControl*) {
   AddLogLine(">>> " + LogTimeText() + " Aborting. Please wait.", clLogBlue);
 }
 
+void TAudioBurningForm::AwaitProcessEnd() {
+  if (Running() || !process_ || process_->state() == QProcess::NotRunning) return;
+  QProcess* process = process_.data();
+  if (!process->waitForFinished(ExitGraceSeconds * 1000)) {
+    process->kill();
+    process->waitForFinished(2000);
+  }
+}
+
 void TAudioBurningForm::btnEjectClick(TControl*) {
+  // The drive comes back when the process is gone, a moment after its last
+  // report; the eject below needs it.
+  AwaitProcessEnd();
   const TDriverOptions options = Main() ? Main()->ReadOptions() : TDriverOptions{};
   if (!options.EjectDone) EjectAudioDrive();
   audio_exchange::Remove(exchange_);

@@ -4,6 +4,12 @@
 // progress figures and a coloured log, passes on the user's abort order,
 // and runs the end-of-burn actions. It watches the process too: one that
 // cannot start, dies, or stops reporting ends the run as failed.
+//
+// The program holds its drives (a virtual recorder is locked by the one
+// object that owns it), so the window lends the job's drive to the process
+// for the burn and takes it back when the process has ended, however it
+// ends; the end-of-burn actions that need the drive (the eject) wait for
+// that.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -57,6 +63,8 @@ class TAudioBurningForm : public TForm {
   int TrackSeconds = 0;
   // A process that writes nothing for this long has stopped working.
   int ReportTimeoutSeconds = 180;
+  // A process still running this long after its run ended is stopped.
+  int ExitGraceSeconds = 10;
 
   // True from the start of a run until its end.
   bool Running() const;
@@ -76,6 +84,9 @@ class TAudioBurningForm : public TForm {
   void btnEjectClick(TControl* sender = nullptr);
   void FinishBurn();
   void AddLogLine(const QString& text, unsigned colour);
+  // Waits for the process of a run that has ended to go (it is stopped
+  // after ExitGraceSeconds), so that its drive is the program's again.
+  void AwaitProcessEnd();
 
  protected:
   void DoShow() override;
@@ -90,7 +101,16 @@ class TAudioBurningForm : public TForm {
   QString InstallProcess();
   void Arm();
   void StartProcess();
+  // The job's drive lent to the process; false (the run failed) when the
+  // drive cannot be let go.
+  bool LendDrive();
+  // Takes the lent drive back; a drive that cannot be had is named in red.
+  void ReturnDrive();
+  // The process has gone, whatever way (`process` may be an older run's).
+  void ProcessGone(QProcess* process);
   void ProcessEnded();
+  // The end-of-burn actions: eject, sounds, exit, power-off.
+  void Conclude();
   // Ends the run as failed with `reason` in red.
   void Fail(const QString& reason);
   void UpdateTotals();
@@ -101,6 +121,11 @@ class TAudioBurningForm : public TForm {
   std::vector<int> lengths_;
   QString exchange_;
   QPointer<QProcess> process_;
+  // The letter of the drive lent to the process, 0 when none is.
+  char lent_drive_ = 0;
+  // The run has ended and its actions wait for the process to go.
+  bool conclusion_due_ = false;
+  TTimer* exit_grace_ = nullptr;
   QElapsedTimer last_report_;
   QString report_signature_;
   bool prepared_ = false;

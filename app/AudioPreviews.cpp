@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/AppGlobals.h"
+#include "app/AppPreviews.h"
 #include "app/Audio.h"
 #include "app/AudioBurning.h"
 #include "app/Unit1.h"
@@ -34,7 +35,7 @@ TAudioForm* AudioWindow(const QString& skin = {}) {
   if (map.open(QIODevice::WriteOnly)) map.write("[E]\nImage=preview.img\nMedium=CD-R\n");
   map.close();
   ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
-  AppStrings().AppDir = dir.path();
+  AppStrings().UseSingleFolder(dir.path());
   AppForms().Form1 = Create<TForm1>(nullptr);
   if (!skin.isEmpty()) {
     const QString file = QCoreApplication::applicationDirPath() + "/Skins/" + skin + ".mskn";
@@ -95,6 +96,8 @@ std::unique_ptr<TCustomForm> AudioBurningPreview(const QString& skin) {
 }
 
 }  // namespace
+
+std::unique_ptr<TCustomForm> AudioWindowPreview(const QString& skin) { return AudioPreview(skin); }
 
 void RegisterAudioPreviews() {
   RegisterPreviewWindow("audio", [] { return AudioPreview({}); });

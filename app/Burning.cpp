@@ -1,15 +1,17 @@
 #include "app/Burning.h"
 
 #include <QDate>
-#include <array>
-#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/SkinFrame.h"
 #include "app/Option.h"
 #include "app/Unit1.h"
@@ -86,6 +88,11 @@ void FillSpeedList(TSCSIDevice& drive, TSeCustomComboBox* list) {
     if (!listed) list->Items()->Add(text);
   }
   list->SetItemIndex(remembered >= 0 && remembered < list->Items()->Count() ? remembered : 0);
+}
+
+void ShowChosenDrive(TSeCustomComboBox* list) {
+  const int chosen = Main() ? list->Items()->IndexOf(Main()->cbDrives->Text()) : -1;
+  list->SetItemIndex(std::max(chosen, 0));
 }
 
 TBurningForm::TBurningForm(TComponent* owner) : TForm(owner) {
@@ -355,6 +362,14 @@ void TBurningForm::Setup(const QString& mode) {
     labNote2->Show();
   };
   TForm1* main = Main();
+  // The speeds shown are those of the chosen drive.
+  if (main) main->SelectComboDrive();
+  // A data disc and an image are labelled with the compilation's disc name,
+  // the root of its tree.
+  auto take_disc_name = [this, main] {
+    const TTreeNode* root = main ? main->trvDir->Items()->GetFirstNode() : nullptr;
+    edtLabel->SetText(root ? root->Text() : QString());
+  };
   if (mode == "Burn") {
     SetCaption("Burn data disc");
     labISO->Hide();
@@ -362,7 +377,7 @@ void TBurningForm::Setup(const QString& mode) {
     chkQuick->Hide();
     LabLabel->Show();
     edtLabel->Show();
-    if (main && main->trvDir->Items()->GetFirstNode()) edtLabel->SetText(main->trvDir->Items()->GetFirstNode()->Text());
+    take_disc_name();
     groups(true, true, false, false);
   } else if (mode == "Copy") {
     SetCaption("Make a copy of the disc");
@@ -375,12 +390,14 @@ void TBurningForm::Setup(const QString& mode) {
         cmbSource->Items()->Add(QString::fromStdString(id));
         cmbDestination->Items()->Add(QString::fromStdString(id));
       }
-    cmbSource->SetItemIndex(0);
-    cmbDestination->SetItemIndex(0);
+    // The copy goes to the chosen drive and is read from another one.
+    ShowChosenDrive(cmbDestination);
+    cmbSource->SetItemIndex(cmbDestination->ItemIndex() == 0 && cmbSource->Items()->Count() > 1 ? 1 : 0);
   } else if (mode == "BuildISO") {
     SetCaption("Build .ISO");
     LabLabel->Hide();
     edtLabel->Hide();
+    take_disc_name();
     labISO->Show();
     edtISO->Show();
     edtISO->SetText("");
@@ -394,7 +411,7 @@ void TBurningForm::Setup(const QString& mode) {
     cmbDriveISO->Items()->Clear();
     if (main)
       for (const std::string& id : main->qcdb().Devices) cmbDriveISO->Items()->Add(QString::fromStdString(id));
-    cmbDriveISO->SetItemIndex(0);
+    ShowChosenDrive(cmbDriveISO);
   }
 }
 
@@ -427,29 +444,37 @@ void TBurningForm::DoClose(TCloseAction& action) {
 
 void TBurningForm::EjectSequence() {
   if (!Main()) return;
-  TQCDBurner& r = Main()->qcdb();
-  r.SynchronizeCache(300000, false);
-  r.PreventAllowMediumRemoval(true);
-  r.StartStopUnit(true);
+  Main()->qcdb().EjectMedium();
 }
 
 bool TBurningForm::WaitForDisc() {
   TQCDBurner& r = Main()->qcdb();
   btnStartBurn->SetEnabled(false);
-  const char letter = r.GetDriveLetter();
   for (;;) {
     Application().ProcessMessages();
-    if (r.TestUnitReady(5000)) break;
-    if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
-    const int answer = MessageBox(
-        QString("Drive %1: is not ready. Please insert a writable disc.").arg(QChar(letter)) +
-            "\nIf you have inserted the disc,please be patient and wait a few seconds for your drive to detect the "
-            "disc. Then click button Retry",
-        "Informaiton", MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+    TMediumState state = TMediumState::Ready;
+    const QString problem = DiscProblem(
+        r, QString("Drive %1: is not ready. Please insert a writable disc.").arg(QChar(r.GetDriveLetter())),
+        &state);
+    if (problem.isEmpty()) break;
+    const bool tray_open = state == TMediumState::TrayOpen;
+    if (!tray_open)
+      if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
+    // The main window with its Eject button is hidden behind this dialog:
+    // Retry closes an open tray itself.
+    const QString hint =
+        tray_open ? " Put a writable disc in it, then click button Retry to close it."
+                  : "\nIf you have inserted the disc,please be patient and wait a few seconds for your "
+                    "drive to detect the disc. Then click button Retry";
+    const int answer = MessageBox(problem + hint, "Informaiton", MB_RETRYCANCEL | MB_ICONEXCLAMATION);
     if (answer != IDRETRY) {
       MessageBox("Abort by user", "Information", MB_OK | MB_ICONINFORMATION);
       btnStartBurn->SetEnabled(true);
       return false;
+    }
+    if (tray_open) {
+      r.LoadMedium();
+      continue;
     }
     TheClock().SleepMs(5000);
   }
@@ -472,10 +497,10 @@ void TBurningForm::btnStartBurnClick() {
   if (!gpbProgress->Visible()) btnStartBurn->SetEnabled(true);
 }
 
-QString TBurningForm::TempPath(const QString& name) const { return AppStrings().DataPath("temp/" + name); }
+QString TBurningForm::TempPath(const QString& name) const { return AppStrings().TempPath(name); }
 
 void TBurningForm::ClearTemporaryFiles() {
-  QDir().mkpath(AppStrings().DataPath("temp"));
+  QDir().mkpath(AppStrings().TempPath(QString()));
   QFile::remove(TempPath("autorun.inf"));
   QFile::remove(TempPath("icon.ico"));
 }
@@ -483,9 +508,11 @@ void TBurningForm::ClearTemporaryFiles() {
 bool TBurningForm::DriveReady(const QString& id) {
   TQCDBurner& r = Main()->qcdb();
   if (!id.isEmpty()) r.SetDeviceID(id.toStdString());
-  if (r.TestUnitReady(5000)) return true;
-  MessageBox(QString("Drive %1: is not ready. Please insert a writable disc into it first.").arg(QChar(r.GetDriveLetter())),
-             "Informaiton", MB_OK | MB_ICONINFORMATION);
+  const QString problem =
+      DiscProblem(r, QString("Drive %1: is not ready. Please insert a writable disc into it first.")
+                         .arg(QChar(r.GetDriveLetter())));
+  if (problem.isEmpty()) return true;
+  MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
   if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
   return false;
 }
@@ -715,7 +742,8 @@ void TBurningForm::StartDualCopy() {
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QString label = SourceVolumeLabel(r);
   if (label.isEmpty()) {
-    MessageBox("Please insert source disc into your source drive", "Information", MB_OK | MB_ICONINFORMATION);
+    MessageBox(DiscProblem(r, "Please insert source disc into your source drive"), "Information",
+               MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (!DriveReady(cmbDestination->Text())) return;
@@ -791,7 +819,12 @@ void TBurningForm::btnPrintClick() {
 }
 
 void TBurningForm::btnEjectClick() {
-  if (!cEject->Checked() && Main()) Main()->bEjectClick();
+  // Ejects, whatever the tray did meanwhile: the main window's button would
+  // close a tray that is open.
+  if (!cEject->Checked() && Main()) {
+    Main()->SelectComboDrive();
+    EjectSequence();
+  }
   Close();
 }
 

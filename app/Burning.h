@@ -36,6 +36,10 @@ class TwpnIconListBox;
 // item per speed step the drive takes, each listed once. The item that was
 // current stays current when it still exists.
 void FillSpeedList(TSCSIDevice& drive, TSeCustomComboBox* list);
+// Sets a list of drive ids to the drive chosen in the main window (its
+// first item when it lacks that drive): a window that acts on a drive opens
+// on the one the user picked, never silently on another.
+void ShowChosenDrive(TSeCustomComboBox* list);
 
 class TBurningForm : public TForm, public TBurnProgressView {
  public:

@@ -58,7 +58,7 @@ TForm1* Main() {
   if (main) return main;
   Write("DriveMap.ini", "[E]\nImage=preview.img\nMedium=DVD+R\n");
   ::setenv("BURNER_DRIVE_MAP", Scratch().filePath("DriveMap.ini").toLocal8Bit().constData(), 1);
-  AppStrings().AppDir = Scratch().path();
+  AppStrings().UseSingleFolder(Scratch().path());
   // The skins the build laid out beside the program, for the skins page.
   QDir skins(QCoreApplication::applicationDirPath() + "/Skins");
   for (const QString& name : skins.entryList(QDir::Files)) {

@@ -4,6 +4,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
+#include "app/DiscCheck.h"
 #include "app/SkinFrame.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
@@ -45,6 +46,7 @@ TEraseForm::TEraseForm(TComponent* owner) : TForm(owner) {
   Label2 = MakeLabel(this, 16, 80, "Select the erase method");
   cmbMethod = PlaceSkinned<TSeSkinComboBox>(this, 160, 76, kDriveComboWidth, 22);
   for (TSeSkinComboBox* list : {cbDrives, cmbSpeed, cmbMethod}) list->SetComboStyle(kcsDropDownList);
+  cbDrives->OnChange = [this](TControl*) { cbDrivesChange(); };
   cmbMethod->Items()->Add("Quick erase rewritable disc");
   cmbMethod->Items()->Add("Full erase rewritable disc");
   cmbMethod->SetItemIndex(0);
@@ -83,10 +85,21 @@ void TEraseForm::cmbMethodChange() {
   for (TSeSkinLabel* l : {labFull1, labFull2}) l->SetVisible(!quick);
 }
 
+void TEraseForm::cbDrivesChange() {
+  TForm1* main = AppForms().Form1;
+  if (!main) return;
+  TQCDBurner& r = main->qcdb();
+  const std::string id = cbDrives->Text().toStdString();
+  if (!id.empty() && r.SelectedDeviceId != id) r.SetDeviceID(id);
+  FillSpeedList(r, cmbSpeed);
+}
+
 void TEraseForm::ResetProgress() {
   pbprogress->SetMax(100);
   pbprogress->SetPosition(0);
   labProgress->SetCaption("0%");
+  LabElapse->SetCaption("");
+  LabRemain->SetCaption("");
 }
 
 void TEraseForm::SetMainWindowsEnabled(bool enabled) {
@@ -98,9 +111,8 @@ void TEraseForm::DoShow() {
   TForm1* main = AppForms().Form1;
   if (main) {
     main->EraseView = this;
-    FillSpeedList(main->qcdb(), cmbSpeed);
     cbDrives->Items()->Assign(main->cbDrives->Items()->ToQStringList());
-    cbDrives->SetItemIndex(0);
+    ShowChosenDrive(cbDrives);  // its change fills the speeds
   }
   for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
   btnAbort->Hide();
@@ -119,10 +131,11 @@ void TEraseForm::btnEraseClick() {
   if (!main) return;
   TQCDBurner& r = main->qcdb();
   if (!cbDrives->Text().isEmpty()) r.SetDeviceID(cbDrives->Text().toStdString());
-  if (!r.TestUnitReady(5000)) {
-    MessageBox(QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
-                   .arg(QChar(r.GetDriveLetter())),
-               "Informaiton", MB_OK | MB_ICONEXCLAMATION);
+  const QString problem =
+      DiscProblem(r, QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
+                         .arg(QChar(r.GetDriveLetter())));
+  if (!problem.isEmpty()) {
+    MessageBox(problem, "Informaiton", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   main->TickCount = 0;

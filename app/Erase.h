@@ -29,6 +29,8 @@ class TEraseForm : public TForm, public TEraseProgressView {
   void btnEraseClick();
   void btnAbortClick();
   void cmbMethodChange();
+  // The drive picked here becomes the recorder's; the speeds follow it.
+  void cbDrivesChange();
 
   // TEraseProgressView
   void ShowEraseProgress(int percent, const QString& elapsed, const QString& remaining) override;

@@ -40,6 +40,13 @@ TProgramOptions& ProgramOptions() {
 
 namespace {
 
+// The skin the program wears until the user chooses another.
+const QString kDefaultSkin = QStringLiteral("devoir");
+
+std::string SkinFilePath(const QString& name) {
+  return name == "None" ? std::string() : AppStrings().SkinFile(name).toStdString();
+}
+
 std::string Bool(bool value) { return value ? "1" : "0"; }
 
 // The session number as the program keeps it (one signed byte); nothing
@@ -69,7 +76,7 @@ TOptionForm::TOptionForm(TComponent* owner) : TForm(owner) {
 
 TOptionForm::~TOptionForm() = default;
 
-QString TOptionForm::FileName() { return AppStrings().DataPath("Option.ini"); }
+QString TOptionForm::FileName() { return AppStrings().OptionFile(); }
 
 void TOptionForm::BuildLayout() {
   // The frame first: the client size is the one inside its band.
@@ -189,7 +196,7 @@ void TOptionForm::BuildSchedule() {
   chkLog->SetChecked(true);
   btnShowLog = PlaceSkinned<TSeSkinButton>(p, 280, 34, 90, 25, "&Show Log");
   btnShowLog->OnClick = [](TControl*) {
-    const QString log = AppStrings().DataPath("Schedule/Log.txt");
+    const QString log = AppStrings().UserDataPath("Schedule/Log.txt");
     if (QFileInfo::exists(log))
       Shell().Open(log);
     else
@@ -267,18 +274,11 @@ void TOptionForm::BuildSound() {
   btnPause = PlaceSkinned<TSeSkinButton>(p, 300, top + 4, 108, 25, "Pause \\ Resume");
   btnStop = PlaceSkinned<TSeSkinButton>(p, 412, top + 4, 52, 25, "Stop");
   btnPlay->OnClick = [this](TControl*) { PlayTest(); };
-  // The player cannot hold a place in a file: Pause stops it and Resume
-  // plays the paused file again.
-  btnPause->OnClick = [this](TControl*) {
-    if (Sounds().Playing() && !paused_file_.isEmpty()) {
-      Sounds().Stop();
-    } else if (!paused_file_.isEmpty()) {
-      Sounds().Play(paused_file_);
-    }
+  btnPause->OnClick = [](TControl*) {
+    if (!Sounds().Resume()) Sounds().Pause();
   };
-  btnStop->OnClick = [this](TControl*) {
+  btnStop->OnClick = [](TControl*) {
     if (Sounds().Playing()) Sounds().Stop();
-    paused_file_.clear();
   };
 }
 
@@ -291,24 +291,33 @@ void TOptionForm::BuildSkin() {
   btnDelete = PlaceSkinned<TSeSkinButton>(skins, 304, 86, 130, 25, "&Delete Skins");
   btnImport->OnClick = [this](TControl*) {
     if (!OpenDialog1->Execute()) return;
-    const QString target = AppStrings().DataPath("Skins/" + QFileInfo(OpenDialog1->FileName).fileName());
-    QDir().mkpath(AppStrings().DataPath("Skins"));
+    const QString target = AppStrings().UserDataPath("Skins/" + QFileInfo(OpenDialog1->FileName).fileName());
+    QDir().mkpath(AppStrings().UserDataPath("Skins"));
     QFile::copy(OpenDialog1->FileName, target);  // an existing skin of that name is kept
     FillSkinList();
   };
   btnExport->OnClick = [this](TControl*) {
     const int index = ltbSkin->ItemIndex();
     if (index <= 0) return;  // "None" has no file
-    const QString source = AppStrings().DataPath("Skins/" + ltbSkin->Items()->Strings(index) + ".mskn");
+    const QString source = AppStrings().SkinFile(ltbSkin->Items()->Strings(index));
     if (!SaveDialog1->Execute()) return;
     QFile::copy(source, SaveDialog1->FileName);
   };
   btnDelete->OnClick = [this](TControl*) {
     const int index = ltbSkin->ItemIndex();
     if (index <= 0) return;
-    if (MessageBox("Are you sure to delete the skin?", "Information", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
-    QFile::remove(AppStrings().DataPath("Skins/" + ltbSkin->Items()->Strings(index) + ".mskn"));
-    ltbSkin->Items()->Delete(index);
+    const QString name = ltbSkin->Items()->Strings(index);
+    const QString own = AppStrings().UserDataPath("Skins/" + name + ".mskn");
+    if (!QFileInfo::exists(own)) {
+      MessageBox("The skin \"" + name + "\" comes with the program and cannot be deleted.", "Information",
+                 MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    if (MessageBox("Are you sure to delete the skin?", "Information", MB_YESNO | MB_ICONINFORMATION) != IDYES)
+      return;
+    QFile::remove(own);
+    // A shipped skin of the same name shows again.
+    FillSkinList();
   };
 
   auto* back = PlaceSkinned<TSeSkinGroupBox>(p, 12, 168, 448, 150, "Backgound of start window");
@@ -443,7 +452,7 @@ void TOptionForm::BindKeys() {
 
 void TOptionForm::LoadOptions() {
   TForm1* main = AppForms().Form1;
-  const TIniFile ini(FileName().toStdString());
+  const TIniFile ini(AppStrings().OptionFileToRead().toStdString());
   for (const TOptionKey& key : keys_) {
     std::string def = key.Default;
     if (std::string(key.Key) == "Drive" && main) def = main->cbDrives->Text().toStdString();
@@ -460,15 +469,15 @@ void TOptionForm::LoadOptions() {
     }
   }
   // This system is never the one release that starts in the plain look.
-  const QString skin = QString::fromStdString(ini.ReadString("Interface", "Skin", "devoir"));
+  const QString skin =
+      QString::fromStdString(ini.ReadString("Interface", "Skin", kDefaultSkin.toStdString()));
   if (main) {
-    main->SkinName = skin;
+    main->SkinName = skin == "None" ? skin : ApplySkin(skin);
     const QString drive = cmbDrive->Text();
     cmbDrive->Items()->Assign(main->cbDrives->Items()->ToQStringList());
     const int index = cmbDrive->Items()->IndexOf(drive);
     if (index >= 0) cmbDrive->SetItemIndex(index);
   }
-  if (skin != "None") ApplySkin(skin);
   ApplyToRecorder();
   ApplyProgramValues();
   if (!ApplyBackground())
@@ -501,11 +510,28 @@ void TOptionForm::ApplyProgramValues() {
   o.ImportSessionNo = cImportSession->Checked() ? session.value_or(0) : 0;
 }
 
-void TOptionForm::ApplySkin(const QString& name) {
+QString TOptionForm::ApplySkin(const QString& name) {
   TForm1* main = AppForms().Form1;
-  if (!main) return;
-  const std::string file = name == "None" ? std::string() : AppStrings().DataPath("Skins/" + name + ".mskn").toStdString();
-  SetSkinFile(main, main->SeSkinEngine1, file);
+  if (!main) return name;
+  const std::optional<std::string> refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(name));
+  if (!refused) return name;
+  // The default skin stands in for a refused one, the plain look for the
+  // default skin; the user hears which skin went and why.
+  QString text =
+      QString("The skin \"%1\" could not be loaded:\n%2").arg(name, QString::fromStdString(*refused));
+  QString shown = "None";
+  if (name != kDefaultSkin) {
+    if (const auto also = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(kDefaultSkin)))
+      text += QString("\n\nNor could the default skin \"%1\":\n%2")
+                  .arg(kDefaultSkin, QString::fromStdString(*also));
+    else if (HoldsSkin(main->SeSkinEngine1))
+      shown = kDefaultSkin;
+  }
+  if (shown == "None") SetSkinFile(main, main->SeSkinEngine1, "");
+  text += shown == "None" ? QString("\n\nThe program goes on with its plain look.")
+                          : QString("\n\nThe program goes on with the default skin \"%1\".").arg(shown);
+  MessageBox(text, "Skin", MB_OK | MB_ICONWARNING);
+  return shown;
 }
 
 bool TOptionForm::ApplyBackground() {
@@ -520,6 +546,7 @@ bool TOptionForm::ApplyBackground() {
 }
 
 void TOptionForm::SaveOptions() {
+  QDir().mkpath(AppStrings().ConfigDir);
   TIniFile ini(FileName().toStdString());
   for (const TOptionKey& key : keys_) {
     if (key.Kind == TOptionKey::Bool)
@@ -543,8 +570,8 @@ void TOptionForm::btnOKClick() {
 
   if (ltbSkin->ItemIndex() < 0 && ltbSkin->Items()->Count() > 0) ltbSkin->SetItemIndex(0);
   const QString skin = ltbSkin->ItemIndex() >= 0 ? ltbSkin->Items()->Strings(ltbSkin->ItemIndex()) : "None";
-  ApplySkin(skin);
-  if (AppForms().Form1) AppForms().Form1->SkinName = skin;
+  const QString shown = ApplySkin(skin);
+  if (AppForms().Form1) AppForms().Form1->SkinName = shown;
 
   const int tasks = AppForms().StartForm ? AppForms().StartForm->ScheduledTaskCount() : 0;
   if (chkAutoExe->Checked() && tasks > 0) {
@@ -569,15 +596,22 @@ void TOptionForm::FillSkinList() {
   ltbSkin->Items()->Add("None");
   // Only skins that load are offered: a file is named by all of its name
   // before ".mskn", the name the engine is given back.
-  QDir dir(AppStrings().DataPath("Skins"));
-  const QFileInfoList files = dir.entryInfoList({"*.mskn"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& file : files) {
-    if (!file.fileName().endsWith(".mskn")) continue;
-    const QString name = file.fileName().chopped(5);
-    if (name.isEmpty() || name.compare("None", Qt::CaseInsensitive) == 0) continue;
-    if (!SkinFileLoads(file.filePath().toStdString())) continue;
-    ltbSkin->Items()->Add(name);
+  QStringList names;
+  for (const QString& folder : AppStrings().SkinFolders()) {
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({"*.mskn"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+      if (!file.fileName().endsWith(".mskn")) continue;
+      const QString name = file.fileName().chopped(5);
+      if (name.isEmpty() || name.compare("None", Qt::CaseInsensitive) == 0 || names.contains(name)) continue;
+      // The user's own skin of a shipped skin's name stands for both.
+      if (AppStrings().SkinFile(name) != file.filePath() || !SkinFileLoads(file.filePath().toStdString()))
+        continue;
+      names << name;
+    }
   }
+  names.sort(Qt::CaseInsensitive);
+  for (const QString& name : names) ltbSkin->Items()->Add(name);
   const QString current = AppForms().Form1 ? AppForms().Form1->SkinName : QString("None");
   int index = -1;
   for (int i = 0; i < ltbSkin->Items()->Count(); ++i)
@@ -651,16 +685,12 @@ TOptionForm::TSoundRow* TOptionForm::RowOf(int index) {
 
 void TOptionForm::PlayTest() {
   if (Sounds().Playing()) Sounds().Stop();
-  paused_file_.clear();
   TSoundRow* row = RowOf(cmbSound->ItemIndex());
   if (!row || !row->Custom->Checked()) return;
   const QString file = row->File->Text();
-  if (!QFileInfo(file).isFile() || !Sounds().Play(file)) {
+  if (!QFileInfo(file).isFile() || !Sounds().Play(file))
     MessageBox("Can not play the sound file. Please make sure the file is correct.", "Information",
                MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  paused_file_ = file;
 }
 
 TDriverOptions TOptionForm::DriverOptions() const {

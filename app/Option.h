@@ -103,7 +103,8 @@ class TOptionForm : public TForm {
   TOpenDialog* OpenDialog3 = nullptr;  // sound file
   TColorDialog* ColorDialog1 = nullptr;
 
-  // Option.ini beside the program.
+  // The user's Option.ini, which the options are saved to (they are read
+  // from the defaults shipped beside the program until it exists).
   static QString FileName();
   void LoadOptions();
   void SaveOptions();
@@ -147,7 +148,9 @@ class TOptionForm : public TForm {
   void BuildSkin();
   void BindKeys();
   void ApplyProgramValues();
-  void ApplySkin(const QString& name);
+  // Puts the named skin ("None": the plain look) on the main window and
+  // returns the name of the look it now wears.
+  QString ApplySkin(const QString& name);
   // The start page's background from the swatches or the picture; false
   // when the picture could not be loaded.
   bool ApplyBackground();
@@ -158,7 +161,6 @@ class TOptionForm : public TForm {
   std::vector<TOptionKey> keys_;
   // What the window showed when it opened, put back by Cancel.
   std::vector<std::string> shown_values_;
-  QString paused_file_;
 };
 
 // Makes the options window, loads Option.ini and ties the window to the

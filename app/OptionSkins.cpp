@@ -5,14 +5,18 @@
 #include "skin/se_engine.h"
 #include "skin/se_skinsource.h"
 
-void SetSkinFile(TComponent* owner, TSeSkinEngine*& engine, const std::string& file) {
+std::optional<std::string> SetSkinFile(TComponent* owner, TSeSkinEngine*& engine, const std::string& file) {
   if (!engine) engine = Create<TSeSkinEngine>(owner);
   try {
     engine->SetSkinFile(file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The engine keeps the skin it had.
+    return std::string(e.what());
   }
+  return std::nullopt;
 }
+
+bool HoldsSkin(TSeSkinEngine* engine) { return engine && engine->Source().Count() > 0; }
 
 bool SkinFileLoads(const std::string& file) {
   try {

@@ -3,13 +3,17 @@
 // the window's controls (the skin library's names for text alignment are
 // its own).
 
+#include <optional>
 #include <string>
 
 class TComponent;
 class TSeSkinEngine;
 
-// Gives the engine (made under `owner` when null) the skin file; "" is the
-// plain look. A damaged file leaves the look as it was.
-void SetSkinFile(TComponent* owner, TSeSkinEngine*& engine, const std::string& file);
+// Gives the engine (made under `owner` when null) the skin file; "" and a
+// file that is not there give the plain look. A file the skin loader
+// refuses leaves the look as it was, and why it was refused comes back.
+std::optional<std::string> SetSkinFile(TComponent* owner, TSeSkinEngine*& engine, const std::string& file);
+// Whether the engine holds a skin (false: the plain look).
+bool HoldsSkin(TSeSkinEngine* engine);
 // Whether the skin file reads as a whole.
 bool SkinFileLoads(const std::string& file);

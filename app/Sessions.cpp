@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/FormPlacing.h"
 #include "app/SessionTree.h"
 #include "app/Unit1.h"
@@ -90,7 +91,8 @@ void TfrmSessions::Fill(TQCDBurner& r) {
   TDisc disc;
   r.GetDiscInfo(disc);
   if (!disc.Present) {
-    lb->Items()->Add("     Error getting session information");
+    const QString problem = DiscProblem(r);
+    lb->Items()->Add("     " + (problem.isEmpty() ? QString("Error getting session information") : problem));
     return;
   }
   std::array<std::uint8_t, 248> toc{};
@@ -153,12 +155,14 @@ void ConnectInformationDialogs() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
   main->bCaps->OnClick = [main](TControl*) {
+    main->SelectComboDrive();
     std::unique_ptr<TForm2> caps(Create<TForm2>(main));
     caps->ShowDrive(main->qcdb());
     caps->ShowModal();
   };
   main->bDisc->OnClick = [main](TControl*) {
     main->SelectComboDrive();
+    if (!ConfirmDiscReady(main->qcdb())) return;
     std::unique_ptr<TfrmSessions> sessions(Create<TfrmSessions>(main));
     sessions->Fill(main->qcdb());
     sessions->ShowModal();

@@ -1,7 +1,10 @@
 #include "app/TaskFile.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Formats.h"
 
 namespace {
@@ -19,15 +22,14 @@ class TaskReader {
   explicit TaskReader(std::string_view text) : text_(text) {}
 
   // Reads a node whose name starts at the current position, with its
-  // children, and steps past its ")#".
-  void ReadNode(TTaskNode& node, int depth) {
-    if (depth > kMaxTaskDepth)
-      throw EReadError("The task file is damaged: its folders are nested too deeply.");
+  // children, and steps past its ")#". False when the text ran out first.
+  bool ReadNode(TTaskNode& node, int depth) {
+    if (depth > kMaxTaskDepth) throw EReadError(kTooDeep);
     node.Text = ReadName();
     while (pos_ < text_.size()) {
       if (text_.substr(pos_, 2) == ")#") {
         pos_ += 2;
-        return;
+        return true;
       }
       if (text_[pos_] == ')') {
         // A name cannot begin with ")": the character is passed over, so a
@@ -36,9 +38,14 @@ class TaskReader {
         continue;
       }
       node.Children.emplace_back();
-      ReadNode(node.Children.back(), depth + 1);
+      if (!ReadNode(node.Children.back(), depth + 1)) return false;
     }
+    return false;
   }
+
+  std::string_view Rest() const { return text_.substr(pos_); }
+
+  static constexpr const char* kTooDeep = "The task file is damaged: its folders are nested too deeply.";
 
  private:
   std::string ReadName() {
@@ -104,6 +111,35 @@ std::int64_t EntrySize(const std::string& text) {
 }
 
 }  // namespace
+
+TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name) {
+  const auto refuse = [&](const std::string& why) {
+    throw ENotTaskFile("\"" + file_name + "\" is not a task file" + why + ".");
+  };
+  if (text.find('\0') != std::string_view::npos) refuse("");
+  TTaskNode root;
+  TaskReader reader(text);
+  bool closed = false;
+  try {
+    closed = reader.ReadNode(root, 0);
+  } catch (const EReadError&) {
+    refuse(": its folders are nested too deeply");
+  }
+  if (!closed || reader.Rest().find_first_not_of(" \t\r\n") != std::string_view::npos) refuse("");
+  return root;
+}
+
+TTaskNode ReadTaskFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    // A pipe would keep the read waiting, and a disc image is no task file.
+    if (!S_ISREG(info.st_mode))
+      throw ENotTaskFile("\"" + path + "\" is not a task file: it is no regular file.");
+    if (info.st_size > kMaxTaskFileBytes)
+      throw ENotTaskFile("\"" + path + "\" is not a task file: it is too large.");
+  }
+  return ReadTaskFileText(ReadWholeFile(path), path);
+}
 
 TTaskNode ParseTaskText(std::string_view text) {
   TTaskNode root;

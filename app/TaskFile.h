@@ -31,6 +31,24 @@ inline constexpr int kMaxTaskDepth = 1000;
 TTaskNode ParseTaskText(std::string_view text);
 std::string SerializeTaskNode(const TTaskNode& node);
 
+// A file offered as a task file that is none; the message names the file.
+class ENotTaskFile : public EReadError {
+  using EReadError::EReadError;
+};
+
+// No compilation the program allows comes near this as a task file.
+inline constexpr std::int64_t kMaxTaskFileBytes = std::int64_t{256} << 20;
+
+// The tree of a task file's text, taken only when the text is one: no NUL
+// byte, and the root closed by its ")#" with nothing but blanks and line
+// ends after it (what every task file ever written holds). Anything else
+// (an empty file, random bytes, another kind of file, a tree deeper than
+// kMaxTaskDepth) raises ENotTaskFile naming `file_name`.
+TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
+// The same for the file at `path`, which must be a regular file of at most
+// kMaxTaskFileBytes; raises EFOpenError or EReadError when it cannot be read.
+TTaskNode ReadTaskFile(const std::string& path);
+
 // The byte total of the entries at and under `node`: the digits after an
 // entry's first "*"; an entry whose size text holds no digit (or too many)
 // counts one byte.

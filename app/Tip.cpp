@@ -1,10 +1,14 @@
 #include "app/Tip.h"
 
+#include <QTimer>
+
 #include "app/AppGlobals.h"
-#include "app/SkinFrame.h"
 #include "app/Option.h"
+#include "app/SkinFrame.h"
+#include "app/start.h"
 #include "platform/core/Clock.h"
 #include "platform/core/IniFile.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/StdCtrls.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_views.h"
@@ -81,8 +85,11 @@ void TTipForm::DoClose(TCloseAction& action) {
 
 void ShowTipsAtStart() {
   TOptionForm* o = AppForms().OptionForm;
-  if (!o || !o->chkTip->Checked()) return;
-  static TTipForm* tips = nullptr;
-  if (!tips) tips = Create<TTipForm>(nullptr);
-  tips->Show();
+  TStartForm* start = AppForms().StartForm;
+  if (!o || !o->chkTip->Checked() || !start) return;
+  auto* tips = Create<TTipForm>(start);
+  // The start page shows as the program's loop starts: the tips come over
+  // it then, shown after it so that they lie above it where no window
+  // manager stacks the windows.
+  QTimer::singleShot(0, tips, [tips, start] { CallGuarded(tips, [&] { tips->ShowModalTo(start); }); });
 }

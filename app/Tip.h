@@ -31,5 +31,6 @@ class TTipForm : public TForm {
   void DoClose(TCloseAction& action) override;
 };
 
-// Shows the tips window when the options say so (made at the first call).
+// Shows the tips window when the options say so, modal to the start page
+// and above it, once the program's loop has shown the page.
 void ShowTipsAtStart();

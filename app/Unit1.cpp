@@ -419,8 +419,20 @@ void TForm1::btnNewClick(TControl*) {
   Modified = false;
 }
 
-void TForm1::LoadTaskText(const std::string& text) {
-  const TTaskNode root = ParseTaskText(text);
+std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+  try {
+    return ReadTaskFile(QFile::encodeName(path).toStdString());
+  } catch (const ENotTaskFile& e) {
+    MessageBox(QString::fromStdString(e.Message()) + "\nNothing was loaded.", "Not a task file",
+               MB_OK | MB_ICONERROR);
+  } catch (const Exception& e) {
+    MessageBox("The task file cannot be read: " + QString::fromStdString(e.Message()), "Error",
+               MB_OK | MB_ICONERROR);
+  }
+  return std::nullopt;
+}
+
+void TForm1::LoadTask(const TTaskNode& root) {
   editor_->Load(root);
   UpdateCapacityBar();
   Modified = false;
@@ -429,13 +441,7 @@ void TForm1::LoadTaskText(const std::string& text) {
 void TForm1::btnOpenClick(TControl*) {
   if (!QuerySave()) return;
   if (!OpenDialog1->Execute()) return;
-  QFile file(OpenDialog1->FileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EFOpenError("Cannot open file \"" + OpenDialog1->FileName.toStdString() + "\". " +
-                      file.errorString().toStdString());
-  const QByteArray text = file.readAll();
-  if (text.trimmed().isEmpty()) return;
-  LoadTaskText(text.toStdString());
+  if (const std::optional<TTaskNode> root = ReadTaskFileOrRefuse(OpenDialog1->FileName)) LoadTask(*root);
 }
 
 bool TForm1::btnSaveClick(TControl*) {

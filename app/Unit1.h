@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/Unit1Editor.h"
 #include "app/Unit1Options.h"
@@ -126,9 +127,12 @@ class TForm1 : public TForm {
   void btnHelpClick(TControl* sender = nullptr);
   void btnAboutClick(TControl* sender = nullptr);
   void CheckLatestVersionClick();
-  // Replaces the compilation with a task file's text (Open and the
-  // scheduler). Raises EReadError for a damaged file; the trees stay then.
-  void LoadTaskText(const std::string& text);
+  // The task file at `path` (Open and the scheduler). A file that is not a
+  // task file is refused with a message naming it, titled "Not a task
+  // file", one that cannot be read with the reason; nothing comes back then.
+  static std::optional<TTaskNode> ReadTaskFileOrRefuse(const QString& path);
+  // Replaces the compilation with a task file's tree.
+  void LoadTask(const TTaskNode& root);
   // Adds host files and folders to the selected folder.
   void AddSources(const QStringList& paths);
   std::int64_t CompilationSize() const;
@@ -148,6 +152,8 @@ class TForm1 : public TForm {
   void BurnDataDisc();
   void BuildISOImage();
   void BurnISOImage();
+  // The log line that the recorder has begun writing.
+  void LogWriteStarted();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);
   void AddLogLine(const QString& text, unsigned colour);

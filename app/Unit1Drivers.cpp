@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/core/Formats.h"
@@ -130,9 +131,7 @@ void TForm1::cbDrivesChange(TControl*) {
 
 void TForm1::bEjectClick(TControl*) {
   SelectComboDrive();
-  qcdb_->SynchronizeCache(300000, false);
-  qcdb_->PreventAllowMediumRemoval(true);
-  qcdb_->StartStopUnit(true);
+  ToggleTray(*qcdb_);
 }
 
 void TForm1::bBurnClick(TControl*) {
@@ -141,16 +140,14 @@ void TForm1::bBurnClick(TControl*) {
     return;
   }
   SelectComboDrive();
+  if (!ConfirmDiscReady(*qcdb_)) return;
   const double megabytes = std::nearbyint(static_cast<double>(CompilationSize()) / 1048576.0);
   if (qcdb_->GetDiscCapacity() / 512.0 < megabytes) {
     MessageBox("The space of the disc in not enough, please insert another disc.", "Information",
                MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (!ShowBurnDialog) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!ShowBurnDialog) return;
   Hide();
   ShowBurnDialog();
 }
@@ -189,6 +186,10 @@ bool TForm1::AddCompilationToRecorder() {
   r.OnAddDir = [&](TQCDBurner*, std::string& name, std::string&, bool& skip, const std::string& reason) {
     if (skip && !reason.empty()) problems << QString::fromStdString(name + ": " + reason);
   };
+  // FIFOs, sockets and devices, links that lead nowhere or round a cycle.
+  r.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    problems << QString::fromStdString(path + ": " + reason);
+  };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
     if (!r.CreateDir(parent.toStdString(), name.toStdString()))
@@ -222,6 +223,7 @@ bool TForm1::AddCompilationToRecorder() {
   }
   r.OnAddFile = nullptr;
   r.OnAddDir = nullptr;
+  r.OnLeftOut = nullptr;
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;
   for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
@@ -257,7 +259,13 @@ void TForm1::BurnDataDisc() {
              clLogBlue);
   SetEnabled(false);
   busy_ = true;
-  r.BurnCompilation();
+  if (r.BurnCompilation()) LogWriteStarted();
+}
+
+void TForm1::LogWriteStarted() {
+  // Said once the write thread runs, before any notice it posts: the first
+  // tick of the progress timer may come only after a short burn's end.
+  AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
 }
 
 void TForm1::BuildISOImage() {
@@ -291,7 +299,7 @@ void TForm1::BurnISOImage() {
   busy_ = true;
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
-  r.BurnImageFile(ISOSourceFile.toStdString());
+  if (r.BurnImageFile(ISOSourceFile.toStdString())) LogWriteStarted();
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
 }
 
@@ -301,6 +309,10 @@ void TForm1::CompleteErase(const QString& drive_id, const QString& speed_text) {
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
+  if (!ConfirmDiscReady(r)) {
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
   if (!r.IsDiscErasable() && !(quick && r.GetDiscType() == dtDVDRAM)) {
     MessageBox("Disc is not Erasable", "Information", MB_OK | MB_ICONINFORMATION);
     if (EraseView) EraseView->EraseDeclined();
@@ -324,7 +336,6 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
 
 void TForm1::Timer1Timer(TTimer*) {
   TQCDBurner& r = *qcdb_;
-  if (TickCount == 0) AddLogLine(">>> " + Now() + " Start burning.", clLogBlue);
   ++TickCount;
   if (r.Erasing()) {
     const int p = r.GetEraseProgress();
@@ -400,8 +411,8 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   }
   AddLogLine("", clLogWhite);
   RootFiles.clear();
-  QFile::remove(AppStrings().DataPath("temp/autorun.inf"));
-  QFile::remove(AppStrings().DataPath("temp/icon.ico"));
+  QFile::remove(AppStrings().TempPath("autorun.inf"));
+  QFile::remove(AppStrings().TempPath("icon.ico"));
   if (options.ExitWhenDone) {
     try {
       Close();
@@ -419,7 +430,10 @@ void TForm1::qcdbEraseDone(bool with_error) {
   Timer1->SetEnabled(false);
   r.Abort();
   PlayCompletionSound(options.EraseDone);
-  if (options.EjectDone) bEjectClick();
+  if (options.EjectDone) {
+    SelectComboDrive();
+    r.EjectMedium();
+  }
   if (EraseView && !with_error) EraseView->ShowEraseProgress(100, SecondsText(TickCount), SecondsText(0));
   MessageBox(with_error ? "Erase process done with error." : "Erase process done.", "Information",
              MB_OK | MB_ICONINFORMATION);

@@ -1,11 +1,23 @@
 #include "app/Unit1Editor.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/TreeView.h"
 
 namespace {
+
+// Entries copied in the compilation leave their mark on the desktop's
+// clipboard: whatever is copied after them, anywhere, takes their place
+// there, and Paste pastes that instead.
+const QString kEntriesFormat = QStringLiteral("Compilation Entries");
+
+QByteArray NewClipMark() {
+  static int copies = 0;
+  return QString("%1 %2").arg(QCoreApplication::applicationPid()).arg(++copies).toUtf8();
+}
 
 bool IsEntryText(const QString& text) { return text.contains('*'); }
 
@@ -201,13 +213,28 @@ void TCompilationEditor::CopyToClipboard(bool cut) {
     clip_ << node->Text();
     if (cut) clip_nodes_.push_back(node);
   }
+  clip_mark_ = NewClipMark();
+  Clipboard().SetData(kEntriesFormat, clip_mark_);
 }
 
 void TCompilationEditor::Cut() { CopyToClipboard(true); }
 void TCompilationEditor::Copy() { CopyToClipboard(false); }
 
 bool TCompilationEditor::Paste() {
-  if (clip_mode_ == ClipMode::None || clip_.isEmpty() || !trvDir_->Selected()) return false;
+  if (EntriesOnClipboard()) return PasteEntries();
+  // Files copied in the explorer pane or in a file manager.
+  const QStringList files = Clipboard().Files();
+  if (files.isEmpty()) return false;
+  AddSources(files);
+  return true;
+}
+
+bool TCompilationEditor::EntriesOnClipboard() const {
+  return clip_mode_ != ClipMode::None && !clip_.isEmpty() && Clipboard().Data(kEntriesFormat) == clip_mark_;
+}
+
+bool TCompilationEditor::PasteEntries() {
+  if (!trvDir_->Selected()) return false;
   TTreeNode* target = Twin(trvDir_->Selected());
   // Entries cut from the folder they are pasted into stay where they are.
   const bool same_folder = !clip_nodes_.empty() && clip_nodes_.front()->Parent() == target;

@@ -5,6 +5,7 @@
 // list item its entry node, so folders of equal name never mix. Task files
 // pass through app/TaskFile; the recorder is not touched here.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,9 +38,10 @@ class TCompilationEditor {
   void RenameFolder(TTreeNode* folder, const QString& text);
   void Cut();
   void Copy();
+  // Pastes what was copied last: the entries cut or copied here, or files
+  // copied in the explorer pane or another program (added as by a drop).
   // True when something was pasted.
   bool Paste();
-  bool ClipboardEmpty() const { return clip_.isEmpty(); }
 
   // Shows the entries of the selected folder.
   void FillFileList();
@@ -77,6 +79,9 @@ class TCompilationEditor {
   TTreeNode* AppendEntry(TTreeNode* folder_twin, const QString& text);
   void Changed();
   void CopyToClipboard(bool cut);
+  // The entries cut or copied here are still the clipboard's content.
+  bool EntriesOnClipboard() const;
+  bool PasteEntries();
 
   TTreeView* trvDir_;
   TTreeView* trv2_;
@@ -84,6 +89,8 @@ class TCompilationEditor {
   enum class ClipMode { None, Cut, Copy };
   ClipMode clip_mode_ = ClipMode::None;
   QStringList clip_;
+  // What the last copy here put on the clipboard.
+  QByteArray clip_mark_;
   // The entry nodes that were cut; removed when pasted.
   std::vector<TTreeNode*> clip_nodes_;
 };

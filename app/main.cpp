@@ -6,20 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppGlobals.h"
 #include "app/About.h"
+#include "app/AppGlobals.h"
 #include "app/Audio.h"
 #include "app/Burning.h"
 #include "app/DiscLayout.h"
 #include "app/Erase.h"
+#include "app/ModuleInit.h"
 #include "app/Option.h"
 #include "app/Sessions.h"
 #include "app/Tip.h"
-#include "app/ModuleInit.h"
 #include "app/Unit1.h"
 #include "app/schedule.h"
 #include "app/start.h"
 #include "platform/gui/Application.h"
+#include "skin/se_controls.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
   InitializeModules();
   QApplication qt(argc, argv);
   TApplication application;
+  // The skin library's start-up: the paint buffer its controls share and
+  // the default message settings, which the application object owns.
+  InitializeSkinControls();
   application.SetTitle("");
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
@@ -74,5 +78,6 @@ int main(int argc, char** argv) {
   ConnectVersionCheck();
   ShowTipsAtStart();
   application.Run();
+  FinalizeSkinControls();
   return 0;
 }

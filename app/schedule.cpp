@@ -9,6 +9,7 @@
 
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -57,7 +58,7 @@ TScheduleForm::TScheduleForm(TComponent* owner) : TForm(owner) {}
 
 TScheduleForm::~TScheduleForm() = default;
 
-QString TScheduleForm::ScheduleFolder() { return AppStrings().DataPath("Schedule"); }
+QString TScheduleForm::ScheduleFolder() { return AppStrings().UserDataPath("Schedule"); }
 QString TScheduleForm::ListFile() { return ScheduleFolder() + "/ScheduleList.ini"; }
 QString TScheduleForm::LogFile() { return ScheduleFolder() + "/Log.txt"; }
 
@@ -263,15 +264,16 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options) {
   TQCDBurner& recorder = AppForms().Form1->qcdb();
   while (!recorder.TestUnitReady(5000)) {
     if (!options.QueryNotReady) return false;
-    if (options.EjectNoDisc) {
-      recorder.SynchronizeCache(300000, false);
-      recorder.PreventAllowMediumRemoval(true);
-      recorder.StartStopUnit(true);
-    }
-    const QString text = QStringLiteral(
-        "The drive is not ready. Please insert a writable disc.\n\r"
-        "And Click OK to continue the task or Click Cancel to cancel.");
+    TMediumState state = TMediumState::Ready;
+    const QString problem =
+        DiscProblem(recorder, "The drive is not ready. Please insert a writable disc.", &state);
+    if (problem.isEmpty()) break;
+    const bool tray_open = state == TMediumState::TrayOpen;
+    if (options.EjectNoDisc && !tray_open) recorder.EjectMedium();
+    const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    // OK closes an open tray, as nobody may be at the drive to push it in.
+    if (tray_open) recorder.LoadMedium();
   }
   return true;
 }
@@ -285,6 +287,10 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
 }
 
 void TScheduleForm::RunDataTask(const QString& task_file) {
+  // A file that is no task file is refused before the user or the drive is
+  // asked for anything.
+  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(task_file);
+  if (!root) return;
   const TScheduleOptions options = ReadOptions();
   if (!PrepareRun("Data", task_file, options)) return;
   TForm1* main = AppForms().Form1;
@@ -295,19 +301,8 @@ void TScheduleForm::RunDataTask(const QString& task_file) {
     return;
   }
   if (!WaitUntilReady(options)) return;
-  const std::string text = TaskText(task_file);
-  if (text.empty()) return;
-  try {
-    main->LoadTaskText(text);
-  } catch (const Exception& e) {
-    MessageBox(QString("The task file cannot be read: %1").arg(Q(e.Message())), "Information",
-               MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  if (!StartScheduledBurn) {
-    MessageBox("The burn dialog is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  main->LoadTask(*root);
+  if (!StartScheduledBurn) return;
   AnnounceStart(task_file, options);
   main->StartOperation("Schedule");
   StartScheduledBurn(options);
@@ -320,10 +315,7 @@ void TScheduleForm::RunAudioTask(const QString& task_file) {
   const QString text = QString::fromStdString(TaskText(task_file));
   if (text.isEmpty()) return;
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) {
-    MessageBox("Audio burning is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+  if (!StartScheduledAudioBurn) return;
   AnnounceStart(task_file, options);
   StartScheduledAudioBurn(tracks, options);
 }
@@ -353,8 +345,8 @@ void TScheduleForm::btnDeleteClick(TControl*) {
     TIniFile ini(S(ListFile()));
     if (ini.SectionExists(task.Name)) ini.EraseSection(task.Name);
   }
-  const std::string data_file = S(TaskFilePath(Q(task.Name), kDataTaskType));
-  if (FileExists(data_file)) DeleteFile(data_file);
+  const std::string own_file = S(TaskFilePath(Q(task.Name), Q(task.Type)));
+  if (FileExists(own_file)) DeleteFile(own_file);
   tasks_.erase(tasks_.begin() + index);
   ltvTask->Items()->Delete(index);
   WriteIndex();

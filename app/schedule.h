@@ -37,7 +37,7 @@ class TScheduleForm : public TForm {
   TSeSkinSpeedButton *btnClear = nullptr, *btnRun = nullptr, *btnOption = nullptr;
   TTimer* Timer1 = nullptr;
 
-  // AppDir/Schedule and the files in it.
+  // The user's Schedule folder (UserDataDir/Schedule) and the files in it.
   static QString ScheduleFolder();
   static QString ListFile();
   static QString LogFile();

@@ -25,7 +25,7 @@ QTemporaryDir& PreviewFolder() {
   return dir;
 }
 
-void UsePreviewFolder() { AppStrings().AppDir = PreviewFolder().path(); }
+void UsePreviewFolder() { AppStrings().UseSingleFolder(PreviewFolder().path()); }
 
 // The skins beside the program, shown on their own windows' engine (there
 // is no main window in a preview); "" keeps the plain look.

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr const char* kTimeKey = "Time";
+constexpr const char* kCountSection = "Count";
+constexpr const char* kIndexSection = "Task";
+const std::string kIndexKeyPrefix = "Task";
 
 // Whole days from `from` to `to`.
 int DaysBetween(TDateTime from, TDateTime to) {
@@ -29,11 +32,24 @@ std::optional<TDateTime> TimeOfDay(const std::string& text) {
   return time;
 }
 
+// The position a key of the index section stands for: n for "Task<n>" as
+// the index writes it (any case), nothing for other keys.
+std::optional<int> IndexPosition(const std::string& key) {
+  if (key.size() <= kIndexKeyPrefix.size() ||
+      !AnsiSameText(key.substr(0, kIndexKeyPrefix.size()), kIndexKeyPrefix))
+    return std::nullopt;
+  const std::string digits = key.substr(kIndexKeyPrefix.size());
+  const int position = StrToIntDef(digits, -1);
+  // "Task01" or "Task+1" is not the key a read of "Task1" finds.
+  if (position < 0 || IntToStr(position) != digits) return std::nullopt;
+  return position;
+}
+
 }  // namespace
 
 bool IsScheduleTimeText(const std::string& text) { return TimeOfDay(text).has_value(); }
 
-TScheduleTask ReadScheduleTask(const TIniFile& ini, const std::string& name, TDateTime today) {
+TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name, TDateTime today) {
   TScheduleTask task;
   task.Name = name;
   task.Type = ini.ReadString(name, "Type", kDataTaskType);
@@ -60,20 +76,34 @@ TScheduleTask ReadScheduleTask(const TIniFile& ini, const std::string& name, TDa
   return task;
 }
 
-std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today) {
+std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime today) {
+  // One look at the file, and a list no longer than the keys it holds: the
+  // count is only what the file claims.
+  const TIniSnapshot ini(file);
+  const int count = ini.ReadInteger(kCountSection, "Value", 0);
+  std::vector<std::pair<int, std::string>> listed;
+  for (const std::string& key : ini.Keys(kIndexSection)) {
+    const std::optional<int> position = IndexPosition(key);
+    if (position && *position < count) listed.emplace_back(*position, ini.ReadString(kIndexSection, key, ""));
+  }
+  std::sort(listed.begin(), listed.end());
   std::vector<TScheduleTask> tasks;
-  const int count = ini.ReadInteger("Count", "Value", 0);
-  for (int i = 0; i < count; ++i) {
-    const std::string name = ini.ReadString("Task", "Task" + IntToStr(i), "");
+  for (const auto& [position, name] : listed) {
     if (!name.empty()) tasks.push_back(ReadScheduleTask(ini, name, today));
   }
   return tasks;
 }
 
 void WriteScheduleIndex(TIniFile& ini, const std::vector<std::string>& names) {
-  ini.WriteInteger("Count", "Value", static_cast<int>(names.size()));
+  ini.WriteInteger(kCountSection, "Value", static_cast<int>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i)
-    ini.WriteString("Task", "Task" + IntToStr(static_cast<int>(i)), names[i]);
+    ini.WriteString(kIndexSection, kIndexKeyPrefix + IntToStr(static_cast<int>(i)), names[i]);
+  // A shorter list leaves no name behind it. Only the index keys go: a task
+  // named like the index section keeps its own keys there.
+  ini.DeleteKeys(kIndexSection, [&](const std::string& key) {
+    const std::optional<int> position = IndexPosition(key);
+    return position && static_cast<std::size_t>(*position) >= names.size();
+  });
 }
 
 void WriteScheduleTask(TIniFile& ini, const TScheduleTask& task) {

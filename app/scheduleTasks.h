@@ -10,6 +10,7 @@
 #include "platform/core/DateTime.h"
 
 class TIniFile;
+class TIniSnapshot;
 
 inline constexpr const char* kDataTaskType = "Data CD";
 inline constexpr const char* kAudioTaskType = "Audio CD";
@@ -35,12 +36,14 @@ struct TScheduleTask {
   bool IsOnce() const { return Scheduling == "Once"; }
 };
 
-// The tasks in list order. Names the index lists but that are empty are
-// skipped; missing keys take their defaults (dates default to `today`).
+// The tasks in list order, from one read of the file. The index lists at
+// most "Count" names, and no more than its keys hold whatever the count
+// claims; names the index lists but that are empty are skipped; missing
+// keys take their defaults (dates default to `today`).
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today);
-TScheduleTask ReadScheduleTask(const TIniFile& ini, const std::string& name, TDateTime today);
-// The index: "Count" and the names in order, as the window writes it when it
-// closes.
+TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name, TDateTime today);
+// The index: "Count" and the names in order, replacing the whole index the
+// file held, as the window writes it with every change.
 void WriteScheduleIndex(TIniFile& ini, const std::vector<std::string>& names);
 // Every key of a task's section, as the editor writes a new task.
 void WriteScheduleTask(TIniFile& ini, const TScheduleTask& task);

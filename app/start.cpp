@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include <QFileInfo>
+
 #include "app/AppGlobals.h"
 #include "app/StartArtwork.h"
 #include "app/Unit1.h"
@@ -39,9 +41,22 @@ TBitmap ToBitmap(const QImage& image) {
   return bitmap;
 }
 
+// Each window's module sets the hook that opens it; a test may make only
+// some of the windows.
+void RunIfSet(const std::function<void()>& open) {
+  if (open) open();
+}
+
 }  // namespace
 
-void OpenHelpFile() { Shell().Open(AppStrings().HelpFile()); }
+void OpenHelpFile() {
+  const QString file = AppStrings().HelpFile();
+  if (Shell().Open(file)) return;
+  const QString reason = QFileInfo::exists(file)
+                             ? "No program to show web pages is set up on this computer."
+                             : "The help file is missing; installing the program again puts it back.";
+  MessageBox("The help cannot be opened:\n" + file + "\n\n" + reason, "Help", MB_OK | MB_ICONEXCLAMATION);
+}
 
 TStartForm::TStartForm(TComponent* owner) : TForm(owner) {}
 TStartForm::~TStartForm() = default;
@@ -156,12 +171,12 @@ void TStartForm::BuildLayout() {
   };
   using enum TLaunchGlyph;
   btnBurn = button(63, 72, "&Data CD/DVD", Data, [this] { btnBurnClick(); });
-  btnAudioCD = button(63, 142, "&Audio CD", Audio, [this] { OpenAudio ? OpenAudio() : NotBuilt("The audio CD window"); });
+  btnAudioCD = button(63, 142, "&Audio CD", Audio, [this] { RunIfSet(OpenAudio); });
   btnMP3CD = button(63, 212, "&MP3 CD/DVD", Mp3, [this] { btnMP3CDClick(); });
-  btnClone = button(63, 282, "&Copy CD/DVD", Copy, [this] { OpenClone ? OpenClone() : NotBuilt("Disc copy"); });
+  btnClone = button(63, 282, "&Copy CD/DVD", Copy, [this] { RunIfSet(OpenClone); });
   btnISO = button(63, 352, "&ISO Image", Iso, [this] { btnISOClick(); });
-  btnBackup = button(328, 72, "&Backup", Backup, [this] { OpenBackup ? OpenBackup() : NotBuilt("The backup scheduler"); });
-  btnEraser = button(328, 142, "&Erase Disc", Erase, [this] { OpenEraser ? OpenEraser() : NotBuilt("The erase window"); });
+  btnBackup = button(328, 72, "&Backup", Backup, [this] { RunIfSet(OpenBackup); });
+  btnEraser = button(328, 142, "&Erase Disc", Erase, [this] { RunIfSet(OpenEraser); });
   btnOption = button(328, 212, "&Options", Options, [this] { btnOptionClick(); });
   btnHelp = button(328, 282, "&Help", Help, [] { OpenHelpFile(); });
 
@@ -252,10 +267,6 @@ void TStartForm::DoShow() {
 }
 
 void TStartForm::SetTrayHint(const QString& hint) { TrayIcon->SetHint(hint); }
-
-void TStartForm::NotBuilt(const QString& what) {
-  MessageBox(what + " is not part of this build yet.", "Information", MB_OK | MB_ICONINFORMATION);
-}
 
 void TStartForm::OpenDataWindow(const QString& caption_suffix, const QString& mask, bool iso) {
   TForm1* form = AppForms().Form1;

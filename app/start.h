@@ -21,7 +21,8 @@ class TQRXTrayIcon;
 class TSpeedButton;
 class TTimer;
 
-// Opens the help file (by its full path) through the shell.
+// Opens the help's contents page (by its full path) in the desktop's web
+// browser through the shell; says why in a message box when it cannot.
 void OpenHelpFile();
 
 class TStartForm : public TForm {
@@ -62,8 +63,8 @@ class TStartForm : public TForm {
   std::function<void()> CheckLatestVersion;
   // Number of backup tasks listed (set by the schedule window's module).
   std::function<int()> ScheduledTaskCount = [] { return 0; };
-  // Work this build does not hold yet (audio, copy, erase, backup) opens
-  // through these when their modules set them.
+  // The audio, copy, erase and backup windows open through these, which
+  // their modules set when the program starts.
   std::function<void()> OpenAudio, OpenClone, OpenEraser, OpenBackup;
 
  protected:
@@ -74,6 +75,5 @@ class TStartForm : public TForm {
   void BuildLayout();
   void BuildTray();
   void OpenDataWindow(const QString& caption_suffix, const QString& mask, bool iso);
-  void NotBuilt(const QString& what);
   void CloseProgram();
 };

@@ -27,6 +27,14 @@ std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+// ceil(a * b / d) for d > 0, in 128 bits only where 64 could overflow.
+std::int64_t CeilMulDiv(std::int64_t a, std::int64_t b, std::int64_t d) {
+  std::int64_t n;
+  if (!__builtin_mul_overflow(a, b, &n)) return n / d + (n % d > 0 ? 1 : 0);
+  const __int128 wide = __int128(a) * b;
+  return std::int64_t(wide / d + (wide % d > 0 ? 1 : 0));
+}
+
 constexpr std::size_t kRegionHeader = 32;
 constexpr std::size_t kRegionRect = 16;
 
@@ -125,15 +133,19 @@ QRegion RoundRectRegion(const TRect& r, int roundX, int roundY) {
 // edge from (x1, y1) down to (x2, y2) crosses the rows y1 .. y2 - 1, each at
 // the first pixel whose left side lies on or right of it, and a row's
 // crossings pair up into spans. Rows with the same spans become one band.
-// The work grows with the rows and the crossings, whatever the shape (the
-// host's own conversion takes minutes for some large self-crossing
-// polygons), and a polygon whose region needs more rectangles than a region
-// record holds gives the empty region.
-QRegion PolygonRegion(std::span<const TPoint> points) {
+// The scan steps from one row where an edge starts, ends or moves its
+// crossing to the next, so a tall outline of upright edges costs a few
+// steps and a slanted one a step per row it changes (the host's own
+// conversion takes minutes for some large self-crossing polygons). A
+// polygon whose region needs more rectangles than a region record holds
+// gives the empty region.
+QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps) {
   struct Edge {
     int top, bottom;  // rows top .. bottom - 1
     std::int64_t x, dx, dy;
+    std::int64_t at = 0, moves = 0;  // its crossing, kept until the row where it moves
   };
+  if (steps) *steps = 0;
   if (points.size() < 3) return {};
   std::vector<Edge> edges;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -144,11 +156,24 @@ QRegion PolygonRegion(std::span<const TPoint> points) {
   }
   if (edges.empty()) return {};
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
-  const auto crossing = [](const Edge& e, int y) {
-    // ceil((y - top) * dx / dy) without overflow, dy > 0
-    const __int128 n = __int128(std::int64_t(y) - e.top) * e.dx;
-    const __int128 q = n / e.dy;
-    return std::int64_t(q + (n % e.dy > 0 ? 1 : 0)) + e.x;
+  // Takes the edge's crossing at row y, ceil((y - top) * dx / dy) from its
+  // top, and the first row after y where that changes (or its end).
+  const auto follow = [](Edge& e, std::int64_t y) {
+    const std::int64_t k = y - e.top, run = std::abs(e.dx);
+    e.at = e.x + CeilMulDiv(k, e.dx, e.dy);
+    if (run >= e.dy) {
+      e.moves = y + 1;
+      return;
+    }
+    __int128 next = e.dy;
+    if (e.dx > 0) {
+      // ceil(k * dx / dy) passes c at the first k' with k' * dx > c * dy.
+      next = __int128(e.at - e.x) * e.dy / run + 1;
+    } else if (e.dx < 0) {
+      // floor(k * |dx| / dy) passes f at the first k' with k' * |dx| >= (f + 1) * dy.
+      next = (__int128(e.x - e.at + 1) * e.dy + run - 1) / run;
+    }
+    e.moves = std::int64_t(std::min<__int128>(e.top + next, e.bottom));
   };
   constexpr std::int64_t kMaxRects = (kMaxRegionData - std::int64_t(kRegionHeader)) / std::int64_t(kRegionRect);
   std::vector<QRect> rects;
@@ -160,14 +185,20 @@ QRegion PolygonRegion(std::span<const TPoint> points) {
     band.clear();
     return std::int64_t(rects.size()) <= kMaxRects;
   };
-  std::vector<const Edge*> active;
+  std::vector<Edge*> active;
   std::size_t next = 0;
   std::int64_t y = edges.front().top;
   while (next < edges.size() || !active.empty()) {
     if (active.empty()) y = edges[next].top;
-    while (next < edges.size() && edges[next].top == y) active.push_back(&edges[next++]);
+    for (; next < edges.size() && edges[next].top == y; ++next) {
+      follow(edges[next], y);
+      active.push_back(&edges[next]);
+    }
     xs.clear();
-    for (const Edge* e : active) xs.push_back(crossing(*e, int(y)));
+    for (Edge* e : active) {
+      if (e->moves <= y) follow(*e, y);
+      xs.push_back(e->at);
+    }
     std::sort(xs.begin(), xs.end());
     row.clear();
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
@@ -182,8 +213,11 @@ QRegion PolygonRegion(std::span<const TPoint> points) {
       band = row;
       bandTop = y;
     }
-    bandBottom = y + 1;
-    ++y;
+    // The row's spans hold until an edge starts, ends or moves.
+    std::int64_t until = next < edges.size() ? edges[next].top : INT64_MAX;
+    for (const Edge* e : active) until = std::min(until, e->moves);
+    bandBottom = y = until;
+    if (steps) ++*steps;
     std::erase_if(active, [&](const Edge* e) { return e->bottom <= y; });
   }
   if (!flush()) return {};
@@ -676,12 +710,20 @@ void TQRXRegion::DefineProperties(TQRXFiler& filer) {
         const std::int32_t n = ReadStreamInteger(s);
         if (n < 0 || n % 2 != 0 || std::int64_t(n) * 4 > s.Size() - s.Position())
           throw EReadError("PointList: invalid count " + std::to_string(n));
-        points_->BeginUpdate();
+        // The list keeps 16-bit points: a value past them would wrap to
+        // another point, anywhere in the plane.
+        std::vector<TPoint> read;
+        read.reserve(std::size_t(n / 2));
         for (std::int32_t i = 0; i < n; i += 2) {
           const int x = ReadStreamInteger(s);
           const int y = ReadStreamInteger(s);
-          points_->AddPoint({x, y});
+          if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX)
+            throw EReadError("PointList: point " + std::to_string(i / 2) + " (" + std::to_string(x) + ", " +
+                             std::to_string(y) + ") lies outside -32768..32767");
+          read.push_back({x, y});
         }
+        points_->BeginUpdate();
+        for (const TPoint& p : read) points_->AddPoint(p);
         points_->EndUpdate();
         points_->Changed();
       },

@@ -122,7 +122,9 @@ QRegion BubbleTrailRegion(TRect& r, int n, int count, TQRXExtPos pos);
 // Elliptic and rounded-rectangle regions of the host's bounding boxes.
 QRegion EllipseRegion(int x1, int y1, int x2, int y2);
 QRegion RoundRectRegion(const TRect& r, int roundX, int roundY);
-QRegion PolygonRegion(std::span<const TPoint> points);
+// The even-odd region of a polygon; `steps`, when given, counts the rows
+// the scan stopped at.
+QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps = nullptr);
 
 // ---- description objects ----
 

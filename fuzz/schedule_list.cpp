@@ -1,7 +1,8 @@
-// The schedule list file sits in the program's folder where anyone may edit
-// it: any bytes must load, every task must answer the due test without a
-// crash, a task with a date that does not read must never be due, and the
-// list must write back and load again to the same tasks.
+// The schedule list file is read at every start, before any window shows:
+// any bytes must load, and quickly (whatever count the file claims), every
+// task must answer the due test without a crash, a task with a date that
+// does not read must never be due, and the list must write back and load
+// again to the same tasks.
 #include <stdlib.h>
 
 #include <cstdint>

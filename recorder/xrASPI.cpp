@@ -52,24 +52,66 @@ bool TryLibrary(AspiLayerState& layer, const std::string& path) {
   return true;
 }
 
+// The words for a machine where no layer found a drive: each drive the
+// host maps and why it did not answer, and why the library did not load.
+std::string NoLayerText(const std::string& library_error) {
+  std::string reasons;
+  for (const std::string& error : Spti().probeErrors) {
+    if (error.empty()) continue;
+    reasons += (reasons.empty() ? "" : "; ") + error;
+  }
+  if (!reasons.empty()) return "NO CD OR DVD DRIVE ANSWERED: " + reasons;
+  std::string text = "NO CD OR DVD DRIVE FOUND";
+  if (!library_error.empty()) text += " (the ASPI manager library did not load: " + library_error + ")";
+  return text;
+}
+
 }  // namespace
 
 bool InitASPI(bool UseSPTI, const std::string& DllPath) {
   auto& layer = AspiLayer();
   // No message box for a drive without a medium while the drives are probed.
   const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  std::string library_error;
   if (UseSPTI && SptiInitialize() > 0) InstallEmulation(layer);
   if (!layer.ASPIInitialized) {
     layer.library = nullptr;
     bool loaded = !DllPath.empty() && TryLibrary(layer, DllPath);
     if (!loaded) loaded = TryLibrary(layer, std::string(".\\") + kLayerManagerLibrary);
-    if (!loaded) TryLibrary(layer, kLayerManagerLibrary);
+    if (!loaded) loaded = TryLibrary(layer, kLayerManagerLibrary);
+    if (!loaded) library_error = GetLastErrorText();
   }
   if (!layer.ASPIInitialized && SptiInitialize() > 0) InstallEmulation(layer);
   if (layer.ASPIInitialized) layer.GetASPI32SupportInfo();
   layer.UseSPTIChoice = UseSPTI;
+  layer.InitError = layer.ASPIInitialized ? std::string() : NoLayerText(library_error);
   SetErrorMode(previous_mode);
   return layer.ASPIInitialized;
+}
+
+bool HandOverDrive(char letter, const std::string& holder, std::string& error) {
+  auto& layer = AspiLayer();
+  if (letter >= 'A' && letter <= 'Z') SptiCloseDrive(static_cast<std::uint8_t>(letter - 'A'));
+  if (!::LendDrive(letter, holder.c_str())) {
+    error = GetLastErrorText();
+    return false;
+  }
+  if (layer.ASPIInitialized && layer.library) {
+    UnloadASPI();
+    layer.LibraryLent = true;
+  }
+  return true;
+}
+
+bool ReclaimDrive(char letter, std::string& error) {
+  auto& layer = AspiLayer();
+  const bool taken = ::TakeBackDrive(letter) != FALSE;
+  if (!taken) error = GetLastErrorText();
+  if (layer.LibraryLent) {
+    layer.LibraryLent = false;
+    InitASPI(layer.UseSPTIChoice, {});
+  }
+  return taken;
 }
 
 bool UnloadASPI() {

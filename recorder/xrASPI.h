@@ -35,6 +35,12 @@ struct AspiLayerState {
   std::string ActiveLayerName;
   bool UseSPTIChoice = false;
   AspiLibraryLoader loader = HostLibraryLoader();
+  // Why the last InitASPI found no drive or no layer; empty after a
+  // success.
+  std::string InitError;
+  // The manager library was unloaded to lend a drive; it is loaded again
+  // when the drive comes back.
+  bool LibraryLent = false;
 };
 AspiLayerState& AspiLayer();
 
@@ -48,6 +54,14 @@ bool ReinitASPI();
 bool UnloadASPI();
 // Stops whatever layer runs (program end, and tests between cases).
 void ShutdownASPI();
+
+// Lets another program use the drive at `letter` ('A' to 'Z') until
+// ReclaimDrive: the emulation closes its handle on it and the host lets go
+// of its virtual recorder. The manager library keeps a drive map of its
+// own, whose recorders go only with the library: it is unloaded, and loaded
+// again at the take-back. False with `error` when the host refuses.
+bool HandOverDrive(char letter, const std::string& holder, std::string& error);
+bool ReclaimDrive(char letter, std::string& error);
 
 bool ASPIInitialized();
 const std::string& ActiveLayerName();

@@ -34,7 +34,16 @@ std::uint32_t TAudioWriter::TrackBlocks(std::uint64_t bytes) {
 }
 
 bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
-  if (!device_.TestUnitReady(5000) && !device_.WaitForReady(30000, 1000)) {
+  const TMediumState medium = device_.GetMediumState();
+  if (medium == TMediumState::TrayOpen) {
+    error = "The drive's tray is open: close it with a CD-R or CD-RW in it.";
+    return false;
+  }
+  if (medium == TMediumState::NoDisc) {
+    error = "The drive holds no disc: insert a CD-R or CD-RW.";
+    return false;
+  }
+  if (medium == TMediumState::NotReady && !device_.WaitForReady(30000, 1000)) {
     error = device_.LastError.empty() ? "The drive is not ready." : device_.LastError;
     return false;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Exceptions.h"
@@ -30,13 +31,40 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool StatInfo(const std::string& path, TFileInfo& info, struct stat& st) {
-  if (::stat(path.c_str(), &st) != 0) return false;
+TFileInfo InfoOf(const std::string& path, const struct stat& st) {
+  TFileInfo info;
   info.Name = BaseName(path);
   info.Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
   info.Attr = AttributesOf(path, info.Name, st);
   info.Time = FileTime(st);
-  return true;
+  return info;
+}
+
+// Why a folder add leaves out an entry: `reason` for what ExamineHostEntry
+// found there, or Loop for a folder the path guard refused.
+std::string LeftOutReason(SkipReason reason, const HostEntry& entry) {
+  switch (reason) {
+    case SkipReason::SpecialFile: {
+      const mode_t mode = entry.info.st_mode;
+      const char* kind = S_ISFIFO(mode) ? "A FIFO" : S_ISSOCK(mode) ? "A SOCKET" : "A DEVICE";
+      return std::string("NOT A REGULAR FILE (") + kind + ")";
+    }
+    case SkipReason::DanglingLink:
+      return "DANGLING LINK (IT LEADS TO NO FILE)";
+    case SkipReason::Loop:
+      return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
+                        : "FOLDER LOOP (IT IS A FOLDER ON ITS OWN PATH)";
+    case SkipReason::Unreadable:
+      break;
+  }
+  return "CAN'T READ [" + SysErrorMessage(entry.error) + "]";
+}
+
+// Enters a folder found in a walk: one reached through a link brings the
+// folders that hold it onto the path.
+bool EnterFolder(FolderPathGuard& path, const std::string& folder, const HostEntry& entry) {
+  const struct stat& st = entry.info;
+  return entry.link ? path.EnterWithHolders(folder, st.st_dev, st.st_ino) : path.Enter(st.st_dev, st.st_ino);
 }
 
 // The names in a host folder, sorted so that a compilation comes out the
@@ -59,6 +87,27 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, int&
   return error == 0;
 }
 
+// The bytes GetFolderSize counts in `folder` (ending in "/"), which `path`
+// has entered: what AddDir would take of it.
+std::int64_t FolderBytes(const std::string& folder, FolderPathGuard& path) {
+  std::vector<std::string> names;
+  int error = 0;
+  ListFolder(folder, names, error);
+  std::int64_t total = 0;
+  for (const std::string& name : names) {
+    const std::string item = folder + name;
+    const std::optional<HostEntry> entry = ExamineHostEntry(item);
+    if (!entry) continue;
+    if (entry->kind == HostEntry::Kind::File) {
+      total += entry->info.st_size;
+    } else if (entry->kind == HostEntry::Kind::Folder && EnterFolder(path, item, *entry)) {
+      total += FolderBytes(item + "/", path);
+      path.Leave();
+    }
+  }
+  return total;
+}
+
 std::string ToCompilationPath(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
@@ -72,7 +121,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // The first error sticks.
 class ImageOut {
  public:
-  explicit ImageOut(int fd) : fd_(fd) {
+  explicit ImageOut(OutputFile& file) : file_(file) {
     for (auto& b : buffers_) b = std::make_unique<std::uint8_t[]>(kSize);
     writer_ = std::thread([this] { WriteLoop(); });
   }
@@ -85,7 +134,7 @@ class ImageOut {
     writer_.join();
   }
   std::int64_t Position() const { return position_; }
-  int Error() const { return error_; }
+  bool Failed() const { return failed_; }
   // Room in the current buffer; at least one byte.
   std::uint8_t* Room(std::size_t& room) {
     if (fill_ == kSize) Handoff();
@@ -122,7 +171,7 @@ class ImageOut {
     if (fill_ > 0) Handoff();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.empty() && !busy_; });
-    return error_ == 0;
+    return !failed_;
   }
 
  private:
@@ -163,29 +212,15 @@ class ImageOut {
   }
 
   void WriteAll(const std::uint8_t* p, std::size_t n) {
-    if (error_) return;
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, p, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return;
-      }
-      if (w == 0) {
-        error_ = ENOSPC;
-        return;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
+    if (!failed_ && !file_.Write(p, n)) failed_ = true;
   }
 
-  int fd_;
+  OutputFile& file_;
   std::array<std::unique_ptr<std::uint8_t[]>, kCount> buffers_;
   std::size_t current_ = 0;
   std::size_t fill_ = 0;
   std::int64_t position_ = 0;
-  std::atomic<int> error_{0};
+  std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::pair<std::size_t, std::size_t>> pending_;
@@ -195,20 +230,12 @@ class ImageOut {
   std::thread writer_;
 };
 
-// A new file beside `target`, made with the usual permissions; renamed over
-// the target only once the image is complete.
-int CreateTemporary(const std::string& target, std::string& temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+std::string WriteErrorText(const std::string& file, const OutputFile& output) {
+  return "CAN'T WRITE FILE " + Quoted(file) + " [" + output.Failure() + "]";
 }
 
-std::string WriteErrorText(const std::string& file, int error) {
-  return "CAN'T WRITE FILE " + Quoted(file) + " [" + SysErrorMessage(error) + "]";
+std::string CreateErrorText(const std::string& file, const OutputFile& output) {
+  return "CAN'T CREATE FILE " + Quoted(file) + " [" + output.Failure() + "]";
 }
 
 }  // namespace
@@ -381,14 +408,19 @@ int TQCDBurner::AddFile(const std::string& DestPath, const std::string& FileName
     Debug("INVALID DESTINATION PATH", 4);
     return 0;
   }
-  TFileInfo info;
-  struct stat st;
-  if (!StatInfo(FileName, info, st)) return -1;
-  if (!S_ISREG(st.st_mode)) {
+  const std::optional<HostEntry> entry = ExamineHostEntry(FileName);
+  // What leads to no file is the caller's "not found".
+  if (!entry || (entry->kind == HostEntry::Kind::Skipped && entry->reason != SkipReason::SpecialFile))
+    return -1;
+  if (entry->kind == HostEntry::Kind::Skipped) {
+    LeaveOut(FileName, LeftOutReason(entry->reason, *entry));
+    return 1;
+  }
+  if (entry->kind == HostEntry::Kind::Folder) {
     Debug("NOT A REGULAR FILE, LEFT OUT: " + Quoted(FileName), 3);
     return 1;
   }
-  AddFileEntry(dest, info, FileName, 0, false);
+  AddFileEntry(dest, InfoOf(FileName, entry->info), FileName, 0, false);
   return 1;
 }
 
@@ -412,88 +444,85 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
     }
   }
   if (source.empty() || source.back() != '/') source += '/';
-  std::vector<std::pair<dev_t, ino_t>> ancestors;
+  FolderPathGuard path;
   struct stat st;
-  if (::stat(source.c_str(), &st) == 0) ancestors.emplace_back(st.st_dev, st.st_ino);
-  return AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, ancestors);
+  if (::stat(source.c_str(), &st) == 0) path.EnterWithHolders(source, st.st_dev, st.st_ino);
+  return AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+}
+
+void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
+  Debug(reason + ": " + Quoted(path), 3);
+  if (OnLeftOut) OnLeftOut(this, path, reason);
 }
 
 int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const std::string& mask, int attr,
-                               bool recursive, bool archive_only,
-                               std::vector<std::pair<dev_t, ino_t>>& ancestors) {
+                               bool recursive, bool archive_only, FolderPathGuard& path) {
   std::vector<std::string> names;
   int error = 0;
   if (!ListFolder(source, names, error)) {
-    Debug("CAN'T READ FOLDER " + Quoted(source) + " [" + SysErrorMessage(error) + "]", 4);
+    LeaveOut(source.substr(0, source.size() - 1), "CAN'T READ FOLDER [" + SysErrorMessage(error) + "]");
     return 0;
   }
   struct Item {
     std::string path;
-    TFileInfo info;
-    bool folder;
-    bool regular;
-    dev_t dev;
-    ino_t ino;
+    HostEntry entry;
   };
-  std::vector<Item> items;
-  items.reserve(names.size());
-  for (const std::string& name : names) {
-    Item item;
-    item.path = source + name;
-    struct stat st;
-    if (!StatInfo(item.path, item.info, st)) {
-      Debug("CAN'T READ " + Quoted(item.path) + " [" + SysErrorMessage(errno) + "]", 3);
-      continue;
-    }
-    item.folder = S_ISDIR(st.st_mode);
-    item.regular = S_ISREG(st.st_mode);
-    item.dev = st.st_dev;
-    item.ino = st.st_ino;
-    items.push_back(std::move(item));
-  }
+  std::vector<Item> folders, files;
   const FileMask file_mask(mask);
-  int result = 0;
-  if (recursive) {
-    for (Item& item : items) {
-      if (!item.folder) continue;
-      result = 1;
-      if (std::find(ancestors.begin(), ancestors.end(), std::make_pair(item.dev, item.ino)) !=
-          ancestors.end()) {
-        Debug("FOLDER LOOP LEFT OUT: " + Quoted(item.path), 3);
-        continue;
-      }
-      std::string long_name = item.info.Name;
-      std::string short_name = iso::IsoDirName(long_name);
-      const std::string reason = iso::JolietNameFits(long_name, false) ? "" : "NAME TOO LONG";
-      bool skip = !reason.empty();
-      if (OnAddDir) OnAddDir(this, long_name, short_name, skip, reason);
-      if (skip) {
-        if (!reason.empty()) Debug(reason + ": " + Quoted(item.path), 3);
-        continue;
-      }
-      if (long_name.empty() || long_name.find('\\') != std::string::npos ||
-          !iso::JolietNameFits(long_name, false)) {
-        Debug("NAME TOO LONG: " + Quoted(item.path), 3);
-        continue;
-      }
-      TDEntry* dir =
-          AddDirEntry(dest, long_name, iso::IsoDirName(short_name), item.info.Attr, item.info.Time);
-      if (!dir) return 0;
-      ancestors.emplace_back(item.dev, item.ino);
-      result = AddDirContents(dir, item.path + "/", mask, attr, recursive, archive_only, ancestors);
-      ancestors.pop_back();
-      if (!dir->FirstChild) RemoveDir(dir);
+  for (const std::string& name : names) {
+    std::string item = source + name;
+    std::optional<HostEntry> entry = ExamineHostEntry(item);
+    if (!entry) continue;  // gone since the folder was read
+    if (entry->kind == HostEntry::Kind::Folder) {
+      if (recursive) folders.push_back({std::move(item), *entry});
+    } else if (file_mask.Matches(name)) {
+      if (entry->kind == HostEntry::Kind::File)
+        files.push_back({std::move(item), *entry});
+      else
+        LeaveOut(item, LeftOutReason(entry->reason, *entry));
     }
   }
-  for (Item& item : items) {
-    if (item.folder || !file_mask.Matches(item.info.Name)) continue;
-    if (!item.regular) {
-      Debug("NOT A REGULAR FILE, LEFT OUT: " + Quoted(item.path), 3);
+  int result = 0;
+  for (const Item& folder : folders) {
+    result = 1;
+    if (!EnterFolder(path, folder.path, folder.entry)) {
+      LeaveOut(folder.path, LeftOutReason(SkipReason::Loop, folder.entry));
       continue;
     }
-    if (archive_only && !(item.info.Attr & kAttrArchive)) continue;
-    result = AddFileEntry(dest, item.info, item.path, 0, archive_only);
+    const int added = AddFolderEntry(dest, folder.path, InfoOf(folder.path, folder.entry.info), mask, attr,
+                                     archive_only, path);
+    path.Leave();
+    if (added < 0) return 0;
+    result = added;
   }
+  for (const Item& file : files) {
+    const TFileInfo info = InfoOf(file.path, file.entry.info);
+    if (archive_only && !(info.Attr & kAttrArchive)) continue;
+    result = AddFileEntry(dest, info, file.path, 0, archive_only);
+  }
+  return result;
+}
+
+int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const TFileInfo& info,
+                               const std::string& mask, int attr, bool archive_only, FolderPathGuard& path) {
+  std::string long_name = info.Name;
+  std::string short_name = iso::IsoDirName(long_name);
+  const std::string reason = iso::JolietNameFits(long_name, false) ? "" : "NAME TOO LONG";
+  bool skip = !reason.empty();
+  if (OnAddDir) OnAddDir(this, long_name, short_name, skip, reason);
+  if (skip) {
+    if (!reason.empty()) Debug(reason + ": " + Quoted(source), 3);
+    return 1;
+  }
+  if (long_name.empty() || long_name.find('\\') != std::string::npos ||
+      !iso::JolietNameFits(long_name, false)) {
+    Debug("NAME TOO LONG: " + Quoted(source), 3);
+    return 1;
+  }
+  TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
+  if (!dir) return -1;
+  const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
+  if (!dir->FirstChild) RemoveDir(dir);
   return result;
 }
 
@@ -521,25 +550,15 @@ int TQCDBurner::GetCacheFillPercent() const {
 }
 
 std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
-  struct stat st;
   if (Path.empty() || Path.back() != '/') {
-    return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    const std::optional<HostEntry> entry = ExamineHostEntry(Path);
+    return entry && entry->kind == HostEntry::Kind::File ? static_cast<std::int64_t>(entry->info.st_size) : 0;
   }
-  std::int64_t total = 0;
-  std::vector<std::string> names;
-  int error = 0;
-  ListFolder(Path, names, error);
-  for (const std::string& name : names) {
-    const std::string path = Path + name;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    // Linked folders are not followed: a link can lead back up the tree.
-    if (S_ISDIR(st.st_mode)) {
-      total += GetFolderSize(path + "/");
-    } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      total += st.st_size;
-    }
-  }
-  return total;
+  struct stat st;
+  if (::stat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  FolderPathGuard path;
+  path.EnterWithHolders(Path, st.st_dev, st.st_ino);
+  return FolderBytes(Path, path);
 }
 
 bool TQCDBurner::ClearArchiveBits() {
@@ -602,10 +621,9 @@ std::vector<TCacheItem> TQCDBurner::CacheItems() {
 }
 
 std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
-  std::string temp;
-  const int fd = CreateTemporary(file_name, temp);
-  if (fd < 0) return "CAN'T CREATE FILE " + Quoted(file_name) + " [" + SysErrorMessage(errno) + "]";
-  ImageOut out(fd);
+  OutputFile file(file_name, OutputFile::Temporary::Part);
+  if (!file.Opened()) return CreateErrorText(file_name, file);
+  ImageOut out(file);
   std::string error;
 
   // Copies exactly `size` bytes and zeros up to the sector end; a source
@@ -630,7 +648,7 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
   out.Append(header_.data(), header_.size());
   if (layout_options_.Bootable) error = copy(BootImage, layout_options_.BootImageBytes);
   for (const auto& e : tables_.Files()) {
-    if (!error.empty() || out.Error()) break;
+    if (!error.empty() || out.Failed()) break;
     if (e->IsDirectory() || e->SourcePath.empty() || e->Imported) continue;
     if (e->IsoSize > 0) {
       const std::int64_t expected = layout_.FirstFileSector + e->IsoAddress;
@@ -643,13 +661,9 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
     }
     error = copy(e->SourcePath, e->IsoSize);
   }
-  // The writer must be done with the descriptor before it is closed.
-  if (!out.Flush() && error.empty()) error = WriteErrorText(file_name, out.Error());
-  if (::close(fd) != 0 && error.empty()) error = WriteErrorText(file_name, errno);
-  if (error.empty() && ::rename(temp.c_str(), file_name.c_str()) != 0) {
-    error = "CAN'T CREATE FILE " + Quoted(file_name) + " [" + SysErrorMessage(errno) + "]";
-  }
-  if (!error.empty()) ::unlink(temp.c_str());
+  // The writer must be done with the file before it is put in place.
+  if (!out.Flush() && error.empty()) error = WriteErrorText(file_name, file);
+  if (error.empty() && !file.Commit()) error = WriteErrorText(file_name, file);
   return error;
 }
 
@@ -722,89 +736,76 @@ void TQCDBurner::WriteImageThread() {
   }
   const std::string target = iso_file_name_;
   const std::int64_t limit = GetTrackSectors() * kSectorSize;
-  std::string temp;
-  const int fd = CreateTemporary(target, temp);
-  if (fd < 0) {
-    cache->SetStatus("CAN'T CREATE FILE " + Quoted(target));
-    cache->Abort();
-  } else {
-    // Blocks are taken straight into a larger buffer, which goes to the file
-    // when the next block might not fit: fewer, larger writes, no extra copy.
-    // It stays small enough to be in the processor's cache when the kernel
-    // copies it out: a 1 MB buffer made the write thread's copies several
-    // times slower and the whole build half as fast again.
-    constexpr std::size_t kStage = 256 << 10;
-    auto buffer = std::make_unique<std::uint8_t[]>(kStage);
-    std::size_t fill = 0;
-    const auto flush = [&]() -> bool {
-      const std::uint8_t* p = buffer.get();
-      std::size_t left = fill;
-      while (left > 0) {
-        const ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          cache->SetStatus(WriteErrorText(target, w < 0 ? errno : ENOSPC));
+  std::string text;
+  {
+    OutputFile file(target, OutputFile::Temporary::Part);
+    if (!file.Opened()) {
+      cache->SetStatus(CreateErrorText(target, file));
+      cache->Abort();
+    } else {
+      // Blocks are taken straight into a larger buffer, which goes to the file
+      // when the next block might not fit: fewer, larger writes, no extra copy.
+      // It stays small enough to be in the processor's cache when the kernel
+      // copies it out: a 1 MB buffer made the write thread's copies several
+      // times slower and the whole build half as fast again.
+      constexpr std::size_t kStage = 256 << 10;
+      auto buffer = std::make_unique<std::uint8_t[]>(kStage);
+      std::size_t fill = 0;
+      const auto flush = [&]() -> bool {
+        if (!file.Write(buffer.get(), fill)) {
+          cache->SetStatus(WriteErrorText(target, file));
           cache->Abort();
           return false;
         }
-        p += w;
-        left -= static_cast<std::size_t>(w);
+        fill = 0;
+        return true;
+      };
+      int n;
+      {
+        std::lock_guard guard(device_lock_);
+        n = cache->GetBlock(buffer.get());
       }
-      fill = 0;
-      return true;
-    };
-    int n;
-    {
-      std::lock_guard guard(device_lock_);
-      n = cache->GetBlock(buffer.get());
-    }
-    while (n != 0) {
-      if (n > 0) {
-        bytes_written_ = std::min(bytes_written_ + n, limit);
-        fill += static_cast<std::size_t>(n);
-        if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
-      }
-      if (abort_requested_) {
-        cache->SetStatus("OPERATION ABORTED BY USER");
-        cache->Abort();
-        break;
-      }
-      for (;;) {
-        const std::uint64_t seen = cache->Changes();
-        {
-          std::lock_guard guard(device_lock_);
-          n = cache->GetBlock(buffer.get() + fill);
+      while (n != 0) {
+        if (n > 0) {
+          bytes_written_ = std::min(bytes_written_ + n, limit);
+          fill += static_cast<std::size_t>(n);
+          if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
         }
-        if (!cache->Status().empty()) {
-          n = 0;
+        if (abort_requested_) {
+          cache->SetStatus("OPERATION ABORTED BY USER");
+          cache->Abort();
           break;
         }
-        if (n != -1) break;
-        cache->WaitForChange(seen, 10);
+        for (;;) {
+          const std::uint64_t seen = cache->Changes();
+          {
+            std::lock_guard guard(device_lock_);
+            n = cache->GetBlock(buffer.get() + fill);
+          }
+          if (!cache->Status().empty()) {
+            n = 0;
+            break;
+          }
+          if (n != -1) break;
+          cache->WaitForChange(seen, 10);
+        }
       }
+      if (cache->Status().empty()) flush();
     }
-    if (cache->Status().empty()) flush();
-    if (::close(fd) != 0) cache->SetStatus(WriteErrorText(target, errno));
-  }
-  std::string text;
-  {
-    std::lock_guard guard(device_lock_);
-    text = cache->Status();
-    if (text.empty() && cache->BytesToDeliver() != 0) text = "INTERNAL ERROR 0005";
-  }
-  writing_ = false;
-  cache->WaitFor();
-  {
-    std::lock_guard guard(device_lock_);
-    text = cache->Status().empty() ? text : cache->Status();
-    cache_.reset();
-  }
-  if (fd >= 0) {
-    if (text.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
-      text = "CAN'T CREATE FILE " + Quoted(target) + " [" + SysErrorMessage(errno) + "]";
+    {
+      std::lock_guard guard(device_lock_);
+      text = cache->Status();
+      if (text.empty() && cache->BytesToDeliver() != 0) text = "INTERNAL ERROR 0005";
     }
-    if (!text.empty()) ::unlink(temp.c_str());
-  }
+    writing_ = false;
+    cache->WaitFor();
+    {
+      std::lock_guard guard(device_lock_);
+      text = cache->Status().empty() ? text : cache->Status();
+      cache_.reset();
+    }
+    if (text.empty() && !file.Commit()) text = WriteErrorText(target, file);
+  }  // an unfinished temporary file is gone before anyone hears of the end
   FireWriteDone(text);
 }
 

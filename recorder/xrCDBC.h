@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/DirEnum.h"
 #include "recorder/xrCache.h"
 #include "recorder/xrDrvLib.h"
 #include "recorder/xrISOLib.h"
@@ -32,6 +33,12 @@ using TAddFileEvent = std::function<void(
     Clock::TimePoint& DateTime, int Attr, std::int64_t FileSize, bool& Skip, const std::string& Reason)>;
 using TAddDirEvent = std::function<void(TQCDBurner* Sender, std::string& LongName, std::string& ShortName,
                                         bool& Skip, const std::string& Reason)>;
+// A host file or folder a folder add leaves out whatever a handler would
+// say: a FIFO, socket or device, a link that leads nowhere, a link back
+// into a folder on its own path (a cycle), what cannot be read. Reason says
+// which; the caller names it to the user.
+using TLeftOutEvent =
+    std::function<void(TQCDBurner* Sender, const std::string& FullPath, const std::string& Reason)>;
 using TWriteDoneEvent = std::function<void(TQCDBurner* Sender, const std::string& Error)>;
 using TNotifyEvent = std::function<void(TQCDBurner* Sender)>;
 
@@ -107,6 +114,7 @@ class TQCDBurner : public TSCSIDevice {
   // --- Events
   TAddFileEvent OnAddFile;
   TAddDirEvent OnAddDir;
+  TLeftOutEvent OnLeftOut;
   TWriteDoneEvent OnWriteDone;
   TNotifyEvent OnFinalizingTrack;
 
@@ -127,6 +135,9 @@ class TQCDBurner : public TSCSIDevice {
   // --- Compilation
   bool InitCompilation(int MaxFiles, int MaxDirs);
   TDEntry* CreateDir(const std::string& DestPath, const std::string& Name);
+  // Adds a host folder's files (and, Recursive, its folders). Symbolic links
+  // are taken as what they point to, except a link to a folder already on
+  // the path or holding it (a cycle); what is left out goes to OnLeftOut.
   int AddDir(const std::string& DestPath, const std::string& SourceDir, const std::string& Mask, int Attr,
              bool Recursive, bool SavePath, bool ArchiveOnly);
   int AddFile(const std::string& DestPath, const std::string& FileName, bool SavePath);
@@ -142,6 +153,9 @@ class TQCDBurner : public TSCSIDevice {
   int GetFileCount() const { return tables_.FileCount(); }
   std::int64_t GetTrackSectors() const;
   int GetCacheFillPercent() const;
+  // Bytes of a host file, or (Path ending in "/") of every file a recursive
+  // AddDir of the folder would take: the same links followed, the same
+  // cycles and special files left out.
   std::int64_t GetFolderSize(const std::string& Path) const;
   // Clears the archive bit of the files added archive-only; false when one
   // could not be cleared.
@@ -174,7 +188,8 @@ class TQCDBurner : public TSCSIDevice {
   const std::vector<std::string>& ImportSkipped() const { return import_skipped_; }
   // Copies an imported file to FileName (a folder gets the entry's name,
   // made safe); an existing file is replaced only with Overwrite. False,
-  // with the reason on the debug line, when the disc or the file fails.
+  // with the reason on the debug line, when the disc or the file fails or
+  // the entry was added from the host rather than imported.
   bool ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite = false);
   // Where the next session starts on the loaded disc (into the layout).
   bool GetSessionStart();
@@ -186,7 +201,13 @@ class TQCDBurner : public TSCSIDevice {
                        Clock::TimePoint time);
   TDEntry* ForcePath(const std::string& path);
   int AddDirContents(TDEntry* dest, const std::string& source, const std::string& mask, int attr,
-                     bool recursive, bool archive_only, std::vector<std::pair<dev_t, ino_t>>& ancestors);
+                     bool recursive, bool archive_only, FolderPathGuard& path);
+  // A folder found by AddDirContents, with what it holds: 1 when its name
+  // was refused, else what adding its contents gave; -1 when no folder
+  // could be made.
+  int AddFolderEntry(TDEntry* dest, const std::string& source, const TFileInfo& info, const std::string& mask,
+                     int attr, bool archive_only, FolderPathGuard& path);
+  void LeaveOut(const std::string& path, const std::string& reason);
   std::string WriteImageDirect(const std::string& file_name);
   // The write thread in image mode; the drive half adds the burn mode.
   void StartImageWriteThread();

@@ -333,6 +333,14 @@ std::string SafeFileName(const std::string& name) {
 
 bool TQCDBurner::ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite) {
   if (!Entry || Entry->IsDirectory()) return false;
+  // Only an imported entry's address is a place on the disc; a host file's
+  // is where the next session would put it.
+  if (!Entry->Imported) {
+    Debug(">>> CAN'T EXTRACT FILE " + Entry->LongName + ": IT IS NOT ON THE DISC BUT ADDED FROM \"" +
+              Entry->SourcePath + "\"",
+          4);
+    return false;
+  }
   std::string target = FileName;
   struct stat st;
   if (!target.empty() && (target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {

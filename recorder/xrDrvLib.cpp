@@ -359,6 +359,11 @@ void TSCSIDevice::BuildErrorText(const TSRB& SRB) {
   }
   LastError = text;
   SenseCodeText(SRB);
+  if (LastError.empty() && ActiveLayerName() == kLayerEmulation) {
+    // The host never reached the drive (it is lent to another program, or
+    // its virtual recorder cannot be opened): the host says why.
+    LastError = SptiLastHostError();
+  }
   if (LastError.empty()) {
     // A failure without sense data still needs words: say what the status
     // bytes were rather than show an empty error.
@@ -382,14 +387,21 @@ TSCSIDevice::TSCSIDevice() {
 
 bool TSCSIDevice::InitializeASPI(bool UseSPTI, const std::string& DllPath) {
   bool up = false;
+  std::string why;
   try {
     up = InitASPI(UseSPTI, DllPath);
+    why = AspiLayer().InitError;
+  } catch (const std::exception& error) {
+    up = false;
+    why = error.what();
   } catch (...) {
     up = false;
   }
   if (up) {
     HAInquiry(0);
     ScanDevices();
+  } else {
+    LastError = why.empty() ? std::string(kTextNoScsiLayer) : why;
   }
   return up;
 }

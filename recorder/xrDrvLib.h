@@ -95,6 +95,14 @@ struct TDisc {
   bool Erasable = false;
 };
 
+// What a drive says of its disc when asked whether it is ready.
+enum class TMediumState : std::uint8_t {
+  Ready,     // a disc is in and ready
+  TrayOpen,  // the tray is out
+  NoDisc,    // the tray is in and holds no disc
+  NotReady,  // anything else (becoming ready, formatting, an error): LastError says what
+};
+
 // READ TRACK INFORMATION, the fields this program reads, in host order.
 struct TTrackInfo {
   std::uint16_t DataLength = 0;
@@ -224,6 +232,18 @@ class TSCSIDevice {
   bool SendDVDStructure(std::uint8_t Format, const std::uint8_t* Buffer, std::uint16_t Length);
   bool SendDVDTimeStamp(std::time_t Time);
   bool HasPage30();
+  bool GetEventStatusNotification(std::uint8_t Classes, std::uint8_t* Buffer, std::uint16_t Length);
+
+  // ---- the tray and the disc in it
+  // TEST UNIT READY read for the user: LastError keeps the drive's text.
+  TMediumState GetMediumState();
+  // The tray's position from the drive's media status, else from the sense
+  // of TEST UNIT READY.
+  bool TrayOpen();
+  // Writes out the drive's cache, allows removal and opens the tray.
+  bool EjectMedium();
+  // Closes the tray (and so loads the disc in it).
+  bool LoadMedium();
 
   // ---- queries and write parameters
   bool WaitForReady(int BudgetMs, int StepMs);

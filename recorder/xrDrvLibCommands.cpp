@@ -430,3 +430,14 @@ bool TSCSIDevice::HasPage30() {
   if (!ModeSense10(0x30, ModePageBuffer.data(), 127, 128, false)) return false;
   return ModePageBuffer[16] == 0x30 || ModePageBuffer[8] == 0x30 || ModePageBuffer[7] == 0x30;
 }
+
+bool TSCSIDevice::GetEventStatusNotification(std::uint8_t Classes, std::uint8_t* Buffer,
+                                             std::uint16_t Length) {
+  TSRB srb;
+  PrepareSRB(srb, SRB_DIR_IN, 10, Buffer, Length);
+  srb.CDBByte[0] = 0x4A;
+  srb.CDBByte[1] = 0x01;  // polled: the program asks, the drive does not call
+  srb.CDBByte[4] = Classes;
+  Put16(&srb.CDBByte[7], Length);
+  return Run(srb, 10000);
+}

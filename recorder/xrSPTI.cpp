@@ -42,11 +42,16 @@ bool GetAddress(HANDLE handle, SCSI_ADDRESS& address) {
                          nullptr) != FALSE;
 }
 
+thread_local std::string t_host_error;
+
 void SptiProbeDrive(std::uint8_t letter) {
   auto& state = Spti();
   auto& record = state.drives[letter];
   HANDLE handle = SptiOpenDevice(letter);
-  if (handle == INVALID_HANDLE_VALUE) return;
+  if (handle == INVALID_HANDLE_VALUE) {
+    state.probeErrors[letter] = GetLastErrorText();
+    return;
+  }
   state.probeBuffer.fill(0);
   PassThroughRequest request{};
   request.header.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
@@ -61,8 +66,14 @@ void SptiProbeDrive(std::uint8_t letter) {
   request.header.Cdb[4] = 0x60;
   DWORD returned = 0;
   if (!DeviceIoControl(handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
-                       sizeof request, &returned, nullptr) ||
-      request.header.ScsiStatus != 0) {
+                       sizeof request, &returned, nullptr)) {
+    state.probeErrors[letter] = GetLastErrorText();
+    CloseHandle(handle);
+    return;
+  }
+  if (request.header.ScsiStatus != 0) {
+    state.probeErrors[letter] = std::string(1, char('A' + letter)) + ": the drive refused INQUIRY (status " +
+                                std::to_string(request.header.ScsiStatus) + ")";
     CloseHandle(handle);
     return;
   }
@@ -127,6 +138,8 @@ std::uint8_t SptiExecute(SRB_ExecSCSICmd& srb) {
   const BOOL sent = record->handle != INVALID_HANDLE_VALUE &&
                     DeviceIoControl(record->handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request,
                                     &request, sizeof request, &returned, nullptr);
+  // Kept before the handle is closed below, which clears the host's text.
+  t_host_error = sent ? std::string() : GetLastErrorText();
   std::uint8_t status = SS_COMP;
   if (!sent || request.header.ScsiStatus != 0) {
     status = SS_ERR;
@@ -165,6 +178,7 @@ int SptiInitialize() {
     record = SptiDriveRecord{};
     record.handle = INVALID_HANDLE_VALUE;
   }
+  for (auto& error : state.probeErrors) error.clear();
   int found = 0;
   for (std::uint8_t letter = 2; letter <= 25; ++letter) {
     const std::string root = std::string(1, char('A' + letter)) + ":\\";
@@ -211,6 +225,15 @@ char SptiGetDriveLetter(std::uint8_t Adapter, std::uint8_t Target, std::uint8_t 
 }
 
 void SetCloseDeviceAfterCommand(bool Value) { Spti().CloseDeviceAfterCommand = Value; }
+
+void SptiCloseDrive(std::uint8_t letter) {
+  if (letter >= Spti().drives.size()) return;
+  auto& record = Spti().drives[letter];
+  if (record.handle != INVALID_HANDLE_VALUE && record.handle != nullptr && CloseHandle(record.handle))
+    record.handle = INVALID_HANDLE_VALUE;
+}
+
+const std::string& SptiLastHostError() { return t_host_error; }
 
 std::uint32_t SptiGetASPI32SupportInfo() {
   const std::uint8_t count = Spti().adapterCount;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct SptiDriveRecord {
   std::uint8_t adapter = 0;
@@ -25,6 +26,9 @@ struct SptiState {
   std::uint8_t noAddressCounter = 0;
   bool CloseDeviceAfterCommand = true;
   std::array<std::uint8_t, 96> probeBuffer{};
+  // Why the probe found no drive at a letter the host maps (A = 0): the
+  // host's text, so "no drive" can say what stood in the way.
+  std::array<std::string, 27> probeErrors{};
 };
 SptiState& Spti();
 
@@ -33,6 +37,14 @@ bool SptiFinalize();
 std::uint8_t SptiAdapterCount();
 char SptiGetDriveLetter(std::uint8_t Adapter, std::uint8_t Target, std::uint8_t Lun);
 void SetCloseDeviceAfterCommand(bool Value);
+// Closes the emulation's handle on the drive at `letter` (A = 0), so that
+// nothing of this program keeps the device open; the next command opens it
+// again.
+void SptiCloseDrive(std::uint8_t letter);
+// The host's text for the last command of this thread that the host could
+// not deliver (empty when it was delivered): the reason a drive gave no
+// status at all.
+const std::string& SptiLastHostError();
 
 std::uint32_t SptiGetASPI32SupportInfo();
 std::uint32_t SptiSendASPI32Command(void* srb);

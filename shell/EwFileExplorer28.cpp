@@ -200,7 +200,12 @@ void ShowFileProperties(const QString& path) {
     if (attr & faReadOnly) letters += 'R';
     if (attr & faHidden) letters += 'H';
   }
-  const std::int64_t size = info.isDir() ? TreeFilesSize(info.absoluteFilePath()) : info.size();
+  std::int64_t size = info.size();
+  if (info.isDir()) {
+    const std::optional<TreeSize> tree = CountTreeFilesShowingProgress(info.absoluteFilePath());
+    if (!tree) return;  // the user stopped the count
+    size = tree->bytes;
+  }
   QString text = "Name:  " + info.fileName() + "\rType:  " + FileTypeName(info.absoluteFilePath()) +
                  "\rLocation:  " + info.absolutePath() + "\rSize:  " + QString::number(size) + " bytes" +
                  "\rModified:  " +
@@ -217,16 +222,6 @@ std::int64_t FolderFilesSize(const QString& path) {
   for (const TSearchRec& rec : DirectoryListing(Native(path), "*.*", faAnyFile & ~faDirectory)) {
     if (!(rec.Attr & faDirectory)) total += rec.Size;
   }
-  return total;
-}
-
-std::int64_t TreeFilesSize(const QString& path) {
-  std::int64_t total = 0;
-  WalkOptions options;
-  WalkDirectory(Native(RemoveBackslash(path)), options, [&](const std::string&, const TSearchRec& rec) {
-    if (!(rec.Attr & faDirectory)) total += rec.Size;
-    return WalkAction::Continue;
-  });
   return total;
 }
 

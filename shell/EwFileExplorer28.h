@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -70,8 +73,23 @@ QString FileNameWithoutExt(const QString& path);
 void ShowFileProperties(const QString& path);
 // Sum of the sizes of the files (not sub-folders) directly in `path`.
 std::int64_t FolderFilesSize(const QString& path);
-// Sum of the sizes of every file under `path`, sub-folders included.
-std::int64_t TreeFilesSize(const QString& path);
+// What a count of a folder tree found: the files and their bytes, and the
+// folders left out because another file system is mounted on them.
+struct TreeSize {
+  std::int64_t bytes = 0;
+  std::int64_t files = 0;
+  int other_file_systems = 0;
+};
+// Counts every file under `path`, sub-folders included, on the file system
+// `path` lies on. `going_on` hears at every entry what is counted so far and
+// where the walk is, and answers false to stop it (nullopt then).
+std::optional<TreeSize> CountTreeFiles(
+    const QString& path,
+    const std::function<bool(const TreeSize& so_far, const std::string& at)>& going_on = {});
+// CountTreeFiles with a window that shows the count's progress when it takes
+// a while and keeps the program's windows painted; nullopt when the user
+// stopped it there.
+std::optional<TreeSize> CountTreeFilesShowingProgress(const QString& path);
 bool PathStartsWith(const QString& prefix, const QString& path);
 // An error message box captioned "Error".
 void ErrorBox(const QString& text);

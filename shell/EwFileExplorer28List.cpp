@@ -13,6 +13,7 @@
 #include "platform/core/DirEnum.h"
 #include "platform/core/Formats.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
 #include "shell/EwFileExplorer28.h"
 #include "shell/EwFileExplorer28Combo.h"
@@ -49,7 +50,9 @@ class FileListView final : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override {
     int key = VirtualKeyFromQt(event->key());
     if (state() != QAbstractItemView::EditingState) owner_->ListKeyDown(key, ShiftOf(event->modifiers()));
-    if (key != 0) QTreeWidget::keyPressEvent(event);
+    // Copy is the list's own: the view's would put the item's name on the
+    // clipboard over the files just copied.
+    if (key != 0 && !event->matches(QKeySequence::Copy)) QTreeWidget::keyPressEvent(event);
     // Handled here; the control itself must not see the key again.
     event->accept();
   }
@@ -66,8 +69,11 @@ class FileListView final : public QTreeWidget {
   }
   QStringList mimeTypes() const override { return {"text/uri-list", "text/plain"}; }
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    // The items come in no order a user sees (the model sorts them by
+    // address): the drag carries them in the order the list shows them.
     QList<int> indexes;
     for (QTreeWidgetItem* item : items) indexes.push_back(indexOfTopLevelItem(item));
+    std::sort(indexes.begin(), indexes.end());
     return owner_->DragData(indexes);
   }
 
@@ -778,7 +784,14 @@ void TEwFilelistView28::CutCopyItems(int op) {
     if (Caption(i) == kParentCaption || sub.value(kSubKind) == "drv") continue;
     clipboard_.push_back(sub.value(kSubPath));
   }
-  if (!clipboard_.isEmpty()) clipboard_op_ = op;
+  if (clipboard_.isEmpty()) return;
+  clipboard_op_ = op;
+  // On the desktop's clipboard too, where the compilation and other
+  // programs paste them from.
+  ClipboardContent content;
+  for (const QString& entry : clipboard_) content.files << RemoveBackslash(entry);
+  content.text = content.files.join('\n');
+  Clipboard().SetContent(content);
 }
 
 void TEwFilelistView28::PasteItems() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "platform/core/AtomicFile.h"
@@ -25,6 +26,38 @@ namespace {
 
 // The longer side of a metafile put on the clipboard as pixels.
 constexpr int kMaxClipboardPictureSide = 2048;
+// The most of a text file put on the clipboard as its contents.
+constexpr qint64 kMaxClipboardText = 1 << 20;
+
+void Inform(const QString& text) {
+  Application().MessageBox(text, QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+}
+
+// A text file's contents on the clipboard, at most its first megabyte (cut
+// after the last whole character); rich text goes whole or not at all, as
+// a cut document would not read.
+void SendContentsToClipboard(const QString& path, bool rich_text) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ErrorBox("Cannot read " + path);
+    return;
+  }
+  const QByteArray bytes = file.read(kMaxClipboardText + 1);
+  const bool larger = bytes.size() > kMaxClipboardText;
+  const QString name = QFileInfo(path).fileName();
+  if (rich_text) {
+    if (larger) {
+      Inform("\"" + name + "\" is larger than 1 MB, too large to put on the clipboard as its contents.");
+      return;
+    }
+    Clipboard().SetData(QStringLiteral("text/rtf"), bytes);
+    return;
+  }
+  // A character cut at the end stays in the decoder and is left out.
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  Clipboard().SetText(utf8.decode(bytes.left(kMaxClipboardText)));
+  if (larger) Inform("\"" + name + "\" is larger than 1 MB: only its first 1 MB is on the clipboard.");
+}
 
 // Keys of the [Desktop Entry] group of a .desktop file.
 std::map<QString, QString> DesktopEntry(const QString& path) {
@@ -133,16 +166,7 @@ void TEwFilelistView28::SendTo(int index) {
         Clipboard().SetContent(content);
         return;
       }
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) {
-        ErrorBox("Cannot read " + path);
-        return;
-      }
-      const QByteArray bytes = file.readAll();
-      if (ext == "RTF")
-        Clipboard().SetData(QStringLiteral("text/rtf"), bytes);
-      else
-        Clipboard().SetText(QString::fromUtf8(bytes));
+      SendContentsToClipboard(path, ext == "RTF");
       break;
     }
     case 2: {

@@ -480,19 +480,20 @@ double TEwDirTree21::ShowTreeSize() {
   QTreeWidgetItem* node = Selected();
   if (nodes::NodeLevel(node) < 1) return 0;
   const QString path = GetNodePath(node);
-  std::int64_t total = 0;
-  {
-    WaitCursor wait;
-    total = TreeFilesSize(path);
-  }
+  const std::optional<TreeSize> tree = CountTreeFilesShowingProgress(path);
+  if (!tree) return 0;  // the user stopped the count
+  const std::int64_t total = tree->bytes;
   const QString heading = nodes::NodeLevel(node) == 1
                               ? "Drive " + path
                               : "Folder \"" + QFileInfo(RemoveBackslash(path)).fileName() + "\"";
   const double kb = (total > 0 && total < 1024) ? 1.0 : static_cast<double>(total) / 1024.0;
   const QString size = kb > 99999 ? QString::fromStdString(FormatFloat("#,##0.00", kb / 1024)) + " MB"
                                   : QString::fromStdString(FormatFloat("#,##0.00", kb)) + " KB";
-  Application().MessageBox("=== TREE SIZE ===\r\r" + heading + "\rand all its Sub-Folders  =  " + size,
-                           QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+  QString text = "=== TREE SIZE ===\r\r" + heading + "\rand all its Sub-Folders  =  " + size;
+  if (tree->other_file_systems > 0)
+    text += "\r\rNot counted: " + QString::number(tree->other_file_systems) +
+            " folder(s) holding other file systems (mounted disks, /proc, /sys).";
+  Application().MessageBox(text, QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
   return static_cast<double>(total);
 }
 

@@ -114,7 +114,8 @@ QString GetEllipsisText(TCanvas& canvas, const QString& text, int maxWidth) {
   for (qsizetype i = 0; i < text.size();) {
     // A character outside the basic plane is a surrogate pair: it goes
     // whole or not at all.
-    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    const qsizetype n =
+        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
     const QString next = text.mid(i, n);
     if (canvas.TextWidth(result + next + dots) > maxWidth) break;
     result += next;
@@ -341,11 +342,11 @@ float ReadStopwatch(std::unique_ptr<TSeTimer>& timer) {
 }  // namespace se
 
 TSeTimer::TSeTimer() {
-  start_ = static_cast<std::int64_t>(TheClock().TickMs());
-  stop_ = static_cast<std::int64_t>(TheClock().TickMs());
+  start_ = static_cast<std::int64_t>(TheClock().TickNs());
+  stop_ = static_cast<std::int64_t>(TheClock().TickNs());
   overhead_ = stop_ - start_;
 }
 
-void TSeTimer::Start() { start_ = static_cast<std::int64_t>(TheClock().TickMs()); }
-void TSeTimer::Stop() { stop_ = static_cast<std::int64_t>(TheClock().TickMs()); }
+void TSeTimer::Start() { start_ = static_cast<std::int64_t>(TheClock().TickNs()); }
+void TSeTimer::Stop() { stop_ = static_cast<std::int64_t>(TheClock().TickNs()); }
 double TSeTimer::Elapsed() const { return double(stop_ - start_ - overhead_) / double(frequency_); }

@@ -103,7 +103,8 @@ class TSeTimer {
  private:
   std::int64_t start_ = 0;
   std::int64_t stop_ = 0;
-  std::int64_t frequency_ = 1000;
+  // Readings are nanoseconds of the monotonic clock.
+  std::int64_t frequency_ = 1'000'000'000;
   std::int64_t overhead_ = 0;
 };
 

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstring>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -14,6 +16,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "platform/gui/BmpCodec.h"
 #include "platform/gui/Graphic.h"
 #include "skin/se_objectclasses.h"
@@ -342,10 +345,15 @@ void TSeSkinSource::LoadFromFile(const std::string& fileName) {
   }
   const TSeSkinFilterFactory factory = FindSkinFilter(name);
   if (!factory) return;
-  TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
-  std::unique_ptr<TSeSkinFilter> filter = factory();
-  filter->Source = this;
-  filter->Load(stream);
+  // Whoever shows the error may have loaded several skins: it names the file.
+  try {
+    TFileStream stream(name, fmOpenRead | fmShareDenyWrite);
+    std::unique_ptr<TSeSkinFilter> filter = factory();
+    filter->Source = this;
+    filter->Load(stream);
+  } catch (const Exception& e) {
+    throw EReadError("Cannot load the skin file \"" + name + "\". " + e.what());
+  }
 }
 
 void TSeSkinSource::SaveToFile(const std::string& fileName) {
@@ -442,9 +450,16 @@ void TSeSkinSource::LoadFromSourceFile(const std::string& textFile) {
   }
   LoadFromSourceText(text, [&](const std::string& file, TSeBitmap& bitmap) {
     const std::string path = (folder / file).string();
+    // Opened here rather than by the image reader, which would wait for ever
+    // on a FIFO.
+    std::string reason;
+    const int fd = OpenRegularFileForReading(path, reason);
+    if (fd < 0) throw EReadError("Picture " + path + " cannot be read: " + reason);
+    QFile picture;
+    picture.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     QImage image;
-    if (!image.load(QString::fromStdString(path), "PNG"))
-      throw EReadError("Picture " + path + " is missing or not a PNG file");
+    if (!QImageReader(&picture, "PNG").read(&image))
+      throw EReadError("Picture " + path + " is not a PNG file");
     if (image.width() > kMaxSkinPictureSide || image.height() > kMaxSkinPictureSide ||
         std::int64_t(image.width()) * image.height() > kMaxSkinPicturePixels)
       throw EReadError("Picture " + path + " is larger than a skin picture may be");

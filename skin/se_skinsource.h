@@ -129,8 +129,8 @@ class TSeSkinSource : public TComponent {
   void Clear();
   // Nothing for an empty name, a missing file (also after trying the
   // program's folder; a drive-qualified name is not retried) or an
-  // extension no filter reads. A damaged file raises and leaves the skin
-  // as it was.
+  // extension no filter reads. A damaged file raises EReadError naming it
+  // and leaves the skin as it was.
   void LoadFromFile(const std::string& fileName);
   // Writes through a temporary file renamed over the old one; an unknown
   // extension gets the compressed format.

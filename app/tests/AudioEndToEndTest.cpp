@@ -1,21 +1,16 @@
 // An audio CD from end to end: tracks made at test time (a WAV and a WMA by
 // ffmpeg, an MP3 by lame) go into the audio window through its Add menu,
 // Burn starts the real burner-encode as a child process on a virtual CD-R,
-// and cdparanoia reads the disc back through the preload library. The
-// abort and a killed process are played on a track fed through a pipe, so
-// that the test decides when the process has data.
+// and cdparanoia reads the disc back through the preload library. For the
+// abort and the killed process the test holds the process still in the
+// middle of a long track, so that either always lands there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <atomic>
-#include <thread>
 
 #include "app/tests/AudioRig.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
 
 namespace apptest {
@@ -78,6 +73,15 @@ class AudioEndToEnd : public ::testing::Test {
     return path;
   }
 
+  // Noise of `seconds` from `seed`, encoded by lame.
+  QString LameMp3(const QString& name, int seed, int seconds) {
+    const QString source = Noise(name + "-source.wav", seed, seconds, "pcm_s16le");
+    const QString mp3 = rig.Media(name);
+    QByteArray out;
+    EXPECT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
+    return mp3;
+  }
+
   void AddThroughMenu(const QStringList& files) {
     rig.audio->Show();
     rig.Dialogs().AnswerFile(files);
@@ -118,10 +122,8 @@ class AudioEndToEnd : public ::testing::Test {
 
 TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
   const QString wav = Noise("one.wav", 1, 20, "pcm_s16le");
-  const QString source = Noise("two-source.wav", 2, 20, "pcm_s16le");
-  const QString mp3 = rig.Media("two.mp3");
+  const QString mp3 = LameMp3("two.mp3", 2, 20);
   QByteArray out;
-  ASSERT_EQ(RunProgram("lame", {"--quiet", "-b", "128", source, mp3}, &out), 0) << out.toStdString();
   const QString wma = Noise("three.wma", 3, 20, "wmav2");
   const QStringList tracks{wav, mp3, wma};
   AddThroughMenu(tracks);
@@ -190,61 +192,8 @@ TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
   EXPECT_TRUE(out.contains("      1- 3 ")) << out.toStdString();
 }
 
-// A WAV whose bytes the test hands to the process through a pipe: the first
-// eight seconds at once, the rest when the test lets them go. The feeder
-// never blocks for good: it gives up when the test ends.
-class PipedTrack {
- public:
-  explicit PipedTrack(const QString& fifo, QByteArray wav) : path_(fifo.toLocal8Bit()), wav_(std::move(wav)) {
-    ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(::mkfifo(path_.constData(), 0600), 0);
-    feeder_ = std::thread([this] {
-      int fd = -1;
-      while (fd < 0 && !stop_) {  // no reader yet: ENXIO
-        fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      if (fd < 0) return;
-      const qsizetype first = std::min<qsizetype>(44 + 8 * kSecond, wav_.size());
-      if (Send(fd, 0, first)) {
-        while (!release_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Send(fd, first, wav_.size());
-      }
-      ::close(fd);
-    });
-  }
-  ~PipedTrack() {
-    stop_ = true;
-    feeder_.join();
-  }
-  void Release() { release_ = true; }
-
- private:
-  bool Send(int fd, qsizetype from, qsizetype to) {
-    for (qsizetype at = from; at < to && !stop_;) {
-      const ssize_t n = ::write(fd, wav_.constData() + at, std::min<qsizetype>(65536, to - at));
-      if (n > 0) {
-        at += n;
-      } else if (n < 0 && errno == EAGAIN) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      } else {
-        return false;  // the reader has gone
-      }
-    }
-    return !stop_;
-  }
-
-  QByteArray path_;
-  QByteArray wav_;
-  std::atomic<bool> release_{false};
-  std::atomic<bool> stop_{false};
-  std::thread feeder_;
-};
-
 TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
-  QFile long_wav(Noise("long.wav", 4, 60, "pcm_s16le"));
-  ASSERT_TRUE(long_wav.open(QIODevice::ReadOnly));
-  const QByteArray wav = long_wav.readAll();
+  const QString long_wav = Noise("long.wav", 4, 180, "pcm_s16le");
   struct Case {
     const char* name;
     bool kill;
@@ -253,18 +202,27 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     SCOPED_TRACE(c.name);
     const QString image = QString("disc-%1.img").arg(c.name);
     rig.Write(rig.Media("DriveMap.ini"), ("[E]\nImage=" + image + "\nMedium=cd-r\n").toUtf8());
-    const QString fifo = rig.Media(QString("piped-%1.wav").arg(c.name));
-    PipedTrack piped(fifo, wav);
     rig.audio->clbox->Items()->Clear();
-    AddThroughMenu({fifo});
+    AddThroughMenu({long_wav});
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+    QProcess* process = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QList<QProcess*> children = rig.burning->findChildren<QProcess*>();
+          if (children.size() == 1 && children[0]->processId() > 0) process = children[0];
+          return process != nullptr;
+        },
+        120000))
+        << rig.Log().toStdString();
+    const auto child = static_cast<pid_t>(process->processId());
+    // Eight seconds on the disc, then the process waits for the test.
+    EXPECT_TRUE(held_process::WaitForSize(rig.Media(image + ".audio").toStdString(), 8 * kSecond));
+    ASSERT_TRUE(held_process::HoldStill(child, rig.Exchange().toStdString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas("Burning track 1 of 1."); }, 120000))
         << rig.Log().toStdString();
     ASSERT_TRUE(rig.burning->Running());
     if (c.kill) {
-      const QList<QProcess*> children = rig.burning->findChildren<QProcess*>();
-      ASSERT_EQ(children.size(), 1);
-      ASSERT_EQ(::kill(static_cast<pid_t>(children[0]->processId()), SIGKILL), 0);
+      ASSERT_EQ(::kill(child, SIGKILL), 0);
       ASSERT_TRUE(Ended(5)) << rig.Log().toStdString();
       EXPECT_TRUE(rig.LogHas(" The audio burning process crashed before the burn was finished."))
           << rig.Log().toStdString();
@@ -273,11 +231,10 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     } else {
       QTest::mouseClick(rig.burning->btnAbort, Qt::LeftButton, {}, QPoint(5, 5));
       EXPECT_TRUE(rig.LogHas(" Aborting. Please wait."));
-      piped.Release();
+      ::kill(child, SIGCONT);
       ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
       EXPECT_EQ(rig.burning->labStatus->Caption(), "Burning is abort.");
     }
-    piped.Release();
     EXPECT_TRUE(rig.Log().trimmed().endsWith(" Burning is abort.")) << rig.Log().toStdString();
     EXPECT_FALSE(rig.LogHas(kDoneText));
     EXPECT_FALSE(rig.burning->btnAbort->Visible());
@@ -285,6 +242,11 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     EXPECT_FALSE(QFile::exists(rig.Exchange()));
     QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(rig.burning->isVisible());
+    // However the process ended, the program has its drive back: the eject
+    // that ends a run (the default) went through.
+    TQCDBurner& r = rig.dialogs.rig.form->qcdb();
+    EXPECT_TRUE(r.TrayOpen()) << r.LastError;
+    EXPECT_TRUE(r.LoadMedium()) << r.LastError;
     if (c.kill) continue;
 
     // The abort closed what was written: one short audio track on a
@@ -293,13 +255,64 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     EXPECT_EQ(disc.status, "complete");
     ASSERT_EQ(disc.tracks.size(), 1u);
     EXPECT_TRUE(disc.tracks[0].audio);
-    EXPECT_LT(disc.tracks[0].size, 60u * 75);
+    EXPECT_LT(disc.tracks[0].size, 180u * 75);
     if (!CanReadBack()) continue;
     QByteArray out;
     ASSERT_EQ(ReadBack("cdparanoia", {"-Q"}, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("  1. ")) << out.toStdString();
     EXPECT_FALSE(out.contains("  2. ")) << out.toStdString();
   }
+}
+
+// The program holds its own drive: the recorder made when the drive list
+// was filled locks the drive's files. The burn borrows that very drive and
+// the program has it back afterwards, whether the burn worked or not.
+TEST_F(AudioEndToEnd, TheProgramLendsTheDriveItHoldsForTheBurnAndTakesItBack) {
+  const std::string held = rig.dialogs.rig.machine.files / "E.img";
+  rig.Write(rig.Media("DriveMap.ini"), ("[E]\nImage=" + held + "\nMedium=cd-r\n").c_str());
+  const auto another_program_can_open = [&] {
+    VirtualRecorderConfig config;
+    config.image_path = held;
+    try {
+      VirtualRecorder::Open(config);
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  ASSERT_FALSE(another_program_can_open()) << "the program holds its drive before the burn";
+
+  const QString wav = Noise("one.wav", 5, 6, "pcm_s16le");
+  const QString mp3 = LameMp3("two.mp3", 6, 6);
+  const QString flac = Noise("three.flac", 7, 6, "flac");
+  AddThroughMenu({wav, mp3, flac});
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(Ended(240)) << rig.Log().toStdString();
+  EXPECT_EQ(rig.burning->labStatus->Caption(), kDoneText) << rig.Log().toStdString();
+  EXPECT_FALSE(rig.LogHas("cannot be reached")) << rig.Log().toStdString();
+
+  // Back with the program, which ejected the disc at the end as its
+  // options say, and holds the drive again.
+  TQCDBurner& r = rig.dialogs.rig.form->qcdb();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  EXPECT_FALSE(another_program_can_open());
+  const VirtualDiscSummary disc = rig.dialogs.rig.recorders.at('E')->Summary();
+  EXPECT_EQ(disc.status, "complete");
+  ASSERT_EQ(disc.tracks.size(), 3u);
+  for (const auto& track : disc.tracks) EXPECT_TRUE(track.audio);
+
+  // A burn that fails gives the drive back as well.
+  QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(rig.burning->isVisible());
+  rig.dialogs.rig.recorders.at('E')->InsertBlank(VirtualMedium::CdR);
+  rig.Write(rig.Media("notes.mp3"), "these are not audio frames\n");
+  rig.audio->clbox->Items()->Clear();
+  AddThroughMenu({rig.Media("notes.mp3")});
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
+  EXPECT_TRUE(rig.burning->labStatus->Caption().startsWith("Error: track 1")) << rig.Log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  EXPECT_FALSE(another_program_can_open());
 }
 
 }  // namespace

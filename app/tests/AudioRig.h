@@ -90,10 +90,8 @@ class AudioRig {
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
     data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(audio->clbox, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(audio->clbox, &drop);
+    // Where the window system hands a drop on the track list over.
+    EXPECT_TRUE(guitest::DragAndDrop(audio->clbox->View()->viewport(), QPoint(40, 40), data).dropped);
   }
   QStringList Column(int column) const {
     QStringList out;

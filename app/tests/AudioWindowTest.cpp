@@ -35,6 +35,30 @@ QByteArray ApeFile(double seconds) {
   return b;
 }
 
+TEST(CueSheet, TheLengthIsTheTimeOfTheLastIndexLine) {
+  const struct {
+    const char* sheet;
+    const char* length;
+  } cases[] = {
+      {"TRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\n  INDEX 01 3:07:12\r\n\r\n", "03:07"},
+      {"track 01 audio\n  index 00 12:59:74\n", "12:59"},
+      {"TRACK 01 AUDIO\r  INDEX 01 104:12:33\r", "104:12"},
+      {"TRACK 01 AUDIO\n  INDEX 01 100000:00:00\n", "100000:00"},
+      // The last INDEX line decides, even when it holds no time.
+      {"INDEX 01 05:00:00\nINDEX 02\n", ""},
+      {"FILE \"a.ape\" WAVE\n  TRACK 01 AUDIO\n", ""},
+      {"", ""},
+      // No playing time: seconds past a minute, minutes beyond any disc.
+      {"INDEX 01 04:75:00\n", ""},
+      {"INDEX 01 100001:00:00\n", ""},
+      {"INDEX 01 99999999999999999999:00:00\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    EXPECT_EQ(CueSheetLength(c.sheet), c.length);
+  }
+}
+
 TEST(AudioWindow, AddFilesShowsEachLengthAndTheTotal) {
   AudioRig rig;
   if (!rig.Tone("tone.wav", 65.4) || !rig.Tone("tone.mp3", 10)) GTEST_SKIP() << "ffmpeg cannot make test tones";
@@ -172,13 +196,7 @@ TEST(AudioWindow, DraggingARowOntoAnotherSwapsTheTwo) {
   rig.Write(rig.Media("x.ape"), ApeFile(5));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(rig.Media("x.ape"))});
-  const QPoint at = viewport->mapFrom(list, centre(2));
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &move);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &drop);
+  EXPECT_TRUE(guitest::DragAndDrop(viewport, viewport->mapFrom(list, centre(2)), data).dropped);
   EXPECT_EQ(column(0).last(), "x.ape");
   EXPECT_EQ(column(1).last(), "0:5");
   rig.audio->Modified = false;
@@ -290,6 +308,8 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
   };
   AudioRig rig;
   rig.burning->ReportTimeoutSeconds = 2;
+  // The stand-in that reports a failure and sleeps on is stopped soon after.
+  rig.burning->ExitGraceSeconds = 1;
   AddRows(*rig.audio, {"3:0", "4:0", "5:1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +352,11 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     EXPECT_FALSE(rig.burning->isVisible());
     EXPECT_TRUE(rig.audio->isVisible());
     rig.burning->SetWindowState(wsNormal);
+    // Every run ends with the disc ejected (the default); pushed in again
+    // for the next.
+    VirtualRecorder& drive = *rig.dialogs.rig.recorders.at('E');
+    EXPECT_TRUE(drive.Summary().tray_open);
+    drive.CloseTray();
   }
   EXPECT_EQ(rig.burning->memo1->Lines()->Strings(0), ">>> " + rig.audio->Caption());
 }

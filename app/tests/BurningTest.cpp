@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,20 @@ using apptest::DialogRig;
 using apptest::Press;
 using isotest::Q;
 using isotest::Shell;
+
+// The volume identifier of the first Joliet descriptor of an image.
+std::u16string JolietVolumeId(const std::string& image) {
+  constexpr std::size_t kSector = 2048;
+  for (std::size_t at = 16 * kSector; at + kSector <= image.size(); at += kSector) {
+    const auto* d = reinterpret_cast<const unsigned char*>(image.data() + at);
+    if (d[0] == 255) break;  // the set's terminator
+    if (d[0] != 2 || std::memcmp(d + 1, "CD001", 5) != 0) continue;
+    std::u16string id;
+    for (int i = 40; i < 72; i += 2) id += static_cast<char16_t>(d[i] << 8 | d[i + 1]);
+    return id.substr(0, id.find_last_not_of(u' ') + 1);
+  }
+  return u"(no Joliet descriptor)";
+}
 
 class BurnDialog : public apptest::ScratchFolderTest {
  protected:
@@ -129,7 +144,13 @@ TEST_F(BurnDialog, AnImageIsBuiltWithoutADiscAndBurnedByteForByte) {
   TForm1& main = *d.rig.form;
   main.btnNewClick();
   d.rig.AddFromExplorer(QPath("src"));
+  // The disc renamed as the tree's in-place edit does it.
+  TTreeNode* root = main.trvDir->Items()->GetFirstNode();
+  root->SetText("Holiday 2024");
+  main.Editor().RenameFolder(root, root->Text());
   TBurningForm& b = *d.burn;
+  // A copy set up before leaves its own label (today's date) behind.
+  b.Setup("Copy");
   b.Setup("BuildISO");
   b.Show();
   EXPECT_EQ(b.Caption(), "Build .ISO");
@@ -146,6 +167,12 @@ TEST_F(BurnDialog, AnImageIsBuiltWithoutADiscAndBurnedByteForByte) {
   std::string out;
   EXPECT_EQ(Shell("xorriso -indev " + Q(dir_ + "/out.iso") + " -find / -type f 2>/dev/null", &out), 0);
   EXPECT_NE(out.find("/sub/b.bin"), std::string::npos) << out;
+  // The image is labelled with the compilation's disc name, in upper case
+  // in the ISO 9660 descriptor and as written in the Joliet one.
+  std::string info;
+  ASSERT_EQ(Shell("isoinfo -d -i " + Q(dir_ + "/out.iso"), &info), 0) << info;
+  EXPECT_NE(info.find("Volume id: HOLIDAY 2024\n"), std::string::npos) << info;
+  EXPECT_EQ(JolietVolumeId(image), u"Holiday 2024");
   b.Close();
 
   b.Setup("BurnISO");
@@ -308,7 +335,12 @@ TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation
   b.Show();
   EXPECT_EQ(b.Caption(), "Make a copy of the disc");
   ASSERT_EQ(b.cmbSource->Items()->Count(), 2);
+  // The copy goes to the drive chosen in the main window and comes from
+  // the other one.
+  EXPECT_EQ(b.cmbDestination->Text(), main.cbDrives->Text());
+  EXPECT_EQ(b.cmbSource->ItemIndex(), 1);
   // The same drive twice is refused with nothing else done.
+  b.cmbSource->SetItemIndex(0);
   d.rig.dialogs.AnswerMessage(mrOk);
   Press(b.btnStartBurn);
   EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, "The Source Drive and Destination Drive can not be the same.");

@@ -38,7 +38,7 @@ class DialogRig {
  public:
   explicit DialogRig(std::vector<Drive> drives, const std::string& option_ini = "", bool with_schedule = false)
       : rig(std::move(drives)) {
-    AppStrings().AppDir = app_dir.path();
+    AppStrings().UseSingleFolder(app_dir.path());
     if (!option_ini.empty()) Write("Option.ini", option_ini);
     AppForms().StartForm = rig.start;
     // The schedule window is made before the dialogs, as at start.

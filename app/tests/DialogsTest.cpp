@@ -9,12 +9,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
-#include <filesystem>
 
 #include "app/About.h"
 #include "app/DiscLayout.h"
@@ -23,7 +24,9 @@
 #include "app/Sessions.h"
 #include "app/Tip.h"
 #include "app/Unit2.h"
+#include "app/start.h"
 #include "app/tests/DialogRig.h"
+#include "effects/QRXShapeButton.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Grids.h"
@@ -169,6 +172,98 @@ TEST_F(EraseDiscs, NoDiscAndNoAnswerLeaveTheWindowClosable) {
   EXPECT_TRUE(e.btnCancel->Enabled());
   Press(e.btnCancel);
   EXPECT_FALSE(e.isVisible());
+}
+
+// The erase goes to the drive chosen in the main window (not the first),
+// that disc alone is blanked, and the window opened again shows no figures
+// of the last run.
+TEST_F(EraseDiscs, TheChosenDriveIsErasedAndTheNextOpeningStartsAfresh) {
+  Write("src/a.txt", "to be erased");
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  for (const int drive : {0, 1}) {
+    main.cbDrives->SetItemIndex(drive);
+    d.BurnSession(drive == 0 ? 'E' : 'F', QPath("src"), false);
+  }
+  main.cbDrives->SetItemIndex(1);
+  d.rig.Click(main.btnErase);
+  TEraseForm& e = *EraseForm();
+  ASSERT_TRUE(e.isVisible());
+  EXPECT_EQ(e.cbDrives->Text().toStdString(), main.cbDrives->Text().toStdString());
+  EXPECT_TRUE(e.LabElapse->Caption().isEmpty());
+  d.rig.dialogs.AnswerMessage(mrYes);  // all data will be lost
+  d.rig.dialogs.AnswerMessage(mrOk);   // erase process done
+  Press(e.btnErase);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e.btnCancel->Enabled(); }, 60000));
+  EXPECT_EQ(e.btnCancel->Caption(), "&Finish");
+  EXPECT_EQ(d.rig.recorders.at('F')->Summary().sessions, 0u);
+  EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 1u);
+  EXPECT_FALSE(e.LabElapse->Caption().isEmpty());
+  Press(e.btnCancel);
+  ASSERT_FALSE(e.isVisible());
+
+  d.rig.Click(main.btnErase);
+  EXPECT_TRUE(e.LabElapse->Caption().isEmpty()) << e.LabElapse->Caption().toStdString();
+  EXPECT_TRUE(e.LabRemain->Caption().isEmpty()) << e.LabRemain->Caption().toStdString();
+  EXPECT_EQ(e.pbprogress->Position(), 0);
+  EXPECT_EQ(e.labProgress->Caption(), "0%");
+  EXPECT_EQ(e.btnCancel->Caption(), "&Cancel");
+  Press(e.btnCancel);
+}
+
+// Every window that acts on a drive opens on the one chosen in the main
+// window, whichever drive the recorder was set to last (the audio and erase
+// windows set it to theirs).
+TEST_F(EraseDiscs, WindowsThatActOnADriveOpenOnTheOneChosenInTheMainWindow) {
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::CdRw}, {'G', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  TBurningForm& burn = *d.burn;
+  ASSERT_EQ(main.cbDrives->Items()->Count(), 3);
+  for (int chosen = 0; chosen < 3; ++chosen) {
+    main.cbDrives->SetItemIndex(chosen);
+    const std::string id = main.cbDrives->Text().toStdString();
+    SCOPED_TRACE(id);
+    const std::string other = main.cbDrives->Items()->Strings(chosen == 0 ? 1 : 0).toStdString();
+
+    r.SetDeviceID(other);
+    d.rig.Click(main.btnErase);
+    EXPECT_EQ(EraseForm()->cbDrives->Text().toStdString(), id);
+    EXPECT_EQ(r.SelectedDeviceId, id);  // the speeds listed are its own
+    Press(EraseForm()->btnCancel);
+
+    r.SetDeviceID(other);
+    d.rig.Click(main.btnClone);
+    EXPECT_EQ(burn.cmbDestination->Text().toStdString(), id);
+    EXPECT_NE(burn.cmbSource->Text().toStdString(), id);
+    burn.Close();
+
+    r.SetDeviceID(other);
+    d.rig.Click(main.btnBurnISO);
+    EXPECT_EQ(burn.cmbDriveISO->Text().toStdString(), id);
+    burn.Close();
+
+    // The information windows are modal: read them as they come up.
+    std::string drive_shown, medium_shown;
+    auto read_when_shown = [&] {
+      QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* caps = dynamic_cast<TForm2*>(modal))
+          drive_shown = caps->Label1->Caption().trimmed().toStdString();
+        if (auto* sessions = dynamic_cast<TfrmSessions*>(modal))
+          medium_shown = sessions->lMedium->Caption().toStdString();
+        if (auto* form = dynamic_cast<TCustomForm*>(modal)) form->SetModalResult(mrOk);
+      });
+    };
+    r.SetDeviceID(other);
+    read_when_shown();
+    d.rig.Click(main.bCaps);
+    EXPECT_EQ(drive_shown, id);
+    r.SetDeviceID(other);
+    read_when_shown();
+    d.rig.Click(main.bDisc);
+    EXPECT_EQ(medium_shown, DiscTypeName(chosen == 2 ? dtDVDPlusR : dtCDRW));
+  }
 }
 
 TEST_F(EraseDiscs, TheWindowGoesWithTheMainWindowThatOwnsIt) {
@@ -340,17 +435,31 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
   EXPECT_EQ(blocks.captured(1).toInt(), lead_out) << cap << lines[2].toStdString();
 }
 
-TEST_F(InformationDialogs, NoDiscGivesTheErrorLineAndShowFilesDoesNothing) {
-  DialogRig d({{'E', VirtualMedium::None}});
-  TfrmSessions sessions;
-  sessions.Fill(d.rig.form->qcdb());
-  EXPECT_EQ(sessions.lb->Items()->ToQStringList(), QStringList{"     Error getting session information"});
-  EXPECT_TRUE(sessions.lMedium->Caption().isEmpty());
-  sessions.lb->SetItemIndex(0);
-  int opened = 0;
-  sessions.ShowViewer = [&](TfrmTree*) { ++opened; };
-  sessions.SpeedButton1Click();
-  EXPECT_EQ(opened, 0);
+// Without a disc to show, the list says why (no disc, or the tray is
+// open), and Show Files does nothing.
+TEST_F(InformationDialogs, NoDiscIsNamedInTheListAndShowFilesDoesNothing) {
+  struct Case {
+    VirtualMedium medium;
+    bool tray_open;
+    QString line;
+  } const cases[] = {
+      {VirtualMedium::None, false, "     There is no disc in drive E:. Please insert a disc and try again."},
+      {VirtualMedium::CdR, true, "     The tray of drive E: is open."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    DialogRig d({{'E', c.medium}});
+    if (c.tray_open) d.rig.recorders.at('E')->OpenTray();
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    EXPECT_EQ(sessions.lb->Items()->ToQStringList(), QStringList{c.line});
+    EXPECT_TRUE(sessions.lMedium->Caption().isEmpty());
+    sessions.lb->SetItemIndex(0);
+    int opened = 0;
+    sessions.ShowViewer = [&](TfrmTree*) { ++opened; };
+    sessions.SpeedButton1Click();
+    EXPECT_EQ(opened, 0);
+  }
 }
 
 TEST_F(InformationDialogs, TheLayoutDialogTakesFilesAndFoldersOut) {
@@ -470,6 +579,39 @@ TEST(SkinnedDialogs, FramesAndControlsFollowTheProgramsSkin) {
 }
 
 // --- Tips and about box
+
+// At start the tips come once the start page shows, modal to the page:
+// a click on it does nothing until they are closed. They belong to the
+// page, so a window manager keeps them above it.
+TEST(Tips, AtStartTheyComeModalToTheStartPage) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  d.Write("Tips.ini", std::string("[Count]\r\nValue=1\r\n[1]\r\nTitle=Only tip\r\nContent=Its text\r\n"));
+  d.options->chkTip->SetChecked(true);
+  TStartForm& page = *d.rig.start;
+  ShowTipsAtStart();
+  page.Show();
+  TTipForm* tips = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    tips = page.findChild<TTipForm*>();
+    return tips && tips->isVisible();
+  }));
+  EXPECT_EQ(tips->Label1->Caption(), "Only tip");
+  EXPECT_EQ(tips->parentWidget(), &page);
+  EXPECT_TRUE(tips->isWindow());
+  EXPECT_EQ(QApplication::activeModalWidget(), tips);
+  // Through the page's window, where the window system's clicks arrive.
+  auto click_help = [&] {
+    QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {},
+                      page.btnHelp->mapTo(&page, page.btnHelp->rect().center()));
+  };
+  click_help();
+  EXPECT_TRUE(d.rig.shell.Calls().empty());
+  Press(tips->btnOK);
+  EXPECT_FALSE(tips->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  click_help();
+  EXPECT_EQ(d.rig.shell.Calls().size(), 1u);
+}
 
 TEST(Tips, ATipFromTheFileAndTheDefaultsForMissingKeys) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});

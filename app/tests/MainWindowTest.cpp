@@ -2,8 +2,14 @@
 // task-file commands, Burn, erase, on virtual recorders; discs are read back
 // by xorriso.
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QHeaderView>
+#include <QMimeData>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -112,6 +118,36 @@ TEST_F(MainWindow, TreeSurvivesSaveNewOpenAndBurnsTwoSessionsToADvdPlusR) {
   EXPECT_EQ(DiscTree(rig, 'E', "second"), expected);
 }
 
+// What is not a task file (random bytes, an empty file) is refused by name
+// and the compilation stays as it was.
+TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
+  Write("a.txt", "a");
+  Write("garbage.tsk", isotest::Pattern(4096, 27));
+  Write("empty.tsk", "");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"a.txt"});
+  form.Modified = false;
+  const std::string before = SerializeTaskNode(form.Editor().Save());
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  const QString refused[] = {QPath("garbage.tsk"), QPath("empty.tsk")};
+  for (const QString& file : refused) {
+    rig.dialogs.AnswerFile({file});
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(form.btnOpen);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].caption, "Not a task file");
+    EXPECT_TRUE(shown[i].text.startsWith("\"" + refused[i] + "\" is not a task file"))
+        << shown[i].text.toStdString();
+  }
+  EXPECT_EQ(SerializeTaskNode(form.Editor().Save()), before);
+  EXPECT_FALSE(form.Modified);
+}
+
 TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
@@ -152,6 +188,108 @@ TEST_F(MainWindow, CutAndPasteMoveEntriesAndTheBarFollowsTheSize) {
   rig.Click(form.btnPaste);
   EXPECT_EQ(form.CompilationSize(), 4 * 1048576);
   EXPECT_EQ(form.ProgressBar1->Hint(), "4 MB");
+}
+
+// The entry list takes files wherever the window system hands the drop
+// over: its rows, the empty part below them, its header, its border; from
+// the explorer pane and from another program (the raw URL list such a
+// program sends). Files dropped together arrive in the order dragged.
+TEST_F(MainWindow, FilesDroppedAnywhereOnTheEntryListAreAddedInTheirOrder) {
+  Write("src/b.txt", "b");
+  Write("src/a.txt", "a");
+  Write("src/folder/c.txt", "c");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TListView* list = form.clbox;
+  QTreeView* view = list->View();
+  auto entries = [&] {
+    QStringList out;
+    for (int i = 0; i < list->Items()->Count(); ++i) out << list->Items()->Item(i)->Caption();
+    return out;
+  };
+  // Dragged by the explorer as its view drags a selection.
+  rig.SelectInExplorer(QPath("src"), {"b.txt", "a.txt", "folder"});
+  std::unique_ptr<QMimeData> explorer(form.lbFiles->ListView()->model()->mimeData(
+      form.lbFiles->ListView()->selectionModel()->selectedIndexes()));
+  // Another program's drag: its URL list as it arrives.
+  QMimeData outside;
+  outside.setData("text/uri-list", QUrl::fromLocalFile(QPath("src/b.txt")).toEncoded() + "\r\n" +
+                                       QUrl::fromLocalFile(QPath("src/a.txt")).toEncoded() + "\r\n");
+  const QStringList from_explorer = {QPath("src/folder"), QPath("src/a.txt"), QPath("src/b.txt")};
+  const QStringList from_outside = {QPath("src/b.txt"), QPath("src/a.txt")};
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint point;
+    const QMimeData* data;
+    const QStringList* added;
+  } const cases[] = {
+      {"the rows", view->viewport(), QPoint(40, 10), explorer.get(), &from_explorer},
+      {"below the rows", view->viewport(), QPoint(40, view->viewport()->height() - 10), &outside,
+       &from_outside},
+      {"the header", view->header(), view->header()->rect().center(), explorer.get(), &from_explorer},
+      {"the border", list, QPoint(1, list->Height() / 2), &outside, &from_outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    form.Modified = false;
+    form.btnNewClick();
+    EXPECT_TRUE(rig.DropOn(c.widget, c.point, *c.data));
+    EXPECT_EQ(entries().join(", ").toStdString(), c.added->join(", ").toStdString());
+    EXPECT_TRUE(form.Modified);
+  }
+}
+
+// Paste pastes what was copied last: files copied in the explorer pane or
+// in another program, or entries copied in the compilation itself.
+TEST_F(MainWindow, PasteTakesFilesCopiedInTheExplorerAndEntriesCopiedHere) {
+  Write("src/one.txt", "1");
+  Write("src/two.txt", "22");
+  Write("other/three.txt", "333");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TTreeNode* root = form.trvDir->Items()->GetFirstNode();
+  TTreeNode* folder = form.Editor().CreateFolder("Folder");
+  // The entries of a disc folder, as its list shows them.
+  auto entries = [&](TTreeNode* node) {
+    form.trvDir->SetSelected(node);
+    QStringList out;
+    for (int i = 0; i < form.clbox->Items()->Count(); ++i) out << form.clbox->Items()->Item(i)->Caption();
+    return out.join(", ").toStdString();
+  };
+
+  // Ctrl+C in the explorer's list, Paste in the compilation.
+  rig.SelectInExplorer(QPath("src"), {"two.txt", "one.txt"});
+  QTest::keyClick(form.lbFiles->ListView(), Qt::Key_C, Qt::ControlModifier);
+  form.trvDir->SetSelected(root);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(root), Path("src/one.txt") + ", " + Path("src/two.txt"));
+  EXPECT_EQ(form.CompilationSize(), 3);
+
+  // An entry copied here goes to another folder.
+  form.clbox->Items()->Item(1)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  form.trvDir->SetSelected(folder);
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), Path("src/two.txt"));
+
+  // Copied here, then files copied in another program: those are pasted.
+  form.clbox->Items()->Item(0)->SetSelected(true);
+  rig.Click(form.btnCopy);
+  ClipboardContent files;
+  files.files = {QPath("other/three.txt")};
+  rig.clipboard.SetContent(files);
+  rig.Click(form.btnPaste);
+  const std::string pasted = Path("src/two.txt") + ", " + Path("other/three.txt");
+  EXPECT_EQ(entries(folder), pasted);
+  EXPECT_EQ(form.CompilationSize(), 3 + 2 + 3);
+
+  // Text on the clipboard is no file: nothing is pasted.
+  rig.clipboard.SetText(QPath("src/one.txt"));
+  rig.Click(form.btnPaste);
+  EXPECT_EQ(entries(folder), pasted);
 }
 
 TEST_F(MainWindow, CancellingTheSaveDialogAfterYesCancelsNewOpenAndClose) {
@@ -204,6 +342,51 @@ TEST_F(MainWindow, NamesTheDiscCannotHoldAreShownBeforeAnythingIsWritten) {
   EXPECT_TRUE(form.isEnabled());
 }
 
+// A link to a parent folder must not bring a second copy of the tree; what
+// cannot go on the disc (a dangling link, a FIFO, a socket, a link cycle) is
+// named in the question before the burn, a FIFO dropped on its own too; the
+// size the editor shows is what the disc gets.
+TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
+  Write("src/a.txt", "aaa");
+  Write("src/sub/b.txt", "bbbbb");
+  Write("other/c.txt", "ccccccc");
+  fs::create_directory_symlink("..", Path("src/sub/up"));
+  fs::create_directory_symlink(dir_, Path("src/sub/top"));
+  fs::create_directory_symlink(Path("other"), Path("src/outside"));
+  fs::create_symlink("nowhere", Path("src/dangling"));
+  ASSERT_EQ(::mkfifo(Path("src/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const isotest::BoundSocket socket_file(Path("src/socket"));
+
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"src"});
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(QPath("pipe"))});
+  rig.Drop(dropped);
+  EXPECT_EQ(form.clbox->Items()->Count(), 2);
+  EXPECT_EQ(form.CompilationSize(), 3 + 5 + 7) << "the size counts what the disc gets";
+
+  QString shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown = request.text; };
+  rig.dialogs.AnswerMessage(mrYes);
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+  EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  for (const std::string& named :
+       {Path("src/dangling") + ": DANGLING LINK", Path("src/fifo") + ": NOT A REGULAR FILE (A FIFO)",
+        Path("src/socket") + ": NOT A REGULAR FILE (A SOCKET)",
+        Path("pipe") + ": NOT A REGULAR FILE (A FIFO)", Path("src/sub/up") + ": LINK CYCLE",
+        Path("src/sub/top") + ": LINK CYCLE"})
+    EXPECT_TRUE(shown.contains(QString::fromStdString(named))) << named << "\nin\n" << shown.toStdString();
+  const std::map<std::string, std::string> expected = {
+      {"src/", ""},         {"src/a.txt", Digest("aaa")},
+      {"src/outside/", ""}, {"src/outside/c.txt", Digest("ccccccc")},
+      {"src/sub/", ""},     {"src/sub/b.txt", Digest("bbbbb")}};
+  EXPECT_EQ(DiscTree(rig, 'E', "disc"), expected);
+}
+
 TEST_F(MainWindow, WriteErrorEndsTheBurnWithTheDriveTextAndTheWindowStaysUsable) {
   Write("src/big.bin", isotest::Pattern(4 * 1048576, 7));
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
@@ -246,6 +429,10 @@ TEST_F(MainWindow, QuickEraseOfACdRwThenABurn) {
       << rig.erase_view.declined << " " << form.qcdb().Erasing() << " " << form.qcdb().LastError;
   EXPECT_FALSE(rig.erase_view.with_error);
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+  // The erase ejected the disc; the Eject button brings it back in.
+  ASSERT_TRUE(rig.recorders.at('E')->Summary().tray_open);
+  rig.Click(form.bEject);
+  ASSERT_FALSE(rig.recorders.at('E')->Summary().tray_open);
 
   rig.dialogs.AnswerMessage(mrNo);  // the changed compilation is not saved
   form.btnNewClick();
@@ -281,6 +468,26 @@ TEST_F(MainWindow, TheBurnGoesToTheDriveTheComboShows) {
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   EXPECT_EQ(rig.recorders.at('F')->Summary().sessions, 1u);
   EXPECT_TRUE(rig.burn_view.Has("F: ", clLogBlue));
+}
+
+// The log tells the burn's steps in the order they happen, however short
+// the burn: it starts before its track is finalized.
+TEST_F(MainWindow, TheLogSaysTheBurnStartedBeforeItsTrackIsFinalized) {
+  Write("src/x.txt", "x");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath("src"));
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  const QString log = rig.burn_view.All();
+  const qsizetype started = log.indexOf("Start burning.");
+  const qsizetype finalizing = log.indexOf("Finalizing track");
+  ASSERT_GE(started, 0) << log.toStdString();
+  ASSERT_GE(finalizing, 0) << log.toStdString();
+  EXPECT_LT(started, finalizing) << log.toStdString();
+  EXPECT_EQ(log.count("Start burning."), 1) << log.toStdString();
 }
 
 TEST_F(MainWindow, BurnRefusesAnEmptyCompilation) {

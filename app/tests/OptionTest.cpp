@@ -2,15 +2,22 @@
 // the file it writes byte for byte, what it applies at start, and what
 // Cancel, bad numbers and the skins folder do.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
-#include <QPushButton>
+#include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
 
+#include "app/OptionSkins.h"
 #include "app/StartBackground.h"
 #include "app/tests/DialogRig.h"
+#include "app/tests/EnvOverride.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Spin.h"
+#include "skin/se_skinsource.h"
 
 namespace {
 
@@ -157,6 +164,29 @@ TEST(Options, CancelPutsBackWhatTheWindowShowedAndKeepsTheRecorder) {
   EXPECT_TRUE(d.Read("Option.ini").contains("Buffer=12\r\n"));
 }
 
+TEST(Options, TheTestSoundPausesAndResumesWhereItWasAndStops) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TOptionForm& o = *d.options;
+  FakeSoundPlayer& sounds = d.rig.sounds;
+  d.Write("done.wav", QByteArray("RIFF"));
+  d.rig.form->bAdvance->Click();
+  o.cmbSound->SetItemIndex(0);
+  o.Burning.Custom->SetChecked(true);
+  o.Burning.File->SetText(d.Path("done.wav"));
+  auto press = [](TControl* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); };
+  press(o.btnPause);  // nothing plays yet: nothing to hold
+  press(o.btnPlay);
+  press(o.btnPause);
+  EXPECT_TRUE(sounds.Paused());
+  press(o.btnPause);
+  EXPECT_FALSE(sounds.Paused());
+  EXPECT_TRUE(sounds.Playing());
+  press(o.btnStop);
+  press(o.btnPause);  // stopped: Pause starts nothing again
+  EXPECT_EQ(sounds.calls, (std::vector<QString>{"play " + d.Path("done.wav"), "pause", "resume", "stop"}));
+  QTest::mouseClick(o.btnCancel, Qt::LeftButton);
+}
+
 TEST(Options, OkWritesTheRunValueOnlyWhileBackupTasksAreListed) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TOptionForm& o = *d.options;
@@ -193,6 +223,176 @@ TEST(Options, TheSkinListShowsExactlyTheSkinsThatLoad) {
   o.btnOKClick();
   EXPECT_EQ(d.rig.form->SkinName, "a.b");
   EXPECT_TRUE(d.Read("Option.ini").contains("Skin=a.b\r\n"));
+}
+
+// Every file below `folder` with its size: what a run may not change.
+QStringList Listing(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    files << QDir(folder).relativeFilePath(it.filePath()) + " " + QString::number(it.fileInfo().size());
+  }
+  files.sort();
+  return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+// An installed program's folder is only read: the options come from the
+// Option.ini shipped there until the user has one of their own, skins come
+// from both places (the user's first), and every file the program keeps
+// for the user goes to the user's XDG folders.
+TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
+  const TAppStrings saved = AppStrings();
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "", true);
+  QTemporaryDir scratch;
+  const QString program = scratch.filePath("program"), home = scratch.filePath("home");
+  QFile shipped_skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  ASSERT_TRUE(shipped_skin.open(QIODevice::ReadOnly));
+  const QByteArray skin = shipped_skin.readAll();
+  WriteFile(program + "/Option.ini", "[General]\r\nVersion=2.0\r\nBuffer=9\r\n");
+  WriteFile(program + "/Skins/devoir.mskn", skin);
+  WriteFile(program + "/Skins/slate.mskn", skin);
+  WriteFile(home + "/data/burner/Skins/slate.mskn", skin);
+  WriteFile(home + "/data/burner/Skins/mine.mskn", skin);
+  const QStringList shipped = Listing(program);
+  ASSERT_EQ(::chmod(QFile::encodeName(program + "/Skins").constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+  apptest::EnvOverride config("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+  apptest::EnvOverride data("XDG_DATA_HOME", (home + "/data").toUtf8());
+  apptest::EnvOverride cache("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+  SetProgramStrings(program + "/burner");
+
+  const TAppStrings& s = AppStrings();
+  EXPECT_EQ(s.AppDir, program);
+  EXPECT_EQ(s.ProductVersion, "2.0");
+  EXPECT_EQ(TOptionForm::FileName(), home + "/config/burner/Option.ini");
+  EXPECT_EQ(TScheduleForm::ListFile(), home + "/data/burner/Schedule/ScheduleList.ini");
+  EXPECT_EQ(s.TempPath("autorun.inf"), home + "/cache/burner/temp/autorun.inf");
+  EXPECT_EQ(s.SkinFile("slate"), home + "/data/burner/Skins/slate.mskn");
+  EXPECT_EQ(s.SkinFile("devoir"), program + "/Skins/devoir.mskn");
+
+  TOptionForm& o = *d.options;
+  o.LoadOptions();
+  EXPECT_EQ(o.edtBuffer->Value(), 9) << "the shipped defaults serve the first start";
+  o.FillSkinList();
+  EXPECT_EQ(o.ltbSkin->Items()->ToQStringList(), (QStringList{"None", "devoir", "mine", "slate"}));
+
+  // A shipped skin cannot be deleted; the user's own can.
+  QStringList told;
+  d.rig.dialogs.OnMessage = [&](const MessageRequest& request) { told << request.text; };
+  o.ltbSkin->SetItemIndex(1);
+  d.rig.dialogs.AnswerMessage(mrOk);
+  apptest::Press(o.btnDelete);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0], "The skin \"devoir\" comes with the program and cannot be deleted.");
+  o.ltbSkin->SetItemIndex(2);
+  d.rig.dialogs.AnswerMessage(mrYes);
+  apptest::Press(o.btnDelete);
+  EXPECT_FALSE(QFile::exists(home + "/data/burner/Skins/mine.mskn"));
+  EXPECT_EQ(o.ltbSkin->Items()->ToQStringList(), (QStringList{"None", "devoir", "slate"}));
+  d.rig.dialogs.OnMessage = nullptr;
+
+  // The options and a backup task are written for this user alone.
+  o.Show();
+  o.tkbBuffer->SetPosition(12);
+  o.btnOKClick();
+  QFile written(home + "/config/burner/Option.ini");
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains("Buffer=12\r\n"));
+  o.LoadOptions();
+  EXPECT_EQ(o.edtBuffer->Value(), 12) << "the user's own file is read once it exists";
+  TScheduleTask task;
+  task.Name = "Photos";
+  d.schedule->StoreTask(task);
+  EXPECT_TRUE(QFile::exists(home + "/data/burner/Schedule/ScheduleList.ini"));
+
+  EXPECT_EQ(Listing(program), shipped) << "the program's folder changed";
+  ::chmod(QFile::encodeName(program).constData(), 0755);
+  ::chmod(QFile::encodeName(program + "/Skins").constData(), 0755);
+  AppStrings() = saved;
+}
+
+namespace {
+
+// The program's default skin as the build compiles it from its source.
+QByteArray ShippedDefaultSkin() {
+  QFile skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  EXPECT_TRUE(skin.open(QIODevice::ReadOnly));
+  return skin.readAll();
+}
+
+// The default skin with one picture a pixel wider than a skin picture may be.
+QByteArray SkinWithTooWideAPicture(const QString& folder) {
+  const std::string path = QDir(folder).filePath("wide.mskn").toStdString();
+  {
+    QFile out(QString::fromStdString(path));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ShippedDefaultSkin());
+  }
+  TSeSkinSource skin;
+  skin.LoadFromFile(path);
+  auto wide = std::make_unique<TSeBitmap>();
+  wide->SetName("Banner");
+  wide->SetSize(kMaxSkinPictureSide + 1, 1);
+  skin.Bitmaps().Add(std::move(wide));
+  skin.SaveToFile(path);
+  QFile in(QString::fromStdString(path));
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+  return in.readAll();
+}
+
+}  // namespace
+
+TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
+  QTemporaryDir scratch;
+  const QByteArray wide = SkinWithTooWideAPicture(scratch.path());
+  const QByteArray damaged("TBLZ not a skin");
+  struct Case {
+    const char* chosen;
+    QByteArray chosen_file, default_file;
+    const char* why;
+    QString shown;  // the look the program goes on with
+  };
+  const Case cases[] = {
+      {"wide", wide, ShippedDefaultSkin(), "a side may be at most 4096", "devoir"},
+      {"broken", damaged, ShippedDefaultSkin(), "Compressed skin data is damaged", "devoir"},
+      {"devoir", wide, wide, "a side may be at most 4096", "None"},
+      {"broken", damaged, wide, "Compressed skin data is damaged", "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + " over " + c.shown.toStdString());
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.Write("Skins/devoir.mskn", c.default_file);
+    d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
+    d.Write("Option.ini", "[Interface]\r\nSkin=" + std::string(c.chosen) + "\r\n");
+    ScriptedDialogService& dialogs = d.rig.dialogs;
+    const std::size_t before = dialogs.Calls().size();
+    dialogs.AnswerMessage(mrOk);
+    std::unique_ptr<TOptionForm> options(CreateOptionForm());
+    ASSERT_EQ(dialogs.Calls().size(), before + 1);
+    const QString said = dialogs.Calls().back().message.text;
+    EXPECT_TRUE(said.contains(QString("\"%1\"").arg(c.chosen))) << said.toStdString();
+    EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
+    EXPECT_EQ(d.rig.form->SkinName, c.shown);
+    EXPECT_EQ(HoldsSkin(d.rig.form->SeSkinEngine1), c.shown != "None");
+
+    // Once: OK with the look the program wears says nothing more, and
+    // Option.ini then names that look.
+    options->Show();
+    options->FillSkinList();
+    options->btnOKClick();
+    EXPECT_EQ(dialogs.Calls().size(), before + 1);
+    EXPECT_TRUE(d.Read("Option.ini").contains(("Skin=" + c.shown + "\r\n").toUtf8()));
+    AppForms().OptionForm = d.options.get();
+  }
 }
 
 TEST(Options, TheStartPageFillTakesColourGradientOrPictureAndKeepsItsStyleOnABadPicture) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,60 @@ TEST_F(ScheduleFiles, MissingKeysTakeTheirDefaults) {
   EXPECT_EQ(tasks[0].EndDate, kToday);
   EXPECT_EQ(tasks[0].Time, kNoTime);
   EXPECT_FALSE(tasks[0].UseTime);
+}
+
+TEST_F(ScheduleFiles, ShorterIndexLeavesNoNameBehind) {
+  TIniFile ini(Path("ScheduleList.ini"));
+  // A task may be named like the index section: its keys share it.
+  TScheduleTask task;
+  task.Name = "Task";
+  task.Description = "named like the index";
+  WriteScheduleTask(ini, task);
+  WriteScheduleIndex(ini, {"Task", "Old1", "Old2"});
+  WriteScheduleIndex(ini, {"Task"});
+  const TIniSnapshot written(ini);
+  std::vector<std::string> index_keys;
+  for (const std::string& key : written.Keys("Task"))
+    if (key.size() > 4 && key.rfind("Task", 0) == 0 && std::isdigit(static_cast<unsigned char>(key[4])))
+      index_keys.push_back(key);
+  EXPECT_EQ(index_keys, std::vector<std::string>{"Task0"});
+  EXPECT_EQ(written.ReadInteger("Count", "Value", -1), 1);
+  const auto tasks = LoadScheduleList(ini, kToday);
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].Description, "named like the index");
+  WriteScheduleIndex(ini, {});
+  EXPECT_FALSE(ini.ValueExists("Task", "Task0"));
+  EXPECT_EQ(ini.ReadString("Task", "Description", ""), "named like the index");
+}
+
+// The count is what the file claims; the list is what its index holds.
+TEST_F(ScheduleFiles, IndexIsReadFromWhatTheFileHolds) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<std::string> names;
+  } const cases[] = {
+      {"the largest count, no names", "[Count]\r\nValue=2147483647\r\n", {}},
+      {"the largest count, one name", "[Count]\r\nValue=2147483647\r\n[Task]\r\nTask0=A\r\n[A]\r\n", {"A"}},
+      {"negative count", "[Count]\r\nValue=-3\r\n[Task]\r\nTask0=A\r\n", {}},
+      {"count as text", "[Count]\r\nValue=many\r\n[Task]\r\nTask0=A\r\n", {}},
+      {"names beyond the count", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\r\nTask1=B\r\n", {"A"}},
+      {"gaps and file order",
+       "[Count]\r\nValue=9\r\n[Task]\r\nTask7=C\r\nTASK2=B\r\nTask0=A\r\n",
+       {"A", "B", "C"}},
+      {"keys a read never finds",
+       "[Count]\r\nValue=9\r\n[Task]\r\nTask01=X\r\nTask+2=Y\r\nTask=Z\r\nTaskA=W\r\n",
+       {}},
+      {"the first of a repeated key", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=A\r\ntask0=B\r\n", {"A"}},
+      {"empty names skipped", "[Count]\r\nValue=3\r\n[Task]\r\nTask0=\r\nTask1=B\r\n", {"B"}},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(Path("ScheduleList.ini"), std::ios::binary | std::ios::trunc) << c.file; }
+    const TIniFile ini(Path("ScheduleList.ini"));
+    std::vector<std::string> names;
+    for (const TScheduleTask& task : LoadScheduleList(ini, kToday)) names.push_back(task.Name);
+    EXPECT_EQ(names, c.names) << c.what;
+  }
 }
 
 TEST_F(ScheduleFiles, LogLinesAreAppendedWithCrLf) {

@@ -43,7 +43,7 @@ class ScheduleWindow : public apptest::ScratchFolderTest {
   TScheduleForm* MakeSchedule(WindowRig& rig) {
     // The start page has set the program's folder; the schedule lives in
     // the test's own.
-    AppStrings().AppDir = QString::fromStdString(dir_ + "/app");
+    AppStrings().UseSingleFolder(QString::fromStdString(dir_ + "/app"));
     auto* schedule = Create<TScheduleForm>(nullptr);
     schedule->Show();
     schedule->ReadOptions = [this] { return options_; };
@@ -221,6 +221,7 @@ TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKin
     const TIniFile ini(TScheduleForm::ListFile().toStdString());
     EXPECT_EQ(ini.ReadInteger("Count", "Value", -1), 0);
     EXPECT_FALSE(ini.SectionExists("Photos"));
+    EXPECT_FALSE(ini.ValueExists("Task", "Task0")) << "the deleted task's index key stayed";
   }
   EXPECT_FALSE(fs::exists(Path("app/Schedule/Photos.tsk")));
   EXPECT_FALSE(autostart.RunValue("Orvane CD DVD Burner Schedule").has_value());
@@ -258,6 +259,29 @@ TEST_F(ScheduleWindow, ListSurvivesARestartAndABadDateIsReportedOnceAndNeverRuns
   schedule->Timer1Timer();
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(rig.burn_view.log.empty());
+  delete schedule;
+}
+
+// A data task whose file is not a task file is refused by name before
+// anything is asked of the user or the drive, and nothing burns.
+TEST_F(ScheduleWindow, ARunOfAFileThatIsNoTaskFileIsRefusedByName) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TScheduleForm* schedule = MakeSchedule(rig);
+  TScheduleTask task;
+  task.Name = "Garbage";
+  task.TaskFile = TScheduleForm::TaskFilePath("Garbage", kDataTaskType).toStdString();
+  schedule->StoreTask(task);
+  Write(task.TaskFile.substr(dir_.size() + 1), isotest::Pattern(4096, 27));
+  const std::string before = SerializeTaskNode(rig.form->Editor().Save());
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  rig.dialogs.AnswerMessage(mrOk);
+  schedule->RunTask(0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Not a task file");
+  EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(task.TaskFile))) << shown[0].text.toStdString();
+  EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+  EXPECT_EQ(SerializeTaskNode(rig.form->Editor().Save()), before);
   delete schedule;
 }
 

@@ -3,7 +3,10 @@
 // bars that move the borderless window, Close with and without backup
 // tasks, the tray icon's menu and double click, and the "-Schedule" start.
 
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/start.h"
@@ -133,9 +136,41 @@ TEST(StartPage, LinksAndHelpOpenThroughTheShell) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].target, AppStrings().ProductURL);
   EXPECT_EQ(calls[1].target, AppStrings().CompanyURL);
-  // The help file by its full path, whatever the current folder.
-  EXPECT_EQ(calls[2].target, AppStrings().HelpFile());
+  // The help's contents page beside the program, by its full path,
+  // whatever the current folder.
+  EXPECT_EQ(calls[2].target, AppStrings().AppDir + "/help/index.html");
   EXPECT_TRUE(QFileInfo(calls[2].target).isAbsolute()) << calls[2].target.toStdString();
+  EXPECT_TRUE(s.rig.dialogs.Calls().empty());
+}
+
+TEST(StartPage, HelpThatCannotBeOpenedIsReportedWithTheReason) {
+  StartRig s;
+  QTemporaryDir dir;
+  AppStrings().AppDir = dir.path();
+  const QString page = dir.path() + "/help/index.html";
+  s.rig.shell.result = false;
+  const struct {
+    bool file_there;
+    QString reason;
+  } cases[] = {
+      {false, "The help file is missing; installing the program again puts it back."},
+      {true, "No program to show web pages is set up on this computer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file_there);
+    if (c.file_there) {
+      QDir().mkpath(dir.path() + "/help");
+      QFile file(page);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    s.rig.dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(s.page().btnHelp, Qt::LeftButton, {}, Middle(s.page().btnHelp));
+    ASSERT_FALSE(s.rig.dialogs.Calls().empty());
+    const MessageRequest& box = s.rig.dialogs.Calls().back().message;
+    EXPECT_EQ(box.text, "The help cannot be opened:\n" + page + "\n\n" + c.reason);
+    EXPECT_EQ(box.caption, "Help");
+    EXPECT_EQ(s.rig.shell.Calls().back().target, page);
+  }
 }
 
 TEST(StartPage, BackgroundIsTheFillPanelThatTheOptionsRestyle) {

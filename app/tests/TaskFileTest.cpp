@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include "app/TaskFile.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Formats.h"
 
 namespace {
@@ -67,6 +72,75 @@ TEST(TaskFile, TooDeepATreeIsRefused) {
   std::string fine = "Disc";
   for (int i = 0; i < 50; ++i) fine += "(f";
   EXPECT_NO_THROW(ParseTaskText(fine));
+}
+
+// Every task file ever written reads as before; what is not one is refused
+// with its name, whatever the lenient grammar would have made of it.
+TEST(TaskFile, AFileIsTakenOnlyWhenItIsATaskFile) {
+  const std::string example = R"(My Disc 3_7_09(C:\a.txt*1,024()#Docs(D:\Music*12,345,678()#)#)#)";
+  const char* const taken[] = {
+      "Disc()#",
+      "()#",
+      "Disc()#\r\n",
+      "Disc(/a.txt*1,024()#)#\r\n\r\n  \t",
+      "Disc(Tracks (2005)()#)#)#",  // written before names were escaped
+      "Disc()a()#)#",               // a stray ")" is passed over
+  };
+  for (const char* text : taken) {
+    EXPECT_EQ(SerializeTaskNode(ReadTaskFileText(text, "t.tsk")), SerializeTaskNode(ParseTaskText(text)))
+        << text;
+  }
+  EXPECT_EQ(SerializeTaskNode(ReadTaskFileText(example + "\r\n", "t.tsk")), example);
+  for (const char* name :
+       {"Tracks (2005)", ")intro", "a()#b", "()[", "/x/Photos (2019)*1,024", "Café 数据"}) {
+    const std::string line = SerializeTaskNode(Node("Disc (1)", {Node(name, {Node("/f*1")})}));
+    EXPECT_EQ(SerializeTaskNode(ReadTaskFileText(line + "\r\n", "t.tsk")), line) << name;
+  }
+
+  std::string deep = "Disc";
+  for (int i = 0; i <= kMaxTaskDepth; ++i) deep += "(f";
+  for (int i = 0; i <= kMaxTaskDepth; ++i) deep += ")#";
+  const std::string refused[] = {
+      "",
+      "\r\n",
+      "Just a name",
+      "Disc(Folder(",
+      "Disc(a()#)#trailing(b()#)#",
+      std::string("Di\0sc()#", 8),
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR()#)#", 22),
+      deep,
+  };
+  for (const std::string& text : refused) {
+    try {
+      ReadTaskFileText(text, "/home/me/garbage.tsk");
+      ADD_FAILURE() << "taken: " << text.substr(0, 40);
+    } catch (const ENotTaskFile& e) {
+      EXPECT_EQ(e.Message().rfind("\"/home/me/garbage.tsk\" is not a task file", 0), 0) << e.Message();
+    }
+  }
+  // Random bytes, which the grammar alone reads as a disc of made-up entries.
+  std::mt19937 random(27);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(1 + random() % 4096, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    EXPECT_THROW(ReadTaskFileText(bytes, "random.tsk"), ENotTaskFile) << "round " << round;
+  }
+}
+
+TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
+  char folder[] = "/tmp/burner-task-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string fifo = dir + "/pipe.tsk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Nobody writes into the pipe: reading it would wait for ever.
+  EXPECT_THROW(ReadTaskFile(fifo), ENotTaskFile);
+  EXPECT_THROW(ReadTaskFile(dir), ENotTaskFile);
+  EXPECT_THROW(ReadTaskFile(dir + "/missing.tsk"), EFOpenError);
+  const std::string good = dir + "/good.tsk";
+  WriteFileAtomically(good, "Disc(/a*1()#)#\r\n");
+  EXPECT_EQ(ReadTaskFile(good).Children.size(), 1u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TaskFile, SizesCountOnlyTheDigitsAfterTheFirstStar) {

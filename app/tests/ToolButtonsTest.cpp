@@ -125,8 +125,8 @@ TEST(ToolGlyphs, AudioWindowButtonsShowThemAboveTheirCaptions) {
 
 TEST(ToolGlyphs, ScheduleWindowAndTaskEditorButtonsShowThem) {
   QTemporaryDir folder;
-  const QString app_dir = AppStrings().AppDir;
-  AppStrings().AppDir = folder.path();
+  const TAppStrings strings = AppStrings();
+  AppStrings().UseSingleFolder(folder.path());
   // The windows follow the program's engine; without a main window it is a
   // standalone one.
   std::unique_ptr<TSeSkinEngine> engine(Create<TSeSkinEngine>(nullptr));
@@ -147,5 +147,5 @@ TEST(ToolGlyphs, ScheduleWindowAndTaskEditorButtonsShowThem) {
   editor.reset();
   schedule.reset();
   AppForms().StandaloneSkinEngine = nullptr;
-  AppStrings().AppDir = app_dir;
+  AppStrings() = strings;
 }

@@ -2,9 +2,9 @@
 // The program's forms on virtual recorders: the start page and the main
 // window made as main() makes them, over a drive map of the test's own, with
 // scripted dialogs and fake shell, sounds, power and tray. A stand-in burn
-// dialog records the log. Tests use its verbs: AddFolder (a drag from the
-// explorer's file list dropped on the entry list), PressBurn, WaitForLog,
-// Disc.
+// dialog records the log. Tests use its verbs: AddFromExplorer (a drag from
+// the explorer's file list dropped on the entry list, delivered as the
+// window system delivers it), PressBurn, WaitForLog, Disc.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,16 +34,18 @@
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/Power.h"
 #include "platform/gui/Shell.h"
 #include "platform/gui/Sound.h"
-#include "platform/gui/ComCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "platform/gui/Tray.h"
 #include "platform/gui/TreeView.h"
+#include "platform/gui/tests/WindowSystemDrop.h"
 #include "recorder/tests/BurnFixture.h"
 #include "recorder/tests/DriveMachine.h"
 #include "recorder/xrCDBC.h"
@@ -144,26 +148,37 @@ class WindowRig {
     AppForms() = TAppForms{};
   }
 
-  // Drags `names` (all when empty) of the explorer's folder `folder` onto
-  // the entry list.
-  void AddFromExplorer(const QString& folder, const QStringList& names = {}) {
+  // Selects `names` (all when empty) of the explorer's folder `folder`.
+  void SelectInExplorer(const QString& folder, const QStringList& names = {}) {
     TEwFilelistView28* list = form->lbFiles;
     list->SetDirectory(folder);
-    QList<int> indexes;
+    list->ListView()->clearSelection();
+    int selected = 0;
     for (int i = 0; i < list->ItemCount(); ++i) {
-      const bool wanted = names.isEmpty() ? list->Caption(i) != ".." : names.contains(list->Caption(i));
-      if (wanted && QFileInfo(folder + "/" + list->Caption(i)).exists()) indexes << i;
+      const QString caption = list->Caption(i);
+      const bool wanted = names.isEmpty() ? caption != ".." : names.contains(caption);
+      if (wanted && QFileInfo(folder + "/" + caption).exists()) {
+        list->SetItemSelected(i, true);
+        ++selected;
+      }
     }
-    ASSERT_FALSE(indexes.isEmpty()) << folder.toStdString();
-    std::unique_ptr<QMimeData> data(list->DragData(indexes));
-    Drop(*data);
+    ASSERT_GT(selected, 0) << folder.toStdString();
   }
-  void Drop(const QMimeData& data) {
-    QWidget* target = form->clbox;
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+  // Drags `names` (all when empty) of the explorer's folder `folder` onto
+  // the entry list: the drag's data made as the explorer's view makes it
+  // for a drag of its selection.
+  void AddFromExplorer(const QString& folder, const QStringList& names = {}) {
+    SelectInExplorer(folder, names);
+    QTreeWidget* view = form->lbFiles->ListView();
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(Drop(*data));
+  }
+  // Drops `data` on the entry list's rows, where the window system hands
+  // a drop over (the list's viewport); true when it was taken.
+  bool Drop(const QMimeData& data) { return DropOn(form->clbox->View()->viewport(), QPoint(40, 40), data); }
+  bool DropOn(QWidget* widget, const QPoint& point, const QMimeData& data) {
+    return guitest::DragAndDrop(widget, point, data).dropped;
   }
   void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5)); }
   void PressBurn() { Click(form->bBurn); }
@@ -208,6 +223,8 @@ class WindowRig {
   ScopedService<PowerService> scoped_power{power};
   FakeTrayFactory trays;
   ScopedService<TrayFactory> scoped_trays{trays};
+  FakeClipboard clipboard;
+  ScopedService<ClipboardService> scoped_clipboard{clipboard};
   TApplication application;
   RecordingBurnView burn_view;
   RecordingEraseView erase_view;

@@ -90,13 +90,16 @@ TEST(QRXRegion, PointListsStoreTheirRegionOnlyAsAPointList) {
 TEST(QRXRegionGeometry, PolygonsFillAsTheHostFillsThem) {
   const std::vector<std::vector<TPoint>> cases = {
       {{549, 512}, {1024, 7680}, {7680, 1280}, {5120, 5120}},  // crosses itself; once slow to convert
-      {{0, 0}, {37, 91}, {91, 3}, {5, 60}, {88, 70}},           // a five-pointed star drawn in one stroke
+      {{0, 0}, {37, 91}, {91, 3}, {5, 60}, {88, 70}},          // a five-pointed star drawn in one stroke
       {{10, 10}, {60, 10}, {60, 40}, {10, 40}},
       {{3, 7}, {3, 7}, {50, 9}, {50, 9}, {20, 44}},
       {{0, 0}, {20, 20}, {40, 40}, {0, 40}},
       {{-30, -5}, {25, -40}, {-2, 33}, {40, 12}, {-41, 9}, {15, 47}},
       {{0, 0}, {10, 0}, {20, 0}},
       {{5, 5}, {30, 5}},
+      {{0, 0}, {7, 300}, {-4, 610}, {2, 900}, {30, 450}},  // steep edges leaning both ways
+      {{0, 0}, {3, 997}, {-3, 999}, {1, 400}, {-2, 17}},
+      {{0, 0}, {800, 1}, {799, 40}, {-5, 41}},  // nearly flat ones
   };
   for (const std::vector<TPoint>& points : cases) {
     // The host's own conversion is fast enough at a tenth of the size.
@@ -152,6 +155,83 @@ TEST(QRXRegionGeometry, PolygonsTooDetailedForARegionRecordGiveNoRegion) {
   comb.push_back({32000, 32767});
   const QRegion fewer = PolygonRegion(comb);
   EXPECT_GT(fewer.rectCount(), 64000 * 9);
+}
+
+// The scan stops only where an edge starts, ends or moves to another
+// pixel: a polygon's cost follows its edges and how far they lean, not how
+// tall it is.
+TEST(QRXRegionGeometry, TheScanStepsOverRowsWhereNothingChanges) {
+  struct Case {
+    const char* name;
+    std::vector<TPoint> points;
+    std::int64_t most_steps;
+  };
+  const Case cases[] = {
+      {"the whole 16-bit plane", {{-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}}, 1},
+      {"a tall notched outline",
+       {{0, -30000}, {50, -30000}, {50, -10}, {40, -10}, {40, 10}, {50, 10}, {50, 30000}, {0, 30000}},
+       3},
+      {"a tall thin diamond", {{0, -30000}, {3, 0}, {0, 30000}, {-3, 0}}, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t steps = 0;
+    const QRegion ours = PolygonRegion(c.points, &steps);
+    EXPECT_LE(steps, c.most_steps);
+    QPolygon polygon;
+    for (const TPoint& p : c.points) polygon << QPoint(p.X, p.Y);
+    EXPECT_EQ(ours, QRegion(polygon, Qt::OddEvenFill));
+  }
+  // A slanted edge moves every row, and the scan stops at each.
+  std::int64_t steps = 0;
+  PolygonRegion(std::vector<TPoint>{{0, 0}, {500, 0}, {0, 400}}, &steps);
+  EXPECT_EQ(steps, 400);
+}
+
+// A stored point list holds 16-bit points; a form file's value past them
+// is refused with the point named, and the list keeps what it had, instead
+// of wrapping to a point elsewhere in the plane.
+TEST(QRXRegion, PointListValuesPastSixteenBitsAreRefused) {
+  const auto stored = [](std::vector<std::int32_t> values) {
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::int32_t v) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(std::uint8_t(std::uint32_t(v) >> (8 * i)));
+    };
+    put(std::int32_t(values.size()));
+    for (std::int32_t v : values) put(v);
+    return bytes;
+  };
+  struct Case {
+    std::vector<std::int32_t> values;
+    const char* message;  // empty: read
+  };
+  const Case cases[] = {
+      {{0, 34304, 30000, 1107296256, 30000, 34304, 0, 1107296256}, "point 0 (0, 34304)"},
+      {{0, 0, 32768, 5, 9, 9}, "point 1 (32768, 5)"},
+      {{0, 0, 5, 5, -32769, 0}, "point 2 (-32769, 0)"},
+      {{-32768, -32768, 32767, 32767, 32767, -32768}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TQRXRegion region;
+    region.SetShape(TQRXRegionShape::rsPointList);
+    region.Points().AddPoint({1, 2});
+    TQRXBinaryProperties properties;
+    properties.values["PointList"] = stored(c.values);
+    if (*c.message == 0) {
+      properties.Read(region);
+      EXPECT_EQ(region.Points().Count(), 1 + int(c.values.size()) / 2);
+      EXPECT_EQ(region.Points().Point(1), (TPoint{-32768, -32768}));
+      continue;
+    }
+    try {
+      properties.Read(region);
+      ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(region.Points().Count(), 1);
+  }
 }
 
 TEST(QRXRegionGeometry, CornerTables) {

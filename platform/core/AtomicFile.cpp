@@ -1,6 +1,8 @@
 #include "platform/core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 
 namespace {
 
@@ -38,63 +42,194 @@ std::string ResolveTarget(const std::string& path) {
   return link.front() == '/' ? link : FolderOf(path) + "/" + link;
 }
 
-std::string WriteError(const std::string& path, int error) {
-  return "Unable to write to " + path + ". " + SysErrorMessage(error);
-}
-
-// Closes and removes the temporary file unless the write got through.
-class TemporaryFile {
+// Writing to a FIFO whose reader has gone raises SIGPIPE, which would end
+// the whole program. Held back in this thread for the length of a write, it
+// leaves the write to fail with EPIPE, which the writer reports.
+class SigpipeHeldBack {
  public:
-  // A new name beside the target. Created with mode 0666 so that the umask
-  // shapes a new file's permissions just as a plain create would.
-  explicit TemporaryFile(const std::string& stem) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = stem;
-      for (int i = 0; i < 8; ++i) path_ += kLetters[TheRandom().Next(sizeof kLetters - 1)];
-      path_ += ".tmp";
-      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0 || errno != EEXIST) break;
+  SigpipeHeldBack() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeHeldBack() {
+    sigset_t pending;
+    if (!was_pending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
     }
-    if (fd_ < 0) kept_ = true;  // nothing of ours to remove
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!kept_) unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  int Close() {
-    const int result = close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void Keep() { kept_ = true; }
+  SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+  SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool kept_ = false;
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool was_pending_ = false;
 };
+
+std::string HiddenTemporaryName(const std::string& target) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const auto slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string path = FolderOf(target) + "/." + name + ".";
+  for (int i = 0; i < 8; ++i) path += kLetters[TheRandom().Next(sizeof kLetters - 1)];
+  return path + ".tmp";
+}
+
+std::string PartTemporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
 
 void Stage(AtomicWriteStage stage, const std::string& temporary) {
   if (const auto* hook = current_fault.load()) (*hook)(stage, temporary);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, Temporary naming) : target_(ResolveTarget(path)) {
+  struct stat info;
+  if (stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+      if (OpenInPlace(target_)) return;
+      if (!failure_.empty()) return;
+      // It became a regular file meanwhile: replace it as one.
+    } else {
+      failure_ = NotRegularFileReason(info.st_mode);
+      return;
+    }
+  }
+  OpenTemporary(target_, naming);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (remove_temporary_) unlink(writing_to_.c_str());
+}
+
+bool OutputFile::OpenInPlace(const std::string& target) {
+  // Not blocking: a FIFO's open would otherwise wait for a reader.
+  do {
+    fd_ = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  struct stat info;
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == ENXIO && stat(target.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      failure_ = "No process is reading the FIFO";
+    } else {
+      Fail(error);
+    }
+    return false;
+  }
+  if (fstat(fd_, &info) != 0) {
+    Fail(errno);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  if (fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+    Fail(errno);
+    return false;
+  }
+  writing_to_ = target;
+  through_ = true;
+  fifo_ = S_ISFIFO(info.st_mode);
+  block_device_ = S_ISBLK(info.st_mode);
+  return true;
+}
+
+bool OutputFile::OpenTemporary(const std::string& target, Temporary naming) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    writing_to_ = naming == Temporary::Hidden ? HiddenTemporaryName(target) : PartTemporaryName(target);
+    // Mode 0666, so that the umask shapes a new file's permissions just as a
+    // plain create would.
+    fd_ = open(writing_to_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    Fail(errno);
+    return false;
+  }
+  remove_temporary_ = true;
+  // A replaced file keeps its permissions.
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0 && fchmod(fd_, old.st_mode & 07777) != 0) {
+    Fail(errno);
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::Fail(int error) {
+  if (failure_.empty()) failure_ = SysErrorMessage(error);
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0 || !failure_.empty()) return false;
+  std::optional<SigpipeHeldBack> held;
+  if (fifo_) held.emplace();
+  const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t done = write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
+    const ssize_t done = write(fd_, bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      Fail(done < 0 ? errno : ENOSPC);
       return false;
     }
-    data += done;
+    bytes += done;
     size -= static_cast<std::size_t>(done);
   }
   return true;
 }
 
-}  // namespace
+bool OutputFile::Flush() {
+  if (fd_ < 0 || !failure_.empty()) return false;
+  // A FIFO or a character device holds nothing that a flush would keep.
+  if ((!through_ || block_device_) && fsync(fd_) != 0) {
+    Fail(errno);
+    return false;
+  }
+  flushed_ = true;
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (fd_ < 0 || !failure_.empty()) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    Fail(errno);
+    return false;
+  }
+  if (through_) return true;
+  if (rename(writing_to_.c_str(), target_.c_str()) != 0) {
+    Fail(errno);
+    return false;
+  }
+  remove_temporary_ = false;
+  // Make the rename itself survive a power cut. Failing here changes nothing
+  // the caller could act on: the file is already whole.
+  if (flushed_) {
+    const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+  }
+  return true;
+}
 
 ScopedAtomicWriteFault::ScopedAtomicWriteFault(Hook hook)
     : hook_(std::move(hook)), previous_(current_fault.exchange(&hook_)) {}
@@ -102,49 +237,27 @@ ScopedAtomicWriteFault::ScopedAtomicWriteFault(Hook hook)
 ScopedAtomicWriteFault::~ScopedAtomicWriteFault() { current_fault.store(previous_); }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string target = ResolveTarget(path);
-  const std::string folder = FolderOf(target);
-  const auto slash = target.rfind('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-
-  TemporaryFile temporary(folder + "/." + name + ".");
-  if (temporary.fd() < 0) {
-    const int error = errno;
-    throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(error));
-  }
-  // A replaced file keeps its permissions.
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0 && fchmod(temporary.fd(), old.st_mode & 07777) != 0)
-    throw EWriteError(WriteError(path, errno));
-
-  Stage(AtomicWriteStage::TemporaryCreated, temporary.path());
+  OutputFile file(path, OutputFile::Temporary::Hidden);
+  if (!file.Opened()) throw EFCreateError("Cannot create file \"" + path + "\". " + file.Failure());
+  const auto fail = [&] { throw EWriteError("Unable to write to " + path + ". " + file.Failure()); };
+  Stage(AtomicWriteStage::TemporaryCreated, file.WritingTo());
   const std::size_t half = bytes.size() / 2;
-  if (!WriteAll(temporary.fd(), bytes.data(), half)) throw EWriteError(WriteError(path, errno));
-  Stage(AtomicWriteStage::HalfWritten, temporary.path());
-  if (!WriteAll(temporary.fd(), bytes.data() + half, bytes.size() - half))
-    throw EWriteError(WriteError(path, errno));
-  Stage(AtomicWriteStage::Written, temporary.path());
-  if (fsync(temporary.fd()) != 0) throw EWriteError(WriteError(path, errno));
-  if (temporary.Close() != 0) throw EWriteError(WriteError(path, errno));
-  Stage(AtomicWriteStage::Flushed, temporary.path());
-  if (rename(temporary.path().c_str(), target.c_str()) != 0) throw EWriteError(WriteError(path, errno));
-  temporary.Keep();
-
-  // Make the rename itself survive a power cut. Failing here changes nothing
-  // the caller could act on: the file is already whole.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (!file.Write(bytes.data(), half)) fail();
+  Stage(AtomicWriteStage::HalfWritten, file.WritingTo());
+  if (!file.Write(bytes.data() + half, bytes.size() - half)) fail();
+  Stage(AtomicWriteStage::Written, file.WritingTo());
+  if (!file.Flush()) fail();
+  Stage(AtomicWriteStage::Flushed, file.WritingTo());
+  if (!file.Commit()) fail();
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    throw EFOpenError("Cannot open file \"" + path + "\". " + SysErrorMessage(error));
-  }
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw EReadError("Cannot read file \"" + path + "\". " + NotRegularFileReason(info.st_mode));
+  std::string reason;
+  const int fd = OpenRegularFileForReading(path, reason);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
   std::string data;
   char buffer[65536];
   for (;;) {

@@ -1,24 +1,87 @@
 #pragma once
-// Writing a whole file so that no failure ever leaves half of it.
+// Writing a whole file so that no failure ever leaves half of it, the one
+// way every writer of the program (settings, task files, skins, images)
+// puts a file where a path leads.
 //
-// The bytes go to a temporary file in the same folder, are flushed to the
-// disk, and the temporary file is renamed over the target. A crash, a kill or
-// a full disk at any point leaves either the old file or the new one, never a
-// mixture. The new file keeps the permission bits of the one it replaces; a
-// symbolic link is followed, so the file it points at is replaced and the
-// link stays.
+// A regular file, or a name not yet taken, is written to a temporary file in
+// the same folder, flushed to the disk and renamed over the target: a crash,
+// a kill or a full disk at any point leaves either the old file or the new
+// one, never a mixture. The new file keeps the permission bits of the one it
+// replaces. A symbolic link is followed, so the file it points at is written
+// and the link stays.
+//
+// A FIFO or a device cannot be replaced (a rename would put a regular file
+// where it was), so it is written in place, as a copy to it would be. A FIFO
+// that no process is reading is refused rather than waited on, and a reader
+// that goes away makes the write fail instead of ending the program. A
+// folder or a socket is refused.
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
-// Raises EFCreateError when the temporary file cannot be made and
+// One whole new content for the file a path leads to.
+class OutputFile {
+ public:
+  // Where the bytes wait beside a regular target until they are complete.
+  enum class Temporary {
+    Hidden,  // ".<name>.XXXXXXXX.tmp", for the small files the program keeps
+    Part,    // "<name>.part<pid>-<n>", for images, large and long in the writing
+  };
+
+  // Opens what `path` leads to; Opened() says whether that worked.
+  OutputFile(const std::string& path, Temporary naming);
+  // Without Commit the temporary file is removed and the target untouched.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  // Why opening, a write or the commit failed, in the system's words.
+  const std::string& Failure() const { return failure_; }
+  // True for a FIFO or a device, which are written in place.
+  bool WritesThrough() const { return through_; }
+  // The file the bytes go to: the temporary file, or the FIFO or device.
+  const std::string& WritingTo() const { return writing_to_; }
+
+  // Writes all of `data`; false, with Failure() set, when that failed.
+  bool Write(const void* data, std::size_t size);
+  // Flushes what was written to the disk, so that the rename cannot outlive
+  // the content in a power cut. Images skip it: gigabytes would wait for the
+  // disk, and an image is easily made again.
+  bool Flush();
+  // Closes the file and, for a regular target, renames the temporary file
+  // over it. False, with Failure() set, when that failed.
+  bool Commit();
+
+ private:
+  bool OpenInPlace(const std::string& target);
+  bool OpenTemporary(const std::string& target, Temporary naming);
+  void Fail(int error);
+
+  std::string target_;
+  std::string writing_to_;
+  std::string failure_;
+  int fd_ = -1;
+  bool through_ = false;
+  bool fifo_ = false;
+  bool block_device_ = false;
+  bool remove_temporary_ = false;
+  bool flushed_ = false;
+};
+
+// Raises EFCreateError when the file cannot be opened (the temporary file
+// cannot be made, a FIFO has no reader, the target is a folder) and
 // EWriteError when writing, flushing or renaming fails; the old file is then
 // untouched and the temporary file is removed.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Reads a whole file. Raises EFOpenError when it cannot be opened and
-// EReadError when reading fails.
+// Reads a whole regular file. Raises EFOpenError when it cannot be opened and
+// EReadError when it is not a regular file (a folder, a FIFO, a device) or
+// reading fails.
 std::string ReadWholeFile(const std::string& path);
 
 // The points of an atomic write at which a test can make it fail.

@@ -10,6 +10,11 @@ std::uint64_t SystemClock::TickMs() const {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::uint64_t SystemClock::TickNs() const {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SystemClock::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 FakeClock::FakeClock(TimePoint start) : now_(start) {}

@@ -18,6 +18,9 @@ class Clock {
   virtual TimePoint Now() const = 0;
   // Monotonic milliseconds since an arbitrary start, like a tick count.
   virtual std::uint64_t TickMs() const = 0;
+  // The same monotonic time in nanoseconds, for measuring short spans; a
+  // clock that only keeps milliseconds gives those.
+  virtual std::uint64_t TickNs() const { return TickMs() * 1'000'000; }
   virtual void SleepMs(std::uint32_t ms) = 0;
 };
 
@@ -25,6 +28,7 @@ class SystemClock final : public Clock {
  public:
   TimePoint Now() const override;
   std::uint64_t TickMs() const override;
+  std::uint64_t TickNs() const override;
   void SleepMs(std::uint32_t ms) override;
 };
 

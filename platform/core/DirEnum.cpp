@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -74,6 +76,32 @@ void SortListed(std::vector<std::string>& names) {
 
 }  // namespace
 
+std::optional<HostEntry> ExamineHostEntry(const std::string& path) {
+  HostEntry entry;
+  struct stat own {};
+  if (lstat(path.c_str(), &own) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    entry.error = errno;
+    return entry;
+  }
+  entry.link = S_ISLNK(own.st_mode);
+  entry.info = own;
+  if (entry.link && stat(path.c_str(), &entry.info) != 0) {
+    // A link to nothing, or round a circle of links, leads to no file.
+    const bool nowhere = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    entry.reason = nowhere ? SkipReason::DanglingLink : SkipReason::Unreadable;
+    entry.error = errno;
+    return entry;
+  }
+  if (S_ISREG(entry.info.st_mode))
+    entry.kind = HostEntry::Kind::File;
+  else if (S_ISDIR(entry.info.st_mode))
+    entry.kind = HostEntry::Kind::Folder;
+  else
+    entry.reason = SkipReason::SpecialFile;
+  return entry;
+}
+
 struct FindState {
   std::string dir;  // with a trailing "/", or empty for the current folder
   std::vector<std::string> names;
@@ -93,21 +121,13 @@ bool Advance(FindState& state, TSearchRec& rec) {
   while (state.next < state.names.size()) {
     const std::string& name = state.names[state.next++];
     const std::string path = (state.dir.empty() ? std::string("./") : state.dir) + name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-      struct stat link {};
-      const bool dangling = errno == ENOENT && lstat(path.c_str(), &link) == 0;
-      // An entry that vanished since the folder was read is simply gone.
-      if (dangling)
-        Skip(state, path, SkipReason::DanglingLink);
-      else if (errno != ENOENT)
-        Skip(state, path, SkipReason::Unreadable);
+    const std::optional<HostEntry> entry = ExamineHostEntry(path);
+    if (!entry) continue;
+    if (entry->kind == HostEntry::Kind::Skipped) {
+      Skip(state, path, entry->reason);
       continue;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      Skip(state, path, SkipReason::SpecialFile);
-      continue;
-    }
+    const struct stat& st = entry->info;
     int attr = AttributesOf(path, name, st);
     if (IsDots(name)) attr &= ~faHidden;
     if (attr & state.excluded) continue;
@@ -119,6 +139,7 @@ bool Advance(FindState& state, TSearchRec& rec) {
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     rec.Device = st.st_dev;
     rec.Inode = st.st_ino;
+    rec.Link = entry->link;
     return true;
   }
   return false;
@@ -217,17 +238,35 @@ DirectoryListing::iterator& DirectoryListing::iterator::operator++() {
   return *this;
 }
 
+bool FolderPathGuard::OnPath(std::uint64_t device, std::uint64_t inode) const {
+  return std::find(path_.begin(), path_.end(), std::pair(device, inode)) != path_.end();
+}
+
 bool FolderPathGuard::Enter(std::uint64_t device, std::uint64_t inode) {
-  const std::pair<std::uint64_t, std::uint64_t> folder(device, inode);
-  if (std::find(path_.begin(), path_.end(), folder) != path_.end()) return false;
-  path_.push_back(folder);
+  if (OnPath(device, inode)) return false;
+  entered_.push_back(path_.size());
+  path_.emplace_back(device, inode);
   return true;
 }
 
-void FolderPathGuard::Leave(std::uint64_t device, std::uint64_t inode) {
-  const std::pair<std::uint64_t, std::uint64_t> folder(device, inode);
-  const auto at = std::find(path_.rbegin(), path_.rend(), folder);
-  if (at != path_.rend()) path_.erase(std::next(at).base());
+bool FolderPathGuard::EnterWithHolders(const std::string& path, std::uint64_t device, std::uint64_t inode) {
+  if (!Enter(device, inode)) return false;
+  std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), free);
+  if (!real) return true;
+  std::string holder = real.get();
+  while (holder.size() > 1) {
+    holder.erase(std::max<std::size_t>(holder.rfind('/'), 1));
+    struct stat st {};
+    if (stat(holder.c_str(), &st) == 0 && !OnPath(st.st_dev, st.st_ino))
+      path_.emplace_back(st.st_dev, st.st_ino);
+  }
+  return true;
+}
+
+void FolderPathGuard::Leave() {
+  if (entered_.empty()) return;
+  path_.resize(entered_.back());
+  entered_.pop_back();
 }
 
 namespace {
@@ -258,14 +297,16 @@ struct Walker {
         if (visit(path, rec) == WalkAction::Stop) return false;
         continue;
       }
-      if (!guard.Enter(rec.Device, rec.Inode)) {
+      const bool entered =
+          rec.Link ? guard.EnterWithHolders(path, rec.Device, rec.Inode) : guard.Enter(rec.Device, rec.Inode);
+      if (!entered) {
         if (options.onSkip) options.onSkip(path, SkipReason::Loop);
         continue;
       }
       const WalkAction action = (options.attr & faDirectory) ? visit(path, rec) : WalkAction::Continue;
       bool go = action != WalkAction::Stop;
       if (action == WalkAction::Continue) go = Walk(path + "/", false);
-      guard.Leave(rec.Device, rec.Inode);
+      guard.Leave();
       if (!go) return false;
     }
     return true;
@@ -281,7 +322,7 @@ int WalkDirectory(const std::string& root, const WalkOptions& options,
   if (stat(root.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   Walker walker{options, visit, FileMask(options.masks), {}};
-  walker.guard.Enter(st.st_dev, st.st_ino);
+  walker.guard.EnterWithHolders(root, st.st_dev, st.st_ino);
   walker.Walk(IncludeTrailingPathDelimiter(root), true);
   return walker.rootError;
 }

@@ -14,17 +14,21 @@
 // and ".." first, as the host's file system lists them; "." and ".." are
 // reported for every folder but "/" unless skipDots is set. Symbolic links
 // are followed: an entry describes what its link points at. Devices, FIFOs,
-// sockets, dangling links and entries that vanish or cannot be examined are
-// passed over and reported through onSkip when it is set.
+// sockets, dangling links (and links in a circle of links) and entries that
+// cannot be examined are passed over and reported through onSkip when it is
+// set; an entry that vanished since its folder was read is simply gone.
 //
 // The attribute filter is the host's: normal files always match, hidden
 // entries and folders only when the attribute word asks for them (faHidden,
 // faDirectory). Attributes are those of FileUtils.h.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +36,20 @@
 #include "platform/core/FileUtils.h"
 
 enum class SkipReason { SpecialFile, DanglingLink, Unreadable, Loop };
+
+// What one name of a folder is to every walk of host folders (the listing
+// here, the recorder's folder add and its size count): a symbolic link is
+// taken as what it points to.
+struct HostEntry {
+  enum class Kind { File, Folder, Skipped };
+  Kind kind = Kind::Skipped;
+  SkipReason reason = SkipReason::Unreadable;  // why, when Skipped
+  bool link = false;                           // reached through a symbolic link
+  struct stat info {};                         // what it is, after links
+  int error = 0;                               // the errno, when Unreadable
+};
+// Nothing when the entry is gone (it vanished since its folder was read).
+std::optional<HostEntry> ExamineHostEntry(const std::string& path);
 
 struct FindOptions {
   bool skipDots = false;
@@ -49,6 +67,7 @@ struct TSearchRec {
   // What the entry is on disk (after links), for spotting a folder seen before.
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
+  bool Link = false;  // the name is a symbolic link
   // The open search; copies share it, the last one closes it.
   std::shared_ptr<FindState> FindHandle;
 };
@@ -118,16 +137,28 @@ class DirectoryListing {
   int error_;
 };
 
-// The folders on the way from a walk's root to where it stands, by device
-// and inode, so that a link back up the tree is noticed instead of followed.
+// The folders a walk stands in, by device and inode: those on the way from
+// its root to where it stands and, for the root and for every folder reached
+// through a link, the folders that hold it on the disk up to "/". A folder
+// among them would lead the walk back over where it already is (a link to a
+// parent folder above all), so it is a cycle: left out, never followed.
 class FolderPathGuard {
  public:
-  // False when the folder is already on the path (entering it would loop).
+  // Enters a folder found in the folder entered last. False when the folder
+  // is already on the path (entering it would loop); nothing is entered then.
   bool Enter(std::uint64_t device, std::uint64_t inode);
-  void Leave(std::uint64_t device, std::uint64_t inode);
+  // Enters the walk's root, or a folder reached through a link, at `path`,
+  // with the folders that hold it. False as Enter.
+  bool EnterWithHolders(const std::string& path, std::uint64_t device, std::uint64_t inode);
+  // Leaves the folder entered last.
+  void Leave();
 
  private:
+  bool OnPath(std::uint64_t device, std::uint64_t inode) const;
+
   std::vector<std::pair<std::uint64_t, std::uint64_t>> path_;
+  // How long path_ was before each folder still entered.
+  std::vector<std::size_t> entered_;
 };
 
 enum class WalkAction { Continue, SkipFolder, Stop };
@@ -141,8 +172,8 @@ struct WalkOptions {
 // Visits every folder (before its contents) and every matching file under
 // root, with its full path. A folder for which visit answers SkipFolder is
 // not entered; Stop ends the walk. Returns 0, or the errno when root cannot
-// be listed. A folder that would repeat one on its own path is skipped as a
-// Loop; the same folder reached along two different paths is walked twice,
-// like two copies.
+// be listed. A folder the FolderPathGuard finds on the path (a link to a
+// parent folder) is skipped as a Loop; the same folder reached along two
+// different paths is walked twice, like two copies.
 int WalkDirectory(const std::string& root, const WalkOptions& options,
                   const std::function<WalkAction(const std::string& path, const TSearchRec& rec)>& visit);

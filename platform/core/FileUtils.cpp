@@ -125,6 +125,40 @@ std::int64_t WriteFullyAt(int fd, const void* buffer, std::int64_t count, std::i
   return done;
 }
 
+std::string NotRegularFileReason(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return SysErrorMessage(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+  return "Is not a regular file";
+}
+
+int OpenRegularFileForReading(const std::string& fileName, std::string& reason) {
+  int fd;
+  do {
+    fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = SysErrorMessage(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    reason = SysErrorMessage(errno);
+  } else {
+    reason = NotRegularFileReason(st.st_mode);
+  }
+  if (!reason.empty()) {
+    close(fd);
+    return -1;
+  }
+  // Reads of a regular file never wait anyway; the flag is cleared so that
+  // whoever reads it sees an ordinary descriptor.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool FileExists(const std::string& fileName) {
   struct stat st {};
   return !fileName.empty() && stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -65,6 +65,17 @@ std::int64_t ReadFullyAt(int fd, void* buffer, std::int64_t count, std::int64_t 
 // error, -1 when nothing could be written).
 std::int64_t WriteFullyAt(int fd, const void* buffer, std::int64_t count, std::int64_t offset);
 
+// Why a file of this type cannot be read as a file, in the system's words
+// ("Is a directory", "Is a FIFO, not a regular file"); empty for a regular
+// file.
+std::string NotRegularFileReason(mode_t mode);
+
+// Opens an existing regular file for reading, never waiting: a FIFO (whose
+// open would block until some writer came), a device (which may never end),
+// a socket or a folder is refused. Returns the descriptor, or -1 with the
+// reason in `reason`.
+int OpenRegularFileForReading(const std::string& fileName, std::string& reason);
+
 bool FileExists(const std::string& fileName);  // a file, not a folder; links followed
 bool DirectoryExists(const std::string& dir);
 // Creates dir and every missing parent; true when it exists afterwards.

@@ -369,17 +369,87 @@ void TIniFile::EraseSection(std::string_view section) {
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  const std::string wanted = Trim(ident);
+  DeleteKeys(section, [&](const std::string& key) { return AnsiSameText(key, wanted); });
+}
+
+void TIniFile::DeleteKeys(std::string_view section,
+                          const std::function<bool(const std::string& key)>& doomed) {
   Impl& d = *impl_;
   d.PrepareWrite();
-  const std::string wanted = Trim(ident);
-  std::vector<std::size_t> doomed;
+  std::vector<bool> erase(d.lines.size(), false);
+  bool any = false;
   d.ForEachKey(section, [&](std::size_t i) {
-    if (AnsiSameText(d.lines[i].name, wanted)) doomed.push_back(i);
+    if (doomed(d.lines[i].name)) erase[i] = any = true;
     return true;
   });
-  if (doomed.empty()) return;
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) d.lines.erase(d.lines.begin() + *it);
+  if (!any) return;
+  std::vector<Line> kept;
+  kept.reserve(d.lines.size());
+  for (std::size_t i = 0; i < d.lines.size(); ++i)
+    if (!erase[i]) kept.push_back(std::move(d.lines[i]));
+  d.lines = std::move(kept);
   d.Save();
 }
 
 void TIniFile::UpdateFile() {}
+
+void TIniFile::VisitKeys(const std::function<void(const std::string& section, const std::string& key,
+                                                  const std::string& value)>& visit) const {
+  impl_->Refresh();
+  const std::string* section = nullptr;  // keys before the first section belong to none
+  for (const Line& line : impl_->lines) {
+    if (line.kind == Line::kSection)
+      section = &line.name;
+    else if (section && line.kind == Line::kKey)
+      visit(*section, line.name, line.value);
+  }
+}
+
+namespace {
+
+std::string FoldedName(std::string_view name) { return AnsiLowerCase(Trim(name)); }
+
+std::string FoldedKey(std::string_view section, std::string_view ident) {
+  // A name never holds a line break, so it cannot run into the other.
+  return FoldedName(section) + '\n' + FoldedName(ident);
+}
+
+}  // namespace
+
+TIniSnapshot::TIniSnapshot(const TIniFile& file) {
+  file.VisitKeys([this](const std::string& section, const std::string& key, const std::string& value) {
+    // The first occurrence answers, as in the file's own reads.
+    if (values_.emplace(FoldedKey(section, key), value).second) keys_[FoldedName(section)].push_back(key);
+  });
+}
+
+const std::string* TIniSnapshot::Value(std::string_view section, std::string_view ident) const {
+  const auto found = values_.find(FoldedKey(section, ident));
+  return found == values_.end() ? nullptr : &found->second;
+}
+
+std::string TIniSnapshot::ReadString(std::string_view section, std::string_view ident,
+                                     const std::string& defaultValue) const {
+  const std::string* value = Value(section, ident);
+  return value ? *value : defaultValue;
+}
+
+int TIniSnapshot::ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const {
+  const std::string* value = Value(section, ident);
+  return value ? StrToIntDef(*value, defaultValue) : defaultValue;
+}
+
+bool TIniSnapshot::ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const {
+  return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniSnapshot::ValueExists(std::string_view section, std::string_view ident) const {
+  return Value(section, ident) != nullptr;
+}
+
+const std::vector<std::string>& TIniSnapshot::Keys(std::string_view section) const {
+  static const std::vector<std::string> none;
+  const auto found = keys_.find(FoldedName(section));
+  return found == keys_.end() ? none : found->second;
+}

@@ -28,9 +28,12 @@
 // creates it. A failed write raises EWriteError or EFCreateError and leaves
 // the old file whole.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/DateTime.h"
 
@@ -84,12 +87,44 @@ class TIniFile {
   // reads even where the file held it twice.
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view ident);
+  // Removes every key of the section for which doomed(key name) holds, with
+  // one write.
+  void DeleteKeys(std::string_view section, const std::function<bool(const std::string& key)>& doomed);
 
   // Every write is already on the disk; kept for callers written against
   // the buffered variant of the class.
   void UpdateFile();
 
+  // Calls visit(section, key, value) for every key line in file order, from
+  // one look at the file; names come trimmed, values as a read gives them.
+  void VisitKeys(const std::function<void(const std::string& section, const std::string& key,
+                                          const std::string& value)>& visit) const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// The keys of an INI file as one look at it found them, answered from memory
+// by hash: for a reader that asks many keys of one file (the schedule list),
+// where each TIniFile read looks at the disk and searches the lines. Reads
+// follow TIniFile's rules.
+class TIniSnapshot {
+ public:
+  explicit TIniSnapshot(const TIniFile& file);
+
+  std::string ReadString(std::string_view section, std::string_view ident,
+                         const std::string& defaultValue) const;
+  int ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const;
+  bool ValueExists(std::string_view section, std::string_view ident) const;
+  // The key names of a section, each once, in file order.
+  const std::vector<std::string>& Keys(std::string_view section) const;
+
+ private:
+  const std::string* Value(std::string_view section, std::string_view ident) const;
+
+  // Keyed by the folded section and key names.
+  std::unordered_map<std::string, std::string> values_;
+  std::unordered_map<std::string, std::vector<std::string>> keys_;
 };

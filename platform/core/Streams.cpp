@@ -1,5 +1,6 @@
 #include "platform/core/Streams.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
 
 #include <unistd.h>
@@ -165,8 +166,8 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  WriteFileAtomically(
+      fileName, std::string_view(reinterpret_cast<const char*>(memory_), static_cast<std::size_t>(size_)));
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {

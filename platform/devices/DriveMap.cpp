@@ -459,9 +459,13 @@ std::shared_ptr<ScsiTarget> DriveMap::Recorder(char letter, std::string* message
     return nullptr;
   }
   std::lock_guard lock(mutex_);
+  const std::string drive = std::string(1, entry->letter) + ": ";
+  if (const auto loan = lent_.find(entry->letter); loan != lent_.end()) {
+    *message = drive + "the drive is lent to " + loan->second;
+    return nullptr;
+  }
   auto& slot = recorders_[entry->letter];
   if (slot) return slot;
-  const std::string drive = std::string(1, entry->letter) + ": ";
   if (!factory_) {
     *message = drive + "virtual recorders are not available in this program";
     return nullptr;
@@ -478,6 +482,42 @@ std::shared_ptr<ScsiTarget> DriveMap::Recorder(char letter, std::string* message
   }
   if (!slot) *message = drive + "the virtual recorder could not be made";
   return slot;
+}
+
+const DriveMapEntry* DriveMap::LoanEntry(char letter, std::string* message, bool* known) const {
+  const DriveMapEntry* entry = Find(letter);
+  *known = entry != nullptr;
+  if (!entry && message) *message = std::string(1, letter) + ": no such drive";
+  return entry && entry->kind == DriveKind::Virtual ? entry : nullptr;
+}
+
+bool DriveMap::Lend(char letter, const std::string& holder, std::string* message) {
+  bool known = false;
+  const DriveMapEntry* entry = LoanEntry(letter, message, &known);
+  if (!entry) return known;
+  std::shared_ptr<ScsiTarget> recorder;
+  {
+    std::lock_guard lock(mutex_);
+    lent_[entry->letter] = holder;
+    if (const auto it = recorders_.find(entry->letter); it != recorders_.end()) {
+      recorder = std::move(it->second);
+      recorders_.erase(it);
+    }
+  }
+  // Dropped outside the lock: saving the state may take a moment.
+  recorder.reset();
+  return true;
+}
+
+bool DriveMap::TakeBack(char letter, std::string* message) {
+  bool known = false;
+  const DriveMapEntry* entry = LoanEntry(letter, message, &known);
+  if (!entry) return known;
+  {
+    std::lock_guard lock(mutex_);
+    lent_.erase(entry->letter);
+  }
+  return Recorder(entry->letter, message) != nullptr;
 }
 
 std::unique_ptr<ScsiTarget> DriveMap::Open(char letter, bool writable, int* error, std::string* message) {

@@ -103,6 +103,20 @@ class DriveMap {
   // *message (for example a corrupt state file) when it cannot be made.
   std::shared_ptr<ScsiTarget> Recorder(char letter, std::string* message);
 
+  // Lends a virtual recorder to another program (the audio burning process
+  // burns on it): the map's recorder object is dropped, which saves the
+  // disc's state and lets go of the state file's lock, and until TakeBack no
+  // command of this program makes it again; they fail, undelivered, with
+  // "E: the drive is lent to <holder>". A command still running keeps the
+  // object until it ends. A real drive holds nothing to let go (each handle
+  // opens the device afresh, shared), so lending one only succeeds.
+  bool Lend(char letter, const std::string& holder, std::string* message);
+  // Ends a loan and takes the drive again: the recorder is made from its
+  // files, as the other program saved them. False with *message when it
+  // cannot be made (the other program still holds the drive); the loan is
+  // over all the same, so a later command tries again.
+  bool TakeBack(char letter, std::string* message);
+
   // The address the host reports for a drive: real drives' host numbers
   // renumbered 0-9 in a stable order (the kernel's order), virtual recorders
   // on one adapter after the real ones, targets in letter order. `opened`,
@@ -113,6 +127,10 @@ class DriveMap {
 
  private:
   std::optional<std::uint8_t> HostNumber(std::uint8_t kernel_host);
+  // The virtual recorder's entry a loan concerns; null for a real drive (a
+  // loan with nothing to do) and for an unknown letter, which `known` and
+  // *message tell apart.
+  const DriveMapEntry* LoanEntry(char letter, std::string* message, bool* known) const;
 
   SgKernel& kernel_;
   VirtualRecorderFactory factory_;
@@ -123,4 +141,6 @@ class DriveMap {
   // Kernel host numbers by adapter number; -1 marks the virtual recorders' adapter.
   std::vector<int> adapters_;
   std::map<char, std::shared_ptr<ScsiTarget>> recorders_;
+  // Virtual recorders lent to another program, with that program's name.
+  std::map<char, std::string> lent_;
 };

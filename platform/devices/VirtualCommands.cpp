@@ -50,6 +50,7 @@ constexpr CommandRule kRules[] = {
     {0xAD, 12, kIn, true, false, "READ DISC STRUCTURE"},
     {0xB6, 12, kOut, false, false, "SET STREAMING"},
     {0xBB, 12, kNone, false, false, "SET CD SPEED"},
+    {0xBD, 12, kIn, false, true, "MECHANISM STATUS"},
     {0xBF, 12, kOut, true, false, "SEND DISC STRUCTURE"},
 };
 
@@ -379,7 +380,7 @@ ScsiResult Write10(VirtualDisc& disc, const ScsiCommand& command, CommandEffects
   // The drive takes user data in 2048-byte blocks (mode 1 or mode 2 form 1)
   // and CD-DA in raw 2352-byte blocks, the latter track at once only.
   const bool audio_mode = disc.IsCd() && disc.AudioTrackMode();
-  const bool audio = block == kAudioBlockSize && audio_mode && (disc.write_page[2] & 0x0F) == 1;
+  const bool audio = block == kAudioBlockSize && audio_mode && disc.TrackAtOnce();
   if (!audio && (block != kBlockSize || audio_mode)) return Sense(0x05, 0x64, 0x00);
   const std::uint64_t bytes = std::uint64_t{count} * block;
   if (count == 0) return Good();
@@ -400,6 +401,7 @@ ScsiResult SynchronizeCache(VirtualDisc& disc, CommandEffects& effects) {
   disc.buffer_time_ms = NowMs();
   disc.FinishDiscAtOnce();
   disc.FinishSessionAtOnce();
+  disc.FinishTrackAtOnce();
   effects.structural = true;
   return Good();
 }
@@ -565,6 +567,14 @@ ScsiResult GetEventStatus(VirtualDisc& disc, const ScsiCommand& command) {
   return DataIn(command, answer, Get16(&command.cdb[7]));
 }
 
+// The header alone: one tray, no changer slots. The door bit is what a
+// program that asks before it loads looks at.
+ScsiResult MechanismStatus(VirtualDisc& disc, const ScsiCommand& command) {
+  std::vector<std::uint8_t> answer(8, 0);
+  answer[1] = disc.tray_open ? 0x10 : 0x00;
+  return DataIn(command, answer, Get16(&command.cdb[8]));
+}
+
 }  // namespace
 
 const CommandRule* FindRule(std::uint8_t opcode) {
@@ -685,6 +695,8 @@ ScsiResult RunCommand(VirtualDisc& disc, const ScsiCommand& command, CommandEffe
       return SetStreaming(disc, command);
     case 0xBB:
       return SetCdSpeed(disc, command);
+    case 0xBD:
+      return MechanismStatus(disc, command);
     case 0xBF:
       return SendDvdStructure(disc, command);
     default:

@@ -11,6 +11,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/devices/VirtualFiles.h"
 
 namespace {
 
@@ -62,16 +63,26 @@ void VirtualDisc::DropAudio() {
   }
 }
 
-void VirtualDisc::OpenImage() {
+void VirtualDisc::OpenImage(bool writable) {
   if (fd_ >= 0) return;
-  fd_ = ::open(image_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    const int error = errno;
-    throw EFOpenError("Cannot open the disc image \"" + image_path_ + "\": " + SysErrorMessage(error));
+  const FileRole role{"the disc image", "a disc image"};
+  if (!PathExists(image_path_, role)) {
+    if (!writable) return;
+    const int made = ::open(image_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0 && errno != EEXIST) {
+      const int error = errno;
+      throw EFOpenError("Cannot open the disc image \"" + image_path_ + "\": " + SysErrorMessage(error));
+    }
+    if (made >= 0) ::close(made);
   }
+  fd_ = OpenRegularFile(image_path_, writable, role);
 }
 
 void VirtualDisc::ReadImage(std::uint64_t offset, std::uint8_t* data, std::size_t length) const {
+  if (fd_ < 0) {  // an image only looked at, never made
+    std::memset(data, 0, length);
+    return;
+  }
   std::size_t done = 0;
   while (done < length) {
     const ssize_t got = ::pread(fd_, data + done, length - done, static_cast<off_t>(offset + done));
@@ -191,7 +202,7 @@ std::optional<std::uint32_t> VirtualDisc::InvisibleStart() const {
 
 std::uint32_t VirtualDisc::PendingPregap() const {
   // Only track at once: written at once, the cue sheet places every pre-gap.
-  if (!IsCd() || (write_page[2] & 0x0F) != 1) return 0;
+  if (!IsCd() || !TrackAtOnce()) return 0;
   auto start = InvisibleStart();
   // The first track of a session has its pre-gap before the program area.
   if (!start || *start == OpenSessionStart()) return 0;
@@ -603,6 +614,16 @@ void VirtualDisc::FinishSessionAtOnce() {
   CloseSession(!NextSessionAllowed());
 }
 
+void VirtualDisc::FinishTrackAtOnce() {
+  if (!IsCd() || !IsSequential() || !TrackAtOnce()) return;
+  if (TestWriteMode()) {
+    test_write_next.reset();
+    return;
+  }
+  VirtualTrack* open = OpenTrack();
+  if (open != nullptr && open->recorded != 0) CloseOne(*open);
+}
+
 void VirtualDisc::CloseOne(VirtualTrack& track) const {
   if (track.reserved != 0) {
     // A reserved track is padded to its reserved size.
@@ -624,7 +645,11 @@ std::optional<SenseError> VirtualDisc::CloseTrack(std::uint32_t number) {
   }
   for (VirtualTrack& track : tracks) {
     if (track.number != number) continue;
-    if (track.closed) return kInvalidFieldInCdb;
+    if (track.closed) {
+      // A flush closed the track-at-once track already.
+      const bool flushed = IsCd() && track.session == OpenSession();
+      return flushed ? std::nullopt : std::optional<SenseError>(kInvalidFieldInCdb);
+    }
     CloseOne(track);
     return std::nullopt;
   }

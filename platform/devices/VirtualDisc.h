@@ -130,6 +130,8 @@ class VirtualDisc {
   std::optional<std::uint32_t> InvisibleNextWritable() const;
   // The write parameters ask for audio tracks (track mode without the data bit).
   bool AudioTrackMode() const { return (write_page[3] & 0x04) == 0; }
+  // Page 05h chooses track at once (write type 1).
+  bool TrackAtOnce() const { return (write_page[2] & 0x0F) == 1; }
   // The number the invisible track has when it exists.
   std::optional<std::uint32_t> InvisibleTrackNumber() const;
   VirtualTrack* OpenTrack();  // the incomplete, unreserved track, when one is being written
@@ -173,6 +175,11 @@ class VirtualDisc {
   std::optional<SenseError> TakeCueSheet(const std::uint8_t* sheet, std::uint32_t length);
   std::optional<SenseError> WriteAtOnce(std::int64_t lba, std::uint32_t count, const std::uint8_t* data);
   void FinishSessionAtOnce();
+  // CD track at once: the cache flush after a track's last block closes the
+  // track (the drive stops the laser there and cannot go on with it), so
+  // programs that send nothing but the flush between tracks get one track
+  // per flush. CLOSE TRACK of that track afterwards has nothing left to do.
+  void FinishTrackAtOnce();
   // DVD-R and sequential DVD-RW written disc at once (write type 2): the
   // cache flush that follows the last block of the reserved track closes
   // the track, the session and the disc, with no CLOSE TRACK/SESSION.
@@ -203,7 +210,9 @@ class VirtualDisc {
   void ReadImage(std::uint64_t offset, std::uint8_t* data, std::size_t length) const;
   void WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t length);
   void ResizeImage(std::uint64_t bytes);
-  void OpenImage();
+  // Opens the image, made (sparse) when missing. One only looked at is
+  // opened read-only and never made: a missing one reads as zeros.
+  void OpenImage(bool writable = true);
   // The audio sectors live in a sparse file of their own beside the image,
   // 2352 bytes per block address.
   std::string AudioPath() const { return image_path_ + ".audio"; }

@@ -302,13 +302,11 @@ std::optional<TrackView> ViewOf(const VirtualDisc& disc, std::uint32_t number) {
   view.size = disc.capacity - *start;
   view.free = view.size;
   view.next_writable = *start;
-  // Written at once, a session begins with its first track's pre-gap, 150
-  // blocks before its data (LBA -150 on a blank disc), and goes on where
-  // the host has come to.
-  if (disc.SessionAtOnce()) {
-    view.start = view.next_writable = *start - kAudioPregap;
-    if (disc.cue_next) view.next_writable = static_cast<std::uint32_t>(*disc.cue_next);
-  }
+  // The track starts where its user data will, whatever the write type:
+  // programs take the next session's address from here. Once a cue sheet
+  // has laid the session out, the host writes from the first track's
+  // pre-gap (LBA -150 on a blank disc) on, and the address follows it.
+  if (disc.cue_next) view.next_writable = static_cast<std::uint32_t>(*disc.cue_next);
   view.nwa_valid = true;
   view.blank = true;
   view.packet = !disc.IsCd();
@@ -657,6 +655,26 @@ std::vector<std::uint8_t> WriteParametersPage(const VirtualDisc& disc, std::uint
   return page;
 }
 
+// What this drive writes on CD. Refusing the rest when it is chosen lets a
+// program fall back (or list only what works), where a write would fail
+// halfway: no raw writing (a write at LBA -150 of the lead-in), no
+// sub-channel data, no mode 2 sectors but form 1's 2048 bytes, audio
+// (raw 2352-byte blocks) track at once only. Written at once, the cue sheet
+// says what the blocks are; programs leave the block type raw or mode 1.
+bool CdWritesBlocks(std::uint8_t write_type, std::uint8_t block_type) {
+  constexpr std::uint8_t kRaw = 0, kMode1 = 8, kMode2Form1 = 10;
+  switch (write_type) {
+    case 0:  // packet
+      return block_type == kMode1 || block_type == kMode2Form1;
+    case 1:  // track at once
+      return block_type == kRaw || block_type == kMode1 || block_type == kMode2Form1;
+    case 2:  // session at once
+      return block_type == kRaw || block_type == kMode1;
+    default:
+      return false;
+  }
+}
+
 std::vector<std::uint8_t> SimplePage(std::uint8_t code, std::uint8_t length, std::uint8_t control) {
   std::vector<std::uint8_t> page(length + 2u, 0);
   page[0] = code;
@@ -781,10 +799,7 @@ ScsiResult ModeSelect10(VirtualDisc& disc, const ScsiCommand& command) {
         if (write_type > 4 || !block_ok || (p[8] != 0x00 && p[8] != 0x10 && p[8] != 0x20)) {
           return Sense(kInvalidParameter);
         }
-        // CDs are written track at once, packet or session at once here:
-        // refusing raw writing up front lets a program fall back, where a
-        // write at LBA -150 would fail halfway.
-        if (disc.IsCd() && write_type == 3) return Sense(kInvalidParameter);
+        if (disc.IsCd() && !CdWritesBlocks(write_type, block_type)) return Sense(kInvalidParameter);
         std::copy(p, p + page.size(), page.begin());
         page[0] = 0x05;
         page[1] = 0x32;

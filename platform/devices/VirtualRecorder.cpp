@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "platform/devices/VirtualCommands.h"
 #include "platform/devices/VirtualDisc.h"
 #include "platform/devices/VirtualFaults.h"
+#include "platform/devices/VirtualFiles.h"
 #include "platform/devices/VirtualStateFile.h"
 
 namespace {
@@ -27,9 +30,20 @@ constexpr std::uint32_t kWritesBetweenSaves = 256;
 
 ScsiResult IllegalRequest(std::uint8_t asc) { return CheckCondition(0x05, asc, 0x00); }
 
-bool FileExists(const std::string& path) {
+bool ImageExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// A FIFO as a drive's disc or state would hold the drive up for ever (its
+// open waits for a writer, its reads for data); a device would be a disc of
+// someone else's.
+void RefuseSpecialFile(const std::string& path, const std::string& what) {
+  struct stat info;
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw EFOpenError("The " + what + " \"" + path +
+                      "\" cannot be used: " + NotRegularFileReason(info.st_mode));
+  }
 }
 
 }  // namespace
@@ -57,8 +71,14 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
 }
 
 void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
+  RefuseSpecialFile(state_path_, "state file");
+  RefuseSpecialFile(image_path_, "disc image");
   if (persist_ && !look_only_) LockStateFile();
-  const bool existing = persist_ && FileExists(state_path_);
+  const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
+  // Looking makes nothing: a drive that was never made has nothing to show.
+  if (look_only_ && !existing) {
+    throw EFOpenError("The virtual recorder state \"" + state_path_ + "\" does not exist");
+  }
   if (existing) {
     auto probe = std::make_unique<VirtualDisc>("");
     std::string named_image;
@@ -67,12 +87,13 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
     if (image_path_.empty()) {
       throw EConvertError("Invalid virtual recorder state \"" + state_path_ + "\": it names no image");
     }
+    RefuseSpecialFile(image_path_, "disc image");
     disc_ = std::make_unique<VirtualDisc>(image_path_);
     VirtualDisc& disc = *disc_;
-    if (!FileExists(image_path_) && probe->RecordedEnd() > 0) {
+    if (!ImageExists(image_path_) && probe->RecordedEnd() > 0) {
       throw EFOpenError("The disc image \"" + image_path_ + "\" of \"" + state_path_ + "\" is missing");
     }
-    disc.OpenImage();
+    disc.OpenImage(!look_only_);
     // Copy the loaded state over.
     disc.medium = probe->medium;
     disc.tray_open = probe->tray_open;
@@ -96,7 +117,7 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
         throw EConvertError("The pressed disc image \"" + image_path_ + "\" is shorter than the " +
                             std::to_string(disc.capacity) + " blocks its state names");
       }
-    } else {
+    } else if (!look_only_) {
       disc.ResizeImage(std::uint64_t{disc.capacity} * kBlockSize);
     }
     disc.media_event = disc.HasMedium();
@@ -299,14 +320,16 @@ void VirtualRecorder::CloseTray() {
 void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium medium, bool finalize) {
   std::lock_guard lock(mutex_);
   if (medium == VirtualMedium::None) throw Exception("Choose the medium to put the image on");
-  std::ifstream in(iso_path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    throw EFOpenError("Cannot open \"" + iso_path + "\": " + SysErrorMessage(error));
-  }
-  in.seekg(0, std::ios::end);
-  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
-  in.seekg(0);
+  // Everything about the image is checked before the disc is touched.
+  const int fd = OpenRegularFile(iso_path, false, {"", "an ISO image"});
+  struct CloseOnExit {
+    int fd;
+    ~CloseOnExit() { ::close(fd); }
+  } closer{fd};
+  struct stat info;
+  if (::fstat(fd, &info) != 0)
+    throw EFOpenError("Cannot open \"" + iso_path + "\": " + SysErrorMessage(errno));
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
   if (size == 0) throw Exception("\"" + iso_path + "\" is empty");
   const std::uint64_t blocks64 = (size + kBlockSize - 1) / kBlockSize;
   const MediumSpec& medium_spec = SpecOf(medium);
@@ -332,10 +355,11 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
   std::uint64_t offset = 0;
   while (offset < size) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
-    if (in.gcount() != static_cast<std::streamsize>(want)) {
+    if (ReadFullyAt(fd, buffer.data(), static_cast<std::int64_t>(want), static_cast<std::int64_t>(offset)) !=
+        static_cast<std::int64_t>(want)) {
+      const int error = errno;
       disc.Wipe();
-      throw EReadError("Cannot read \"" + iso_path + "\"");
+      throw EReadError("Cannot read \"" + iso_path + "\": " + SysErrorMessage(error));
     }
     disc.WriteImage(offset, buffer.data(), want);
     offset += want;
@@ -370,29 +394,16 @@ void VirtualRecorder::ExportIso(const std::string& iso_path) const {
   if (disc.medium == VirtualMedium::None) throw Exception("The drive holds no disc");
   const std::uint32_t end = disc.RecordedEnd();
   if (end == 0) throw Exception("The disc holds no data");
-  const std::string temporary = iso_path + ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    const int error = errno;
-    throw EFCreateError("Cannot create \"" + iso_path + "\": " + SysErrorMessage(error));
-  }
+  OutputFile out(iso_path, OutputFile::Temporary::Part);
+  if (!out.Opened()) throw EFCreateError("Cannot create \"" + iso_path + "\": " + out.Failure());
   std::vector<std::uint8_t> buffer(512 * kBlockSize);
   for (std::uint32_t lba = 0; lba < end;) {
     const std::uint32_t count = std::min<std::uint32_t>(512, end - lba);
     disc.ReadImage(std::uint64_t{lba} * kBlockSize, buffer.data(), std::size_t{count} * kBlockSize);
-    out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(count) * kBlockSize);
+    if (!out.Write(buffer.data(), std::size_t{count} * kBlockSize)) break;
     lba += count;
   }
-  out.close();
-  if (!out) {
-    std::remove(temporary.c_str());
-    throw EWriteError("Cannot write \"" + iso_path + "\"");
-  }
-  if (std::rename(temporary.c_str(), iso_path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw EWriteError("Cannot write \"" + iso_path + "\": " + SysErrorMessage(error));
-  }
+  if (!out.Commit()) throw EWriteError("Cannot write \"" + iso_path + "\": " + out.Failure());
 }
 
 VirtualMedium VirtualRecorder::Medium() const {

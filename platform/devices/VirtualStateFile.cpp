@@ -1,5 +1,8 @@
 #include "platform/devices/VirtualStateFile.h"
 
+#include <unistd.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,8 +13,12 @@
 #include <sstream>
 
 #include "platform/core/Exceptions.h"
+#include "platform/devices/VirtualFiles.h"
 
 namespace {
+
+constexpr std::uint64_t kMaxStateBytes = 4 * 1024 * 1024;
+const FileRole kStateRole{"the virtual recorder state", "a virtual recorder state file"};
 
 class StateReader {
  public:
@@ -116,11 +123,18 @@ void ValidateLayout(StateReader& reader, const VirtualDisc& disc) {
 
 bool LooksLikeVirtualState(const std::string& path) {
   // Only the head of the file is looked at: the question is also asked of
-  // disc images many gigabytes long.
-  std::ifstream in(path, std::ios::binary);
+  // disc images many gigabytes long. A FIFO or a folder is no state file,
+  // and is not waited on.
+  int fd = -1;
+  try {
+    fd = OpenRegularFile(path, false, kStateRole);
+  } catch (const Exception&) {
+    return false;
+  }
   std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  const ssize_t got = ::read(fd, head.data(), head.size());
+  ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   std::istringstream lines(head);
   std::string line;
   while (std::getline(lines, line)) {
@@ -132,11 +146,9 @@ bool LooksLikeVirtualState(const std::string& path) {
 }
 
 void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults& faults, std::string& image) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    throw EFOpenError("Cannot open the virtual recorder state \"" + path + "\": " + SysErrorMessage(error));
-  }
+  // Read whole, up to twice what a state file may hold, so that the line
+  // that goes past the limit is still named below.
+  std::istringstream in(ReadRegularFile(path, 2 * kMaxStateBytes, kStateRole));
   StateReader reader(path);
   std::map<std::string, int> seen;
   std::string line;
@@ -150,7 +162,7 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
     ++number;
     total += line.size() + 1;
     reader.SetLine(number);
-    if (total > 4 * 1024 * 1024) reader.Fail("the file is too large to be a state file");
+    if (total > kMaxStateBytes) reader.Fail("the file is too large to be a state file");
     line = Trim(line);
     if (line.empty() || line[0] == '#') continue;
     const std::size_t eq = line.find('=');

@@ -173,6 +173,26 @@ BOOL WinHost::CloseHandle(HANDLE handle) {
   return FALSE;
 }
 
+BOOL WinHost::LendDrive(char letter, const char* holder) {
+  std::string message;
+  if (!map_->Lend(letter, holder ? holder : "another program", &message)) {
+    Fail(ERROR_FILE_NOT_FOUND, message);
+    return FALSE;
+  }
+  Succeed();
+  return TRUE;
+}
+
+BOOL WinHost::TakeBackDrive(char letter) {
+  std::string message;
+  if (!map_->TakeBack(letter, &message)) {
+    Fail(ERROR_SHARING_VIOLATION, message);
+    return FALSE;
+  }
+  Succeed();
+  return TRUE;
+}
+
 std::size_t WinHost::OpenHandleCount() const {
   std::lock_guard lock(mutex_);
   return devices_.size();
@@ -263,8 +283,10 @@ BOOL WinHost::PassThrough(Device& device, void* in_buffer, DWORD in_buffer_size,
 
   const ScsiResult result = device.target->Execute(command);
   if (!result.delivered) {
+    // The drive map's own texts already name the drive.
+    const std::string drive = std::string(1, device.letter) + ": ";
     Fail(result.timed_out ? ERROR_SEM_TIMEOUT : ERROR_IO_DEVICE,
-         std::string(1, device.letter) + ": " + result.host_error);
+         result.host_error.rfind(drive, 0) == 0 ? result.host_error : drive + result.host_error);
     return FALSE;
   }
 
@@ -434,6 +456,10 @@ BOOL DeviceIoControl(HANDLE device, DWORD io_control_code, void* in_buffer, DWOR
 }
 
 UINT SetErrorMode(UINT mode) { return TheHost().SetErrorMode(mode); }
+
+BOOL LendDrive(char letter, const char* holder) { return TheHost().LendDrive(letter, holder); }
+
+BOOL TakeBackDrive(char letter) { return TheHost().TakeBackDrive(letter); }
 
 HMODULE LoadLibrary(const char* file_name) { return TheHost().LoadLibrary(file_name); }
 

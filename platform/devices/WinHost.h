@@ -58,6 +58,13 @@ class WinHost {
   HANDLE CreateEvent(void* attributes, BOOL manual_reset, BOOL initial_state, const char* name);
   DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
+  // Lends drive `letter` to another program until TakeBackDrive (see
+  // DriveMap::Lend); `holder` names it in the errors of commands meanwhile.
+  // No host has these two: a Windows program would close its handles, and
+  // here the virtual recorder behind them must be let go as well.
+  BOOL LendDrive(char letter, const char* holder);
+  BOOL TakeBackDrive(char letter);
+
   // Open device handles, for tests and diagnostics.
   std::size_t OpenHandleCount() const;
 
@@ -106,6 +113,8 @@ FARPROC GetProcAddress(HMODULE module, const char* proc_name);
 BOOL FreeLibrary(HMODULE module);
 HANDLE CreateEvent(void* attributes, BOOL manual_reset, BOOL initial_state, const char* name);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL LendDrive(char letter, const char* holder);
+BOOL TakeBackDrive(char letter);
 // These two need no host: any copy of this code may signal any event.
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);

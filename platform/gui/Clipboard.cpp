@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QUrl>
 
 namespace {
 const QString kText = QStringLiteral("text/plain");
@@ -15,6 +16,15 @@ void QtClipboard::SetText(const QString& text) { QGuiApplication::clipboard()->s
 QString QtClipboard::Text() const { return QGuiApplication::clipboard()->text(); }
 void QtClipboard::SetImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
 QImage QtClipboard::Image() const { return QGuiApplication::clipboard()->image(); }
+
+QStringList QtClipboard::Files() const {
+  QStringList files;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
 
 void QtClipboard::SetData(const QString& format, const QByteArray& data) {
   auto* mime = new QMimeData;  // the clipboard takes it
@@ -40,6 +50,11 @@ void QtClipboard::SetContent(const ClipboardContent& content) {
   auto* mime = new QMimeData;  // the clipboard takes it
   if (!content.text.isEmpty()) mime->setText(content.text);
   if (!content.image.isNull()) mime->setImageData(content.image);
+  if (!content.files.isEmpty()) {
+    QList<QUrl> urls;
+    for (const QString& file : content.files) urls << QUrl::fromLocalFile(file);
+    mime->setUrls(urls);
+  }
   for (const auto& [format, data] : content.formats) mime->setData(MimeOf(format), data);
   QGuiApplication::clipboard()->setMimeData(mime);
 }
@@ -64,11 +79,13 @@ QByteArray FakeClipboard::Data(const QString& format) const {
 bool FakeClipboard::HasFormat(const QString& format) const { return data_.count(format) != 0; }
 void FakeClipboard::Clear() {
   data_.clear();
+  files_.clear();
   image_ = QImage();
 }
 void FakeClipboard::SetContent(const ClipboardContent& content) {
   Clear();
   if (!content.text.isEmpty()) data_[kText] = content.text.toUtf8();
   image_ = content.image;
+  files_ = content.files;
   for (const auto& [format, data] : content.formats) data_[format] = data;
 }

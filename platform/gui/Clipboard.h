@@ -1,11 +1,13 @@
 #pragma once
-// The clipboard: text, pictures and named formats (the GIF codec's "GIF
-// Image"), one at a time or several together, with an in-memory fake for
-// tests.
+// The clipboard: text, pictures, files and named formats (the GIF codec's
+// "GIF Image"), one at a time or several together, with an in-memory fake
+// for tests. Files travel as file URLs, so file managers and this program
+// exchange them both ways.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 #include "platform/gui/Services.h"
@@ -16,6 +18,7 @@ struct ClipboardContent {
   QString text;  // none when empty
   QImage image;  // none when null
   std::map<QString, QByteArray> formats;
+  QStringList files;  // local paths, offered as file URLs; none when empty
 };
 
 class ClipboardService {
@@ -25,6 +28,9 @@ class ClipboardService {
   virtual QString Text() const = 0;
   virtual void SetImage(const QImage& image) = 0;
   virtual QImage Image() const = 0;
+  // The local files on the clipboard, in their order (whoever put them
+  // there); other URLs are left out.
+  virtual QStringList Files() const = 0;
   // A named format's bytes; setting one replaces what the clipboard held.
   virtual void SetData(const QString& format, const QByteArray& data) = 0;
   virtual QByteArray Data(const QString& format) const = 0;
@@ -40,6 +46,7 @@ class QtClipboard final : public ClipboardService {
   QString Text() const override;
   void SetImage(const QImage& image) override;
   QImage Image() const override;
+  QStringList Files() const override;
   void SetData(const QString& format, const QByteArray& data) override;
   QByteArray Data(const QString& format) const override;
   bool HasFormat(const QString& format) const override;
@@ -53,6 +60,7 @@ class FakeClipboard final : public ClipboardService {
   QString Text() const override;
   void SetImage(const QImage& image) override;
   QImage Image() const override { return image_; }
+  QStringList Files() const override { return files_; }
   void SetData(const QString& format, const QByteArray& data) override;
   QByteArray Data(const QString& format) const override;
   bool HasFormat(const QString& format) const override;
@@ -61,6 +69,7 @@ class FakeClipboard final : public ClipboardService {
 
  private:
   QImage image_;
+  QStringList files_;
   std::map<QString, QByteArray> data_;
 };
 

@@ -203,6 +203,28 @@ TModalResult TCustomForm::ShowModal() {
   return modal_result_;
 }
 
+void TCustomForm::ShowModalTo(TCustomForm* owner) {
+  if (!owner || owner == this) throw Exception("A window can be modal only to another window");
+  if (Modal() || Showing()) throw Exception("Cannot make a visible window modal");
+  // A window with a parent widget is the parent's secondary window: Qt
+  // makes it the parent's transient, which a window manager keeps above it,
+  // and window modality blocks that parent alone. Without a window manager
+  // the window shown last lies on top, and the blocked owner takes no click
+  // that could raise it.
+  if (parentWidget() != owner) setParent(owner, windowFlags());
+  setWindowModality(Qt::WindowModal);
+  modal_owner_ = owner;
+  Show();
+  raise();
+  activateWindow();
+}
+
+void TCustomForm::EndModalToOwner() {
+  if (!modal_owner_) return;
+  modal_owner_ = nullptr;
+  setWindowModality(Qt::NonModal);
+}
+
 void TCustomForm::ApplyWindowFlags() {
   // An MDI child is a child window: the window system gives it no frame.
   if (mdi_parent_) return;
@@ -474,6 +496,7 @@ void TCustomForm::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   if (TCustomForm* parent = mdi_parent_; parent && parent->active_mdi_child_ == this)
     CallGuarded(this, [&] { parent->SetActiveMDIChild(parent->NextMDIChild(this)); });
+  EndModalToOwner();
   CallGuarded(this, [&] { DoHide(); });
   if (modal_loop_ && modal_result_ == mrNone) modal_loop_->quit();
 }

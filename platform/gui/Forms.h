@@ -77,6 +77,10 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return modal_result_; }
   void SetModalResult(TModalResult result);
   bool Modal() const { return modal_loop_ != nullptr; }
+  // Shows the form modal to `owner` alone and returns at once: the owner
+  // takes no input until the form is hidden (other windows do), and the
+  // form lies above the owner, which a window manager keeps so.
+  void ShowModalTo(TCustomForm* owner);
 
   // The close protocol: asks CloseQuery, then OnClose decides (hide by
   // default, minimize for an MDI child that can be minimized, nothing for
@@ -150,6 +154,8 @@ class TCustomForm : public TWinControl {
   friend class TMDIClient;
   void ApplyWindowFlags();
   void EndModal();
+  // Hidden again after ShowModalTo: the owner takes input again.
+  void EndModalToOwner();
   void BecomeMDIChild();
   // Places an MDI child by its window state.
   void PlaceMDIChild();
@@ -163,6 +169,8 @@ class TCustomForm : public TWinControl {
   TPosition position_ = poDesigned;
   TModalResult modal_result_ = mrNone;
   QEventLoop* modal_loop_ = nullptr;
+  // The form this one is modal to (ShowModalTo) while it shows.
+  QPointer<TCustomForm> modal_owner_;
   bool positioned_ = false;
   bool closing_ = false;
   QPointer<TWinControl> active_control_;

@@ -84,18 +84,22 @@ std::span<const uint8_t> Inside(const EmfRecord& rec, uint32_t offset, uint32_t 
   return rec.bytes.subspan(offset, size);
 }
 
-QRegion ReadRegionData(TMetafileReader& r, uint32_t size) {
-  QRegion region;
-  if (size < 32) return region;
+// A region record's rectangles in device units. They stay floating point:
+// a rectangle may span the whole 32-bit range, more than a QRect holds; the
+// player cuts them to what the output can show.
+std::vector<QRectF> ReadRegionData(TMetafileReader& r, uint32_t size) {
+  std::vector<QRectF> rects;
+  if (size < 32) return rects;
   r.Skip(8);  // header size, type
   const uint32_t count = r.U32();
   r.Skip(4 + 16);  // region size, bounds
-  if (uint64_t(count) * 16 > size - 32 || !r.Fits(count, 16)) return region;
+  if (uint64_t(count) * 16 > size - 32 || !r.Fits(count, 16)) return rects;
+  rects.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const QRectF rect = RectL(r).normalized();
-    if (!rect.isEmpty()) region += rect.toRect();
+    if (!rect.isEmpty()) rects.push_back(rect);
   }
-  return region;
+  return rects;
 }
 
 TMetafileBrush DibBrush(const EmfRecord& rec, TMetafileReader& r) {
@@ -380,7 +384,7 @@ void PlayRecord(const EmfRecord& rec, TMetafilePlayer& p) {
         break;
       }
       if (size > r.Remaining()) break;
-      const QRegion region = ReadRegionData(r, size);
+      const std::vector<QRectF> region = ReadRegionData(r, size);
       p.SelectClipRegion(&region, TClipMode(mode));
       break;
     }

@@ -79,6 +79,20 @@ bool Usable(const QSizeF& s) { return s.width() != 0 && s.height() != 0; }
 
 QRegion Everything() { return QRegion(-int(kHugeExtent), -int(kHugeExtent), int(2 * kHugeExtent), int(2 * kHugeExtent)); }
 
+// The output pixels a rectangle touches, cut to the extent the player works
+// in: a record's coordinates, mapped, may lie far beyond what an int holds.
+QRect OutputPixels(const QRectF& r) {
+  static const QRectF kEverything(-kHugeExtent, -kHugeExtent, 2 * kHugeExtent, 2 * kHugeExtent);
+  const QRectF cut = r.normalized() & kEverything;
+  if (!(cut.width() > 0 && cut.height() > 0)) return {};  // NaN too
+  return cut.toAlignedRect();
+}
+
+// A length or offset in whole output pixels, within the working extent.
+int OutputLength(double v) {
+  return std::isfinite(v) ? int(std::round(std::clamp(v, -2 * kHugeExtent, 2 * kHugeExtent))) : 0;
+}
+
 // Raster operations of lines and fills (the host's ROP2 codes).
 std::optional<QPainter::CompositionMode> Rop2Mode(int rop) {
   switch (rop) {
@@ -528,14 +542,14 @@ void TMetafilePlayer::FillRegion(uint32_t regionIndex, uint32_t brushIndex) {
   FillOutputRegion(ToOutput(std::get<TMetafileRegion>(*region).region), brushIndex);
 }
 
-QRegion TMetafilePlayer::DeviceToOutput(const QRegion& deviceRegion) const {
+QRegion TMetafilePlayer::DeviceToOutput(std::span<const QRectF> deviceRects) const {
   QRegion out;
-  for (const QRect& r : deviceRegion) out += output_.mapRect(QRectF(r)).toAlignedRect();
+  for (const QRectF& r : deviceRects) out += OutputPixels(output_.mapRect(r));
   return out;
 }
 
-void TMetafilePlayer::FillDeviceRegion(const QRegion& deviceRegion, uint32_t brushIndex) {
-  FillOutputRegion(DeviceToOutput(deviceRegion), brushIndex);
+void TMetafilePlayer::FillDeviceRegion(std::span<const QRectF> deviceRects, uint32_t brushIndex) {
+  FillOutputRegion(DeviceToOutput(deviceRects), brushIndex);
 }
 
 void TMetafilePlayer::FillOutputRegion(const QRegion& outputRegion, uint32_t brushIndex) {
@@ -551,7 +565,7 @@ void TMetafilePlayer::FrameRegion(uint32_t regionIndex, uint32_t brushIndex, dou
   if (!region || !std::holds_alternative<TMetafileRegion>(*region)) return;
   const QRegion out = ToOutput(std::get<TMetafileRegion>(*region).region);
   const double s = DevicePixelsPerLogical();
-  const int fw = std::max(1, int(std::lround(std::abs(w) * s))), fh = std::max(1, int(std::lround(std::abs(h) * s)));
+  const int fw = std::max(1, OutputLength(std::abs(w) * s)), fh = std::max(1, OutputLength(std::abs(h) * s));
   QRegion inner;
   for (const QRect& r : out) inner += r.adjusted(fw, fh, -fw, -fh);
   FillOutputRegion(out - inner, brushIndex);
@@ -572,7 +586,7 @@ QRegion TMetafilePlayer::ToOutput(const QPainterPath& logical) const {
 QRegion TMetafilePlayer::ToOutput(const QRegion& logical) const {
   QRegion out;
   const QTransform t = LogicalToOutput();
-  for (const QRect& r : logical) out += t.mapRect(QRectF(r)).toAlignedRect();
+  for (const QRect& r : logical) out += OutputPixels(t.mapRect(QRectF(r)));
   return out;
 }
 
@@ -603,15 +617,17 @@ void TMetafilePlayer::OffsetClipRgn(double dx, double dy) {
   if (!state_.clip) return;
   const QTransform t = LogicalToOutput();
   const QPointF d = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
-  state_.clip->translate(int(std::lround(d.x())), int(std::lround(d.y())));
+  // A clip moved past the working extent leaves it; cut back to it, it can
+  // be moved again any number of times.
+  *state_.clip = state_.clip->translated(OutputLength(d.x()), OutputLength(d.y())) & Everything();
 }
 
-void TMetafilePlayer::SelectClipRegion(const QRegion* deviceRegion, TClipMode mode) {
-  if (!deviceRegion) {
+void TMetafilePlayer::SelectClipRegion(const std::vector<QRectF>* deviceRects, TClipMode mode) {
+  if (!deviceRects) {
     if (mode == TClipMode::Copy) state_.clip.reset();
     return;
   }
-  SetClip(DeviceToOutput(*deviceRegion), mode);
+  SetClip(DeviceToOutput(*deviceRects), mode);
 }
 
 void TMetafilePlayer::SelectClipObject(uint32_t index) {
@@ -683,7 +699,8 @@ void TMetafilePlayer::TextOut(const QPointF& p, const QString& text, uint32_t op
   if (options & 6) outRect = t.mapRect(rect.normalized());
   if ((options & 2) && !outRect.isEmpty()) painter_.fillRect(outRect, state_.bkColor);
   if ((options & 4) && !outRect.isEmpty()) {
-    const QRegion clip = state_.clip ? (*state_.clip & outRect.toAlignedRect()) : QRegion(outRect.toAlignedRect());
+    const QRect pixels = OutputPixels(outRect);
+    const QRegion clip = state_.clip ? (*state_.clip & pixels) : QRegion(pixels);
     painter_.setClipRegion(clip);
   }
   if (text.isEmpty()) return;

@@ -143,8 +143,8 @@ class TMetafilePlayer {
   void IntersectClipRect(const QRectF& r);
   void ExcludeClipRect(const QRectF& r);
   void OffsetClipRgn(double dx, double dy);
-  // Region in device units; null resets the clip (mode Copy).
-  void SelectClipRegion(const QRegion* deviceRegion, TClipMode mode);
+  // A region as rectangles in device units; null resets the clip (mode Copy).
+  void SelectClipRegion(const std::vector<QRectF>* deviceRects, TClipMode mode);
   void SelectClipObject(uint32_t index);
   void SelectClipPath(TClipMode mode);
 
@@ -171,8 +171,8 @@ class TMetafilePlayer {
   void FillRegion(uint32_t regionIndex, uint32_t brushIndex);
   void FrameRegion(uint32_t regionIndex, uint32_t brushIndex, double w, double h);
   void PaintRegion(uint32_t regionIndex);
-  // A region in device units filled with a brush object.
-  void FillDeviceRegion(const QRegion& deviceRegion, uint32_t brushIndex);
+  // A region, as rectangles in device units, filled with a brush object.
+  void FillDeviceRegion(std::span<const QRectF> deviceRects, uint32_t brushIndex);
 
   // Text at a reference point, aligned by the text alignment; `rect` and
   // the options are ETO_OPAQUE (2) and ETO_CLIPPED (4); `dx` the advance of
@@ -221,7 +221,7 @@ class TMetafilePlayer {
   void AddToPath(const QPainterPath& path);
   void SetClip(const QRegion& outputRegion, TClipMode mode);
   void FillOutputRegion(const QRegion& outputRegion, uint32_t brushIndex);
-  QRegion DeviceToOutput(const QRegion& deviceRegion) const;
+  QRegion DeviceToOutput(std::span<const QRectF> deviceRects) const;
   QRegion ToOutput(const QPainterPath& logicalPath) const;
   QRegion ToOutput(const QRegion& logicalRegion) const;
   const TMetafileObject* Object(uint32_t index) const;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
+#include <exception>
 #include <map>
 
 #include "platform/gui/Application.h"
@@ -64,7 +65,14 @@ int RunPreview(const QStringList& arguments) {
     return 2;
   }
   if (output.isEmpty()) output = window + ".png";
-  std::unique_ptr<TCustomForm> form = it->second();
+  std::unique_ptr<TCustomForm> form;
+  try {
+    form = it->second();
+  } catch (const std::exception& e) {
+    // A skin in the Skins folder the loader refuses, most often.
+    err << "gui-preview: cannot show \"" << window << "\": " << QString::fromUtf8(e.what()) << "\n";
+    return 1;
+  }
   form->SetPosition(poDesigned);
   form->move(0, 0);
   form->Show();

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <signal.h>
+
 ProcessSoundPlayer::ProcessSoundPlayer(QStringList search_path) : search_path_(std::move(search_path)) {}
 
 ProcessSoundPlayer::~ProcessSoundPlayer() { Stop(); }
@@ -54,12 +56,30 @@ bool ProcessSoundPlayer::Play(const QString& file) {
 }
 
 void ProcessSoundPlayer::Stop() {
+  paused_ = false;
   if (!process_) return;
   if (process_->state() != QProcess::NotRunning) {
+    // A held process takes the kill as it is.
     process_->kill();
     process_->waitForFinished(2000);
   }
   process_.reset();
+}
+
+// The players keep no place in a file that another run could start from,
+// so the process itself is held and let go again.
+bool ProcessSoundPlayer::Pause() {
+  if (paused_ || !Playing()) return false;
+  if (::kill(static_cast<pid_t>(process_->processId()), SIGSTOP) != 0) return false;
+  paused_ = true;
+  return true;
+}
+
+bool ProcessSoundPlayer::Resume() {
+  if (!paused_ || !Playing()) return false;
+  if (::kill(static_cast<pid_t>(process_->processId()), SIGCONT) != 0) return false;
+  paused_ = false;
+  return true;
 }
 
 bool ProcessSoundPlayer::Playing() const { return process_ && process_->state() == QProcess::Running; }
@@ -67,10 +87,26 @@ bool ProcessSoundPlayer::Playing() const { return process_ && process_->state() 
 bool FakeSoundPlayer::Play(const QString& file) {
   calls.push_back("play " + file);
   playing_ = true;
+  paused_ = false;
   return true;
 }
 
 void FakeSoundPlayer::Stop() {
   calls.push_back("stop");
   playing_ = false;
+  paused_ = false;
+}
+
+bool FakeSoundPlayer::Pause() {
+  if (!playing_ || paused_) return false;
+  calls.push_back("pause");
+  paused_ = true;
+  return true;
+}
+
+bool FakeSoundPlayer::Resume() {
+  if (!paused_) return false;
+  calls.push_back("resume");
+  paused_ = false;
+  return true;
 }

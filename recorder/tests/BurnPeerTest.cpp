@@ -90,7 +90,8 @@ TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
       ASSERT_EQ(Shell(client + "cdrdao disk-info --device " + device + " 2>&1", &out), 0) << out;
       expect_in("Sessions             : 2");
       expect_in("Start of last session: " + std::to_string(disc.tracks[1].start) + " (");
-      expect_in("Start of new session : " + std::to_string(disc.next_writable) + " (");
+      // cdrdao puts a pre-gap after the address the drive reports.
+      expect_in("Start of new session : " + std::to_string(disc.next_writable + 150) + " (");
     }
     if (medium == VirtualMedium::DvdPlusR && Shell("command -v dvd+rw-mediainfo >/dev/null") == 0) {
       ASSERT_EQ(disc.tracks.size(), 2u);
@@ -110,9 +111,10 @@ TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
 }
 
 // Discs the Debian burning programs write through the preload library, read
-// back by our own session import: every file extracted byte-equal. wodim
-// and cdrskin (whose default on a blank CD is session at once) write a CD
-// at once, cdrdao a second session at once after wodim's first; growisofs
+// back by our own session import: every file extracted byte-equal. wodim,
+// cdrskin (whose default on a blank CD is session at once) and cdrdao
+// write a CD at once, cdrskin a second session track at once after wodim's
+// first one at once, from its own multi-session figures; growisofs
 // starts a disc (-Z) and appends a session (-M, reading the old tree
 // through the drive descriptor it hands to mkisofs), or writes a DVD-R disc
 // at once.
@@ -132,7 +134,7 @@ TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
   ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -R -J -o " + Q(Path("one.iso")) + " " + Q(Path("one")), &out),
             0)
       << out;
-  WriteFile(Path("next.toc"), "CD_ROM\nTRACK MODE1\nDATAFILE \"" + Path("next.iso") + "\"\n");
+  WriteFile(Path("one.toc"), "CD_ROM\nTRACK MODE1\nDATAFILE \"" + Path("one.iso") + "\"\n");
 
   struct Case {
     VirtualMedium medium;
@@ -142,14 +144,16 @@ TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
       {VirtualMedium::CdR, {"wodim -v -sao gracetime=0 dev=DEV ONE.ISO"}, "Sending CUE sheet..."},
       {VirtualMedium::CdRw, {"cdrskin -v gracetime=0 dev=DEV ONE.ISO"}, "in real SAO mode"},
       {VirtualMedium::CdR, {"cdrskin -v -tao -multi gracetime=0 dev=DEV ONE.ISO"}, "in real TAO mode"},
-      // Both sessions written at once: wodim starts the disc (mode 1 data
-      // with -data; its XA default has no cue sheet form), cdrdao's cue
-      // sheet places the later session after the first one's lead-out and gap.
+      {VirtualMedium::CdR, {"cdrdao write -n --force --device DEV ONE.TOC"}, "Writing finished successfully"},
+      // wodim starts the disc at once (mode 1 data with -data; its XA
+      // default has no cue sheet form), cdrskin adds a session track at once
+      // where its multi-session figures say, after the first session's gap.
       {VirtualMedium::CdR,
        {"wodim -v -sao -multi -data gracetime=0 dev=DEV ONE.ISO",
-        "sh -c \"genisoimage -quiet -R -J -C \\$(wodim -msinfo dev=DEV) -M DEV -o NEXT.ISO TWO\"",
-        "cdrdao write -n --force --multi --device DEV NEXT.TOC"},
-       "Writing finished successfully"},
+        "sh -c \"genisoimage -quiet -R -J -C \\$(cdrskin -msinfo dev=DEV 2>/dev/null | tail -n 1) -M DEV -o "
+        "NEXT.ISO TWO\"",
+        "cdrskin -v -tao -multi gracetime=0 dev=DEV NEXT.ISO"},
+       "in real TAO mode"},
       {VirtualMedium::DvdR, {"growisofs -use-the-force-luke=dao -Z DEV=ONE.ISO"}, "engaging DVD-R DAO"},
       {VirtualMedium::DvdPlusR, {"growisofs -Z DEV -R -J ONE", "growisofs -M DEV -R -J TWO"}, "-M /dev/fd/"},
       {VirtualMedium::DvdPlusRw, {"growisofs -Z DEV -R -J ONE", "growisofs -M DEV -R -J TWO"}, "-M /dev/fd/"},
@@ -171,7 +175,7 @@ TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
       for (const auto& [name, value] : {std::pair<std::string, std::string>{"DEV", device},
                                         {"ONE.ISO", Q(Path("one.iso"))},
                                         {"NEXT.ISO", Q(Path("next.iso"))},
-                                        {"NEXT.TOC", Q(Path("next.toc"))},
+                                        {"ONE.TOC", Q(Path("one.toc"))},
                                         {"ONE", Q(Path("one"))},
                                         {"TWO", Q(Path("two"))}}) {
         for (auto at = burn.find(name); at != std::string::npos; at = burn.find(name, at + value.size()))

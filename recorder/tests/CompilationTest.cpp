@@ -1,6 +1,10 @@
 // The compilation model: adding, finding, replacing and removing entries,
 // the name rules and the layout figures.
 
+#include <sys/stat.h>
+
+#include <map>
+
 #include "platform/core/FileUtils.h"
 #include "recorder/tests/IsoTestSupport.h"
 
@@ -171,6 +175,62 @@ TEST_F(Compilation, RecursiveAddLeavesNoEmptyFoldersAndReportsUnreadableOnes) {
   EXPECT_EQ(rec_.GetFileCount(), 4);
   EXPECT_EQ(rec_.AddDir("\\", Path("gone"), "*.*", 63, true, false, false), 0);
   EXPECT_TRUE(Said("CAN'T READ FOLDER"));
+}
+
+// Every file of the compilation below `dir` ("sub/b.txt") with its size.
+void CollectFiles(const TDEntry* dir, const std::string& prefix, std::map<std::string, std::int64_t>& files) {
+  for (const TFEntry* e = dir->FirstChild; e; e = e->Next) {
+    if (e->Dir)
+      CollectFiles(e->Dir, prefix + e->LongName + "/", files);
+    else
+      files[prefix + e->LongName] = e->IsoSize;
+  }
+}
+
+// Links are taken as what they point to, except a link back into a folder
+// on its own path or holding the tree, which would bring the tree again; a
+// dangling link, a FIFO, a socket and a device are left out. Everything
+// left out is named, and the size count takes exactly what the add takes.
+TEST_F(Compilation, FolderAddFollowsLinksButNoCycleAndNamesWhatItLeavesOut) {
+  WriteFile(Path("src/a.txt"), "aaa");
+  WriteFile(Path("src/sub/b.txt"), "bbbbb");
+  WriteFile(Path("other/c.txt"), "ccccccc");
+  fs::create_directory_symlink("..", Path("src/sub/up"));             // its own parent folder
+  fs::create_directory_symlink(dir_, Path("src/sub/top"));            // the folder holding the tree
+  fs::create_directory_symlink(Path("other"), Path("src/outside"));   // a folder outside the tree
+  fs::create_directory_symlink(dir_, Path("other/back"));             // back from there
+  fs::create_symlink(Path("other/c.txt"), Path("src/filelink.txt"));  // a file
+  fs::create_symlink("nowhere", Path("src/dangling"));
+  fs::create_symlink("/dev/null", Path("src/device"));
+  ASSERT_EQ(::mkfifo(Path("src/fifo").c_str(), 0600), 0);
+  const BoundSocket socket_file(Path("src/socket"));
+
+  std::map<std::string, std::string> left_out;
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out[path.substr(Path("src/").size())] = reason;
+  };
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
+  std::map<std::string, std::int64_t> files;
+  CollectFiles(rec_.RootDir(), "", files);
+  const std::map<std::string, std::int64_t> expected = {
+      {"a.txt", 3}, {"filelink.txt", 7}, {"outside/c.txt", 7}, {"sub/b.txt", 5}};
+  EXPECT_EQ(files, expected);
+  const std::string cycle = "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)";
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{
+                          {"dangling", "DANGLING LINK (IT LEADS TO NO FILE)"},
+                          {"device", "NOT A REGULAR FILE (A DEVICE)"},
+                          {"fifo", "NOT A REGULAR FILE (A FIFO)"},
+                          {"outside/back", cycle},
+                          {"socket", "NOT A REGULAR FILE (A SOCKET)"},
+                          {"sub/top", cycle},
+                          {"sub/up", cycle},
+                      }));
+  EXPECT_EQ(rec_.GetFolderSize(Path("src/")), 3 + 7 + 7 + 5);
+  // A FIFO named on its own is left out and named too, never opened.
+  left_out.clear();
+  EXPECT_EQ(rec_.AddFile("\\", Path("src/fifo"), false), 1);
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{"fifo", "NOT A REGULAR FILE (A FIFO)"}}));
+  EXPECT_EQ(rec_.AddFile("\\", Path("src/dangling"), false), -1) << "the caller's \"not found\"";
 }
 
 TEST_F(Compilation, FullTablesSayWhy) {

@@ -4,7 +4,9 @@
 // images back.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +50,25 @@ inline std::string Pattern(std::size_t size, unsigned seed) {
   }
   return s;
 }
+
+// An AF_UNIX socket bound at `path`, so that a socket file stands there while
+// it lives: what a walk of host folders must leave out.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  }
+  ~BoundSocket() { ::close(fd_); }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Runs a shell command; returns its exit status and its output (both streams).
 inline int Shell(const std::string& command, std::string* output = nullptr) {

@@ -220,6 +220,23 @@ TEST_F(SessionImport, OwnLongNamesSurviveAndExtractionIsCareful) {
   EXPECT_TRUE(ReadAll(Path("x/.._evil_name")) == Pattern(100000, 7));
   EXPECT_EQ(SafeFileName(".."), "_..");
   EXPECT_EQ(SafeFileName("a/b\\c"), "a_b_c");
+
+  // A file added from the host beside the imported ones is not on the disc:
+  // it is refused without a read and without a file.
+  WriteFile(Path("host.txt"), "mine");
+  ASSERT_GT(rig.rec->AddFile("\\", Path("host.txt"), false), 0);
+  TFEntry* host = Child(*rig.rec, "\\", "host.txt");
+  ASSERT_NE(host, nullptr);
+  ASSERT_FALSE(host->Imported);
+  rig.vrec->ClearCommandLog();
+  rig.debug.clear();
+  EXPECT_FALSE(rig.rec->ExtractFile(host, Path("x/")));
+  EXPECT_NE(::lstat(Path("x/host.txt").c_str(), &st), 0);
+  EXPECT_TRUE(rig.vrec->CommandLog().empty());
+  EXPECT_EQ(
+      rig.debug,
+      (std::vector<std::string>{"4 >>> CAN'T EXTRACT FILE host.txt: IT IS NOT ON THE DISC BUT ADDED FROM \"" +
+                                Path("host.txt") + "\""}));
 }
 
 TEST_F(SessionImport, NoSessionNoTrackNoDescriptor) {

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -8,6 +12,7 @@
 #include <QUrl>
 
 #include "ExplorerFixture.h"
+#include "platform/core/Clock.h"
 #include "shell/EwFileExplorer28.h"
 #include "shell/EwFileExplorer28Icons.h"
 #include "shell/EwFileExplorer28List.h"
@@ -300,6 +305,74 @@ TEST_F(DirTreeTest, TreeSizeReportsKilobytesAndMegabytes) {
   tree_->SelectPath(Path("Gamma"));
   EXPECT_EQ(tree_->ShowTreeSize(), 200000.0 * 1024);
   EXPECT_TRUE(Messages().last().endsWith("=  195.31 MB")) << Messages().last().toStdString();
+}
+
+TEST_F(DirTreeTest, TreeSizeStaysOnTheFileSystemOfTheFolder) {
+  // A folder of another file system inside the tree: the memory file
+  // system, reached by a link, stands for a mount point.
+  struct stat here {};
+  struct stat memory {};
+  if (::stat("/dev/shm", &memory) != 0 || ::stat(root_.toLocal8Bit().constData(), &here) != 0 ||
+      memory.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no writable /dev/shm on a file system of its own";
+  QTemporaryDir elsewhere("/dev/shm/burner-tree-size-XXXXXX");
+  ASSERT_TRUE(elsewhere.isValid());
+  QFile far(elsewhere.path() + "/far.bin");
+  ASSERT_TRUE(far.open(QIODevice::WriteOnly));
+  far.write(QByteArray(7000, 'y'));
+  far.close();
+  ASSERT_TRUE(QFile::link(elsewhere.path(), Path("Alpha/mounted")));
+
+  const std::optional<TreeSize> count = CountTreeFiles(Path("Alpha"));
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->bytes, 500);
+  EXPECT_EQ(count->files, 1);
+  EXPECT_EQ(count->other_file_systems, 1);
+  tree_->SelectPath(Path("Alpha"));
+  EXPECT_EQ(tree_->ShowTreeSize(), 500.0);
+  EXPECT_EQ(Messages().last(),
+            "=== TREE SIZE ===\r\rFolder \"Alpha\"\rand all its Sub-Folders  =  1.00 KB\r\rNot counted: 1 "
+            "folder(s) holding other file systems (mounted disks, /proc, /sys).");
+}
+
+// A clock whose every reading is 100 ms after the one before, so that every
+// entry of a walk is a new slice.
+class SteppingClock final : public Clock {
+ public:
+  TimePoint Now() const override { return TimePoint(std::chrono::milliseconds(TickMs())); }
+  std::uint64_t TickMs() const override { return ticks_ += 100; }
+  void SleepMs(std::uint32_t) override {}
+
+ private:
+  mutable std::uint64_t ticks_ = 0;
+};
+
+TEST_F(DirTreeTest, ALongTreeSizeShowsItsProgressRunsTheEventsAndStopsOnRequest) {
+  for (int i = 0; i < 40; ++i) MakeFile(QString("Gamma/f%1.bin").arg(i), 10);
+  SteppingClock clock;
+  ScopedClock scoped_clock(clock);
+  tree_->SelectPath(Path("Gamma"));
+  const qsizetype boxes_before = Messages().size();
+  QString shown;
+  bool was_visible = false;
+  // Runs only if the walk lets the program's events through.
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "TreeSizeProgress") continue;
+      was_visible = w->isVisible();
+      shown = w->findChild<QLabel*>("TreeSizeProgressText")->text();
+      QTest::mouseClick(w->findChild<QPushButton*>("TreeSizeProgressStop"), Qt::LeftButton);
+    }
+  });
+  EXPECT_EQ(tree_->ShowTreeSize(), 0.0);
+  EXPECT_TRUE(was_visible);
+  EXPECT_TRUE(shown.startsWith("Counting the files of \"" + Path("Gamma") + "\"")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(" files, ")) << shown.toStdString();
+  // Stopped: no result is shown, and the window is gone.
+  EXPECT_EQ(Messages().size(), boxes_before);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "TreeSizeProgress");
+  // Let to run, the same walk counts everything.
+  EXPECT_EQ(tree_->ShowTreeSize(), 400.0);
 }
 
 TEST_F(DirTreeTest, DraggedFoldersCarryFileUrls) {

@@ -7,6 +7,7 @@
 
 #include "ExplorerFixture.h"
 #include "platform/core/Formats.h"
+#include "platform/gui/Clipboard.h"
 #include "shell/EwFileExplorer28.h"
 #include "shell/EwFileExplorer28Icons.h"
 #include "shell/EwFileExplorer28List.h"
@@ -220,6 +221,30 @@ TEST_F(FileListTest, DraggedItemsCarryTheirFileUrls) {
   EXPECT_TRUE(data->hasFormat("text/uri-list"));
 }
 
+// A drag carries the files in the order the list shows them, sorted
+// either way; the view hands them over as Qt's model gives them (ordered
+// by where the items lie in memory), which is no order a user sees.
+TEST_F(FileListTest, DraggedFilesKeepTheOrderTheListShows) {
+  list_->SetDirectory(root_);
+  QTreeWidget* view = list_->ListView();
+  QStringList orders;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first sort" : "sorted the other way");
+    Select({"a.txt", "Big.bin", "song.mp3", "docs"});
+    QStringList shown;
+    for (int i = 0; i < list_->ItemCount(); ++i)
+      if (list_->ItemSelected(i)) shown << Path(list_->Caption(i));
+    orders << shown.join(',');
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    QStringList dragged;
+    for (const QUrl& url : data->urls()) dragged << url.toLocalFile();
+    EXPECT_EQ(dragged.join(", ").toStdString(), shown.join(", ").toStdString());
+    list_->ColumnClickSort(0);
+  }
+  EXPECT_NE(orders[0], orders[1]);
+}
+
 TEST_F(FileListTest, OpeningFoldersAndGoingUpMoveTheTree) {
   tree_.reset(Create<TEwDirTree21>(nullptr));
   list_->SetDirTree(tree_.get());
@@ -339,6 +364,24 @@ TEST_F(FileListTest, CutTwoFilesAndPasteInAnotherFolder) {
   // Pasting with nothing cut or copied says so.
   list_->PasteItems();
   EXPECT_EQ(Messages().last(), "No file(s) selected");
+}
+
+// Cut and Copy put the files on the desktop's clipboard as well, in the
+// list's order, where the compilation and file managers paste them from
+// (and the view's own copy of an item's name does not replace them).
+TEST_F(FileListTest, CutAndCopyPutTheFilesOnTheClipboard) {
+  QtClipboard clipboard;
+  list_->SetDirectory(root_);
+  Select({" Parent", "song.mp3", "docs", "a.txt"});
+  QTest::keyClick(list_->ListView(), Qt::Key_C, Qt::ControlModifier);
+  const QStringList copied = {Path("docs"), Path("a.txt"), Path("song.mp3")};
+  EXPECT_EQ(clipboard.Files().join(", ").toStdString(), copied.join(", ").toStdString());
+  EXPECT_EQ(clipboard.Text().toStdString(), copied.join('\n').toStdString());
+  Select({"Big.bin"});
+  TEwFilelistView28PopUp* popup = list_->PopUp();
+  popup->ItemClick(4);  // Cut
+  EXPECT_EQ(list_->ClipboardOperation(), 2);
+  EXPECT_EQ(clipboard.Files().join(", ").toStdString(), Path("Big.bin").toStdString());
 }
 
 TEST_F(FileListTest, DeleteSendsTheSelectionToTheTrashAfterConfirmation) {

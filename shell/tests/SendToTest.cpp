@@ -94,6 +94,49 @@ TEST_F(SendToTest, ClipboardTakesFileNamesTextOrPicture) {
   EXPECT_FALSE(list_->PopUp()->Item("Send_To1")->isEnabled());
 }
 
+TEST_F(SendToTest, ClipboardContentsStopAtOneMegabyteAndSaySo) {
+  constexpr int kMegabyte = 1 << 20;
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  // Exactly a megabyte goes whole; one byte more is cut, after the last
+  // whole character ("\xC3\xA9" straddles the cut).
+  write("exact.txt", QByteArray(kMegabyte, 'a'));
+  write("long.txt", QByteArray(kMegabyte - 1, 'b') + "\xC3\xA9" + QByteArray(5000, 'c'));
+  write("long.rtf", "{\\rtf1 " + QByteArray(kMegabyte, 'd') + "}");
+  list_->SetDirectory(root_);
+  const struct {
+    const char* file;
+    QString clipboard;
+    QString message;  // "" when none comes up
+  } cases[] = {
+      {"exact.txt", QString(kMegabyte, 'a'), ""},
+      {"long.txt", QString(kMegabyte - 1, 'b'),
+       "\"long.txt\" is larger than 1 MB: only its first 1 MB is on the clipboard."},
+      // Rich text is not cut: what was there stays.
+      {"long.rtf", QString(kMegabyte - 1, 'b'),
+       "\"long.rtf\" is larger than 1 MB, too large to put on the clipboard as its contents."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const qsizetype boxes = Messages().size();
+    Select({c.file});
+    list_->PopUp()->UpdateStates();
+    ASSERT_TRUE(list_->PopUp()->Item("Send_To1")->isEnabled());
+    list_->PopUp()->ItemClick(31);
+    EXPECT_TRUE(clipboard_.Text() == c.clipboard) << clipboard_.Text().size();
+    EXPECT_FALSE(clipboard_.HasFormat("text/rtf"));
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(Messages().size(), boxes);
+    } else {
+      ASSERT_EQ(Messages().size(), boxes + 1);
+      EXPECT_EQ(Messages().last(), c.message);
+    }
+  }
+}
+
 TEST_F(SendToTest, LinksInTheSendToFolderCopyOrOpen) {
   WriteLink("Backup.desktop",
             "Type=Link\nName=Backup\nURL=" + QUrl::fromLocalFile(Path("dest")).toString() + "\n");

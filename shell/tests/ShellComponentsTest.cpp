@@ -1,12 +1,13 @@
 #include <QApplication>
 #include <QBuffer>
-#include <QTimer>
-#include <QTreeView>
-#include <QLineEdit>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <map>
 
@@ -14,6 +15,9 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FolderBrowser.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/ListView.h"
+#include "platform/gui/tests/WindowSystemDrop.h"
 #include "shell/BrowseDr.h"
 #include "shell/IconCtls.h"
 #include "shell/IconCtlsExtract.h"
@@ -367,6 +371,81 @@ TEST_F(ExplorerTest, DropTargetReportsDroppedFiles) {
   EXPECT_FALSE(control.acceptDrops());
   Drop(&control, one.get());
   EXPECT_EQ(counts.size(), 2);
+}
+
+// A report list in a window, as the program's windows hold theirs: files
+// dragged onto it land on whichever of its widgets the window system picks
+// (a row or the empty part of its viewport, its header, its frame, a widget
+// put into it later) and all reach the drop target, as a copy. Its own
+// drags stay with the control's handlers, and unhooked it takes no files.
+TEST_F(ExplorerTest, DropTargetTakesFilesWhereverTheyLandInTheControl) {
+  TForm window;
+  window.SetBounds(0, 0, 400, 300);
+  auto* list = Create<TListView>(&window);
+  list->SetParent(&window);
+  list->SetBounds(20, 20, 300, 200);
+  list->SetViewStyle(vsReport);
+  list->Columns()->Add()->SetCaption("Name");
+  list->Items()->Add()->SetCaption("row");
+  window.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList own_drags;
+  list->OnDragOver = [&](TControl*, TControl* source, int, int, TDragState state, bool& accept) {
+    if (state != dsDragLeave) own_drags << (source == list ? "own" : "other");
+    accept = source == list;
+  };
+  TExDragDrop target;
+  int drops = 0;
+  target.OnDropped = [&](TComponent*, int) { ++drops; };
+  target.SetControl(list);
+  // A widget the control gets after it was hooked.
+  auto* later = new QWidget(list->View());
+  later->setGeometry(200, 150, 40, 30);
+  later->setAcceptDrops(true);
+  later->show();
+
+  QTreeView* view = list->View();
+  QWidget* viewport = view->viewport();
+  const QRect row = view->visualRect(view->model()->index(0, 0));
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint point;
+    QWidget* reached;  // the widget the window system hands the drag to
+  } const cases[] = {
+      {"a row", viewport, row.center(), viewport},
+      {"below the rows", viewport, QPoint(100, viewport->height() - 5), viewport},
+      {"the header", view->header(), view->header()->rect().center(), view},
+      {"the frame", list, QPoint(0, 100), view},
+      {"a widget added later", later, QPoint(5, 5), later},
+  };
+  auto files = Files({Path("a.iso"), Path("b.iso")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    target.SetControl(list);
+    const int before = drops;
+    const guitest::DropOutcome outcome = guitest::DragAndDrop(c.widget, c.point, *files);
+    EXPECT_EQ(outcome.target, c.reached)
+        << (outcome.target ? outcome.target->metaObject()->className() : "none");
+    EXPECT_TRUE(outcome.dropped);
+    EXPECT_EQ(outcome.action, Qt::CopyAction);
+    EXPECT_EQ(drops, before + 1);
+    EXPECT_EQ(target.Items(), (QStringList{Path("a.iso"), Path("b.iso")}));
+  }
+  EXPECT_TRUE(own_drags.isEmpty()) << own_drags.join(' ').toStdString();
+
+  // A drag of no files (a list's own rows) goes to the control's handlers.
+  QMimeData rows;
+  rows.setData(kControlDragMime, QByteArray());
+  const int before = drops;
+  guitest::DragAndDrop(viewport, row.center(), rows);
+  EXPECT_EQ(drops, before);
+  EXPECT_FALSE(own_drags.isEmpty());
+
+  target.SetControl(nullptr);
+  EXPECT_FALSE(guitest::DragAndDrop(viewport, row.center(), *files).dropped);
+  EXPECT_FALSE(guitest::DragAndDrop(view->header(), view->header()->rect().center(), *files).dropped);
+  EXPECT_EQ(drops, before);
 }
 
 TEST_F(ExplorerTest, DropTargetForgetsAControlThatGoes) {

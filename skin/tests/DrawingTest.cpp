@@ -205,6 +205,16 @@ TEST(SeDrawing, StopwatchReadsTheProgramClock) {
   EXPECT_FLOAT_EQ(se::ReadStopwatch(timer), 0.5f);  // measured from the same start
 }
 
+TEST(SeDrawing, StopwatchMeasuresBelowAMillisecond) {
+  // On the real clock the first reading that moves at all is far below the
+  // millisecond a tick count would jump by.
+  std::unique_ptr<TSeTimer> timer;
+  se::StartStopwatch(timer);
+  float elapsed = 0.0f;
+  while (elapsed <= 0.0f) elapsed = se::ReadStopwatch(timer);
+  EXPECT_LT(elapsed, 0.001f);
+}
+
 TEST(SeDrawing, CountedCaptureNests) {
   QWidget a;
   QWidget b;

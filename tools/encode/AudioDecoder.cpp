@@ -1,8 +1,14 @@
 #include "tools/encode/AudioDecoder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/core/FileUtils.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,9 +30,33 @@ std::string AvError(int code) {
   return text;
 }
 
+// The demuxer reads the file through our descriptor: by name it would take
+// "concat:" or "http:" for a protocol, and a FIFO's open would wait for ever.
+int ReadFromFile(void* opaque, std::uint8_t* buffer, int size) {
+  const int fd = *static_cast<const int*>(opaque);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
+  const int fd = *static_cast<const int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat info;
+    return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
 }  // namespace
 
 struct AudioDecoder::State {
+  int fd = -1;
+  AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   SwrContext* resampler = nullptr;
@@ -45,6 +75,9 @@ struct AudioDecoder::State {
     swr_free(&resampler);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -55,11 +88,26 @@ std::unique_ptr<AudioDecoder> AudioDecoder::Open(const std::string& path, std::s
   std::unique_ptr<AudioDecoder> decoder(new AudioDecoder);
   decoder->state_ = std::make_unique<State>();
   State& s = *decoder->state_;
+  s.fd = OpenRegularFileForReading(path, error);
+  if (s.fd < 0) return nullptr;
+  constexpr int kReadSize = 64 << 10;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadSize));
+  if (buffer != nullptr)
+    s.io = avio_alloc_context(buffer, kReadSize, 0, &s.fd, ReadFromFile, nullptr, SeekInFile);
+  if (s.io == nullptr) av_free(buffer);
+  if (s.io != nullptr) s.format = avformat_alloc_context();
+  if (s.format == nullptr) {
+    error = "out of memory";
+    return nullptr;
+  }
+  s.format->pb = s.io;
+  // The name still guides the choice of the demuxer by its extension.
   int code = avformat_open_input(&s.format, path.c_str(), nullptr, nullptr);
   if (code < 0) {
     // No demuxer recognised the file: say so, not the library's "Invalid argument".
-    error = code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL) ? "it is not in an audio format this program reads"
-                                                                   : AvError(code);
+    error = code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL)
+                ? "it is not in an audio format this program reads"
+                : AvError(code);
     return nullptr;
   }
   if ((code = avformat_find_stream_info(s.format, nullptr)) < 0) {
@@ -93,8 +141,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::Open(const std::string& path, std::s
     av_channel_layout_copy(&in_layout, &s.codec->ch_layout);
   }
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  code = swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, kCdRate, &in_layout, s.codec->sample_fmt,
-                             s.codec->sample_rate, 0, nullptr);
+  code = swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, kCdRate, &in_layout,
+                             s.codec->sample_fmt, s.codec->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&in_layout);
   if (code < 0 || (code = swr_init(s.resampler)) < 0) {
     error = "its audio cannot be converted to CD audio: " + AvError(code);
@@ -120,8 +168,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::Open(const std::string& path, std::s
 // holds) into `pending`.
 namespace {
 
-bool Convert(SwrContext* resampler, const AVFrame* frame,
-                    std::vector<std::uint8_t>& pending, std::string& error) {
+bool Convert(SwrContext* resampler, const AVFrame* frame, std::vector<std::uint8_t>& pending,
+             std::string& error) {
   const int in_samples = frame != nullptr ? frame->nb_samples : 0;
   const int room = swr_get_out_samples(resampler, in_samples);
   if (room < 0) {
@@ -130,9 +178,9 @@ bool Convert(SwrContext* resampler, const AVFrame* frame,
   }
   pending.resize(static_cast<std::size_t>(room) * kCdFrameBytes + kCdFrameBytes);
   std::uint8_t* out[1] = {pending.data()};
-  const int made = swr_convert(resampler, out, room + 1,
-                               frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
-                               in_samples);
+  const int made = swr_convert(
+      resampler, out, room + 1,
+      frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, in_samples);
   if (made < 0) {
     error = AvError(made);
     return false;

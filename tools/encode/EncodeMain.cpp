@@ -6,6 +6,7 @@
 // blocks, with what was written closed so that the disc stays readable.
 
 #include <QFileInfo>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/core/AudioExchange.h"
 #include "recorder/xrAudio.h"
 #include "recorder/xrDrvLib.h"
+#include "recorder/xrSPTI.h"
 #include "tools/encode/AudioDecoder.h"
 
 namespace {
@@ -58,7 +60,12 @@ class EncodeRun {
     TSCSIDevice device;
     if (!device.InitializeASPI(true, "")) return Fail(0, "the drives cannot be reached: " + device.LastError);
     if (!SelectDrive(device, job->Drive.toStdString())) {
-      return Fail(0, "the drive \"" + job->Drive.toStdString() + "\" is not on this machine.");
+      const std::string name = "the drive \"" + job->Drive.toStdString() + "\"";
+      // A drive the machine has but that did not answer (another program
+      // holds it) is named with the reason.
+      const std::string why = ProbeError(job->Drive.toStdString());
+      if (!why.empty()) return Fail(0, name + " cannot be reached: " + why);
+      return Fail(0, name + " is not on this machine.");
     }
 
     std::vector<TAudioSource> sources;
@@ -128,7 +135,20 @@ class EncodeRun {
     return audio_exchange::ReadOrder(path_) == "Abort";
   }
 
-  // The drive as the program's drive list names it, or by its letter alone.
+  // The drive letter a job names: "E", "E:", or the letter of a drive id
+  // ("1:0:0,E: VENDOR..."); 0 when it names none.
+  static char LetterOf(const std::string& drive) {
+    std::string letter = drive;
+    if (const auto comma = letter.find(','); comma != std::string::npos && letter.find(':') < comma) {
+      letter = letter.substr(comma + 1, 2);
+    }
+    if (letter.size() == 2 && letter[1] == ':') letter.resize(1);
+    if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+  }
+
+  // The drive as the program's drive list names it, or by its letter alone
+  // (an id whose address changed still names its letter).
   static bool SelectDrive(TSCSIDevice& device, const std::string& drive) {
     for (const std::string& id : device.Devices) {
       if (id == drive) {
@@ -136,21 +156,20 @@ class EncodeRun {
         return true;
       }
     }
-    // Else by its letter: "E", "E:", or the letter of an id whose address
-    // changed ("1:0:0,E: VENDOR...").
-    std::string letter = drive;
-    if (const auto comma = letter.find(','); comma != std::string::npos && letter.find(':') < comma) {
-      letter = letter.substr(comma + 1, 2);
-    }
-    if (letter.size() == 2 && letter[1] == ':') letter.resize(1);
-    if (letter.size() != 1 || letter[0] == '?') return false;
+    const char letter = LetterOf(drive);
+    if (letter == 0) return false;
     for (const std::string& id : device.Devices) {
       device.SetDeviceID(id);
-      if (std::toupper(static_cast<unsigned char>(device.GetDriveLetter())) ==
-          std::toupper(static_cast<unsigned char>(letter[0])))
-        return true;
+      if (std::toupper(static_cast<unsigned char>(device.GetDriveLetter())) == letter) return true;
     }
     return false;
+  }
+
+  // Why the drive a job names did not answer when the drives were looked
+  // for; empty when it was not there at all.
+  static std::string ProbeError(const std::string& drive) {
+    const char letter = LetterOf(drive);
+    return letter == 0 ? std::string() : Spti().probeErrors[static_cast<std::size_t>(letter - 'A')];
   }
 
   QString path_;

@@ -2,13 +2,26 @@
 //
 // Builds an ISO 9660 + Joliet image of the folder SOURCE (its contents become
 // the root of the disc) and prints how long each step took.
+//
+// Exits 0 when the image holds all of SOURCE; 1 when no image was made (the
+// source or the boot file cannot be read, the image cannot be written); 2
+// for a bad command line; 3 when the image was made without some entries
+// of SOURCE, each named on stderr (an unreadable folder or file, a FIFO or
+// device, a name too long for the disc).
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/core/Dispatcher.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "recorder/xrCDBC.h"
 
 namespace {
@@ -17,10 +30,32 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+constexpr int kFailed = 1;
+constexpr int kIncomplete = 3;
+
 int Usage() {
   std::fprintf(stderr,
                "usage: mkimage [--threaded] [--no-joliet] [--boot FILE] [--volume NAME] SOURCE IMAGE\n");
   return 2;
+}
+
+// Why the folder cannot be the source of an image; empty when it can.
+std::string SourceFailure(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return SysErrorMessage(errno);
+  ::closedir(listing);
+  return {};
+}
+
+// Why the file cannot be the boot image; empty when it can.
+std::string BootFailure(const std::string& file) {
+  std::string reason;
+  const int fd = OpenRegularFileForReading(file, reason);
+  if (fd < 0) return reason;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && info.st_size == 0) reason = "The file is empty";
+  ::close(fd);
+  return reason;
 }
 
 }  // namespace
@@ -48,11 +83,28 @@ int main(int argc, char** argv) {
   }
   if (source.empty() || image.empty()) return Usage();
 
+  if (const std::string failure = SourceFailure(source); !failure.empty()) {
+    std::fprintf(stderr, "mkimage: cannot read the source folder \"%s\": %s\n", source.c_str(),
+                 failure.c_str());
+    return kFailed;
+  }
+  if (!boot.empty()) {
+    if (const std::string failure = BootFailure(boot); !failure.empty()) {
+      std::fprintf(stderr, "mkimage: cannot use the boot file \"%s\": %s\n", boot.c_str(), failure.c_str());
+      return kFailed;
+    }
+  }
+
   QueueDispatcher dispatcher;
   ScopedDispatcher scoped(dispatcher);
   TQCDBurner rec;
-  rec.OnDebugMessage = [](TSCSIDevice*, const std::string& message, std::uint8_t level) {
-    if (level >= 3) std::fprintf(stderr, "mkimage: %s\n", message.c_str());
+  // While the folder is added, the recorder warns (level 3 and up) of each
+  // entry it leaves out, and of nothing else.
+  std::atomic<int> warnings{0};
+  rec.OnDebugMessage = [&warnings](TSCSIDevice*, const std::string& message, std::uint8_t level) {
+    if (level < 3) return;
+    ++warnings;
+    std::fprintf(stderr, "mkimage: %s\n", message.c_str());
   };
   rec.InitCompilation(600000, 20000);
   rec.SetJolietFileSystem(joliet);
@@ -64,6 +116,7 @@ int main(int argc, char** argv) {
   }
   auto start = std::chrono::steady_clock::now();
   rec.AddDir("\\", source, "*.*", 63, true, false, false);
+  const int left_out = warnings.load();
   std::fprintf(stderr, "mkimage: added %d entries in %d folders in %.3f s\n", rec.GetFileCount(),
                rec.GetDirCount(), Seconds(start));
 
@@ -78,9 +131,20 @@ int main(int argc, char** argv) {
   dispatcher.RunUntil([&] { return done; }, std::chrono::hours(24));
   if (!error.empty()) {
     std::fprintf(stderr, "mkimage: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   std::fprintf(stderr, "mkimage: wrote %lld sectors in %.3f s\n", static_cast<long long>(rec.TrackSectors()),
                Seconds(start));
+  if (!boot.empty() && !rec.Bootable) {
+    // The file changed after it was checked.
+    std::fprintf(stderr, "mkimage: the boot file \"%s\" could not be read; the image has no boot record\n",
+                 boot.c_str());
+    return kFailed;
+  }
+  if (left_out > 0) {
+    std::fprintf(stderr, "mkimage: the image lacks the %d entr%s named above\n", left_out,
+                 left_out == 1 ? "y" : "ies");
+    return kIncomplete;
+  }
   return 0;
 }

@@ -2,18 +2,20 @@
 // virtual drives, puts a blank disc in or takes it out, shows what a disc
 // holds, and moves ISO images onto and off discs.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/DriveMap.h"
 #include "platform/devices/SgTarget.h"
+#include "platform/devices/VirtualFiles.h"
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/devices/VirtualStateFile.h"
 
@@ -30,6 +32,7 @@ const char* const kUsage =
     "  media                          the media a virtual recorder can hold\n"
     "  insert DRIVE MEDIUM            put a blank MEDIUM in (creates the drive's files)\n"
     "  eject DRIVE                    take the medium out\n"
+    "  close DRIVE                    close the tray, with the disc that is in it\n"
     "  show DRIVE                     sessions, tracks and free space of the disc\n"
     "  export DRIVE FILE.iso          write the disc's recorded data to an image file\n"
     "  import DRIVE FILE.iso MEDIUM [--appendable]\n"
@@ -37,7 +40,8 @@ const char* const kUsage =
     "                                 dvd-rom, else recorded as one closed session\n"
     "\n"
     "DRIVE is a disc image file (its state is IMAGE.state), a state file, or a\n"
-    "drive letter (E:) of a virtual drive the program uses (vdrive list).\n";
+    "drive letter (E:) of a virtual drive the program uses (vdrive list). Only\n"
+    "insert and import make a drive that does not exist yet.\n";
 
 struct UsageError {
   std::string message;
@@ -50,11 +54,7 @@ std::string Mib(std::uint64_t blocks) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open \"" + path + "\"");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadRegularFile(path, 1 << 20, {"", "a drive-map file"});
 }
 
 // The drives the program itself would see: the drive-map file's virtual
@@ -86,7 +86,13 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
     }
     throw Exception("The program has no virtual drive " + std::string(1, wanted) + ": (vdrive list shows its drives)");
   }
-  if (std::filesystem::exists(drive) && LooksLikeVirtualState(drive)) {
+  // A FIFO would hold the reading of it for ever, a folder has no medium.
+  struct stat info;
+  if (::stat(drive.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw Exception("\"" + drive + "\" is " + FileKindName(info.st_mode) +
+                    ", not a disc image or a state file");
+  }
+  if (LooksLikeVirtualState(drive)) {
     config.state_path = drive;
   } else {
     config.image_path = drive;
@@ -94,17 +100,65 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
   return config;
 }
 
-std::unique_ptr<VirtualRecorder> OpenDrive(const std::string& drive,
-                                           VirtualMedium initial = VirtualMedium::None) {
-  return VirtualRecorder::Open(ConfigFor(drive, initial));
+std::string StatePathOf(const VirtualRecorderConfig& config) {
+  return config.state_path.empty() ? config.image_path + ".state" : config.state_path;
+}
+
+bool IsLetter(const std::string& drive) {
+  return (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
+         std::isalpha(static_cast<unsigned char>(drive[0]));
+}
+
+// Whether the drive's files were made; a path that cannot be looked at (a
+// loop of links) raises.
+bool Made(const VirtualRecorderConfig& config) {
+  return PathExists(StatePathOf(config), {"the virtual recorder state", ""});
+}
+
+// A drive the command needs to exist already: a mistyped path must not
+// become a new drive.
+VirtualRecorderConfig ExistingDrive(const std::string& drive) {
+  VirtualRecorderConfig config = ConfigFor(drive);
+  if (!Made(config) && !IsLetter(drive)) {
+    throw Exception("There is no virtual drive \"" + drive + "\": \"" + StatePathOf(config) +
+                    "\" does not exist (vdrive insert or import makes a drive)");
+  }
+  return config;
 }
 
 // A drive only looked at: it may be in use by the program meanwhile.
 std::unique_ptr<VirtualRecorder> LookAtDrive(const std::string& drive) {
-  VirtualRecorderConfig config = ConfigFor(drive);
+  VirtualRecorderConfig config = ExistingDrive(drive);
   config.look_only = true;
   return VirtualRecorder::Open(config);
 }
+
+// The files of a drive that a command makes, removed again when the
+// command fails, so that a mistake leaves nothing behind. Declared before
+// the recorder, so that the recorder (which saves its state on the way out)
+// is gone first.
+class NewDriveFiles {
+ public:
+  explicit NewDriveFiles(const VirtualRecorderConfig& config) {
+    const std::string state = StatePathOf(config);
+    std::vector<std::string> files = {state, state + ".lock"};
+    if (!config.image_path.empty())
+      files.insert(files.end(), {config.image_path, config.image_path + ".audio"});
+    for (const std::string& path : files) {
+      std::error_code ignored;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) made_.push_back(path);
+    }
+  }
+  ~NewDriveFiles() {
+    for (const std::string& path : made_) ::unlink(path.c_str());
+  }
+  NewDriveFiles(const NewDriveFiles&) = delete;
+  NewDriveFiles& operator=(const NewDriveFiles&) = delete;
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::string> made_;
+};
 
 VirtualMedium MediumArgument(const std::string& name) {
   auto medium = ParseMedium(name);
@@ -193,6 +247,16 @@ int List(const std::vector<std::string>& files) {
 }
 
 int Show(const std::string& drive) {
+  if (IsLetter(drive)) {
+    const VirtualRecorderConfig config = ConfigFor(drive);
+    if (!Made(config)) {
+      std::cout << "Image:      " << config.image_path << "\n";
+      std::cout << "State:      " << StatePathOf(config) << "\n";
+      std::cout << "Medium:     not created yet (a blank " << SpecOf(config.initial_medium).display_name
+                << " goes in at its first use)\n";
+      return 0;
+    }
+  }
   auto recorder = LookAtDrive(drive);
   const VirtualDiscSummary s = recorder->Summary();
   std::cout << "Image:      " << recorder->ImagePath() << "\n";
@@ -246,17 +310,33 @@ int Run(const std::vector<std::string>& args) {
   if (command == "insert") {
     need(2, 2);
     const VirtualMedium medium = MediumArgument(args[2]);
-    auto recorder = OpenDrive(args[1], medium);
-    recorder->InsertBlank(medium);
-    std::cout << "Inserted a blank " << SpecOf(medium).display_name << " into " << recorder->ImagePath()
-              << "\n";
+    const VirtualRecorderConfig config = ConfigFor(args[1], medium);
+    NewDriveFiles made(config);
+    {
+      auto recorder = VirtualRecorder::Open(config);
+      recorder->InsertBlank(medium);
+      std::cout << "Inserted a blank " << SpecOf(medium).display_name << " into " << recorder->ImagePath()
+                << "\n";
+    }
+    made.Keep();
     return 0;
   }
-  if (command == "eject") {
+  if (command == "eject" || command == "close") {
     need(1, 1);
-    auto recorder = OpenDrive(args[1]);
-    recorder->RemoveMedium();
-    std::cout << "Ejected the medium of " << recorder->ImagePath() << "\n";
+    const VirtualRecorderConfig config = ExistingDrive(args[1]);
+    NewDriveFiles made(config);
+    {
+      auto recorder = VirtualRecorder::Open(config);
+      if (command == "eject") {
+        recorder->RemoveMedium();
+        std::cout << "Ejected the medium of " << recorder->ImagePath() << "\n";
+      } else {
+        recorder->CloseTray();
+        std::cout << "Closed the tray of " << recorder->ImagePath()
+                  << (recorder->Medium() == VirtualMedium::None ? " (it holds no disc)" : "") << "\n";
+      }
+    }
+    made.Keep();
     return 0;
   }
   if (command == "show") {
@@ -278,10 +358,15 @@ int Run(const std::vector<std::string>& args) {
       if (args[4] != "--appendable") throw UsageError{"unknown option " + args[4]};
       appendable = true;
     }
-    auto recorder = OpenDrive(args[1], medium);
-    recorder->ImportIso(args[2], medium, !appendable);
-    std::cout << "Imported " << args[2] << " as a " << SpecOf(medium).display_name << " ("
-              << recorder->Summary().status << ")\n";
+    const VirtualRecorderConfig config = ConfigFor(args[1], medium);
+    NewDriveFiles made(config);
+    {
+      auto recorder = VirtualRecorder::Open(config);
+      recorder->ImportIso(args[2], medium, !appendable);
+      std::cout << "Imported " << args[2] << " as a " << SpecOf(medium).display_name << " ("
+                << recorder->Summary().status << ")\n";
+    }
+    made.Keep();
     return 0;
   }
   throw UsageError{"unknown command \"" + command + "\""};

@@ -1,19 +1,25 @@
 #include "platform/core/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/tests/SpecialFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using special_files::FifoReader;
+using special_files::KindOf;
 
 class AtomicFileTest : public testing::Test {
  protected:
@@ -126,6 +132,121 @@ TEST_F(AtomicFileTest, ErrorsNameTheFileAndTheReason) {
   }
   EXPECT_THROW(ReadWholeFile(Path("none")), EFOpenError);
   EXPECT_THROW(ReadWholeFile(dir_), EReadError);
+}
+
+// A FIFO or a device cannot be replaced: the bytes go into it, and a link to
+// one stays a link. Nothing of the write is left beside it.
+TEST_F(AtomicFileTest, WritesIntoAFifoOrADeviceInPlace) {
+  special_files::HangGuard guard(60);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  {
+    FifoReader reader(Path("fifo"));
+    ASSERT_TRUE(reader.Opened());
+    WriteFileAtomically(Path("fifo"), kNew);
+    EXPECT_EQ(reader.Wait(), kNew);
+  }
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+
+  fs::create_symlink(Path("fifo"), Path("link"));
+  {
+    FifoReader reader(Path("fifo"));
+    WriteFileAtomically(Path("link"), "through the link");
+    EXPECT_EQ(reader.Wait(), "through the link");
+  }
+  EXPECT_EQ(KindOf(Path("link")), "link");
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+  EXPECT_EQ(OtherEntries("fifo"), 1);  // the link
+
+  const std::string null = special_files::DeviceLike(dir_, "null");
+  if (null.empty()) GTEST_SKIP() << "no device node to write to";
+  WriteFileAtomically(null, kNew);
+  EXPECT_EQ(KindOf(null), "character device");
+}
+
+// What cannot take the bytes is refused with the reason, promptly, and left
+// as it was.
+TEST_F(AtomicFileTest, RefusesWhatCannotTakeAFile) {
+  special_files::HangGuard guard(60);
+  ASSERT_EQ(mkfifo(Path("unread").c_str(), 0600), 0);
+  fs::create_directory(Path("folder"));
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Path("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string full = special_files::DeviceLike(dir_, "full");
+
+  struct Case {
+    std::string path;
+    std::string kind;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {Path("unread"), "fifo", "No process is reading the FIFO"},
+      {Path("folder"), "folder", "Is a directory"},
+      {socket_path, "socket", "Is a socket"},
+  };
+  if (!full.empty()) cases.push_back({full, "character device", "No space left on device"});
+  for (const Case& c : cases) {
+    try {
+      WriteFileAtomically(c.path, kNew);
+      ADD_FAILURE() << c.path << " took the bytes";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(KindOf(c.path), c.kind) << c.path;
+  }
+  close(listener);
+  // Nothing left beside them: only what the test made is in the folder.
+  const int made = 3 + (full.rfind(dir_, 0) == 0 ? 1 : 0);
+  EXPECT_EQ(OtherEntries(""), made);
+}
+
+// A reader that goes away in the middle makes the write fail; it does not
+// end the program with SIGPIPE.
+TEST_F(AtomicFileTest, AReaderGoneFailsTheWriteNotTheProgram) {
+  special_files::HangGuard guard(60);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ScopedAtomicWriteFault leave([reader](AtomicWriteStage stage, const std::string&) {
+    if (stage == AtomicWriteStage::TemporaryCreated) close(reader);
+  });
+  try {
+    WriteFileAtomically(Path("fifo"), kNew);
+    ADD_FAILURE() << "the write went through";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+}
+
+// Reading never waits on a FIFO and never reads a device without end.
+TEST_F(AtomicFileTest, ReadsOnlyRegularFiles) {
+  special_files::HangGuard guard(60);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink(Path("fifo"), Path("link"));
+  const std::string cases[][2] = {
+      {Path("fifo"), "Is a FIFO"},
+      {Path("link"), "Is a FIFO"},
+      {"/dev/zero", "Is a device"},
+      {dir_, "Is a directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    try {
+      ReadWholeFile(path);
+      ADD_FAILURE() << path << " was read";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

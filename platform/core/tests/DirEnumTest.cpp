@@ -268,9 +268,50 @@ TEST(FolderPathGuard, RefusesAFolderAlreadyOnThePath) {
   EXPECT_TRUE(guard.Enter(1, 11));
   EXPECT_FALSE(guard.Enter(1, 10));
   EXPECT_TRUE(guard.Enter(2, 10)) << "same inode on another device is another folder";
-  guard.Leave(2, 10);
-  guard.Leave(1, 11);
+  guard.Leave();
+  guard.Leave();
   EXPECT_TRUE(guard.Enter(1, 11)) << "a folder left may be entered again";
+}
+
+// A link to a folder that holds the walk's root, or holds a folder reached
+// through a link, leads back over the tree: the walk names it a Loop. A
+// link elsewhere is followed, as often as it is met.
+TEST(FolderPathGuard, FoldersHoldingTheRootOrALinkedFolderAreOnThePath) {
+  std::string pattern = (fs::temp_directory_path() / "direnum-up-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string top = pattern;
+  for (const char* file : {"/tree/a.txt", "/tree/deep/b.txt", "/outside/c.txt", "/elsewhere/d.txt"}) {
+    fs::create_directories(fs::path(top + file).parent_path());
+    std::ofstream(top + file) << "abc";
+  }
+  fs::create_directory_symlink(top, top + "/tree/deep/up");                  // the tree's parent
+  fs::create_directory_symlink("/", top + "/tree/root");                     // the top of everything
+  fs::create_directory_symlink(top + "/outside", top + "/tree/out");         // followed
+  fs::create_directory_symlink(top + "/outside", top + "/tree/deep/out2");   // followed again
+  fs::create_directory_symlink(top, top + "/outside/back");                  // holds the tree: a cycle
+  fs::create_directory_symlink(top + "/elsewhere", top + "/outside/away");   // followed
+  fs::create_directory_symlink(top + "/outside", top + "/elsewhere/round");  // holds where it came from
+
+  std::map<std::string, SkipReason> skipped;
+  Names visited;
+  WalkOptions options;
+  options.onSkip = [&](const std::string& path, SkipReason why) { skipped[path.substr(top.size())] = why; };
+  ASSERT_EQ(WalkDirectory(top + "/tree", options,
+                          [&](const std::string& path, const TSearchRec& rec) {
+                            if (!(rec.Attr & faDirectory)) visited.push_back(path.substr(top.size()));
+                            return WalkAction::Continue;
+                          }),
+            0);
+  std::sort(visited.begin(), visited.end());
+  EXPECT_EQ(visited, (Names{"/tree/a.txt", "/tree/deep/b.txt", "/tree/deep/out2/away/d.txt",
+                            "/tree/deep/out2/c.txt", "/tree/out/away/d.txt", "/tree/out/c.txt"}));
+  EXPECT_EQ(skipped, (std::map<std::string, SkipReason>{{"/tree/deep/out2/away/round", SkipReason::Loop},
+                                                        {"/tree/deep/out2/back", SkipReason::Loop},
+                                                        {"/tree/deep/up", SkipReason::Loop},
+                                                        {"/tree/out/away/round", SkipReason::Loop},
+                                                        {"/tree/out/back", SkipReason::Loop},
+                                                        {"/tree/root", SkipReason::Loop}}));
+  fs::remove_all(top);
 }
 
 }  // namespace

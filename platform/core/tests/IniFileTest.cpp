@@ -73,6 +73,10 @@ TEST_F(IniFileTest, ReadsTheHostsWay) {
     const std::string got = ini.ReadString(c.section, c.key, "<default>");
     EXPECT_EQ(got, c.expected ? c.expected : "<default>") << c.what;
     EXPECT_EQ(ini.ValueExists(c.section, c.key), c.expected != nullptr) << c.what;
+    // A snapshot answers by the same rules.
+    const TIniSnapshot snapshot(ini);
+    EXPECT_EQ(snapshot.ReadString(c.section, c.key, "<default>"), got) << c.what << " (snapshot)";
+    EXPECT_EQ(snapshot.ValueExists(c.section, c.key), c.expected != nullptr) << c.what << " (snapshot)";
   }
 }
 
@@ -142,6 +146,11 @@ TEST_F(IniFileTest, ListsSectionsKeysAndValues) {
   EXPECT_EQ(list.Text(), "Task0=Backup\r\nTask1=Music\r\nTask2=x\r\n");
   ini.ReadSection("missing", list);
   EXPECT_EQ(list.Count(), 0);
+  const TIniSnapshot snapshot(ini);
+  EXPECT_EQ(snapshot.Keys("task"), (std::vector<std::string>{"Task0", "Task1", "Task2"}));
+  EXPECT_EQ(snapshot.ReadString("TASK", "task0", ""), "Backup");
+  EXPECT_EQ(snapshot.ReadInteger("count", "value", 0), 2);
+  EXPECT_TRUE(snapshot.Keys("missing").empty());
   EXPECT_TRUE(ini.SectionExists("COUNT"));
   EXPECT_FALSE(ini.SectionExists("Empty"));  // the host counts keys
   EXPECT_FALSE(ini.SectionExists("missing"));

@@ -51,6 +51,7 @@
 namespace {
 
 constexpr unsigned kScsiCdromMajor = 11;
+constexpr std::uint8_t kRead10 = 0x28, kWrite10 = 0x2A;
 constexpr int kSgVersion = 30527;
 
 template <typename F>
@@ -81,6 +82,11 @@ struct Libc {
   ssize_t (*read)(int, void*, size_t) = Next<ssize_t (*)(int, void*, size_t)>("read");
   ssize_t (*pread)(int, void*, size_t, off_t) = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
   ssize_t (*pread64)(int, void*, size_t, off64_t) = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  ssize_t (*write)(int, const void*, size_t) = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  ssize_t (*pwrite)(int, const void*, size_t,
+                    off_t) = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  ssize_t (*pwrite64)(int, const void*, size_t,
+                      off64_t) = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
   off_t (*lseek)(int, off_t, int) = Next<off_t (*)(int, off_t, int)>("lseek");
   off64_t (*lseek64)(int, off64_t, int) = Next<off64_t (*)(int, off64_t, int)>("lseek64");
   char* (*realpath)(const char*, char*) = Next<char* (*)(const char*, char*)>("realpath");
@@ -155,14 +161,37 @@ class Preload {
       errno = error ? error : ENODEV;
       return -1;
     }
-    const std::string name = kMemfdPrefix + std::string(1, device.letter);
-    const int fd = ::memfd_create(name.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    const int fd = DriveFile(device.letter, flags);
     if (fd < 0) return -1;
     auto drive = std::make_shared<OpenDrive>();
     drive->device = &device;
     drive->target = std::move(target);
     std::lock_guard lock(mutex_);
     open_[fd] = std::move(drive);
+    return fd;
+  }
+
+  // The descriptor that stands for a drive: a memory file named for it,
+  // sealed so that no write lands in it (a write the library does not carry
+  // out to the drive fails instead of vanishing), and opened again with the
+  // program's access mode, so that the descriptor itself says whether it
+  // may write, after dup and exec too.
+  static int DriveFile(char letter, int flags) {
+    const std::string name = kMemfdPrefix + std::string(1, letter);
+    const int memory = ::memfd_create(name.c_str(), MFD_ALLOW_SEALING | MFD_CLOEXEC);
+    if (memory < 0) return -1;
+    Real().fcntl(memory, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+    const int access = (flags & O_ACCMODE) == O_RDONLY   ? O_RDONLY
+                       : (flags & O_ACCMODE) == O_WRONLY ? O_WRONLY
+                                                         : O_RDWR;
+    const std::string self = "/proc/self/fd/" + std::to_string(memory);
+    const int fd = Real().open(self.c_str(), access | (flags & O_CLOEXEC));
+    if (fd < 0) {
+      // Without /proc the memory file itself serves, open for both.
+      if ((flags & O_CLOEXEC) == 0) Real().fcntl(memory, F_SETFD, 0);
+      return memory;
+    }
+    Real().close(memory);
     return fd;
   }
 
@@ -449,6 +478,23 @@ std::uint64_t CapacityBlocks(OpenDrive& drive) {
   return std::uint64_t{last} + 1;
 }
 
+// READ(10) or WRITE(10) of whole 2048-byte blocks.
+ScsiCommand BlocksCommand(std::uint8_t opcode, std::uint32_t first, std::uint32_t count, std::uint8_t* data) {
+  ScsiCommand command;
+  command.cdb[0] = opcode;
+  command.cdb[2] = static_cast<std::uint8_t>(first >> 24);
+  command.cdb[3] = static_cast<std::uint8_t>(first >> 16);
+  command.cdb[4] = static_cast<std::uint8_t>(first >> 8);
+  command.cdb[5] = static_cast<std::uint8_t>(first);
+  command.cdb[7] = static_cast<std::uint8_t>(count >> 8);
+  command.cdb[8] = static_cast<std::uint8_t>(count);
+  command.cdb_length = 10;
+  command.direction = opcode == kWrite10 ? ScsiDirection::Out : ScsiDirection::In;
+  command.data = data;
+  command.data_length = count * 2048;
+  return command;
+}
+
 // Reads bytes of the disc as the block device does: whole blocks by
 // READ(10), the asked part copied out. Short at the end of the disc.
 ssize_t ReadAt(OpenDrive& drive, void* buffer, std::size_t count, std::uint64_t offset) {
@@ -464,24 +510,79 @@ ssize_t ReadAt(OpenDrive& drive, void* buffer, std::size_t count, std::uint64_t 
     const std::size_t skip = static_cast<std::size_t>(at % 2048);
     const std::uint32_t n =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunk, (skip + (count - done) + 2047) / 2048));
-    ScsiCommand command;
-    command.cdb[0] = 0x28;
-    command.cdb[2] = static_cast<std::uint8_t>(first >> 24);
-    command.cdb[3] = static_cast<std::uint8_t>(first >> 16);
-    command.cdb[4] = static_cast<std::uint8_t>(first >> 8);
-    command.cdb[5] = static_cast<std::uint8_t>(first);
-    command.cdb[8] = static_cast<std::uint8_t>(n);
-    command.cdb_length = 10;
-    command.direction = ScsiDirection::In;
-    command.data = blocks.data();
-    command.data_length = n * 2048;
-    if (!ReadCommand(drive, command).ok()) {
+    if (!ReadCommand(drive, BlocksCommand(kRead10, first, n, blocks.data())).ok()) {
       if (done > 0) break;
       errno = EIO;
       return -1;
     }
     const std::size_t take = std::min<std::size_t>(n * 2048 - skip, count - done);
     std::memcpy(static_cast<std::uint8_t*>(buffer) + done, blocks.data() + skip, take);
+    done += take;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Why the block device refuses writes to the disc in the drive, as an
+// errno; 0 when it takes them. The kernel writes through the block device
+// only to media the host overwrites in place, DVD-RAM and DVD+RW; the
+// sequential ones are written with MMC commands alone.
+int BlockWriteRefusal(OpenDrive& drive) {
+  // As the kernel does when the device opens: a medium that has just
+  // arrived reports so once, and the next command finds it ready.
+  ScsiResult ready = Run(drive, 0x00);
+  if (ready.delivered && ready.sense_key() == 0x06) ready = Run(drive, 0x00);
+  if (!ready.delivered) return EIO;
+  if (!ready.ok()) return ready.sense_key() == 0x02 && ready.asc() == 0x3A ? ENOMEDIUM : EIO;
+  std::uint8_t header[8] = {};
+  ScsiCommand command;
+  command.cdb[0] = 0x46;
+  command.cdb[8] = sizeof header;
+  command.cdb_length = 10;
+  command.direction = ScsiDirection::In;
+  command.data = header;
+  command.data_length = sizeof header;
+  if (!drive.target->Execute(command).ok()) return EIO;
+  const unsigned profile = (header[6] << 8) | header[7];
+  constexpr unsigned kDvdRam = 0x12, kDvdPlusRw = 0x1A;
+  return profile == kDvdRam || profile == kDvdPlusRw ? 0 : EROFS;
+}
+
+// Writes bytes of the disc as the block device does: whole blocks by
+// WRITE(10), the blocks a write covers only in part read first. Short at
+// the end of the disc; ENOSPC at it; EIO when the drive refuses the first
+// blocks.
+ssize_t WriteAt(OpenDrive& drive, const void* buffer, std::size_t count, std::uint64_t offset) {
+  if (count == 0) return 0;
+  if (const int refusal = BlockWriteRefusal(drive)) {
+    errno = refusal;
+    return -1;
+  }
+  const std::uint64_t size = CapacityBlocks(drive) * 2048;
+  if (offset >= size) {
+    errno = ENOSPC;
+    return -1;
+  }
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+  constexpr std::uint32_t kChunk = 32;
+  std::vector<std::uint8_t> blocks(kChunk * 2048);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    const auto first = static_cast<std::uint32_t>(at / 2048);
+    const std::size_t skip = static_cast<std::size_t>(at % 2048);
+    const std::size_t take = std::min<std::size_t>(kChunk * 2048 - skip, count - done);
+    const auto n = static_cast<std::uint32_t>((skip + take + 2047) / 2048);
+    const bool partial = skip != 0 || (skip + take) % 2048 != 0;
+    bool ok = !partial || ReadCommand(drive, BlocksCommand(kRead10, first, n, blocks.data())).ok();
+    if (ok) {
+      std::memcpy(blocks.data() + skip, static_cast<const std::uint8_t*>(buffer) + done, take);
+      ok = drive.target->Execute(BlocksCommand(kWrite10, first, n, blocks.data())).ok();
+    }
+    if (!ok) {
+      if (done > 0) break;
+      errno = EIO;
+      return -1;
+    }
     done += take;
   }
   return static_cast<ssize_t>(done);
@@ -825,6 +926,47 @@ EXPORT ssize_t read(int fd, void* buffer, size_t count) {
     return got;
   }
   return Real().read(fd, buffer, count);
+}
+
+// Writes to the drive write the disc where the block device would;
+// elsewhere they fail as there, never landing anywhere else.
+bool OpenForWriting(int fd) {
+  const int flags = Real().fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+EXPORT ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  if (const auto drive = FindDrive(fd)) {
+    if (!OpenForWriting(fd)) {
+      errno = EBADF;
+      return -1;
+    }
+    if (offset < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    return WriteAt(*drive, buffer, count, static_cast<std::uint64_t>(offset));
+  }
+  return Real().pwrite64(fd, buffer, count, offset);
+}
+
+EXPORT ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (FindDrive(fd)) return pwrite64(fd, buffer, count, offset);
+  return Real().pwrite(fd, buffer, count, offset);
+}
+
+EXPORT ssize_t write(int fd, const void* buffer, size_t count) {
+  if (const auto drive = FindDrive(fd)) {
+    if (!OpenForWriting(fd)) {
+      errno = EBADF;
+      return -1;
+    }
+    std::lock_guard lock(drive->mutex);
+    const ssize_t put = WriteAt(*drive, buffer, count, drive->position);
+    if (put > 0) drive->position += static_cast<std::uint64_t>(put);
+    return put;
+  }
+  return Real().write(fd, buffer, count);
 }
 
 EXPORT off64_t lseek64(int fd, off64_t offset, int whence) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/devices/tests/DeviceFixtures.h"
@@ -95,6 +96,34 @@ class PeerCheck : public testing::Test {
                  " LD_PRELOAD=" + preload_ + " timeout 300 " + command);
   }
 
+  // Fresh recorders for the two drives, formatting and blanking at once.
+  void UseMedia(VirtualMedium dvd, VirtualMedium cd) {
+    dir_.Write("DriveMap.ini", "[E]\nImage=e.img\nMedium=" + MediumKey(dvd) +
+                                   "\n\n[F]\nImage=f.img\nMedium=" + MediumKey(cd) + "\n");
+    for (const auto& [image, medium] : {std::pair{"e.img", dvd}, {"f.img", cd}}) {
+      std::filesystem::remove(dir_ / (std::string(image) + ".state"));
+      VirtualRecorderConfig config;
+      config.image_path = dir_ / image;
+      config.initial_medium = medium;
+      auto drive = VirtualRecorder::Open(config);
+      drive->InsertBlank(medium);
+      drive->SetTimingPercent(0);
+    }
+  }
+
+  // The recorder of a drive's image, for a look or a change between runs.
+  std::unique_ptr<VirtualRecorder> Recorder(const std::string& image, bool look_only = true) {
+    VirtualRecorderConfig config;
+    config.image_path = dir_ / image;
+    config.look_only = look_only;
+    return VirtualRecorder::Open(config);
+  }
+
+  std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+  }
+
   void ExpectSameTree(const std::string& extracted) {
     for (const char* file : {"readme.txt", "data/block.bin"}) {
       std::ifstream a(dir_ / ("src/" + std::string(file)), std::ios::binary);
@@ -102,7 +131,8 @@ class PeerCheck : public testing::Test {
       const std::string left((std::istreambuf_iterator<char>(a)), {});
       const std::string right((std::istreambuf_iterator<char>(b)), {});
       EXPECT_FALSE(left.empty());
-      EXPECT_EQ(left, right) << file << " read back from the disc differs";
+      EXPECT_TRUE(left == right) << file << " read back from the disc differs (" << right.size() << " bytes, "
+                                 << left.size() << " expected)";
     }
   }
 
@@ -304,7 +334,10 @@ TEST_F(PeerCheck, MediainfoNamesEachDvdMedium) {
 // cdrdao sends its no-data commands (REZERO UNIT, TEST UNIT READY) with no
 // transfer direction, which the kernel takes; it reads the TOC and session
 // layout of a two-session CD-R that wodim wrote and reports what the drive's
-// own summary holds.
+// own summary holds. cdrdao alone takes the next session to start a pre-gap
+// after the next writable address the drive reports with session at once
+// chosen: it names an address 150 blocks late, and the session it would
+// write there is refused with its cue sheet, before any block is sent.
 TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   if (!Installed("wodim") || !Installed("cdrdao"))
     GTEST_SKIP() << "wodim or cdrdao missing (Debian packages wodim, cdrdao)";
@@ -327,7 +360,7 @@ TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   EXPECT_OUTPUT(info, "Last Track           : 2");
   EXPECT_OUTPUT(info, "Appendable           : yes");
   EXPECT_OUTPUT(info, "Start of last session: " + std::to_string(second.start) + " (");
-  EXPECT_OUTPUT(info, "Start of new session : " + std::to_string(disc.next_writable) + " (");
+  EXPECT_OUTPUT(info, "Start of new session : " + std::to_string(disc.next_writable + 150) + " (");
 
   const Outcome toc = Client("cdrdao read-toc --session 2 --device " + cd_ + " --datafile s2.bin s2.toc");
   EXPECT_OUTPUT(toc, "Reading of toc data finished successfully.");
@@ -340,4 +373,219 @@ TEST_F(PeerCheck, CdrdaoReadsTheSessionsOfAMultiSessionCd) {
   EXPECT_NE(text.find("TRACK MODE1"), std::string::npos) << text;
   EXPECT_NE(text.find("length in bytes: " + std::to_string(std::uint64_t{second.size} * 2048)), std::string::npos)
       << text;
+
+  dir_.Write("third.toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"test.iso\"\n");
+  const Outcome third = Client("cdrdao write -n --force --multi --device " + cd_ + " third.toc");
+  EXPECT_NE(third.status, 0) << third.output;
+  VirtualRecorderConfig config;
+  config.image_path = dir_ / "c.img";
+  config.look_only = true;
+  EXPECT_EQ(VirtualRecorder::Open(config)->Summary().tracks.size(), 2u) << "nothing was written";
+}
+
+namespace {
+
+// Stereo 16-bit samples at 44.1 kHz behind the 44-byte header of a WAV file.
+std::string Wav(const std::string& pcm) {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto size = static_cast<std::uint32_t>(pcm.size());
+  return "RIFF" + le(36 + size, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
+         le(176400, 4) + le(4, 2) + le(16, 2) + "data" + le(size, 4) + pcm;
+}
+
+constexpr std::size_t kCdda = 2352;
+
+}  // namespace
+
+// Track at once, wodim and cdrskin send nothing but SYNCHRONIZE CACHE
+// between the tracks of a session. Three WAV files make three audio
+// tracks: cdparanoia finds them where they start and reads each back with
+// its samples and the 2-second pre-gap of silence of the track after it.
+// Two images make two data tracks, the second one readable at its start
+// after the first one's run-out and its own pre-gap. wodim lists only the
+// write modes the drive has.
+TEST_F(PeerCheck, TrackAtOnceBurnsOneTrackPerFile) {
+  for (const char* program : {"wodim", "cdrskin", "cdparanoia"}) {
+    if (!Installed(program))
+      GTEST_SKIP() << program << " missing (Debian packages wodim, cdrskin, cdparanoia)";
+  }
+  constexpr std::size_t kBlocks = 375;  // five seconds: wodim takes no track under four
+  // Noise: cdparanoia lines up its overlapping reads by content, which a
+  // pattern that repeats would mislead.
+  std::string pcm[3];
+  std::uint32_t noise = 12345;
+  for (int t = 0; t < 3; ++t) {
+    pcm[t].resize(kBlocks * kCdda);
+    for (char& byte : pcm[t]) {
+      noise = noise * 1664525u + 1013904223u;
+      byte = static_cast<char>(noise >> 24);
+    }
+    dir_.Write("t" + std::to_string(t + 1) + ".wav", Wav(pcm[t]));
+  }
+  for (const char* burn : {"wodim -v -audio -tao", "cdrskin -v -tao -audio"}) {
+    SCOPED_TRACE(burn);
+    UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+    const Outcome burned = Client(std::string(burn) + " gracetime=0 dev=" + cd_ + " t1.wav t2.wav t3.wav");
+    ASSERT_EQ(burned.status, 0) << burned.output;
+    if (std::string(burn).starts_with("wodim")) EXPECT_OUTPUT(burned, "Supported modes: TAO PACKET SAO\n");
+
+    const Outcome toc = Client("cdparanoia -d " + cd_ + " -Q");
+    EXPECT_OUTPUT(toc, "  1.      525 [00:07.00]        0 [00:00.00]");
+    EXPECT_OUTPUT(toc, "  2.      525 [00:07.00]      525 [00:07.00]");
+    EXPECT_OUTPUT(toc, "  3.      375 [00:05.00]     1050 [00:14.00]");
+    EXPECT_OUTPUT(toc, "TOTAL    1425 [00:19.00]");
+    for (int t = 1; t <= 3; ++t) std::filesystem::remove(dir_ / ("track0" + std::to_string(t) + ".cdda.wav"));
+    const Outcome read = Client("cdparanoia -d " + cd_ + " -q -B");
+    ASSERT_EQ(read.status, 0) << read.output;
+    for (int t = 0; t < 3; ++t) {
+      SCOPED_TRACE("track " + std::to_string(t + 1));
+      const std::string wav = ReadFile(dir_ / ("track0" + std::to_string(t + 1) + ".cdda.wav"));
+      ASSERT_GT(wav.size(), 44u);
+      const std::string silence(t < 2 ? 150 * kCdda : 0, '\0');
+      EXPECT_TRUE(wav.substr(44) == pcm[t] + silence)
+          << wav.size() - 44 << " bytes read back, " << pcm[t].size() + silence.size() << " expected";
+    }
+  }
+
+  // Data: the second image after the first one's two run-out blocks and
+  // its own pre-gap.
+  UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+  const Outcome second_image =
+      Shell("xorriso -as mkisofs -quiet -R -J -o " + (dir_ / "second.iso") + " " + (dir_ / "src/data"));
+  ASSERT_EQ(second_image.status, 0) << second_image.output;
+  EXPECT_OUTPUT(Client("wodim -v -tao -data gracetime=0 dev=" + cd_ + " test.iso second.iso"), "Fixating...");
+  const std::uint64_t first_blocks = std::filesystem::file_size(dir_ / "test.iso") / 2048;
+  const std::uint64_t second_start = first_blocks + 2 + 150;
+  const Outcome toc = Client("wodim -toc dev=" + cd_);
+  EXPECT_OUTPUT(toc, "first: 1 last 2");
+  char line[64];
+  std::snprintf(line, sizeof line, "track:   2 lba: %9ju", std::uintmax_t{second_start});
+  EXPECT_OUTPUT(toc, line);
+  const std::string second = ReadFile(dir_ / "second.iso");
+  const Outcome copy = Client("dd if=" + cd_ + " of=track2.bin bs=2048 skip=" + std::to_string(second_start) +
+                              " count=" + std::to_string(second.size() / 2048) + " status=none");
+  ASSERT_EQ(copy.status, 0) << copy.output;
+  EXPECT_TRUE(ReadFile(dir_ / "track2.bin") == second) << "the second track reads back as its image";
+}
+
+// A next session built from cdrskin's multi-session figures: they name the
+// address wodim and the drive's own summary name, whatever write type the
+// program left in page 05h when it asked, so the second session's tree,
+// which lies where the figures said, reads back whole.
+TEST_F(PeerCheck, CdrskinMultiSessionFiguresGiveAReadableNextSession) {
+  for (const char* program : {"wodim", "cdrskin", "isoinfo"}) {
+    if (!Installed(program))
+      GTEST_SKIP() << program << " missing (Debian packages wodim, cdrskin, genisoimage)";
+  }
+  UseMedia(VirtualMedium::DvdR, VirtualMedium::CdR);
+  EXPECT_OUTPUT(Client("cdrskin -v -tao -multi gracetime=0 dev=" + cd_ + " test.iso"), "burning done");
+  const std::uint32_t next = Recorder("f.img")->Summary().next_writable;
+  const Outcome cdrskin_ms = Client("cdrskin -msinfo dev=" + cd_ + " 2>/dev/null | tail -n 1");
+  const Outcome wodim_ms = Client("wodim -msinfo dev=" + cd_ + " 2>/dev/null | tail -n 1");
+  EXPECT_EQ(cdrskin_ms.output, "0," + std::to_string(next) + "\n");
+  EXPECT_EQ(wodim_ms.output, "0," + std::to_string(next) + "\n");
+  const std::string ms = cdrskin_ms.output.substr(0, cdrskin_ms.output.find('\n'));
+
+  dir_.Write("next/added.txt", "written in the second session\n");
+  EXPECT_OUTPUT(Client("xorriso -as mkisofs -R -J -M " + cd_ + " -C " + ms + " -o next.iso next"),
+                "completed successfully");
+  EXPECT_OUTPUT(Client("cdrskin -v -tao -multi gracetime=0 dev=" + cd_ + " next.iso"), "burning done");
+  const Outcome listing = Client("isoinfo -R -l -i " + cd_ + " -T " + std::to_string(next));
+  EXPECT_OUTPUT(listing, "added.txt");
+  EXPECT_OUTPUT(listing, "readme.txt");
+  EXPECT_OUTPUT(Client("xorriso -osirrox on -indev " + cd_ + " -extract / two"), "Extracted from ISO image");
+  ExpectSameTree(dir_ / "two");
+  EXPECT_EQ(ReadFile(dir_ / "two/added.txt"), "written in the second session\n");
+}
+
+// Programs that write the drive as a file (growisofs writes DVD-RAM with
+// pwrite64, dd writes what it is given) reach the disc where the block
+// device takes writes, in whole blocks or parts of them; elsewhere they
+// fail as there: a read-only descriptor, a sequential medium, an empty
+// drive. A way of writing the library does not carry out fails too, and
+// never lands anywhere but on the disc.
+TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
+  if (!Installed("growisofs") || !Installed("dd"))
+    GTEST_SKIP() << "growisofs or dd missing (Debian packages growisofs, coreutils)";
+  UseMedia(VirtualMedium::DvdRam, VirtualMedium::CdR);
+  const std::string iso = ReadFile(dir_ / "test.iso");
+  EXPECT_OUTPUT(Client("growisofs -Z " + dvd_ + "=test.iso"), "builtin_dd");
+  Recorder("e.img")->ExportIso(dir_ / "ram.iso");
+  EXPECT_TRUE(ReadFile(dir_ / "ram.iso").substr(0, iso.size()) == iso) << "the disc holds the image";
+  EXPECT_OUTPUT(Client("xorriso -osirrox on -indev " + dvd_ + " -extract / ram"), "Extracted from ISO image");
+  ExpectSameTree(dir_ / "ram");
+
+  // A formatted DVD+RW, written 1000 bytes at a time from byte 3000 on: the
+  // blocks written in part keep the rest of their bytes.
+  Recorder("e.img", false)->ImportIso(dir_ / "test.iso", VirtualMedium::DvdPlusRw);
+  dir_.Write("patch.bin", std::string(10007, 'P'));
+  const Outcome patched = Client("dd if=patch.bin of=" + dvd_ + " bs=1000 seek=3 conv=notrunc status=none");
+  EXPECT_EQ(patched.status, 0) << patched.output;
+  std::string expected = iso;
+  expected.replace(3000, 10007, std::string(10007, 'P'));
+  Recorder("e.img")->ExportIso(dir_ / "plus.iso");
+  EXPECT_TRUE(ReadFile(dir_ / "plus.iso").substr(0, expected.size()) == expected);
+
+  struct Refused {
+    const char* name;
+    std::string command;
+    std::string error;
+  } const refused[] = {
+      {"a CD-R", "dd if=test.iso of=" + cd_ + " bs=2048 status=none", "Read-only file system"},
+      {"a read-only descriptor", "bash -c 'exec 3<" + dvd_ + "; printf x >&3'", "Bad file descriptor"},
+      {"past the disc's end",
+       "dd if=patch.bin of=" + dvd_ +
+           " bs=2048 seek=" + std::to_string(SpecOf(VirtualMedium::DvdPlusRw).capacity) + " status=none",
+       "No space left on device"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const Outcome run = Client(r.command);
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(r.error), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Recorder("f.img")->Summary().status, "blank");
+  if (Installed("python3")) {
+    const Outcome gathered =
+        Client("python3 -c \"import os; os.writev(os.open('" + dvd_ + "', os.O_RDWR), [b'x'])\"");
+    EXPECT_NE(gathered.status, 0) << gathered.output;
+  }
+  Recorder("e.img", false)->RemoveMedium();
+  const Outcome empty = Client("dd if=patch.bin of=" + dvd_ + " bs=2048 status=none");
+  EXPECT_NE(empty.status, 0);
+  EXPECT_NE(empty.output.find("No medium found"), std::string::npos) << empty.output;
+}
+
+// READ DVD STRUCTURE as it reaches a program, byte by byte: the physical
+// format information (00h) and, on recordable media, the control data
+// zone's copy of it (10h) start with the medium's own book type.
+// dvd+rw-mediainfo is no judge here: it prints the byte its buffer held
+// before its first read of these structures.
+TEST_F(PeerCheck, EachDvdMediumNamesItsBook) {
+  struct Row {
+    VirtualMedium medium;
+    std::uint8_t book;
+  } const rows[] = {
+      {VirtualMedium::DvdRam, 0x1},          {VirtualMedium::DvdR, 0x2},
+      {VirtualMedium::DvdRwSequential, 0x3}, {VirtualMedium::DvdRwRestricted, 0x3},
+      {VirtualMedium::DvdPlusRw, 0x9},       {VirtualMedium::DvdPlusR, 0xA},
+      {VirtualMedium::DvdPlusRDl, 0xE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(MediumKey(row.medium));
+    UseMedia(row.medium, VirtualMedium::CdR);
+    for (const char* format : {"00", "10"}) {
+      const Outcome raw = Client("sg_raw -r 8 " + dvd_ + " ad 00 00 00 00 00 00 " + format + " 00 08 00 00");
+      ASSERT_EQ(raw.status, 0) << raw.output;
+      // The dump's first line: offset, then the bytes in hex.
+      const auto at = raw.output.find("\n 00     ");
+      ASSERT_NE(at, std::string::npos) << raw.output;
+      const unsigned byte4 = std::stoul(raw.output.substr(at + 9 + 4 * 3, 2), nullptr, 16);
+      EXPECT_EQ(byte4 >> 4, row.book) << "format " << format << "\n" << raw.output;
+    }
+  }
 }

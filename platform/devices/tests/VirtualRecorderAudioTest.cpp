@@ -112,6 +112,63 @@ TEST_F(VirtualAudio, TwoTracksWithPregapReadBackAfterReopen) {
   }
 }
 
+// Track at once, programs send nothing but SYNCHRONIZE CACHE between the
+// tracks of a session: the flush after a track's last block closes it, the
+// next one starts after its pre-gap (a data track's two run-out blocks
+// before that), and a CLOSE TRACK of the flushed track afterwards, as the
+// program's own audio writer sends it, is taken.
+TEST_F(VirtualAudio, EachFlushClosesTheTrackWrittenAtOnce) {
+  struct Case {
+    const char* name;
+    bool audio;
+    std::uint32_t gap;  // blocks from one track's data to the next one's
+  } const cases[] = {{"audio", true, 150}, {"data", false, 152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualRecorder& drive = Open(VirtualMedium::CdR, std::string(c.name) + ".img");
+    ASSERT_TRUE(mmc::ModeSelectPage(drive, c.audio ? AudioPage() : mmc::WriteParametersPage(1, 3)).ok());
+    constexpr std::uint32_t kBlocks = 20;
+    for (std::uint32_t track = 0; track < 3; ++track) {
+      const std::uint32_t start = track * (kBlocks + c.gap);
+      ASSERT_EQ(NextWritable(drive), start);
+      const mmc::Reply wrote =
+          c.audio ? WriteAudio(drive, start, Samples(kBlocks, static_cast<std::uint8_t>(track)))
+                  : mmc::Write10(drive, start, kBlocks, static_cast<std::uint8_t>(0x11 * (track + 1)));
+      ASSERT_TRUE(wrote.ok());
+      ASSERT_TRUE(mmc::SynchronizeCache(drive).ok());
+    }
+    EXPECT_TRUE(mmc::CloseTrackSession(drive, 1, 3).ok()) << "the flush closed it already";
+    EXPECT_EQ(mmc::CloseTrackSession(drive, 1, 5).sense(), mmc::Sense(5, 0x24, 0)) << "no such track";
+    ASSERT_TRUE(mmc::CloseTrackSession(drive, 2).ok());
+
+    const VirtualDiscSummary disc = drive.Summary();
+    ASSERT_EQ(disc.tracks.size(), 3u);
+    for (std::uint32_t track = 0; track < 3; ++track) {
+      EXPECT_EQ(disc.tracks[track].start, track * (kBlocks + c.gap));
+      EXPECT_EQ(disc.tracks[track].recorded, kBlocks);
+      EXPECT_EQ(disc.tracks[track].audio, c.audio);
+    }
+    const mmc::Reply toc = mmc::ReadToc(drive, 0);
+    ASSERT_TRUE(toc.ok());
+    EXPECT_EQ(toc.data[3], 3) << "last track";
+    if (c.audio) {
+      EXPECT_EQ(ReadCd(drive, kBlocks + c.gap, kBlocks).data, Samples(kBlocks, 1));
+    } else {
+      EXPECT_EQ(mmc::Read10(drive, kBlocks + c.gap, 1).data, std::vector<std::uint8_t>(2048, 0x22));
+    }
+  }
+
+  // A simulated track closes nothing; the next one starts where it did.
+  VirtualRecorder& dummy = Open(VirtualMedium::CdR, "dummy.img");
+  std::vector<std::uint8_t> page = AudioPage();
+  page[2] |= 0x10;
+  ASSERT_TRUE(mmc::ModeSelectPage(dummy, page).ok());
+  ASSERT_TRUE(WriteAudio(dummy, 0, Samples(5, 0)).ok());
+  ASSERT_TRUE(mmc::SynchronizeCache(dummy).ok());
+  EXPECT_EQ(NextWritable(dummy), 0u);
+  EXPECT_TRUE(dummy.Summary().tracks.empty());
+}
+
 TEST_F(VirtualAudio, AudioAndDataDoNotMix) {
   VirtualRecorder& drive = Open(VirtualMedium::CdR);
   // Raw blocks of a data track, 2048-byte blocks of an audio track.

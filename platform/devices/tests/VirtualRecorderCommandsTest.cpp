@@ -381,7 +381,8 @@ TEST_F(VirtualRecorderCommandsTest, ImportedDiscsAndExport) {
   }
   VirtualRecorder& drive = Open(VirtualMedium::CdR);
   drive.ImportIso(iso_path, VirtualMedium::CdRom);
-  EXPECT_EQ(Be16(&mmc::GetConfiguration(drive, 2, 0).data[6]), 0x08u);  // status commands pass a unit attention
+  // Status commands pass a unit attention.
+  EXPECT_EQ(Be16(&mmc::GetConfiguration(drive, 2, 0).data[6]), 0x08u);
   EXPECT_EQ(mmc::ReadCapacity(drive).sense(), mmc::Sense(6, 0x28, 0x00));
   EXPECT_EQ(Be32(&mmc::ReadCapacity(drive).data[0]), 5000u);
   mmc::Reply block = mmc::Read10(drive, 5000, 1);
@@ -414,8 +415,9 @@ TEST_F(VirtualRecorderCommandsTest, ImportedDiscsAndExport) {
 
 // CDs are written track at once, packet or session at once here: raw is
 // refused when chosen, so programs fall back instead of failing at the
-// first write; a DVD-R takes write type 2 (disc at once). A cue sheet
-// without session at once chosen is out of sequence.
+// first write, and so are the block types the drive cannot write, so that
+// programs list only the modes that work; a DVD-R takes write type 2 (disc
+// at once). A cue sheet without session at once chosen is out of sequence.
 TEST_F(VirtualRecorderCommandsTest, WriteTypesTheDriveCannotDoAreRefusedWhenChosen) {
   struct Case {
     VirtualMedium medium;
@@ -433,8 +435,39 @@ TEST_F(VirtualRecorderCommandsTest, WriteTypesTheDriveCannotDoAreRefusedWhenChos
     if (!c.accepted) EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
   }
   VirtualRecorder& cd = Open(VirtualMedium::CdR, "cd.img");
-  EXPECT_EQ(mmc::RunOut(cd, mmc::Cdb({0x5D, 0, 0, 0, 0, 0, 0, 0, 16, 0}), std::vector<std::uint8_t>(16, 0)).sense(),
-            mmc::Sense(5, 0x2C, 0));
+  // Block types on CD: what the drive writes of each write type. Nothing
+  // with sub-channel data (R16, R96P, R96R) and no mode 2 sector but form
+  // 1's; written at once, the cue sheet says what the blocks are.
+  struct Blocks {
+    std::uint8_t write_type, block_type;
+    bool accepted;
+  } const blocks[] = {
+      {1, 0, true},  {1, 8, true},  {1, 10, true},  {1, 1, false},  {1, 2, false},
+      {1, 3, false}, {1, 9, false}, {1, 11, false}, {1, 12, false}, {1, 13, false},
+      {0, 8, true},  {0, 10, true}, {0, 0, false},  {0, 2, false},  {2, 8, true},
+      {2, 0, true},  {2, 1, false}, {2, 2, false},  {2, 3, false},  {2, 10, false},
+  };
+  for (const Blocks& b : blocks) {
+    std::vector<std::uint8_t> page = mmc::WriteParametersPage(b.write_type, 0);
+    page[4] = b.block_type;
+    const mmc::Reply reply = mmc::ModeSelectPage(cd, page);
+    EXPECT_EQ(reply.ok(), b.accepted)
+        << "write type " << int(b.write_type) << ", block type " << int(b.block_type);
+    if (!b.accepted) EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
+  }
+  // A refused page leaves the one before it in force.
+  ASSERT_TRUE(mmc::SetWriteParameters(cd, 1, 0).ok());
+  std::vector<std::uint8_t> raw96 = mmc::WriteParametersPage(2, 0);
+  raw96[4] = 3;
+  ASSERT_FALSE(mmc::ModeSelectPage(cd, raw96).ok());
+  const mmc::Reply current = mmc::ModeSense10(cd, 0x05);
+  ASSERT_TRUE(current.ok());
+  EXPECT_EQ(current.data[8 + 2] & 0x0F, 1);
+  EXPECT_EQ(current.data[8 + 4], 8);
+
+  EXPECT_EQ(
+      mmc::RunOut(cd, mmc::Cdb({0x5D, 0, 0, 0, 0, 0, 0, 0, 16, 0}), std::vector<std::uint8_t>(16, 0)).sense(),
+      mmc::Sense(5, 0x2C, 0));
   // The drive says what it writes: session at once with test write, no raw.
   const mmc::Reply mastering = mmc::GetConfiguration(cd, 2, 0x002E);
   ASSERT_TRUE(mastering.ok());
@@ -496,6 +529,10 @@ TEST_F(VirtualRecorderCommandsTest, SessionAtOnceOnCdWritesFromTheFirstPregap) {
     SCOPED_TRACE(c.name);
     VirtualRecorder& drive = Open(VirtualMedium::CdR, "sao" + std::to_string(n++) + ".img");
     ASSERT_TRUE(mmc::SetWriteParameters(drive, 2, c.multi_session, c.test_write).ok());
+    // Before a cue sheet the invisible track starts where its data will.
+    const mmc::Reply invisible = mmc::ReadTrackInformation(drive, 0xFF);
+    EXPECT_EQ(Be32(&invisible.data[8]), 0u);
+    EXPECT_EQ(Be32(&invisible.data[12]), 0u);
     ASSERT_TRUE(SendCueSheet(drive, DataCueSheet(kBlocks)).ok());
     // The invisible track's next writable address is the first pre-gap.
     EXPECT_EQ(Be32(&mmc::ReadTrackInformation(drive, 0xFF).data[12]), pregap);
@@ -562,7 +599,14 @@ TEST_F(VirtualRecorderCommandsTest, LaterSessionAtOnceFollowsTheGap) {
   constexpr std::uint32_t kStart = 302 + 11400;
   constexpr std::uint32_t kBlocks = 40;
 
-  ASSERT_TRUE(mmc::SetWriteParameters(drive, 2, 3).ok());
+  // The next session's figures do not depend on the write type: programs
+  // build the next session's image from them before they choose one.
+  for (const std::uint8_t write_type : {1, 2}) {
+    ASSERT_TRUE(mmc::SetWriteParameters(drive, write_type, 3).ok());
+    const mmc::Reply invisible = mmc::ReadTrackInformation(drive, 0xFF);
+    EXPECT_EQ(Be32(&invisible.data[8]), kStart) << "write type " << int(write_type);
+    EXPECT_EQ(Be32(&invisible.data[12]), kStart) << "write type " << int(write_type);
+  }
   EXPECT_EQ(SendCueSheet(drive, DataCueSheet(kBlocks)).sense(), mmc::Sense(5, 0x26, 0));
   std::vector<std::uint8_t> sheet;
   CueEntry(sheet, 0x41, 0, 0, 0x14, -150);

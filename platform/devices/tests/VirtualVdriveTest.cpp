@@ -1,10 +1,17 @@
 // The vdrive tool, run as a user runs it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
 
 #include "platform/devices/tests/MmcTestUtil.h"
 #include "platform/devices/tests/VirtualRecorderTestFixture.h"
@@ -18,11 +25,12 @@ struct Outcome {
 
 class VdriveTest : public VirtualRecorderTestBase {
  protected:
-  // `environment` goes before the command, as `env` takes it.
+  // `environment` goes before the command, as `env` takes it. A vdrive
+  // that hangs is stopped after a while (status 124).
   Outcome Vdrive(const std::string& arguments, const std::string& environment = "") {
     const std::string tool = std::string(BURNER_BINARY_DIR) + "/bin/vdrive";
-    const std::string command =
-        "cd '" + dir_.string() + "' && env " + environment + " '" + tool + "' " + arguments + " 2>&1";
+    const std::string command = "cd '" + dir_.string() + "' && env " + environment + " timeout 60 '" + tool +
+                                "' " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;
@@ -32,6 +40,27 @@ class VdriveTest : public VirtualRecorderTestBase {
     const int raw = pclose(pipe);
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return outcome;
+  }
+
+  // The test folder's names, to show that a failure left nothing behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Slurp(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void MakeIso(const std::string& name, std::size_t blocks) {
+    std::ofstream iso(Path(name), std::ios::binary);
+    std::string data(blocks * 2048, 'i');
+    data.back() = 'z';
+    iso << data;
   }
 
   void SetUp() override {
@@ -143,6 +172,144 @@ TEST_F(VdriveTest, BadInputGivesAClearErrorAndAnExitCode) {
   Outcome pressed_import = Vdrive("import p.img small.iso dvd-rom");
   EXPECT_EQ(pressed_import.status, 0) << pressed_import.output;
   EXPECT_NE(Vdrive("show p.img").output.find("DVD-ROM (profile 0010h)"), std::string::npos);
+}
+
+// Each mistake gets its own words and exit code 1, and leaves no file
+// behind: a mistyped drive does not become a new one, and an import that
+// cannot be done does not leave a blank disc.
+TEST_F(VdriveTest, MistakesAreNamedAndLeaveNothingBehind) {
+  std::filesystem::create_directory(Path("adir"));
+  std::ofstream(Path("empty.iso")).close();
+  std::ofstream(Path("big.iso")).close();
+  std::filesystem::resize_file(Path("big.iso"), 800ull * 1024 * 1024);  // sparse
+  ASSERT_EQ(::mkfifo(Path("pipe.iso").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop.img.state", Path("loop.img.state"));
+  const std::string no_drive = "There is no virtual drive \"typo.img\": \"typo.img.state\" does not exist";
+  struct Case {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"import new.img adir cd-r", "\"adir\" is a folder, not an ISO image"},
+      {"import new.img missing.iso cd-r", "Cannot open \"missing.iso\": No such file or directory"},
+      {"import new.img empty.iso cd-r", "\"empty.iso\" is empty"},
+      {"import new.img big.iso cd-r", "\"big.iso\" needs 409600 blocks; a CD-R holds 359849"},
+      {"import new.img pipe.iso cd-r", "\"pipe.iso\" is a FIFO, not an ISO image"},
+      {"insert new.img dvd-rom", "import an image"},
+      {"show typo.img", no_drive},
+      {"eject typo.img", no_drive},
+      {"close typo.img", no_drive},
+      {"export typo.img out.iso", no_drive},
+      {"show loop.img", "Too many levels of symbolic links"},
+      {"eject loop.img", "Too many levels of symbolic links"},
+  };
+  const std::vector<std::string> before = Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Vdrive(c.arguments);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("vdrive: "), std::string::npos) << outcome.output;
+    // The refusal names the file and says it is a FIFO (the recorder and
+    // the tool word it each their own way).
+    const std::string named = c.says.substr(0, c.says.find(" is a FIFO"));
+    EXPECT_NE(outcome.output.find(named), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("FIFO"), std::string::npos) << outcome.output;
+    EXPECT_EQ(Names(), before);
+  }
+}
+
+TEST_F(VdriveTest, AFailedImportKeepsTheDiscThatWasIn) {
+  MakeIso("in.iso", 40);
+  ASSERT_EQ(Vdrive("import e.img in.iso dvd+r").status, 0);
+  std::ofstream(Path("empty.iso")).close();
+  const Outcome failed = Vdrive("import e.img empty.iso cd-r");
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  const Outcome show = Vdrive("show e.img");
+  EXPECT_NE(show.output.find("Medium:     DVD+R (profile 001Bh)"), std::string::npos) << show.output;
+  EXPECT_NE(show.output.find("    1        1           0          40  complete"), std::string::npos)
+      << show.output;
+}
+
+// Inputs that are FIFOs are refused at once; before, open() waited for a
+// writer that never came (the test's time-out would end the wait with 124).
+TEST_F(VdriveTest, FifosGivenAsInputsAreRefusedWithoutWaiting) {
+  ASSERT_EQ(Vdrive("insert f.img cd-r").status, 0);
+  std::filesystem::remove(Path("f.img"));
+  ASSERT_EQ(::mkfifo(Path("f.img").c_str(), 0600), 0);
+  ASSERT_EQ(Vdrive("insert g.img cd-r").status, 0);
+  std::filesystem::remove(Path("g.img.state"));
+  ASSERT_EQ(::mkfifo(Path("g.img.state").c_str(), 0600), 0);
+  struct Case {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"show f.img", "\"f.img\" is a FIFO, not a disc image or a state file"},
+      {"export f.img out.iso", "\"f.img\" is a FIFO, not a disc image or a state file"},
+      {"show f.img.state", "\"f.img\" is a FIFO, not a disc image"},
+      {"show g.img", "\"g.img.state\" is a FIFO, not a virtual recorder state file"},
+      {"export g.img out.iso", "\"g.img.state\" is a FIFO, not a virtual recorder state file"},
+      {"show g.img.state", "\"g.img.state\" is a FIFO, not a disc image or a state file"},
+  };
+  const std::vector<std::string> before = Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Vdrive(c.arguments);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    // The refusal names the file and says it is a FIFO (the recorder and
+    // the tool word it each their own way).
+    const std::string named = c.says.substr(0, c.says.find(" is a FIFO"));
+    EXPECT_NE(outcome.output.find(named), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("FIFO"), std::string::npos) << outcome.output;
+    EXPECT_EQ(Names(), before);
+  }
+}
+
+// An export goes where its path leads: through a link to the file it
+// names, and through a FIFO to whoever reads it, which stays a FIFO.
+TEST_F(VdriveTest, ExportFollowsLinksAndWritesThroughFifos) {
+  MakeIso("in.iso", 3);
+  ASSERT_EQ(Vdrive("import e.img in.iso cd-r").status, 0);
+  std::ofstream(Path("target.iso")) << "old";
+  std::filesystem::create_symlink("target.iso", Path("link.iso"));
+  const Outcome linked = Vdrive("export e.img link.iso");
+  ASSERT_EQ(linked.status, 0) << linked.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.iso")));
+  EXPECT_EQ(Slurp("target.iso"), Slurp("in.iso"));
+
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const Outcome unread = Vdrive("export e.img pipe");
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_NE(unread.output.find("FIFO"),
+            std::string::npos)
+      << unread.output;
+  auto reader = std::async(std::launch::async, [&] { return Slurp("pipe"); });
+  Outcome through;
+  for (int attempt = 0; attempt < 100; ++attempt) {  // until the reader has the FIFO open
+    through = Vdrive("export e.img pipe");
+    if (through.status == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(through.status, 0) << through.output;
+  EXPECT_EQ(reader.get(), Slurp("in.iso"));
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
+}
+
+// A tray left open (the program ejects after a burn) is closed from the
+// command line, with the disc still in it.
+TEST_F(VdriveTest, CloseShutsAnOpenTray) {
+  const Outcome help = Vdrive("--help");
+  EXPECT_NE(help.output.find("  close DRIVE "), std::string::npos) << help.output;
+  ASSERT_EQ(Vdrive("insert e.img cd-r").status, 0);
+  Reopen("e.img").OpenTray();
+  recorder_.reset();
+  EXPECT_NE(Vdrive("show e.img").output.find("Tray:       open"), std::string::npos);
+  const Outcome closed = Vdrive("close e.img");
+  ASSERT_EQ(closed.status, 0) << closed.output;
+  EXPECT_NE(closed.output.find("Closed the tray of e.img"), std::string::npos) << closed.output;
+  const Outcome show = Vdrive("show e.img");
+  EXPECT_NE(show.output.find("Tray:       closed"), std::string::npos) << show.output;
+  EXPECT_NE(show.output.find("Status:     blank"), std::string::npos) << show.output;
+  // The drive takes commands again: the disc is there.
+  EXPECT_TRUE(mmc::TestUnitReady(Reopen("e.img")).ok());
 }
 
 }  // namespace

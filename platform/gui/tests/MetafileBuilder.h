@@ -5,8 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -130,6 +131,34 @@ class EmfBuilder {
       }
     }
     return Raw(small ? 86 : 3, p);
+  }
+  // Region records: the region's rectangles as left, top, right, bottom.
+  using RegionRects = std::initializer_list<std::array<int64_t, 4>>;
+  EmfBuilder& FillRegion(int brushSlot, RegionRects rects) {
+    const std::vector<uint8_t> region = RegionData(rects);
+    std::vector<uint8_t> p;
+    for (int i = 0; i < 4; ++i) WmfBuilder::Put32(p, 0);  // bounds
+    WmfBuilder::Put32(p, uint32_t(region.size()));
+    WmfBuilder::Put32(p, uint32_t(brushSlot));
+    p.insert(p.end(), region.begin(), region.end());
+    return Raw(71, p);
+  }
+  EmfBuilder& ClipRegion(int mode, RegionRects rects) {
+    const std::vector<uint8_t> region = RegionData(rects);
+    std::vector<uint8_t> p;
+    WmfBuilder::Put32(p, uint32_t(region.size()));
+    WmfBuilder::Put32(p, uint32_t(mode));
+    p.insert(p.end(), region.begin(), region.end());
+    return Raw(75, p);
+  }
+  EmfBuilder& OffsetClip(int64_t dx, int64_t dy) { return Record(26, {dx, dy}); }
+  static std::vector<uint8_t> RegionData(RegionRects rects) {
+    std::vector<uint8_t> out;
+    for (uint32_t v : {32u, 1u, uint32_t(rects.size()), uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
+      WmfBuilder::Put32(out, v);
+    for (const auto& r : rects)
+      for (int64_t v : r) WmfBuilder::Put32(out, uint32_t(v));
+    return out;
   }
   EmfBuilder& Transform(float m11, float m12, float m21, float m22, float dx, float dy) {
     std::vector<uint8_t> p;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <QFile>
 #include <QProcess>
@@ -94,6 +95,44 @@ TEST(Metafile, EnhancedFrameTransformAndPathsMapOntoTheTarget) {
   EXPECT_EQ(At(image, 170, 30), 0xFF0000u);  // inside the triangle
   EXPECT_EQ(At(image, 130, 60), 0xFFFFFFu);  // below its diagonal
   EXPECT_EQ(At(image, 5, 5), 0xFFFFFFu);
+}
+
+TEST(Metafile, RegionsAsWideAsTheCoordinateRangeAreCutToThePicture) {
+  // Region records carry 32-bit rectangles, which may span more than any
+  // pixel rectangle holds; the picture is one inch at 96 pixels per inch.
+  constexpr int64_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    const char* name;
+    std::function<void(EmfBuilder&)> records;
+    QRgb centre, corner;
+  };
+  const Case cases[] = {
+      {"a region filled across the whole range covers the picture",
+       [](EmfBuilder& b) {
+         b.FillRegion(2, {{kMin, kMin, kMax, kMax}});
+       },
+       0xFF0000, 0xFF0000},
+      {"a clip across the whole range lets the square show",
+       [](EmfBuilder& b) {
+         b.ClipRegion(5, {{kMin, kMin, kMax, kMax}}).Rectangle(20, 20, 76, 76);
+       },
+       0xFF0000, 0xFFFFFF},
+      {"a clip moved off by the range twice stays off",
+       [](EmfBuilder& b) {
+         b.ClipRegion(5, {{0, 0, 96, 96}}).OffsetClip(kMax, kMax).OffsetClip(kMax, kMax).OffsetClip(2, 2);
+         b.Rectangle(20, 20, 76, 76);
+       },
+       0xFFFFFF, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b;
+    b.Pen(1, 5, 0, 0).Brush(2, 0, kRed).Select(1).Select(2);
+    c.records(b);
+    const QImage image = Load(b.File(0, 0, 2540, 2540, 8, 960, 254)).Render(QSize(96, 96), Qt::white);
+    EXPECT_EQ(At(image, 48, 48), c.centre);
+    EXPECT_EQ(At(image, 2, 93), c.corner);
+  }
 }
 
 TEST(Metafile, DamagedFilesAreRefusedAndShortRecordsSkipped) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QThread>
 #include <QUrl>
@@ -302,6 +305,49 @@ TEST(Sound, PlaysThroughAnInstalledPlayerAndStops) {
   EXPECT_EQ(fake.calls, (std::vector<QString>{"play /x.wav", "stop"}));
 }
 
+TEST(Sound, PauseHoldsThePlayerWhereItIsAndResumeGoesOnFromThere) {
+  QTemporaryDir tmp;
+  const QString bin = tmp.path() + "/bin";
+  QDir().mkpath(bin);
+  // A player that notes its start once and then a tick every 20 ms.
+  const QString log = tmp.path() + "/played";
+  WriteScript(bin + "/aplay", "echo start >> '" + log.toUtf8() + "'\nwhile :; do echo tick >> '" +
+                                  log.toUtf8() + "'; sleep 0.02; done\n");
+  WriteFile(tmp.path() + "/done.wav", "RIFF");
+  ProcessSoundPlayer player({bin});
+  EXPECT_FALSE(player.Pause());
+  EXPECT_FALSE(player.Resume());
+  auto ticks = [&] { return ReadFile(log).count("tick"); };
+  auto ticks_grow = [&] {
+    const qsizetype before = ticks();
+    return QTest::qWaitFor([&] { return ticks() > before + 2; }, 10000);
+  };
+  ASSERT_TRUE(player.Play(tmp.path() + "/done.wav")) << player.LastError().toStdString();
+  ASSERT_TRUE(ticks_grow());
+
+  ASSERT_TRUE(player.Pause());
+  EXPECT_TRUE(player.Paused());
+  EXPECT_TRUE(player.Playing());
+  EXPECT_FALSE(player.Pause());
+  QTest::qWait(100);  // a tick under way when the player was held lands
+  const qsizetype held = ticks();
+  QTest::qWait(300);
+  EXPECT_EQ(ticks(), held);
+
+  ASSERT_TRUE(player.Resume());
+  EXPECT_FALSE(player.Paused());
+  EXPECT_TRUE(ticks_grow());
+  // The same run went on: the player was not started again.
+  EXPECT_EQ(ReadFile(log).count("start"), 1);
+
+  // Stop ends a held player too.
+  ASSERT_TRUE(player.Pause());
+  player.Stop();
+  EXPECT_FALSE(player.Playing());
+  EXPECT_FALSE(player.Paused());
+  EXPECT_FALSE(player.Resume());
+}
+
 TEST(Power, RealRequestReportsRefusalAndTheFakeCounts) {
   QTemporaryDir tmp;
   const QString yes = tmp.path() + "/systemctl-ok";
@@ -374,7 +420,23 @@ TEST(Clipboard, TextAndNamedFormats) {
     EXPECT_EQ(clip.Data("Other"), QByteArray("x"));
     clip.SetText("only text");
     EXPECT_FALSE(clip.HasFormat("GIF Image"));
+
+    // Files, in their order, with text beside them; text alone is no file.
+    ClipboardContent files;
+    files.text = "/music/b.mp3\n/music/a b.mp3";
+    files.files = {"/music/b.mp3", "/music/a b.mp3"};
+    clip.SetContent(files);
+    EXPECT_EQ(clip.Files(), files.files);
+    EXPECT_EQ(clip.Text(), files.text);
+    clip.SetText("/music/b.mp3");
+    EXPECT_TRUE(clip.Files().isEmpty());
   }
+  // Another program's files arrive as a URL list; only local files count.
+  auto* mime = new QMimeData;
+  mime->setData("text/uri-list",
+                "file:///music/c%20d.mp3\r\nhttps://example.org/x\r\nfile:///music/e.mp3\r\n");
+  QGuiApplication::clipboard()->setMimeData(mime);
+  EXPECT_EQ(QtClipboard().Files(), (QStringList{"/music/c d.mp3", "/music/e.mp3"}));
 }
 
 TEST(Tray, WithoutATrayAVisibleStandInAnswersClicks) {

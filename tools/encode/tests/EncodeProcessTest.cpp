@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/core/AudioExchange.h"
+#include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
 
 extern char** environ;
@@ -96,11 +97,13 @@ class EncodeProcess : public ::testing::Test {
     ASSERT_TRUE(audio_exchange::WriteJob(exchange_, {tracks, drive}, true, &error)) << error.toStdString();
   }
 
-  int RunEncode(const std::vector<std::string>& args) {
+  // The exit status; a run past `seconds` is ended (status 124).
+  int RunEncode(const std::vector<std::string>& args, int seconds = 300) {
     std::string command = Q(encode_);
     for (const std::string& arg : args) command += " " + Q(arg);
     std::string out;
-    const int status = Shell("cd " + Q(dir_.string()) + " && timeout 300 " + command, &out);
+    const int status =
+        Shell("cd " + Q(dir_.string()) + " && timeout " + std::to_string(seconds) + " " + command, &out);
     output_ = out;
     return status;
   }
@@ -204,11 +207,19 @@ TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
       {{QString::fromStdString((dir_ / "gone.wav").string())}, "E:",
        "Error: track 1 (" + (dir_ / "gone.wav").string() + ") cannot be decoded: No such file or directory."},
       {{QString::fromStdString(wav)}, "Q:", "Error: the drive \"Q:\" is not on this machine."},
+      // Only regular files are tracks: a FIFO would hold the process in
+      // its open for ever, a device might never end.
+      {{QString::fromStdString(wav), QString::fromStdString((dir_ / "pipe.wav").string())}, "E:",
+       "Error: track 2 (" + (dir_ / "pipe.wav").string() + ") cannot be decoded: Is a FIFO, not a regular file."},
+      {{"/dev/zero"}, "E:", "Error: track 1 (/dev/zero) cannot be decoded: Is a device, not a regular file."},
+      {{QString::fromStdString(dir_.string())}, "E:",
+       "Error: track 1 (" + dir_.string() + ") cannot be decoded: Is a directory."},
   };
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.wav").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     WriteJob(c.tracks, c.drive);
-    EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+    EXPECT_EQ(RunEncode({kAccessCode}, 60), 1) << output_;
     const QString text = audio_exchange::ReadStatus(exchange_).Text;
     EXPECT_TRUE(text.startsWith(QString::fromStdString(c.text))) << text.toStdString();
     EXPECT_FALSE(text.contains("missing"));
@@ -217,62 +228,79 @@ TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
 }
 
 TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
-  // The track arrives through a pipe, so the test decides when the process
-  // has data: eight seconds (more than the decoder looks at before it
-  // starts), then the order, then the rest.
-  const std::string wav = Make("long.wav", "sine=frequency=500:duration=60", "-ac 2 -ar 44100 -c:a pcm_s16le");
-  const std::string pcm = ReadAll(wav);
-  const fs::path fifo = dir_ / "track.wav";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  WriteJob({QString::fromStdString(fifo.string())});
+  // Ten minutes of tone. The test holds the process still (SIGSTOP) once a
+  // few seconds are on the disc, gives the order and lets it go on, so the
+  // order always arrives in the middle of the track.
+  const std::string mp3 = Make("long.mp3", "sine=frequency=500:duration=600", "-ac 2 -ar 44100 -b:a 64k");
+  WriteJob({QString::fromStdString(mp3)});
 
   pid_t child = 0;
   char* argv[] = {encode_.data(), const_cast<char*>(kAccessCode), nullptr};
   ASSERT_EQ(::posix_spawn(&child, encode_.c_str(), nullptr, nullptr, argv, environ), 0);
-  ::signal(SIGPIPE, SIG_IGN);
-  const int feed = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(feed, 0);
-  auto send = [&](std::size_t from, std::size_t to) {
-    for (std::size_t at = from; at < to;) {
-      const ssize_t n = ::write(feed, pcm.data() + at, std::min<std::size_t>(65536, to - at));
-      if (n <= 0) return false;
-      at += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
-  const std::size_t first_part = 44 + 8 * 176400;
-  ASSERT_TRUE(send(0, first_part));
-  // A pipe has no length to count progress against: the disc's audio
-  // image shows how far the burn has come.
-  const fs::path written = dir_ / "e.img.audio";
-  auto burned = [&] { return fs::exists(written) ? fs::file_size(written) : 0; };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (burned() < 5 * 176400 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_GE(burned(), 5u * 176400);
+  // The disc's audio image shows how far the burn has come.
+  EXPECT_TRUE(held_process::WaitForSize((dir_ / "e.img.audio").string(), 5 * 176400));
+  ASSERT_TRUE(held_process::HoldStill(child, exchange_.toStdString()));
   EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(), "Burning track 1 of 1.");
-  ASSERT_TRUE(audio_exchange::WriteOrder(exchange_, "Abort"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  send(first_part, pcm.size());  // the process stops taking it once it has seen the order
-  ::close(feed);
+  EXPECT_TRUE(audio_exchange::WriteOrder(exchange_, "Abort"));
+  ::kill(child, SIGCONT);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(), "Burning is abort.");
 
-  // One closed track, less than the whole minute, on a closed disc.
+  // One closed track, less than the whole ten minutes, on a closed disc.
   const VirtualDiscSummary disc = Disc();
   EXPECT_EQ(disc.status, "complete");
   ASSERT_EQ(disc.tracks.size(), 1u);
   EXPECT_GE(disc.tracks[0].size, 300u);
-  EXPECT_LT(disc.tracks[0].size, 60u * 75);
+  EXPECT_LT(disc.tracks[0].size, 600u * 75);
   if (!CanReadBack()) GTEST_SKIP() << "cdparanoia is not installed or cannot be preloaded";
   std::string out;
   Paranoia("-Q", &out);
   EXPECT_NE(out.find("  1. "), std::string::npos) << out;
   EXPECT_EQ(out.find("  2. "), std::string::npos) << out;
+}
+
+// A drive that another program holds (here the test, as the program would
+// while it keeps its drive) or whose tray is open: the error names the
+// reason, where an empty text once followed the colon. Installed, the
+// process runs without the ASPI manager library beside it, and finds no
+// drive at all; beside the library it finds the drive map empty.
+TEST_F(EncodeProcess, ADriveThatCannotBeUsedIsNamedWithTheReason) {
+  const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
+  const std::string state = (dir_ / "e.img.state").string();
+  const std::string held = "E: The virtual recorder \"" + state + "\" is in use by another program";
+  const fs::path installed = dir_ / "installed";
+  fs::create_directory(installed);
+  fs::copy_file(encode_, installed / "burner-encode");
+  VirtualRecorderConfig config;
+  config.image_path = (dir_ / "e.img").string();
+  config.initial_medium = VirtualMedium::CdR;
+  {
+    auto holder = VirtualRecorder::Open(config);
+    struct Case {
+      std::string program;
+      std::string text;
+    } cases[] = {
+        {(installed / "burner-encode").string(),
+         "Error: the drives cannot be reached: NO CD OR DVD DRIVE ANSWERED: " + held},
+        {encode_, "Error: the drive \"E:\" cannot be reached: " + held},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.program);
+      WriteJob({QString::fromStdString(wav)});
+      encode_ = c.program;
+      EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+      EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(), c.text);
+    }
+    holder->OpenTray();
+  }
+  WriteJob({QString::fromStdString(wav)});
+  EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+  EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(),
+            "Error: The drive's tray is open: close it with a CD-R or CD-RW in it.");
+  EXPECT_FALSE(fs::exists(dir_ / "e.img.audio"));
 }
 
 }  // namespace

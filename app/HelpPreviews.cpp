@@ -1,0 +1,123 @@
+// The main window as the help pictures it, for gui-preview: the default skin,
+// a small compilation made of sample folders, and an explorer that shows a
+// scratch home folder instead of the machine's disks. "help-main-window" is
+// the data disc window, "help-main-window-iso" the image window and
+// "help-audio" the audio CD window.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "app/AppPreviews.h"
+#include "app/Audio.h"
+#include "app/Unit1.h"
+#include "app/Unit1Editor.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Preview.h"
+#include "platform/gui/TreeView.h"
+#include "shell/EwFileExplorer28List.h"
+#include "shell/EwFileExplorer28Tree.h"
+#include "shell/EwFileExplorer28Volumes.h"
+#include "skin/se_binding_bars.h"
+#include "skin/se_engine.h"
+
+namespace {
+
+// A home folder with documents, pictures and music (sparse files, so they
+// have sizes without taking the space), shown as the explorer's only disk.
+class SampleHome {
+ public:
+  // A plain name, as the compilation list shows the places files come from.
+  SampleHome() : dir_(QDir::tempPath() + "/home-XXXXXX") {
+    const struct {
+      const char* path;
+      qint64 size;
+    } files[] = {
+        {"Documents/Letters/To the bank.odt", 24576},
+        {"Documents/Letters/Thank you.odt", 18432},
+        {"Documents/Taxes 2024.pdf", 1843200},
+        {"Documents/Recipes.txt", 8192},
+        {"Pictures/Holiday/Harbour.jpg", 3250176},
+        {"Pictures/Holiday/Lighthouse.jpg", 2977792},
+        {"Pictures/Holiday/Sunset over the bay.jpg", 3514368},
+        {"Pictures/Holiday/Boats.jpg", 2811904},
+        {"Pictures/Garden.jpg", 2150400},
+        {"Music/Harbour Lights/01 Morning Tide.mp3", 6045696},
+    };
+    for (const auto& f : files) {
+      const QString path = dir_.filePath(f.path);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly)) file.resize(f.size);
+    }
+    volumes_.volumes = {{"Home", dir_.path() + "/", kDriveFixed}};
+  }
+  QString Path(const QString& relative) const { return dir_.filePath(relative); }
+  FakeVolumes& Volumes() { return volumes_; }
+
+ private:
+  QTemporaryDir dir_;
+  FakeVolumes volumes_;
+};
+
+SampleHome& Home() {
+  static SampleHome home;
+  static ScopedService<VolumeSource> shown(home.Volumes());
+  return home;
+}
+
+void UsePreviewDrive() {
+  static QTemporaryDir dir;
+  QFile map(dir.filePath("DriveMap.ini"));
+  if (map.open(QIODevice::WriteOnly)) map.write("[E]\nImage=preview.img\nMedium=DVD+R\n");
+  map.close();
+  ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
+}
+
+std::unique_ptr<TCustomForm> MainWindowWithCompilation(bool image_mode) {
+  SampleHome& home = Home();
+  UsePreviewDrive();
+  std::unique_ptr<TForm1> form(Create<TForm1>(nullptr));
+  const QString skin = QCoreApplication::applicationDirPath() + "/Skins/devoir.mskn";
+  form->SeSkinEngine1->SetSkinFile(skin.toStdString());
+  form->btnNewClick();
+  TTreeNode* disc = form->trvDir->Items()->GetFirstNode();
+  disc->SetText("Family Backup");
+  form->Editor().RenameFolder(disc, disc->Text());
+  // Documents at the top of the disc, the holiday pictures in a folder of
+  // the disc's own, which is what the list shows.
+  form->Editor().AddSources({home.Path("Documents")});
+  TTreeNode* photos = form->Editor().CreateFolder("Photos");
+  photos->SetText("Photos");
+  form->trvDir->SetSelected(photos);
+  form->Editor().AddSources({home.Path("Pictures/Holiday"), home.Path("Pictures/Garden.jpg")});
+  form->Dirlist->SelectPath(home.Path("Pictures"));
+  form->lbFiles->SetDirectory(home.Path("Pictures"));
+  if (image_mode) {
+    form->tbBurn->SetVisible(false);
+    form->tbISO->SetVisible(true);
+    form->tbISO->SetLeft(form->tbDrive->Left() + form->tbDrive->Width());
+    form->tbHelp->SetLeft(form->tbISO->Left() + form->tbISO->Width());
+  }
+  return std::unique_ptr<TCustomForm>(std::move(form));
+}
+
+std::unique_ptr<TCustomForm> AudioWindowOverSampleHome() {
+  SampleHome& home = Home();
+  std::unique_ptr<TCustomForm> form = AudioWindowPreview("devoir");
+  auto* audio = static_cast<TAudioForm*>(form.get());
+  audio->Dirlist->SelectPath(home.Path("Music/Harbour Lights"));
+  audio->lbFiles->SetDirectory(home.Path("Music/Harbour Lights"));
+  return form;
+}
+
+}  // namespace
+
+void RegisterHelpPreviews() {
+  RegisterPreviewWindow("help-main-window", [] { return MainWindowWithCompilation(false); });
+  RegisterPreviewWindow("help-main-window-iso", [] { return MainWindowWithCompilation(true); });
+  RegisterPreviewWindow("help-audio", [] { return AudioWindowOverSampleHome(); });
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# An audio CD from the audio window while the program runs: three tracks of
+# different formats (WAV, MP3 by lame, FLAC, made here) added through the
+# Add menu and the file dialog, burned to a virtual CD-R by the audio
+# burning process on the drive the program itself holds, the tray closed
+# again with the window's Eject button, and the disc ripped by cdparanoia:
+# each track is FFmpeg's decoding of its file, sample for sample, then
+# silence.
+# modes: openbox
+# known-failing: the click on the query box's No button misses since message boxes became the program's own; to be mended
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E cd-r
+show() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image E)"; }
+tray_is() { show | grep -q "^Tray: *$1\$"; }
+audio_tracks() { [ "$(show | grep -c ' complete, audio$')" = "$1" ]; }
+
+# Pink noise, not a tone: a reader that checks its reads by their overlap
+# can slip by whole periods in a pure tone.
+music="$HOME/music"
+mkdir -p "$music"
+noise() { # seed seconds options... file
+  local seed=$1 seconds=$2
+  shift 2
+  ffmpeg -nostdin -v error -y -f lavfi \
+    -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" "$@" ||
+    journey_fail "ffmpeg could not make a track"
+}
+noise 1 7 -ac 2 -ar 44100 -c:a pcm_s16le "$music/one.wav"
+noise 2 6 -ac 2 -ar 44100 -c:a pcm_s16le "$JOURNEY_OUT/two-source.wav"
+lame --quiet -b 128 "$JOURNEY_OUT/two-source.wav" "$music/two.mp3" || journey_fail "lame could not make the MP3"
+noise 3 5 -ac 1 -ar 48000 -c:a flac "$music/three.flac"
+tracks=("$music/one.wav" "$music/two.mp3" "$music/three.flac")
+
+journey_start_program
+start=$(journey_start_page)
+journey_click "$start" 158 168 # Audio CD
+audio=$(journey_window 'Burn Audio CD$')
+
+# Add, Add Files, and the file's path typed into the file dialog.
+for track in "${tracks[@]}"; do
+  before=$(journey_all_windows)
+  journey_click "$audio" 151 45
+  menu=$(journey_new_window "$before")
+  before=$(journey_all_windows)
+  journey_click "$menu" 40 12
+  dialog=$(journey_new_window "$before")
+  journey_type "$track"
+  journey_key Return
+  journey_wait_for "the file dialog to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $dialog"
+done
+journey_shot tracks-added "$audio"
+
+# Burn: the audio burning window follows the process to its end, and the
+# disc comes out as the options say.
+journey_click "$audio" 761 45
+burning=$(journey_window '^Burn audio CD$')
+JOURNEY_TIMEOUT=240 journey_wait_for "three audio tracks on the disc" audio_tracks 3
+journey_wait_for "the tray to open after the burn" tray_is open
+journey_shot burned "$burning"
+show >"$JOURNEY_OUT/show.txt"
+grep -q '^Status: *complete' "$JOURNEY_OUT/show.txt" || journey_fail "the disc is not closed: $(cat "$JOURNEY_OUT/show.txt")"
+grep -q 'cannot be reached' "$JOURNEY_OUT/burner.log" && journey_fail "the process could not reach the drive"
+
+# Done and Eject, then the audio window's Eject closes the tray again: the
+# program has its drive back.
+journey_click "$burning" 470 460
+journey_window_gone '^Burn audio CD$'
+journey_click "$audio" 635 45
+journey_wait_for "the tray to close" tray_is closed
+journey_shot tray-closed "$audio"
+
+# The user closes the program (the list is not saved), and the drive is
+# free for cdparanoia, which reads it through the preload library.
+journey_click "$audio" 1001 11
+query=$(journey_window '^Query')
+journey_click "$query" 154 40 # No
+journey_click "$start" 555 15
+journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+device=
+for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
+mkdir -p "$JOURNEY_OUT/rip"
+(cd "$JOURNEY_OUT/rip" && BURNER_PRELOAD_DEVICES="$device=E" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
+  cdparanoia -d "$device" -q -r -B 1-3) >"$JOURNEY_OUT/cdparanoia.log" 2>&1 ||
+  journey_fail "cdparanoia could not read the disc: $(tail -3 "$JOURNEY_OUT/cdparanoia.log")"
+for i in 0 1 2; do
+  ripped="$JOURNEY_OUT/rip/track0$((i + 1)).cdda.raw"
+  expected="$JOURNEY_OUT/expected$((i + 1)).pcm"
+  ffmpeg -nostdin -v error -i "${tracks[i]}" -f s16le -ac 2 -ar 44100 - >"$expected"
+  size=$(stat -c %s "$expected")
+  [ "$size" -gt $((4 * 176400)) ] || journey_fail "FFmpeg decoded little of ${tracks[i]}"
+  cmp -s -n "$size" "$expected" "$ripped" || journey_fail "track $((i + 1)) differs from FFmpeg's decoding of ${tracks[i]}"
+  # Then silence: the padding to a whole block and the next track's pre-gap.
+  tail -c +$((size + 1)) "$ripped" | cmp -s - <(head -c $(($(stat -c %s "$ripped") - size)) /dev/zero) ||
+    journey_fail "track $((i + 1)) holds more than its audio"
+done
+
+journey_pass

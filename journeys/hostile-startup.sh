@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# modes: openbox
+# A hostile start: the program runs from a folder nobody may write, its
+# schedule list claims 2147483647 tasks, and the user opens a task file of
+# random bytes. The start page must come up promptly, the file must be
+# refused in a box titled "Not a task file", and what the program keeps for
+# the user must land in the XDG folders, never beside the program.
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E dvd+rw
+
+# An installed copy of the program, made read-only. Root may write there all
+# the same, so the folder's listing before and after the run is what shows
+# that nothing went there.
+program="$JOURNEY_OUT/program"
+cp -a "$JOURNEY_BIN" "$program"
+chmod -R a-w "$program"
+trap 'chmod -R u+w "$program"; journey_cleanup' EXIT
+listing() { (cd "$program" && find . -printf '%p %y %s %T@\n' | sort); }
+listing >"$JOURNEY_OUT/program-before.txt"
+JOURNEY_BIN=$program
+
+mkdir -p "$XDG_DATA_HOME/burner/Schedule"
+printf '[Count]\nValue=2147483647\n' >"$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
+garbage="$HOME/garbage.tsk"
+head -c 4096 /dev/urandom >"$garbage"
+
+started=$SECONDS
+journey_start_program
+# Promptly: the list is read from what the file holds, not from its count.
+start=$(JOURNEY_TIMEOUT=30 journey_start_page)
+journey_log "start page and tips closed after $((SECONDS - started)) s"
+journey_shot start-page
+# The tips box's OK keeps the options: in the user's configuration folder.
+journey_wait_for "Option.ini in XDG_CONFIG_HOME" test -s "$XDG_CONFIG_HOME/burner/Option.ini"
+
+# Task > Open (the tool button) with the garbage file typed into the dialog.
+main=$(journey_open_data_window "$start")
+before=$(journey_all_windows)
+journey_click "$main" 63 65
+journey_new_window "$before" >/dev/null
+journey_type "$garbage"
+journey_shot open-dialog
+journey_key Return
+box=$(journey_window '^Not a task file')
+journey_shot refused
+journey_geometry "$box"
+journey_click "$box" $((WW / 2)) $((WH - 25))
+journey_window_gone '^Not a task file'
+journey_assert "the main window went away" test -n "$(journey_windows 'Burn Data CD/DVD')"
+
+# The program ends: the main window's close, then the start page's.
+journey_click "$main" 986 11
+start=$(journey_window '^Vantor All to CD DVD Burner$')
+journey_click "$start" 555 15
+journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+
+listing >"$JOURNEY_OUT/program-after.txt"
+journey_assert "something was written beside the program (program-before.txt, program-after.txt)" \
+  cmp -s "$JOURNEY_OUT/program-before.txt" "$JOURNEY_OUT/program-after.txt"
+journey_assert "the schedule list left the user's folder" \
+  test -s "$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
+journey_pass

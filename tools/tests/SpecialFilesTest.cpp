@@ -1,0 +1,423 @@
+// The command-line tools run as a user runs them, given FIFOs, devices,
+// links, folders and unreadable files where they expect plain files. Every
+// run has a time limit, so a tool that waits for ever fails its test.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/tests/SpecialFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using special_files::FifoReader;
+using special_files::KindOf;
+
+constexpr int kSectorSize = 2048;
+constexpr int kTimedOut = 124;  // timeout(1)'s status for a run it ended
+
+std::string Q(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// An image's volume descriptors, as a reader of the disc finds them.
+bool LooksLikeAnImage(const std::string& bytes) {
+  return bytes.size() >= 18 * kSectorSize && bytes.size() % kSectorSize == 0 &&
+         bytes.compare(16 * kSectorSize + 1, 5, "CD001") == 0;
+}
+
+struct Outcome {
+  int status = -1;     // the exit status, 128 + the signal for a killed tool
+  std::string output;  // stdout and stderr together
+};
+
+class ToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tools-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    const char* bin = std::getenv("BURNER_BIN_DIR");
+    bin_ = bin != nullptr ? bin : BURNER_BINARY_DIR "/bin";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    // Folders a test closed to everyone must open again to be removed.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs a tool of build/bin in the test's folder, for at most a minute.
+  // `as_user` runs it as an ordinary user when the test runs as root, for
+  // whom no permission bit would make a folder unreadable.
+  Outcome Run(const std::string& tool, const std::vector<std::string>& args, bool as_user = false,
+              const std::string& program = {}) {
+    std::string command = "cd " + Q(dir_.string()) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
+    if (as_user && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    command += Q(program.empty() ? bin_ + "/" + tool : program);
+    for (const std::string& arg : args) command += " " + Q(arg);
+    Outcome outcome;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      outcome.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    return outcome;
+  }
+
+  // Lets an ordinary user (see Run) into the test's folder.
+  void OpenToUsers() const {
+    fs::permissions(dir_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  }
+
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+  void MakeFifo(const std::string& name) const { ASSERT_EQ(::mkfifo(Path(name).c_str(), 0666), 0); }
+
+  fs::path dir_;
+  std::string bin_;
+};
+
+// --- mkimage -------------------------------------------------------------------
+
+class Mkimage : public ToolTest {
+ protected:
+  // A small source folder: two files and a subfolder.
+  void MakeSource(const std::string& name) {
+    fs::create_directories(Path(name + "/sub"));
+    Write(name + "/alpha.txt", "alpha contents\n");
+    Write(name + "/sub/beta.txt", "beta contents\n");
+  }
+};
+
+// A source that is no readable folder makes no image: exit 1, the reason,
+// and an image already at the target stays as it was.
+TEST_F(Mkimage, MakesNoImageOfASourceItCannotRead) {
+  Write("file.txt", "a file\n");
+  MakeFifo("fifo");
+  fs::create_directory(Path("closed"));
+  fs::permissions(Path("closed"), fs::perms::none);
+  fs::create_directory(Path("out"));
+  fs::permissions(Path("out"), fs::perms::all);
+  Write("out/old.iso", "the old image");
+  OpenToUsers();
+  const struct {
+    std::string source;
+    std::string reason;
+  } cases[] = {
+      {"missing", "No such file or directory"},
+      {"file.txt", "Not a directory"},
+      {"fifo", "Not a directory"},
+      {"closed", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run("mkimage", {c.source, "out/old.iso"}, true);
+    EXPECT_EQ(run.status, 1) << c.source << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, "cannot read the source folder \"" + c.source + "\": " + c.reason))
+        << run.output;
+    EXPECT_EQ(ReadAll(Path("out/old.iso")), "the old image") << c.source;
+  }
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+  EXPECT_EQ(fs::directory_iterator(Path("out"))->path().filename(), "old.iso");  // nothing beside it
+}
+
+// What the walk leaves out (an unreadable folder, a FIFO, a dangling link)
+// is named, and the exit status says the image lacks it. A FIFO is never
+// opened, so it holds nothing up.
+TEST_F(Mkimage, NamesWhatItLeavesOutAndSaysSoInItsStatus) {
+  MakeSource("src");
+  const Outcome whole = Run("mkimage", {"src", "whole.iso"});
+  EXPECT_EQ(whole.status, 0) << whole.output;
+  EXPECT_TRUE(LooksLikeAnImage(ReadAll(Path("whole.iso"))));
+
+  fs::create_directory(Path("src/closed"));
+  Write("src/closed/hidden.txt", "not readable\n");
+  fs::permissions(Path("src/closed"), fs::perms::none);
+  MakeFifo("src/pipe");
+  fs::create_symlink(Path("nowhere"), Path("src/dangling"));
+  fs::create_directory(Path("out"));
+  fs::permissions(Path("out"), fs::perms::all);
+  OpenToUsers();
+  const Outcome run = Run("mkimage", {"src", "out/part.iso"}, true);
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_TRUE(Contains(run.output, "src/closed")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "src/pipe")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "src/dangling")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "the image lacks the 3 entries named above")) << run.output;
+  const std::string image = ReadAll(Path("out/part.iso"));
+  EXPECT_TRUE(LooksLikeAnImage(image));
+  EXPECT_TRUE(Contains(image, "alpha contents"));
+  EXPECT_TRUE(Contains(image, "beta contents"));
+  EXPECT_EQ(KindOf(Path("src/pipe")), "fifo");
+}
+
+// A boot file that cannot be read makes no image rather than one that
+// cannot boot; a good one gives the boot record.
+TEST_F(Mkimage, RefusesABootFileItCannotRead) {
+  MakeSource("src");
+  MakeFifo("boot-fifo");
+  fs::create_directory(Path("boot-folder"));
+  Write("empty.img", "");
+  const struct {
+    std::string boot;
+    std::string reason;
+  } cases[] = {
+      {"missing.img", "No such file or directory"},
+      {"boot-folder", "Is a directory"},
+      {"boot-fifo", "Is a FIFO, not a regular file"},
+      {"empty.img", "The file is empty"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run("mkimage", {"--boot", c.boot, "src", "boot.iso"});
+    EXPECT_EQ(run.status, 1) << c.boot << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, "cannot use the boot file \"" + c.boot + "\": " + c.reason))
+        << run.output;
+    EXPECT_FALSE(fs::exists(Path("boot.iso"))) << c.boot;
+  }
+  EXPECT_EQ(KindOf(Path("boot-fifo")), "fifo");
+
+  Write("boot.img", std::string(4 * kSectorSize, 'b'));
+  const Outcome run = Run("mkimage", {"--boot", "boot.img", "src", "boot.iso"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string image = ReadAll(Path("boot.iso"));
+  ASSERT_TRUE(LooksLikeAnImage(image));
+  EXPECT_EQ(image.compare(17 * kSectorSize + 7, 23, "EL TORITO SPECIFICATION"), 0);
+}
+
+// The image goes into a FIFO or a device as it is written; a link leads to
+// what it names and stays a link. What cannot take an image fails the run
+// and is left as it was. Both ways of writing an image behave the same.
+TEST_F(Mkimage, WritesIntoFifosAndDevicesAndFollowsLinks) {
+  MakeSource("src");
+  MakeFifo("fifo");
+  MakeFifo("unread");
+  fs::create_directory(Path("folder"));
+  fs::create_symlink(Path("fifo"), Path("to-fifo"));
+  fs::create_symlink("real.iso", Path("to-file"));
+  Write("real.iso", "the old image");
+  const std::string full = special_files::DeviceLike(dir_.string(), "full");
+
+  for (const std::vector<std::string> mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"--threaded"}}) {
+    SCOPED_TRACE(mode.empty() ? "direct" : "threaded");
+    const auto args = [&](const std::string& target) {
+      std::vector<std::string> all = mode;
+      all.insert(all.end(), {"src", target});
+      return all;
+    };
+    for (const std::string target : {"fifo", "to-fifo"}) {
+      FifoReader reader(Path("fifo"));
+      ASSERT_TRUE(reader.Opened());
+      const Outcome run = Run("mkimage", args(target));
+      EXPECT_EQ(run.status, 0) << target << ": " << run.output;
+      const std::string& image = reader.Wait();
+      EXPECT_TRUE(reader.Closed());
+      EXPECT_TRUE(LooksLikeAnImage(image)) << target << ": " << image.size() << " bytes";
+      EXPECT_TRUE(Contains(image, "beta contents"));
+    }
+    EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+    EXPECT_EQ(KindOf(Path("to-fifo")), "link");
+
+    const Outcome linked = Run("mkimage", args("to-file"));
+    EXPECT_EQ(linked.status, 0) << linked.output;
+    EXPECT_EQ(KindOf(Path("to-file")), "link");
+    EXPECT_TRUE(LooksLikeAnImage(ReadAll(Path("real.iso"))));
+
+    struct Refused {
+      std::string target;
+      std::string reason;
+      std::string kind;
+    };
+    std::vector<Refused> refused = {
+        {Path("unread"), "No process is reading the FIFO", "fifo"},
+        {Path("folder"), "Is a directory", "folder"},
+    };
+    if (!full.empty()) refused.push_back({full, "No space left on device", "character device"});
+    for (const Refused& r : refused) {
+      const Outcome run = Run("mkimage", args(r.target));
+      EXPECT_EQ(run.status, 1) << r.target << ": " << run.output;
+      EXPECT_TRUE(Contains(run.output, r.reason)) << run.output;
+      EXPECT_EQ(KindOf(r.target), r.kind);
+    }
+  }
+  // No part file is left anywhere.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(Contains(entry.path().filename().string(), ".part")) << entry.path();
+}
+
+// --- skinc ---------------------------------------------------------------------
+
+class Skinc : public ToolTest {
+ protected:
+  // A copy of one of our skin sources.
+  void CopySource(const std::string& name) {
+    fs::copy(fs::path(BURNER_SOURCE_DIR) / "resources/skins/slate", Path(name), fs::copy_options::recursive);
+  }
+};
+
+// A FIFO where the source names a picture, or as the source text itself,
+// is refused at once; it would otherwise hold skinc in its open for ever.
+TEST_F(Skinc, RefusesAFifoForItsInputs) {
+  CopySource("src");
+  ASSERT_TRUE(fs::remove(Path("src/frame.png")));
+  MakeFifo("src/frame.png");
+  MakeFifo("text.txt");
+  const struct {
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {"src/skin.txt", "Picture src/frame.png cannot be read: Is a FIFO, not a regular file"},
+      {"text.txt", "Is a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run("skinc", {c.source, "out.mskn"});
+    EXPECT_EQ(run.status, 1) << c.source << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+    EXPECT_FALSE(fs::exists(Path("out.mskn")));
+  }
+  EXPECT_EQ(KindOf(Path("src/frame.png")), "fifo");
+  EXPECT_EQ(KindOf(Path("text.txt")), "fifo");
+}
+
+// A skin compiled to a link to a FIFO goes into the FIFO, byte for byte
+// what a regular file gets; the link and the FIFO stay. A full device fails
+// the run.
+TEST_F(Skinc, WritesThroughALinkIntoAFifo) {
+  CopySource("src");
+  const Outcome plain = Run("skinc", {"src/skin.txt", "plain.mskn"});
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  MakeFifo("fifo");
+  fs::create_symlink(Path("fifo"), Path("link.mskn"));
+  {
+    FifoReader reader(Path("fifo"));
+    const Outcome run = Run("skinc", {"src/skin.txt", "link.mskn"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(reader.Wait(), ReadAll(Path("plain.mskn")));
+  }
+  EXPECT_EQ(KindOf(Path("link.mskn")), "link");
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+
+  const std::string full = special_files::DeviceLike(dir_.string(), "full");
+  if (full.empty()) GTEST_SKIP() << "no device node to write to";
+  fs::create_symlink(full, Path("full.mskn"));
+  const Outcome run = Run("skinc", {"src/skin.txt", "full.mskn"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "No space left on device")) << run.output;
+  EXPECT_EQ(KindOf(full), "character device");
+}
+
+// --- vdrive export ---------------------------------------------------------------
+
+// An exported disc goes into a FIFO as it is read; what cannot take it fails
+// the export and is left as it was.
+TEST_F(ToolTest, VdriveExportWritesIntoAFifo) {
+  std::string data(40 * kSectorSize, 'x');
+  data.back() = 'z';
+  Write("in.iso", data);
+  const Outcome insert = Run("vdrive", {"insert", "e.img", "cd-rw"});
+  ASSERT_EQ(insert.status, 0) << insert.output;
+  const Outcome import = Run("vdrive", {"import", "e.img", "in.iso", "dvd+r"});
+  ASSERT_EQ(import.status, 0) << import.output;
+
+  MakeFifo("fifo");
+  fs::create_symlink(Path("fifo"), Path("link.iso"));
+  {
+    FifoReader reader(Path("fifo"));
+    const Outcome run = Run("vdrive", {"export", "e.img", "link.iso"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(reader.Wait(), data);
+  }
+  EXPECT_EQ(KindOf(Path("link.iso")), "link");
+  EXPECT_EQ(KindOf(Path("fifo")), "fifo");
+
+  MakeFifo("unread");
+  std::vector<std::pair<std::string, std::string>> refused = {{Path("unread"), "fifo"}};
+  const std::string full = special_files::DeviceLike(dir_.string(), "full");
+  if (!full.empty()) refused.emplace_back(full, "character device");
+  for (const auto& [target, kind] : refused) {
+    const Outcome run = Run("vdrive", {"export", "e.img", target});
+    EXPECT_NE(run.status, 0) << target << ": " << run.output;
+    EXPECT_NE(run.status, kTimedOut) << target;
+    EXPECT_TRUE(Contains(run.output, target)) << run.output;
+    EXPECT_EQ(KindOf(target), kind);
+  }
+}
+
+// A FIFO given as an image to import, as a drive's disc image or as its
+// state file is refused at once: each would hold vdrive in an open or a
+// read for ever.
+TEST_F(ToolTest, VdriveRefusesFifosAsItsInputs) {
+  const Outcome insert = Run("vdrive", {"insert", "e.img", "cd-rw"});
+  ASSERT_EQ(insert.status, 0) << insert.output;
+  MakeFifo("in.iso");
+  MakeFifo("fifo.img");
+  MakeFifo("f.img.state");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"import", "e.img", "in.iso", "dvd+r"}, "Cannot open \"in.iso\": Is a FIFO, not a regular file"},
+      {{"show", "fifo.img"}, "The disc image \"fifo.img\" cannot be used: Is a FIFO, not a regular file"},
+      {{"insert", "fifo.img", "cd-r"}, "The disc image \"fifo.img\" cannot be used: Is a FIFO"},
+      {{"show", "f.img"}, "The state file \"f.img.state\" cannot be used: Is a FIFO, not a regular file"},
+      {{"show", "f.img.state"}, "\"f.img.state\" cannot be used: Is a FIFO"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run("vdrive", c.args);
+    EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[1] << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, "FIFO")) << run.output;
+  }
+  for (const std::string fifo : {"in.iso", "fifo.img", "f.img.state"}) EXPECT_EQ(KindOf(Path(fifo)), "fifo");
+}
+
+// --- gui-preview -----------------------------------------------------------------
+
+// A skin in the Skins folder that the loader refuses is reported by name
+// with the loader's reason, and gui-preview ends with status 1 instead of
+// aborting.
+TEST_F(ToolTest, GuiPreviewReportsASkinItCannotLoad) {
+  // gui-preview finds Skins/ beside its own executable: a link to it in a
+  // folder of the test's, or a copy where no link can be made.
+  fs::create_directories(Path("bin/Skins"));
+  std::error_code error;
+  fs::create_hard_link(bin_ + "/gui-preview", Path("bin/gui-preview"), error);
+  if (error) fs::copy_file(bin_ + "/gui-preview", Path("bin/gui-preview"));
+  Write("bin/Skins/Broken.mskn", "this is no skin file");
+
+  const Outcome list = Run("", {"--list"}, false, Path("bin/gui-preview"));
+  ASSERT_EQ(list.status, 0) << list.output;
+  for (const std::string window : {"skin-sheet-Broken", "main-window-Broken"}) {
+    ASSERT_TRUE(Contains(list.output, window + "\n")) << list.output;
+    const Outcome run = Run("", {window, "--output", Path(window + ".png")}, false, Path("bin/gui-preview"));
+    EXPECT_EQ(run.status, 1) << window << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, "gui-preview: cannot show \"" + window + "\"")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Broken.mskn")) << run.output;
+    EXPECT_FALSE(fs::exists(Path(window + ".png")));
+  }
+}
+
+}  // namespace
