@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <cmath>
 
 #include "app/About.h"
@@ -52,9 +54,11 @@ constexpr int kScaleWidth = 969;
 constexpr int kScaleHeight = 25;
 constexpr int kSecondsPerPixel = 6;
 // The track list's Length column holds "mmm:ss"; its frame takes two
-// pixels a side.
+// pixels a side. The list's share of the window as designed: what it needs
+// beyond it widens the window, so the source pane keeps its width.
 constexpr int kLengthColumnWidth = 64;
 constexpr int kListFrame = 4;
+constexpr int kDesignedListWidth = 516;
 const QString kSaveQuestion = QStringLiteral("The task has been changed, save it?");
 const QString kFolderMask = QStringLiteral("*.mp3;*.wav;*.wma;*.ape");
 
@@ -183,9 +187,14 @@ void TAudioForm::BuildLayout() {
   TListColumn* length = clbox->Columns()->Add();
   length->SetCaption("Length");
   length->SetWidth(std::max(length->CaptionWidth(), kLengthColumnWidth));
-  // The list shows both columns whole, with room for a vertical scroll bar;
-  // the source pane takes what is left.
-  gbList->SetWidth(name->Width() + length->Width() + kListFrame + GetSystemMetrics(SM_CXVSCROLL));
+  // The list shows both columns whole, with room for a vertical scroll bar,
+  // and the window grows by as much, as far as the screen allows.
+  const int list_width = name->Width() + length->Width() + kListFrame + GetSystemMetrics(SM_CXVSCROLL);
+  gbList->SetWidth(list_width);
+  int grown = Width() + std::max(0, list_width - kDesignedListWidth);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    grown = std::min(grown, screen->availableGeometry().width());
+  SetWidth(std::max(Width(), grown));
   clbox->OnEditing = [](TControl*, TListItem*, bool& allow) { allow = false; };
   clbox->OnKeyDown = [this](TControl*, int& key, TShiftState) {
     if (key == VK_DELETE) btnRemoveClick();

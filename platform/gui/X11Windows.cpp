@@ -31,7 +31,9 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_get_geometry_reply", calls.get_geometry_reply) &&
                    Resolve(library, "xcb_translate_coordinates", calls.translate_coordinates) &&
                    Resolve(library, "xcb_translate_coordinates_reply", calls.translate_coordinates_reply) &&
-                   Resolve(library, "xcb_send_event", calls.send_event) &&
+                   Resolve(library, "xcb_query_tree", calls.query_tree) &&
+                   Resolve(library, "xcb_query_tree_reply", calls.query_tree_reply) &&
+                   Resolve(library, "xcb_configure_window", calls.configure_window) &&
                    Resolve(library, "xcb_flush", calls.flush);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
   dlclose(library);
@@ -117,20 +119,23 @@ bool CorrectRecordedPosition(QWindow* window) {
   const qreal ratio = window->devicePixelRatio();
   const QPoint recorded = window->geometry().topLeft();
   if (QPoint(qRound(recorded.x() * ratio), qRound(recorded.y() * ratio)) == real->topLeft()) return false;
-  xcb_configure_notify_event_t notice{};
-  notice.response_type = XCB_CONFIGURE_NOTIFY;
-  notice.event = notice.window = static_cast<xcb_window_t>(window->winId());
-  notice.above_sibling = XCB_WINDOW_NONE;
-  notice.x = static_cast<int16_t>(real->x());
-  notice.y = static_cast<int16_t>(real->y());
-  notice.width = static_cast<uint16_t>(real->width());
-  notice.height = static_cast<uint16_t>(real->height());
-  // Qt takes the position of a notice that was sent, as it should, at its
-  // word; the size is the one the server has, so nothing else changes.
+  // Without a manager's frame the record is Qt's own request, which the
+  // server is about to carry out.
   xcb_connection_t* c = Connection();
-  Calls()->send_event(c, 0, notice.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                      reinterpret_cast<const char*>(&notice));
-  Calls()->flush(c);
+  const XcbCalls* x = Calls();
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_query_tree_reply_t* tree = x->query_tree_reply(c, x->query_tree(c, id), nullptr);
+  if (!tree) return false;
+  const bool framed = tree->parent != tree->root;
+  std::free(tree);
+  if (!framed) return false;
+  // The manager answers a request that changes nothing with a notice of
+  // where the window is, after every request it had before: a place it is
+  // still moving the window to comes back, not the server's of the moment.
+  // Qt takes the position of a notice that was sent at its word.
+  const uint32_t no_border = 0;
+  x->configure_window(c, id, XCB_CONFIG_WINDOW_BORDER_WIDTH, &no_border);
+  x->flush(c);
   return true;
 }
 

@@ -32,7 +32,10 @@ struct XcbCalls {
   xcb_translate_coordinates_reply_t* (*translate_coordinates_reply)(xcb_connection_t*,
                                                                     xcb_translate_coordinates_cookie_t,
                                                                     xcb_generic_error_t**);
-  xcb_void_cookie_t (*send_event)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
+  xcb_query_tree_cookie_t (*query_tree)(xcb_connection_t*, xcb_window_t);
+  xcb_query_tree_reply_t* (*query_tree_reply)(xcb_connection_t*, xcb_query_tree_cookie_t,
+                                              xcb_generic_error_t**);
+  xcb_void_cookie_t (*configure_window)(xcb_connection_t*, xcb_window_t, uint16_t, const void*);
   int (*flush)(xcb_connection_t*);
 };
 
@@ -45,8 +48,10 @@ const XcbCalls* Calls();
 // coordinates; nothing when the window is not on the X server.
 std::optional<QRect> ServerGeometry(const QWindow* window);
 
-// Tells Qt where the window really is when its record differs, with the
-// notice a window manager gives a window it moved; true when it had to.
+// When Qt's record of where a window lies differs from the X server's and
+// a window manager holds the window in a frame, asks the manager to tell
+// the window where it is (a request that changes nothing, which the
+// manager answers with the window's place); true when it asked.
 bool CorrectRecordedPosition(QWindow* window);
 
 // From now on, every top-level window of the program has its recorded

@@ -2,7 +2,8 @@
 // itself plays a reparenting window manager the way openbox behaves when it
 // maps a window: the frame is made at the screen's top-left and moved to
 // its place later, without a notice to the window when that is where the
-// window asked to be.
+// window asked to be; a request that changes nothing it answers, as every
+// manager must, with a notice of where the window is.
 
 #include "platform/gui/X11Windows.h"
 
@@ -69,12 +70,37 @@ class MiniManager {
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client_), nullptr);
         want_ = {g->x, g->y};
         frame_ = xcb_generate_id(c_);
+        // Requests of the window in its frame come to the manager too.
+        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, frame_, root_, 0, 0, g->width, g->height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &redirect);
         std::free(g);
         xcb_reparent_window(c_, client_, frame_, 0, 0);
         Sync();
         return client_;
+      }
+      std::free(event);
+    }
+  }
+
+  // Answers the framed window's configure requests, which change nothing
+  // here, with a notice of where it is on the screen.
+  void AnswerRequests() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      if ((event->response_type & 0x7f) == XCB_CONFIGURE_REQUEST &&
+          reinterpret_cast<xcb_configure_request_event_t*>(event)->window == client_) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client_), nullptr);
+        xcb_configure_notify_event_t notice{};
+        notice.response_type = XCB_CONFIGURE_NOTIFY;
+        notice.event = notice.window = client_;
+        notice.x = int16_t(want_.x());
+        notice.y = int16_t(want_.y());
+        notice.width = g->width;
+        notice.height = g->height;
+        std::free(g);
+        xcb_send_event(c_, 0, client_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&notice));
+        xcb_flush(c_);
       }
       std::free(event);
     }
@@ -118,7 +144,7 @@ int StackingPlace(xcb_window_t window) {
 }  // namespace
 
 TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   // No window manager runs here: X stacks a window mapped later on top.
   auto tips = CreateUnique<TForm>();
   tips->SetFormStyle(fsStayOnTop);
@@ -140,7 +166,7 @@ TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
 }
 
 TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   x11::KeepWindowPositionsTrue();
   QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
   auto* child = new QWidget(&window);
@@ -159,15 +185,17 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
       << "the stale position did not come about";
   manager.PlaceAndMap();
   EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(240, 160, 300, 200));
-  EXPECT_TRUE(WaitFor([&] { return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160); }))
-      << "Qt maps the window's origin to " << window.mapToGlobal(QPoint(0, 0)).x() << ","
-      << window.mapToGlobal(QPoint(0, 0)).y();
+  EXPECT_TRUE(WaitFor([&] {
+    manager.AnswerRequests();
+    return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160);
+  })) << "Qt maps the window's origin to "
+      << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
   EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
   EXPECT_EQ(window.pos(), QPoint(240, 160));
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.Child";
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
   QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
   window.setGeometry(120, 90, 200, 100);
   window.show();
@@ -176,7 +204,7 @@ TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
   EXPECT_FALSE(x11::CorrectRecordedPosition(window.windowHandle()));
 }
 
-TEST(X11WindowsXvfb, Child) {
+TEST(X11WindowsXvfb, SameUnderXvfb) {
   if (OnX11()) GTEST_SKIP() << "already on X11";
   const XvfbChild child = RunUnderXvfb("X11Windows.*", {}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
