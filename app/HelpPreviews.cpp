@@ -12,9 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "app/AppPreviews.h"
@@ -89,17 +87,9 @@ SampleHome& Home() {
   return home;
 }
 
-void UsePreviewDrive() {
-  static QTemporaryDir dir;
-  QFile map(dir.filePath("DriveMap.ini"));
-  if (map.open(QIODevice::WriteOnly)) map.write("[E]\nImage=preview.img\nMedium=DVD+R\n");
-  map.close();
-  ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
-}
-
 std::unique_ptr<TCustomForm> MainWindowWithCompilation(bool image_mode) {
   SampleHome& home = Home();
-  UsePreviewDrive();
+  UsePreviewDrives();
   std::unique_ptr<TForm1> form(Create<TForm1>(nullptr));
   const QString skin = QCoreApplication::applicationDirPath() + "/Skins/devoir.mskn";
   form->SeSkinEngine1->SetSkinFile(skin.toStdString());
