@@ -10,5 +10,8 @@ class TCustomForm;
 
 void RegisterAppPreviewWindows();
 
+// Points the drive map at one virtual recorder with a blank DVD+R in a
+// scratch folder, so that a preview never scans or writes the user's drives.
+void UsePreviewDrives();
 // The audio CD window wearing `skin` (none: plain), as "audio-<skin>" shows it.
 std::unique_ptr<TCustomForm> AudioWindowPreview(const QString& skin);

@@ -4,11 +4,15 @@
 // the data disc window, "help-main-window-iso" the image window and
 // "help-audio" the audio CD window.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 
 #include "app/AppPreviews.h"
@@ -28,10 +32,12 @@ namespace {
 
 // A home folder with documents, pictures and music (sparse files, so they
 // have sizes without taking the space), shown as the explorer's only disk.
+// Its place and times are always the same, so that the pictures taken of it
+// are too.
 class SampleHome {
  public:
-  // A plain name, as the compilation list shows the places files come from.
-  SampleHome() : dir_(QDir::tempPath() + "/home-XXXXXX") {
+  SampleHome() : root_(QDir::tempPath() + "/burner-help-home") {
+    QDir(root_).removeRecursively();
     const struct {
       const char* path;
       qint64 size;
@@ -48,18 +54,30 @@ class SampleHome {
         {"Music/Harbour Lights/01 Morning Tide.mp3", 6045696},
     };
     for (const auto& f : files) {
-      const QString path = dir_.filePath(f.path);
+      const QString path = Path(f.path);
       QDir().mkpath(QFileInfo(path).absolutePath());
       QFile file(path);
       if (file.open(QIODevice::WriteOnly)) file.resize(f.size);
     }
-    volumes_.volumes = {{"Home", dir_.path() + "/", kDriveFixed}};
+    // Files first, then folders from the deepest up: making an entry
+    // changes its folder's time.
+    const timespec taken{QDateTime(QDate(2024, 6, 14), QTime(10, 30)).toSecsSinceEpoch(), 0};
+    const timespec times[2] = {taken, taken};
+    QStringList entries{root_};
+    QDirIterator it(root_, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) entries << it.next();
+    std::sort(entries.begin(), entries.end(),
+              [](const QString& a, const QString& b) { return a.count('/') > b.count('/'); });
+    for (const QString& entry : entries)
+      ::utimensat(AT_FDCWD, QFile::encodeName(entry).constData(), times, 0);
+    volumes_.volumes = {{"Home", root_ + "/", kDriveFixed}};
   }
-  QString Path(const QString& relative) const { return dir_.filePath(relative); }
+  ~SampleHome() { QDir(root_).removeRecursively(); }
+  QString Path(const QString& relative) const { return root_ + "/" + relative; }
   FakeVolumes& Volumes() { return volumes_; }
 
  private:
-  QTemporaryDir dir_;
+  QString root_;
   FakeVolumes volumes_;
 };
 
@@ -69,17 +87,9 @@ SampleHome& Home() {
   return home;
 }
 
-void UsePreviewDrive() {
-  static QTemporaryDir dir;
-  QFile map(dir.filePath("DriveMap.ini"));
-  if (map.open(QIODevice::WriteOnly)) map.write("[E]\nImage=preview.img\nMedium=DVD+R\n");
-  map.close();
-  ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
-}
-
 std::unique_ptr<TCustomForm> MainWindowWithCompilation(bool image_mode) {
   SampleHome& home = Home();
-  UsePreviewDrive();
+  UsePreviewDrives();
   std::unique_ptr<TForm1> form(Create<TForm1>(nullptr));
   const QString skin = QCoreApplication::applicationDirPath() + "/Skins/devoir.mskn";
   form->SeSkinEngine1->SetSkinFile(skin.toStdString());

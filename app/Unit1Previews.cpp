@@ -9,14 +9,13 @@
 #include <cstdlib>
 
 #include "app/AppGlobals.h"
+#include "app/AppPreviews.h"
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Preview.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinsource.h"
-
-namespace {
 
 void UsePreviewDrives() {
   static QTemporaryDir dir;
@@ -25,6 +24,8 @@ void UsePreviewDrives() {
   map.close();
   ::setenv("BURNER_DRIVE_MAP", map.fileName().toLocal8Bit().constData(), 1);
 }
+
+namespace {
 
 std::unique_ptr<TCustomForm> MakeMainWindow(const QString& skin_file) {
   UsePreviewDrives();
