@@ -6,7 +6,6 @@
 # hold (a link back to its parent, a FIFO), which the program must leave
 # out and name.
 # modes: openbox none
-# known-failing: after the merge of the message-box and left-out-name work the question that names what the disc cannot hold is not seen by this journey after Start; to be mended
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E dvd+rw
@@ -118,9 +117,13 @@ xorriso -osirrox on -joliet on -indev "$JOURNEY_OUT/disc.iso" -extract / "$JOURN
   journey_fail "xorriso could not read the disc back"
 diff -r "$want" "$JOURNEY_OUT/got" >"$JOURNEY_OUT/diff.txt" 2>&1 || journey_fail "the disc differs from the source: $(head -5 "$JOURNEY_OUT/diff.txt")"
 (cd "$want" && find . -mindepth 1 | sed 's|^\.||' | sort) >"$JOURNEY_OUT/want.list"
-isoinfo -J -f -i "$JOURNEY_OUT/disc.iso" | sed 's/;1$//' | sort >"$JOURNEY_OUT/isoinfo.list"
-diff "$JOURNEY_OUT/want.list" "$JOURNEY_OUT/isoinfo.list" >/dev/null ||
-  journey_fail "isoinfo's Joliet listing differs: $(diff "$JOURNEY_OUT/want.list" "$JOURNEY_OUT/isoinfo.list" | head -5)"
+# isoinfo prints Joliet names in Latin-1, with "_" for each UTF-16 unit
+# beyond it: the names we want, as isoinfo shows them.
+perl -CI -ne 'print map { my $o = ord; $o < 256 ? chr($o) : $o < 0x10000 ? "_" : "__" } split //' \
+  <"$JOURNEY_OUT/want.list" | LC_ALL=C sort >"$JOURNEY_OUT/want-latin1.list"
+isoinfo -J -f -i "$JOURNEY_OUT/disc.iso" | sed 's/;1$//' | LC_ALL=C sort >"$JOURNEY_OUT/isoinfo.list"
+diff "$JOURNEY_OUT/want-latin1.list" "$JOURNEY_OUT/isoinfo.list" >/dev/null ||
+  journey_fail "isoinfo's Joliet listing differs: $(diff "$JOURNEY_OUT/want-latin1.list" "$JOURNEY_OUT/isoinfo.list" | head -5)"
 isoinfo -l -i "$JOURNEY_OUT/disc.iso" >/dev/null || journey_fail "isoinfo cannot read the ISO 9660 tree"
 
 journey_pass
