@@ -71,7 +71,7 @@ journey_shot tray-closed "$audio"
 
 # The user closes the program (the list is not saved), and the drive is
 # free for cdparanoia, which reads it through the preload library.
-journey_click "$audio" 1001 11
+journey_click_close "$audio"
 journey_window '^Query' >/dev/null # the list is not saved
 journey_key alt+n
 journey_window_gone 'Burn Audio CD$'

@@ -200,6 +200,13 @@ journey_click() {
   xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
 }
 
+# Clicks the close button of a program window's own caption, which lies
+# 16 px in from its right edge however wide the window has grown.
+journey_click_close() {
+  journey_geometry "$1"
+  journey_click "$1" $((WW - 16)) 11
+}
+
 journey_double_click() {
   local wid=$1 dx=$2 dy=$3
   journey_geometry "$wid"

@@ -107,8 +107,7 @@ one_start() {
   [ "$round" = 1 ] && journey_shot audio-drive-list
   close_popup "$before"
   # Its close button brings the start page back.
-  journey_geometry "$audio"
-  journey_click "$audio" $((WW - 16)) 11
+  journey_click_close "$audio"
   journey_window_gone 'Burn Audio CD$'
 
   # The data window: its drive list, a menu clicked and by its letter.
