@@ -2,6 +2,8 @@
 
 #include <QChildEvent>
 #include <QCursor>
+#include <QRubberBand>
+#include <algorithm>
 
 #include "platform/gui/Painters.h"
 #include "skin/se_drawing.h"
@@ -12,9 +14,18 @@ constexpr int VK_CONTROL = 0x11;
 
 TSeBandId IdOf(const TControl* control) { return reinterpret_cast<TSeBandId>(control); }
 
+// Every bar alive, for a floating band looking for one to go back into.
+std::vector<TSeCustomControlBar*>& AllBars() {
+  static std::vector<TSeCustomControlBar*> bars;
+  return bars;
+}
+
 }  // namespace
 
+TSeCustomControlBar::~TSeCustomControlBar() { std::erase(AllBars(), this); }
+
 TSeCustomControlBar::TSeCustomControlBar(TComponent* owner) : TSeCustomControl(owner) {
+  AllBars().push_back(this);
   SetTabStop(false);
   SetBounds(Left(), Top(), 100, 50);
   bands_.BandInfo = [this](TSeBandId id, TRect& insets, int& preferred, int& rows) {
@@ -113,12 +124,79 @@ void TSeCustomControlBar::DoBandInfo(TControl* control, TRect& insets, int& pref
   if (OnBandInfo) OnBandInfo(this, control, insets, preferredSize, rowCount);
 }
 
-bool TSeCustomControlBar::DragControl(TControl* control, int, int, bool) {
+// The bar keeps the mouse while the button is held (the window system's
+// grab of a press), so the drag out needs no capture of its own.
+bool TSeCustomControlBar::DragControl(TControl* control, int x, int y, bool) {
   bool drag = true;
   if (OnBandDrag && control) OnBandDrag(this, control, drag);
-  // Controls are not docked elsewhere in this program: nothing takes the
-  // control, so it stays a band of this bar.
-  return false;
+  if (drag && control) BeginDockDrag(control, x, y);
+  return drag;
+}
+
+TRect TSeCustomControlBar::DockFrame(int x, int y) const {
+  const QPoint topLeft = mapToGlobal(QPoint(x + bands_.GrabOffset.X, y + bands_.GrabOffset.Y));
+  return Bounds(topLeft.x(), topLeft.y(), dock_dragged_->Width() + dock_insets_.Left + dock_insets_.Right,
+                dock_dragged_->Height() + dock_insets_.Top + dock_insets_.Bottom);
+}
+
+void TSeCustomControlBar::BeginDockDrag(TControl* control, int x, int y) {
+  const TSeControlBarBand* band = bands_.FindBand(IdOf(control));
+  dock_insets_ = band ? band->Insets : Rect(GetGrabberSize(), 2, 2, 2);
+  // A band not being dragged yet (a double click) is held where it lies.
+  if (band && bands_.DraggedControl != band->Control) bands_.GrabOffset = Point(band->X - x, band->Y - y);
+  bands_.DraggedControl = 0;
+  dock_dragged_ = control;
+  dock_frame_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+  const TRect frame = DockFrame(x, y);
+  dock_frame_->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
+  dock_frame_->show();
+}
+
+void TSeCustomControlBar::MoveDockDrag(int x, int y) {
+  if (auto_drag_ && auto_dock_ && rect().contains(x, y)) {
+    // Back over the bar: the drag goes on as a band drag.
+    TControl* control = dock_dragged_;
+    EndDockDrag();
+    bands_.DraggedControl = IdOf(control);
+    bands_.DragTo(Children(), x, y);
+    AdjustBands(control);
+    return;
+  }
+  const TRect frame = DockFrame(x, y);
+  dock_frame_->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
+}
+
+void TSeCustomControlBar::EndDockDrag() {
+  dock_dragged_ = nullptr;
+  dock_frame_.reset();
+}
+
+void TSeCustomControlBar::FloatDockDragged() {
+  const QRect g = dock_frame_->geometry();
+  TControl* control = dock_dragged_;
+  EndDockDrag();
+  if (!control || control->Parent() != this) return;
+  new TSeFloatingBand(this, control, dock_insets_, Bounds(g.x(), g.y(), g.width(), g.height()));
+}
+
+bool TSeCustomControlBar::DockControl(TControl* control, const TPoint& screen) {
+  if (!auto_dock_ || !control || Designing()) return false;
+  const TPoint p = ScreenToClient(screen);
+  // Placed before it joins, so the layout finds its row by where it lies.
+  const TRect insets = Rect(GetGrabberSize(), 2, 2, 2);
+  control->SetBounds(p.X + insets.Left, p.Y + insets.Top, control->Width(), control->Height());
+  control->SetParent(this);
+  StickControls();
+  Invalidate();
+  return true;
+}
+
+TSeCustomControlBar* TSeCustomControlBar::DockingBarAt(const TPoint& screen) {
+  for (TSeCustomControlBar* bar : AllBars())
+    if (bar->auto_dock_ && !bar->Designing() && bar->isVisible() &&
+        bar->rect().contains(bar->mapFromGlobal(QPoint(screen.X, screen.Y))))
+      return bar;
+  return nullptr;
 }
 
 void TSeCustomControlBar::PaintBackgroundArea() {
@@ -163,6 +241,7 @@ void TSeCustomControlBar::PaintBackground() {
 void TSeCustomControlBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TSeCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft) return;
+  EndDockDrag();  // one whose release never came
   RebuildBands();
   const TSeControlBarBand* band = bands_.FindBand(bands_.DraggedControl);
   if (!band) band = BandAtPos(x, y);
@@ -180,6 +259,7 @@ void TSeCustomControlBar::MouseDown(TMouseButton button, TShiftState shift, int 
 
 void TSeCustomControlBar::MouseMove(TShiftState shift, int x, int y) {
   TSeCustomControl::MouseMove(shift, x, y);
+  if (dock_dragged_) return MoveDockDrag(x, y);
   TControl* control = DraggedControl();
   if (!control) return;
   bands_.DragTo(Children(), x, y);
@@ -193,7 +273,9 @@ void TSeCustomControlBar::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TSeCustomControlBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (bands_.DraggedControl) {
+  if (dock_dragged_ && button == mbLeft) {
+    FloatDockDragged();
+  } else if (bands_.DraggedControl) {
     const TSeBandId dragged = bands_.DraggedControl;
     bands_.DraggedControl = 0;
     if (bands_.LastAligned == dragged)
@@ -220,6 +302,58 @@ bool TSeCustomControlBar::event(QEvent* event) {
       FitHeight();
       Invalidate();
     }
+  }
+  return TSeCustomControl::event(event);
+}
+
+// --- TSeFloatingBand ---------------------------------------------------------
+
+TSeFloatingBand::TSeFloatingBand(TSeCustomControlBar* home, TControl* control, const TRect& insets,
+                                 const TRect& frame)
+    : TSeCustomControl(nullptr), home_(home), control_(control), insets_(insets) {
+  SetTabStop(false);
+  // A window of the bar's form: it stays with the form and goes with it.
+  QWidget::setParent(home->window(), Qt::Tool | Qt::FramelessWindowHint);
+  SetColor(home->Color());
+  SetBounds(frame.Left, frame.Top, frame.Width(), frame.Height());
+  control->SetParent(this);
+  control->SetBounds(insets.Left, insets.Top, control->Width(), control->Height());
+  Show();
+}
+
+void TSeFloatingBand::PaintBackground() {
+  se::FillRectColor(*Canvas(), Rect(0, 0, PaintedWidth(), PaintedHeight()), Color());
+  if (home_ && control_) home_->PaintBand(Canvas(), control_, Rect(0, 0, Width(), Height()));
+}
+
+void TSeFloatingBand::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TSeCustomControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  dragging_ = true;
+  grab_ = QPoint(x, y);
+}
+
+void TSeFloatingBand::MouseMove(TShiftState shift, int x, int y) {
+  TSeCustomControl::MouseMove(shift, x, y);
+  if (dragging_) move(mapToGlobal(QPoint(x, y)) - grab_);
+}
+
+void TSeFloatingBand::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool dropped = dragging_ && button == mbLeft;
+  if (dropped) dragging_ = false;
+  const QPoint cursor = mapToGlobal(QPoint(x, y));
+  TSeCustomControl::MouseUp(button, shift, x, y);
+  if (!dropped || !control_) return;
+  if (TSeCustomControlBar* bar = TSeCustomControlBar::DockingBarAt(Point(cursor.x(), cursor.y())))
+    bar->DockControl(control_, Point(cursor.x() - grab_.x(), cursor.y() - grab_.y()));
+}
+
+bool TSeFloatingBand::event(QEvent* event) {
+  // A control being destroyed has already cleared control_ by now.
+  if (event->type() == QEvent::ChildRemoved &&
+      (!control_ || static_cast<QChildEvent*>(event)->child() == control_.data())) {
+    control_ = nullptr;
+    deleteLater();
   }
   return TSeCustomControl::event(event);
 }

@@ -4,11 +4,23 @@
 // drags a band by its grabber to reorder it or move it to another row. The
 // band bookkeeping is TSeControlBarBands (se_controlbar_layout); this is
 // the window that feeds it the children, paints bands and takes the drags.
+//
+// A band dragged far outside the bar (or double-clicked, or Ctrl pressed
+// during its drag) leaves it: an outline follows the mouse, and on release
+// the control floats in a TSeFloatingBand where it was dropped. Brought
+// back over the bar before the release, the outline turns into a band drag
+// again. A floating band dragged by its grabber and released over a bar
+// with AutoDock goes into that bar as a band where it was dropped.
 
+#include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "skin/se_controlbar_layout.h"
 #include "skin/se_controls.h"
+
+class QRubberBand;
+class TSeFloatingBand;
 
 // The paint options of a band.
 using TBandPaintOptions = unsigned;
@@ -18,6 +30,7 @@ inline constexpr TBandPaintOptions bpoFrame = 2;
 class TSeCustomControlBar : public TSeCustomControl {
  public:
   explicit TSeCustomControlBar(TComponent* owner = nullptr);
+  ~TSeCustomControlBar() override;
 
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool value);
@@ -49,11 +62,20 @@ class TSeCustomControlBar : public TSeCustomControl {
   // Lays the bar out; `control` is the one that moved (or null).
   void AdjustBands(TControl* control);
   TControl* DraggedControl() const;
+  // The control being dragged out of the bar (its outline follows the
+  // mouse), or null.
+  TControl* DockDraggedControl() const { return dock_dragged_; }
+  // Takes `control` in as a band whose top-left corner lies at `screen`;
+  // false when the bar takes no controls (AutoDock off).
+  bool DockControl(TControl* control, const TPoint& screen);
+  // The bar with AutoDock showing at a screen point, or null.
+  static TSeCustomControlBar* DockingBarAt(const TPoint& screen);
 
  protected:
   virtual void DoBandMove(TControl* control, TRect& rect);
   virtual void DoBandPaint(TControl* control, TCanvas* canvas, TRect& rect, TBandPaintOptions& options);
-  // Asked to take the control out of the bar; true when it went.
+  // Asked to take the control out of the bar (OnBandDrag may refuse);
+  // true when a drag out of the bar began.
   virtual bool DragControl(TControl* control, int x, int y, bool keepCapture);
   virtual void DoBandInfo(TControl* control, TRect& insets, int& preferredSize, int& rowCount);
   virtual void PaintBand(TCanvas* canvas, TControl* control, const TRect& rect);
@@ -70,7 +92,13 @@ class TSeCustomControlBar : public TSeCustomControl {
   bool event(QEvent* event) override;
 
  private:
+  friend class TSeFloatingBand;
   std::vector<TSeBandChild> Children() const;
+  void BeginDockDrag(TControl* control, int x, int y);
+  void MoveDockDrag(int x, int y);
+  void EndDockDrag();
+  void FloatDockDragged();
+  TRect DockFrame(int x, int y) const;
   TControl* ControlOf(TSeBandId id) const;
   void Apply(const std::vector<TSeBandChild>& children);
   void FitHeight();
@@ -80,4 +108,31 @@ class TSeCustomControlBar : public TSeCustomControl {
   bool auto_drag_ = true;
   bool auto_dock_ = true;
   bool fitting_ = false;
+  QPointer<TControl> dock_dragged_;
+  TRect dock_insets_;
+  std::unique_ptr<QRubberBand> dock_frame_;
+};
+
+// A control out of its bar: a frameless tool window of the bar's form that
+// holds the control inside a band's insets, the grabber at its left. It
+// goes away when its control leaves it.
+class TSeFloatingBand : public TSeCustomControl {
+ public:
+  // Takes `control` in; `frame` is the band's rectangle on the screen.
+  TSeFloatingBand(TSeCustomControlBar* home, TControl* control, const TRect& insets, const TRect& frame);
+  TControl* Control() const { return control_; }
+
+ protected:
+  void PaintBackground() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QPointer<TSeCustomControlBar> home_;
+  QPointer<TControl> control_;
+  TRect insets_;
+  bool dragging_ = false;
+  QPoint grab_;  // the mouse's offset from the window's top-left corner
 };

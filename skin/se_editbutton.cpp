@@ -16,6 +16,53 @@ TSeBlending* BlendingOf(TControl* c) {
   return nullptr;
 }
 
+constexpr const char* kButtonAlignNames[] = {"baLeft", "baRight"};
+// No edit is this wide; a stored width beyond it is damage, not a setting.
+constexpr int kMaxButtonWidth = 4096;
+
+TSePropertyValue BooleanValue(bool b) {
+  TSePropertyValue v;
+  v.kind = TSePropertyValue::kBoolean;
+  v.boolean = b;
+  return v;
+}
+TSePropertyValue IntegerValue(int i) {
+  TSePropertyValue v;
+  v.integer = i;
+  return v;
+}
+TSePropertyValue StringValue(const std::string& s) {
+  TSePropertyValue v;
+  v.kind = TSePropertyValue::kString;
+  v.text = s;
+  return v;
+}
+
+// The "ButtonData" values in their stored order.
+struct ButtonDataSlot {
+  const char* name;
+  TSePropertyValue::Kind kind;
+};
+constexpr ButtonDataSlot kButtonDataSlots[] = {
+    {"ButtonBlend", TSePropertyValue::kBoolean},       {"ButtonBlendValue", TSePropertyValue::kInteger},
+    {"ButtonCaption", TSePropertyValue::kString},      {"ButtonHint", TSePropertyValue::kString},
+    {"ButtonTransparent", TSePropertyValue::kBoolean}, {"ButtonShowHint", TSePropertyValue::kBoolean},
+    {"ButtonWidth", TSePropertyValue::kInteger},
+};
+
+const char* KindName(TSePropertyValue::Kind kind) {
+  switch (kind) {
+    case TSePropertyValue::kInteger:
+      return "a number";
+    case TSePropertyValue::kString:
+      return "a string";
+    case TSePropertyValue::kBoolean:
+      return "True or False";
+    default:
+      return "another kind of value";
+  }
+}
+
 }  // namespace
 
 namespace se {
@@ -49,7 +96,9 @@ void TSeCustomInplaceControlEdit::Init() {
   UpdateControlBounds();
 }
 
-TControl* TSeCustomInplaceControlEdit::CreateInplaceControl(TComponent* owner) { return new TSeCustomControl(owner); }
+TControl* TSeCustomInplaceControlEdit::CreateInplaceControl(TComponent* owner) {
+  return new TSeCustomControl(owner);
+}
 
 int TSeCustomInplaceControlEdit::GetButtonHeight() const { return control_ ? control_->Height() : 0; }
 int TSeCustomInplaceControlEdit::GetButtonWidth() const { return control_ ? control_->Width() : 0; }
@@ -88,7 +137,8 @@ void TSeCustomInplaceControlEdit::UpdateControlBounds() {
   if (!control_) return;
   const TRect r = GetBorderClientRect();
   const int w = GetButtonWidth();
-  TRect b = button_align_ == baRight ? Rect(r.Right - w, r.Top, r.Right, r.Bottom) : Rect(r.Left, r.Top, r.Left + w, r.Bottom);
+  TRect b = button_align_ == baRight ? Rect(r.Right - w, r.Top, r.Right, r.Bottom)
+                                     : Rect(r.Left, r.Top, r.Left + w, r.Bottom);
   // Over the border strip too, keeping its width.
   b = se::GrowRect(b, BorderWidth());
   if (button_align_ == baRight)
@@ -167,7 +217,99 @@ void TSeCustomInplaceControlEdit::SetButtonBlendValue(int value) {
     control_->Invalidate();
   }
 }
-QString TSeCustomInplaceControlEdit::ButtonCaption() const { return control_ ? control_->Caption() : QString(); }
+// ---- streaming ----
+
+TSeCustomInplaceControlEdit::ButtonSettings TSeCustomInplaceControlEdit::CurrentButtonSettings() const {
+  return {ButtonBlend(),
+          ButtonBlendValue(),
+          ButtonCaption().toStdString(),
+          ButtonHint().toStdString(),
+          ButtonTransparent(),
+          ButtonShowHint(),
+          ButtonWidth()};
+}
+
+void TSeCustomInplaceControlEdit::ApplyButtonSettings(const ButtonSettings& s) {
+  SetButtonBlend(s.Blend);
+  SetButtonBlendValue(s.BlendValue);
+  SetButtonCaption(QString::fromStdString(s.Caption));
+  SetButtonHint(QString::fromStdString(s.Hint));
+  SetButtonTransparent(s.Transparent);
+  SetButtonShowHint(s.ShowHint);
+  SetButtonWidth(s.Width);
+}
+
+std::vector<TSePropertyValue> TSeCustomInplaceControlEdit::ButtonData(const ButtonSettings& s) const {
+  return {BooleanValue(s.Blend), IntegerValue(s.BlendValue),  StringValue(s.Caption),
+          StringValue(s.Hint),   BooleanValue(s.Transparent), BooleanValue(s.ShowHint),
+          IntegerValue(s.Width)};
+}
+
+std::string TSeCustomInplaceControlEdit::NameForErrors() const {
+  return Name().empty() ? std::string("an edit with a button") : Name();
+}
+
+void TSeCustomInplaceControlEdit::RefuseButtonData(const std::string& what) const {
+  throw EReadError("Property ButtonData of " + NameForErrors() + " " + what);
+}
+
+int TSeCustomInplaceControlEdit::CheckedInteger(const std::string& name, std::int64_t value, int lo,
+                                                int hi) const {
+  if (value < lo || value > hi) {
+    throw EReadError("Property " + name + " of " + NameForErrors() + " is " + std::to_string(value) +
+                     "; it must lie within " + std::to_string(lo) + ".." + std::to_string(hi));
+  }
+  return int(value);
+}
+
+TSeCustomInplaceControlEdit::ButtonSettings TSeCustomInplaceControlEdit::ButtonSettingsFrom(
+    const std::vector<TSePropertyValue>& data) const {
+  constexpr std::size_t slotCount = std::size(kButtonDataSlots);
+  if (data.size() != slotCount)
+    RefuseButtonData("holds " + std::to_string(data.size()) + " values; it must hold " +
+                     std::to_string(slotCount));
+  for (std::size_t i = 0; i < slotCount; ++i)
+    if (data[i].kind != kButtonDataSlots[i].kind)
+      RefuseButtonData("holds a wrong value for " + std::string(kButtonDataSlots[i].name) + ": it must be " +
+                       KindName(kButtonDataSlots[i].kind));
+  ButtonSettings s;
+  s.Blend = data[0].boolean;
+  s.BlendValue = CheckedInteger("ButtonBlendValue", data[1].integer, 0, 255);
+  s.Caption = data[2].text;
+  s.Hint = data[3].text;
+  s.Transparent = data[4].boolean;
+  s.ShowHint = data[5].boolean;
+  s.Width = CheckedInteger("ButtonWidth", data[6].integer, 0, kMaxButtonWidth);
+  return s;
+}
+
+void TSeCustomInplaceControlEdit::DefineProperties(TSePropertyFiler& filer) {
+  ButtonSettings s = CurrentButtonSettings();
+  TSeButtonAlign align = button_align_;
+  bool tabStop = ButtonTabStop();
+  filer.Enum("ButtonAlign", align, kButtonAlignNames);
+  filer.Boolean("ButtonBlend", s.Blend);
+  if (int v = s.BlendValue; filer.Integer("ButtonBlendValue", v))
+    s.BlendValue = CheckedInteger("ButtonBlendValue", v, 0, 255);
+  filer.Text("ButtonCaption", s.Caption);
+  filer.Text("ButtonHint", s.Hint);
+  filer.Boolean("ButtonTransparent", s.Transparent);
+  filer.Boolean("ButtonTabStop", tabStop);
+  filer.Boolean("ButtonShowHint", s.ShowHint);
+  if (filer.Reading() || IsButtonWidthStored())
+    if (int v = s.Width; filer.Integer("ButtonWidth", v))
+      s.Width = CheckedInteger("ButtonWidth", v, 0, kMaxButtonWidth);
+  std::vector<TSePropertyValue> data = ButtonData(s);
+  if (filer.List("ButtonData", data)) s = ButtonSettingsFrom(data);
+  if (!filer.Reading()) return;
+  SetButtonAlign(align);
+  SetButtonTabStop(tabStop);
+  ApplyButtonSettings(s);
+}
+
+QString TSeCustomInplaceControlEdit::ButtonCaption() const {
+  return control_ ? control_->Caption() : QString();
+}
 void TSeCustomInplaceControlEdit::SetButtonCaption(const QString& value) {
   if (control_ && control_->Caption() != value) control_->SetCaption(value);
 }
@@ -180,9 +322,13 @@ TSeCustomEditButton::~TSeCustomEditButton() {
   if (TControl* c = InplaceControl()) c->OnClick = nullptr;
 }
 
-TControl* TSeCustomEditButton::CreateInplaceControl(TComponent* owner) { return Create<TSeCustomButton>(owner); }
+TControl* TSeCustomEditButton::CreateInplaceControl(TComponent* owner) {
+  return Create<TSeCustomButton>(owner);
+}
 
-TSeCustomButton* TSeCustomEditButton::Button() const { return dynamic_cast<TSeCustomButton*>(InplaceControl()); }
+TSeCustomButton* TSeCustomEditButton::Button() const {
+  return dynamic_cast<TSeCustomButton*>(InplaceControl());
+}
 
 TBitmap* TSeCustomEditButton::Glyph() const { return Button() ? Button()->Glyph() : nullptr; }
 
@@ -210,7 +356,8 @@ void TSeCustomEditButton::UpdateGlyph() {
   TSeCustomButton* button = Button();
   if (!button) return;
   switch (glyph_kind_) {
-    case gkCustom: break;
+    case gkCustom:
+      break;
     case gkDefault: {
       bool freeIt = false;
       TBitmap* glyph = GetDefaultGlyph(freeIt);
@@ -232,7 +379,8 @@ void TSeCustomEditButton::SetGlyphKind(TGlyphKind value) {
   if (value == glyph_kind_) return;
   glyph_kind_ = value;
   UpdateGlyph();
-  if (value == gkDefault && Glyph() && !Glyph()->Empty()) SetButtonWidth(std::max(DefaultWidth(), ButtonWidth()));
+  if (value == gkDefault && Glyph() && !Glyph()->Empty())
+    SetButtonWidth(std::max(DefaultWidth(), ButtonWidth()));
 }
 
 int TSeCustomEditButton::DefaultWidth() const {
@@ -254,6 +402,7 @@ void TSeCustomEditButton::SetButtonWidth(int value) {
 }
 
 bool TSeCustomEditButton::IsButtonWidthStored() const {
-  if (glyph_kind_ == gkDefault && Glyph() && !Glyph()->Empty()) return ButtonWidth() != std::max(DefaultWidth(), 21);
+  if (glyph_kind_ == gkDefault && Glyph() && !Glyph()->Empty())
+    return ButtonWidth() != std::max(DefaultWidth(), 21);
   return ButtonWidth() != 21;
 }

@@ -9,6 +9,7 @@
 #include "platform/gui/Bitmap.h"
 #include "skin/se_buttons.h"
 #include "skin/se_edit.h"
+#include "skin/se_filer.h"
 
 enum TSeButtonAlign { baLeft, baRight };
 enum TGlyphKind { gkCustom, gkDefault, gkEllipsis };
@@ -37,6 +38,13 @@ class TSeCustomInplaceControlEdit : public TSeCustomEdit {
   QString ButtonCaption() const;
   void SetButtonCaption(const QString& value);
 
+  // The button's settings in a component image: the published properties,
+  // then "ButtonData", one list of the settings the button itself keeps
+  // (blend, blend value, caption, hint, transparent, show hint, width),
+  // always written and read after them, so it wins. Reading checks every
+  // value first: a damaged one raises EReadError and changes nothing.
+  virtual void DefineProperties(TSePropertyFiler& filer);
+
   // The embedded control.
   TControl* InplaceControl() const { return control_; }
   TRect GetEditRect() const override;
@@ -58,6 +66,23 @@ class TSeCustomInplaceControlEdit : public TSeCustomEdit {
   void BorderChanged() override;
 
  private:
+  struct ButtonSettings {
+    bool Blend = false;
+    int BlendValue = 0;
+    std::string Caption;
+    std::string Hint;
+    bool Transparent = false;
+    bool ShowHint = false;
+    int Width = 0;
+  };
+  ButtonSettings CurrentButtonSettings() const;
+  void ApplyButtonSettings(const ButtonSettings& settings);
+  std::vector<TSePropertyValue> ButtonData(const ButtonSettings& settings) const;
+  ButtonSettings ButtonSettingsFrom(const std::vector<TSePropertyValue>& data) const;
+  int CheckedInteger(const std::string& name, std::int64_t value, int lo, int hi) const;
+  std::string NameForErrors() const;
+  [[noreturn]] void RefuseButtonData(const std::string& what) const;
+
   TControl* control_ = nullptr;
   TSeButtonAlign button_align_ = baRight;
 };

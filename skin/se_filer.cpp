@@ -10,6 +10,8 @@
 namespace {
 
 enum : std::uint8_t {
+  vaNull = 0,
+  vaList = 1,
   vaInt8 = 2,
   vaInt16 = 3,
   vaInt32 = 4,
@@ -95,6 +97,14 @@ void PutValue(std::string& out, const TSePropertyValue& v) {
       }
       out += char(0);
       break;
+    case TSePropertyValue::kList:
+      out += char(vaList);
+      for (const TSePropertyValue& item : v.items) {
+        if (item.kind == TSePropertyValue::kList) throw EWriteError("A list inside a list");
+        PutValue(out, item);
+      }
+      out += char(vaNull);
+      break;
   }
 }
 
@@ -103,8 +113,13 @@ class BinaryReader {
   explicit BinaryReader(std::string_view data) : data_(data) {}
   std::size_t Left() const { return data_.size() - pos_; }
   std::uint8_t Byte() {
+    const std::uint8_t b = PeekByte();
+    ++pos_;
+    return b;
+  }
+  std::uint8_t PeekByte() const {
     if (Left() < 1) Fail("ends early");
-    return std::uint8_t(data_[pos_++]);
+    return std::uint8_t(data_[pos_]);
   }
   std::string Bytes(std::int64_t n) {
     if (n < 0 || std::uint64_t(n) > Left()) Fail("has a length that runs past its end");
@@ -129,10 +144,16 @@ class BinaryReader {
   std::size_t pos_ = 0;
 };
 
-TSePropertyValue GetValue(BinaryReader& r) {
+TSePropertyValue GetValue(BinaryReader& r, bool inList = false) {
   TSePropertyValue v;
   const std::uint8_t type = r.Byte();
   switch (type) {
+    case vaList:
+      if (inList) BinaryReader::Fail("holds a list inside a list");
+      v.kind = TSePropertyValue::kList;
+      while (r.PeekByte() != vaNull) v.items.push_back(GetValue(r, true));
+      r.Byte();
+      break;
     case vaInt8:
     case vaInt16:
     case vaInt32:
@@ -230,6 +251,11 @@ std::string ValueText(const TSePropertyValue& v) {
       for (std::size_t at = 0; at < v.text.size(); at += 32)
         out += "\n    " + Hex(std::string_view(v.text).substr(at, 32));
       return out + "}";
+    }
+    case TSePropertyValue::kList: {
+      std::string out = "(";
+      for (const TSePropertyValue& item : v.items) out += "\n    " + ValueText(item);
+      return out + ")";
     }
   }
   return {};
@@ -365,11 +391,22 @@ class TextParser {
     return std::string(text_.substr(start, pos_ - start));
   }
 
-  TSePropertyValue Value() {
+  TSePropertyValue Value(bool inList = false) {
     SkipSpace();
     TSePropertyValue v;
     const char c = Peek();
-    if (c == '\'' || c == '#') {
+    if (c == '(') {
+      if (inList) Fail("has a list inside a list");
+      ++pos_;
+      v.kind = TSePropertyValue::kList;
+      for (;;) {
+        SkipSpace();
+        if (AtEnd()) Fail("has an unterminated list");
+        if (Peek() == ')') break;
+        v.items.push_back(Value(true));
+      }
+      ++pos_;
+    } else if (c == '\'' || c == '#') {
       v.kind = TSePropertyValue::kString;
       v.text = String();
     } else if (c == '[') {
@@ -698,6 +735,14 @@ bool TSePropertyFiler::Bounded(const std::string& name, int& value, int lo, int 
   return true;
 }
 
+bool TSePropertyWriter::List(const std::string& name, std::vector<TSePropertyValue>& items) {
+  TSePropertyValue v;
+  v.kind = TSePropertyValue::kList;
+  v.items = items;
+  Add(name, v);
+  return false;
+}
+
 void TSePropertyWriter::Add(const std::string& name, TSePropertyValue value) {
   image_.properties.emplace_back(name, std::move(value));
 }
@@ -875,6 +920,14 @@ bool TSePropertyReader::Binary(const std::string& name, const std::function<void
   read(stream);
   if (stream.Position() != stream.Size())
     throw EReadError("Property " + name + " of " + image_.className + " has bytes left over");
+  return true;
+}
+
+bool TSePropertyReader::List(const std::string& name, std::vector<TSePropertyValue>& items) {
+  const TSePropertyValue* v = Find(name);
+  if (!v) return false;
+  if (v->kind != TSePropertyValue::kList) Invalid(name);
+  items = v->items;
   return true;
 }
 

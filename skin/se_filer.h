@@ -11,6 +11,8 @@
 //   7 identifier (short string), 8 False, 9 True
 //   10 binary (int32 length, then the bytes)
 //   11 set (short strings, ended by an empty one)
+//   1 list (values of the kinds above, each with its type, ended by a 0
+//     byte; a list never holds a list)
 //
 // Text image:
 //   object Name: TClassName
@@ -18,6 +20,9 @@
 //     Caption = 'It''s'#13#10'here'
 //     Align = saClient
 //     Font.Style = [fsBold, fsItalic]
+//     ButtonData = (
+//       True
+//       'Browse')
 //     Objects = {
 //       0300F000...}
 //   end
@@ -52,12 +57,13 @@ inline constexpr int kMaxSkinExtent = 4096;
 inline constexpr int kMaxSkinFontHeight = 256;
 
 struct TSePropertyValue {
-  enum Kind { kInteger, kString, kIdent, kBoolean, kBinary, kSet };
+  enum Kind { kInteger, kString, kIdent, kBoolean, kBinary, kSet, kList };
   Kind kind = kInteger;
   std::int64_t integer = 0;
   bool boolean = false;
   std::string text;  // string, identifier or binary bytes
   std::vector<std::string> set;
+  std::vector<TSePropertyValue> items;  // a list's values, none of them a list
   friend bool operator==(const TSePropertyValue&, const TSePropertyValue&) = default;
 };
 
@@ -124,6 +130,8 @@ class TSePropertyFiler {
   virtual bool Set(const std::string& name, unsigned& bits, std::span<const char* const> names) = 0;
   virtual bool Binary(const std::string& name, const std::function<void(TStream&)>& write,
                       const std::function<void(TStream&)>& read) = 0;
+  // A list of values; what they mean is the class's to check.
+  virtual bool List(const std::string& name, std::vector<TSePropertyValue>& items) = 0;
 
   // An integer that must lie within lo..hi: reading refuses anything else
   // with EReadError naming the property.
@@ -161,6 +169,7 @@ class TSePropertyWriter final : public TSePropertyFiler {
   bool Set(const std::string& name, unsigned& bits, std::span<const char* const> names) override;
   bool Binary(const std::string& name, const std::function<void(TStream&)>& write,
               const std::function<void(TStream&)>& read) override;
+  bool List(const std::string& name, std::vector<TSePropertyValue>& items) override;
 
  private:
   void Add(const std::string& name, TSePropertyValue value);
@@ -180,6 +189,7 @@ class TSePropertyReader final : public TSePropertyFiler {
   bool Set(const std::string& name, unsigned& bits, std::span<const char* const> names) override;
   bool Binary(const std::string& name, const std::function<void(TStream&)>& write,
               const std::function<void(TStream&)>& read) override;
+  bool List(const std::string& name, std::vector<TSePropertyValue>& items) override;
   // Raises EReadError naming the first property the class did not take.
   void CheckAllUsed(const std::string& className) const;
 

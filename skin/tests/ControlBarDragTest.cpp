@@ -1,0 +1,217 @@
+// Dragging bands out of a control bar and back, with real mouse input: the
+// tests run in a child of this program under Xvfb and move the X server's
+// pointer with xdotool (XTest), so the bar sees the presses, the grab of a
+// held button and the release exactly as a user's mouse gives them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/testmain/XvfbChild.h"
+#include "skin/se_controlbar.h"
+#include "skin/se_speedbuttons.h"
+
+namespace {
+
+constexpr const char* kChildVariable = "BURNER_CONTROLBAR_CHILD";
+
+// The X server's pointer, moved by XTest.
+struct RealMouse {
+  static void Run(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+    QTest::qWait(50);
+  }
+  // A synced move to where the pointer already is would wait for motion
+  // that never comes.
+  static void MoveTo(QPoint p) {
+    static QPoint last(-1, -1);
+    if (p == last) return;
+    last = p;
+    Run({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+  }
+  static void Press() { Run({"mousedown", "1"}); }
+  static void Release() { Run({"mouseup", "1"}); }
+  // Pressed at `from`, moved in steps to each point in turn; the button is
+  // still held at the end.
+  static void PressAndMove(QPoint from, std::initializer_list<QPoint> through) {
+    MoveTo(from);
+    Press();
+    QPoint at = from;
+    for (QPoint to : through) {
+      constexpr int kSteps = 10;
+      for (int i = 1; i <= kSteps; ++i) MoveTo(at + (to - at) * i / kSteps);
+      at = to;
+    }
+  }
+  static void DoubleClick(QPoint p) {
+    MoveTo(p);
+    Run({"click", "--repeat", "2", "--delay", "80", "1"});
+  }
+};
+
+class ControlBarDragXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only under UnderXvfbWithRealInput";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    form->SetBounds(60, 60, 500, 300);
+    bar = Create<TSeCustomControlBar>(form.get());
+    bar->SetParent(form.get());
+    bar->SetBounds(0, 0, 500, 30);
+    left = Band(11);
+    right = Band(135);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::setActiveWindow(form.get());
+    rowHeight = bar->Height();
+  }
+  // Placed before it joins the bar, as a form resource places it.
+  TSeSpeedContainer* Band(int left) {
+    auto* c = Create<TSeSpeedContainer>(form.get());
+    c->SetBounds(left, 2, 100, 22);
+    c->SetParent(bar);
+    return c;
+  }
+  QPoint OnBar(int x, int y) const { return bar->mapToGlobal(QPoint(x, y)); }
+  // The right band's grabber, and where it lies on the screen.
+  QPoint RightGrabber() const { return OnBar(130, 12); }
+  QPoint RightBandCorner() const { return OnBar(right->Left() - 11, right->Top() - 2); }
+  TSeFloatingBand* Floating() const {
+    for (QWidget* w : form->findChildren<QWidget*>())
+      if (auto* floating = dynamic_cast<TSeFloatingBand*>(w)) return floating;
+    return nullptr;
+  }
+  void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(50);
+  }
+
+  std::unique_ptr<TForm> form = CreateUnique<TForm>();
+  TSeCustomControlBar* bar = nullptr;
+  TSeSpeedContainer* left = nullptr;
+  TSeSpeedContainer* right = nullptr;
+  int rowHeight = 0;
+};
+
+}  // namespace
+
+TEST_F(ControlBarDragXvfb, ABandDraggedFarOutFloatsWhereDroppedAndGoesBackWhenDroppedOnTheBar) {
+  const QPoint grab = RightGrabber();
+  const QPoint corner = RightBandCorner();
+  const QPoint drop = grab + QPoint(40, 150);  // far below the bar's row
+  RealMouse::PressAndMove(grab, {drop});
+  // Held outside: an outline follows, the band still waits in the bar.
+  EXPECT_EQ(bar->DockDraggedControl(), right);
+  EXPECT_EQ(right->Parent(), bar);
+  RealMouse::Release();
+  Settle();
+
+  TSeFloatingBand* floating = Floating();
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(right->Parent(), floating);
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_TRUE(floating->isWindow());
+  // Held by the same point it was grabbed at, grabber and insets around it.
+  EXPECT_EQ(floating->pos(), drop - (grab - corner));
+  EXPECT_EQ(floating->size(), QSize(100 + 11 + 2, 22 + 2 + 2));
+  EXPECT_EQ(QRect(right->Left(), right->Top(), 100, 22), QRect(11, 2, 100, 22));
+  EXPECT_EQ(bar->Bands().Bands().size(), 1u);
+  EXPECT_EQ(bar->DockDraggedControl(), nullptr);
+
+  // Moved by its grabber first, then dropped onto the bar right of `left`.
+  const QPoint floatingGrab = floating->mapToGlobal(QPoint(5, 12));
+  const QPoint elsewhere = floatingGrab + QPoint(120, 40);
+  RealMouse::PressAndMove(floatingGrab, {elsewhere});
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(Floating(), floating);
+  EXPECT_EQ(floating->pos(), elsewhere - QPoint(5, 12));
+  RealMouse::PressAndMove(elsewhere, {OnBar(300, 12)});
+  RealMouse::Release();
+  Settle();
+
+  EXPECT_EQ(Floating(), nullptr);
+  EXPECT_EQ(right->Parent(), bar);
+  EXPECT_EQ(bar->Bands().Bands().size(), 2u);
+  EXPECT_EQ(right->Top(), left->Top());  // the same row
+  EXPECT_GT(right->Left(), left->Left() + left->Width());
+  EXPECT_EQ(bar->Height(), rowHeight);
+}
+
+TEST_F(ControlBarDragXvfb, BroughtBackOverTheBarBeforeTheReleaseItStaysABand) {
+  const QPoint grab = RightGrabber();
+  // Out far enough to leave, then back to the bar's left end.
+  RealMouse::PressAndMove(grab, {grab + QPoint(0, 150), OnBar(2, 12)});
+  EXPECT_EQ(bar->DockDraggedControl(), nullptr);
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(Floating(), nullptr);
+  EXPECT_EQ(right->Parent(), bar);
+  // The drag went on as a band drag: the bands swapped.
+  EXPECT_EQ(right->Left(), 11);
+  EXPECT_GT(left->Left(), right->Left());
+}
+
+TEST_F(ControlBarDragXvfb, NothingLeavesWithoutAutoDragOrWhenTheBandDragIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(TSeCustomControlBar&)> set;
+  };
+  const Case cases[] = {
+      {"AutoDrag off", [](TSeCustomControlBar& b) { b.SetAutoDrag(false); }},
+      {"OnBandDrag refuses",
+       [](TSeCustomControlBar& b) { b.OnBandDrag = [](TControl*, TControl*, bool& drag) { drag = false; }; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(*bar);
+    const QPoint grab = RightGrabber();
+    RealMouse::PressAndMove(grab, {grab + QPoint(0, 150)});
+    EXPECT_EQ(bar->DockDraggedControl(), nullptr);
+    RealMouse::Release();
+    Settle();
+    EXPECT_EQ(Floating(), nullptr);
+    EXPECT_EQ(right->Parent(), bar);
+    EXPECT_EQ(bar->Bands().Bands().size(), 2u);
+    bar->SetAutoDrag(true);
+    bar->OnBandDrag = nullptr;
+  }
+}
+
+TEST_F(ControlBarDragXvfb, ADoubleClickOnAGrabberFloatsTheBandWhereItLies) {
+  const QPoint corner = RightBandCorner();
+  RealMouse::DoubleClick(RightGrabber());
+  Settle();
+  TSeFloatingBand* floating = Floating();
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(right->Parent(), floating);
+  EXPECT_EQ(floating->pos(), corner);
+}
+
+TEST_F(ControlBarDragXvfb, AFloatingBandDroppedOnABarWithoutAutoDockStaysOut) {
+  RealMouse::DoubleClick(RightGrabber());
+  Settle();
+  TSeFloatingBand* floating = Floating();
+  ASSERT_NE(floating, nullptr);
+  bar->SetAutoDock(false);
+  const QPoint floatingGrab = floating->mapToGlobal(QPoint(5, 12));
+  RealMouse::PressAndMove(floatingGrab, {floatingGrab + QPoint(0, 60), OnBar(300, 12)});
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(Floating(), floating);
+  EXPECT_EQ(right->Parent(), floating);
+  EXPECT_EQ(bar->Bands().Bands().size(), 1u);
+}
+
+TEST(ControlBarDrag, UnderXvfbWithRealInput) {
+  if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  const XvfbChild child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
+  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(child.log.contains("[  PASSED  ] 5 tests")) << child.log.toStdString();
+}
