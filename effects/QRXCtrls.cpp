@@ -337,7 +337,10 @@ void TQRXControl::MouseExit() {
 TQRXBaseControl::TQRXBaseControl(TComponent* owner)
     : TQRXControl(owner), back_fx_(std::make_unique<TQRXBitmapEffectObject>()) {
   link_.OnChange = [this](TComponent* sender) { ImageListChanged(sender); };
-  back_fx_->OnChange = [this](TQRXObject* sender) { GetChange(sender); };
+  back_fx_->OnChange = [this](TQRXObject* sender) {
+    FollowEffectList();
+    GetChange(sender);
+  };
 }
 
 TQRXBaseControl::~TQRXBaseControl() {
@@ -345,13 +348,25 @@ TQRXBaseControl::~TQRXBaseControl() {
   if (image_list_) image_list_->UnregisterChanges(&link_);
 }
 
+void TQRXBaseControl::FollowEffectList() {
+  TQRXCustomImageList* now = back_fx_->AlphaBlend().ImageList();
+  if (now == effect_list_) return;
+  TQRXCustomImageList* old = effect_list_;
+  effect_list_ = now;
+  if (now) FreeNotification(now);
+  ForgetList(old);
+}
+
+void TQRXBaseControl::ForgetList(TQRXCustomImageList* list) {
+  if (list && list != image_list_ && list != effect_list_) RemoveFreeNotification(list);
+}
+
 void TQRXBaseControl::SetImageList(TQRXCustomImageList* list) {
   if (list == image_list_) return;
-  if (image_list_) {
-    image_list_->UnregisterChanges(&link_);
-    RemoveFreeNotification(image_list_);
-  }
+  TQRXCustomImageList* old = image_list_;
+  if (old) old->UnregisterChanges(&link_);
   image_list_ = list;
+  ForgetList(old);
   if (image_list_) {
     image_list_->RegisterChanges(&link_);
     FreeNotification(image_list_);
@@ -375,9 +390,14 @@ void TQRXBaseControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
 
 void TQRXBaseControl::Notification(TComponent* component, TOperation operation) {
   TQRXControl::Notification(component, operation);
-  if (operation == TOperation::opRemove && component == image_list_) {
+  if (operation != TOperation::opRemove) return;
+  if (component == image_list_) {
     image_list_ = nullptr;
     ImageListChanged(this);
+  }
+  if (component == effect_list_) {
+    effect_list_ = nullptr;
+    back_fx_->AlphaBlend().SetImageList(nullptr);
   }
 }
 

@@ -206,12 +206,17 @@ class TQRXBaseControl : public TQRXControl {
 
  private:
   void SetIndex(int which, int v);
+  // Asks to hear of the end of the list BackFX's blend draws from.
+  void FollowEffectList();
+  // Drops the free notification of a list neither reference uses now.
+  void ForgetList(TQRXCustomImageList* list);
 
   TQRXCustomImageList* image_list_ = nullptr;
   int image_index_ = 0;
   int list_index_ = 0;
   TQRXChangeLink link_;
   std::unique_ptr<TQRXBitmapEffectObject> back_fx_;
+  TQRXCustomImageList* effect_list_ = nullptr;
 };
 
 class TQRXBaseGraphicControl : public TQRXBaseControl {

@@ -32,11 +32,7 @@ bool TQRXFill::IsBlank() const {
 }
 
 void TQRXFill::ImageListChanged(TComponent* sender) {
-  if (ImageList() && ImageList()->IsValid(ListIndex(), ImageIndex())) {
-    ImageList()->GetBitmap(ListIndex(), ImageIndex(), fill_->ListBitmap());
-  } else {
-    fill_->SetListBitmap(TBitmap());
-  }
+  fill_->LoadListBitmap(ImageList(), ListIndex(), ImageIndex());
   TQRXGraphicControl::ImageListChanged(sender);
 }
 

@@ -318,3 +318,58 @@ TEST(QRXNImageTest, TransparentColourShowsThePanel) {
   EXPECT_EQ(empty->Width(), 20 + 2);
   EXPECT_EQ(empty->Height(), 20 + 2);
 }
+
+// The image's blend takes its fill picture from an image list: at strength
+// 0 the control shows the list's item instead of its own bitmap, follows
+// the item when the list changes, and lets it go with the list.
+TEST(QRXNImageTest, BlendPictureComesFromTheImageList) {
+  auto form = CreateUnique<TForm>();
+  form->SetBounds(0, 0, 60, 40);
+  auto* image = Create<TQRXNImage>(form.get());
+  image->SetParent(form.get());
+  image->SetBounds(0, 0, 40, 20);
+  TBitmap black = Canvas(40, 20);
+  black.Canvas().Brush().SetColor(clBlack);
+  black.Canvas().FillRect(Rect(0, 0, 40, 20));
+  image->SetBitmap(black);
+  TQRXAlphaObject& blend = image->BackFX().AlphaBlend();
+  blend.SetStrength(0);
+  blend.FillObject().SetStyle(TQRXFillStyle::sfBitmapList);
+
+  // Owned elsewhere: only the free notification tells the image of its end.
+  auto owned = CreateUnique<TQRXBitmapList>();
+  TQRXBitmapList* list = owned.get();
+  TBitmap halves = Canvas(40, 20);
+  halves.Canvas().Brush().SetColor(clRed);
+  halves.Canvas().FillRect(Rect(0, 0, 20, 20));
+  halves.Canvas().Brush().SetColor(clBlue);
+  halves.Canvas().FillRect(Rect(20, 0, 40, 20));
+  list->Items(list->Add())->SetBitmap(halves);
+  blend.SetImageList(list);
+  QImage img = Render(*form);
+  EXPECT_EQ(At(img, 5, 10), 0xFF0000u);
+  EXPECT_EQ(At(img, 35, 10), 0x0000FFu);
+
+  TBitmap green = Canvas(40, 20);
+  green.Canvas().Brush().SetColor(clLime);
+  green.Canvas().FillRect(Rect(0, 0, 40, 20));
+  list->Items(0)->SetBitmap(green);
+  EXPECT_EQ(At(Render(*form), 5, 10), 0x00FF00u);
+
+  // An item the list lacks: the fill has no picture and gives its white.
+  blend.SetListIndex(1);
+  EXPECT_EQ(At(Render(*form), 5, 10), 0xFFFFFFu);
+  blend.SetListIndex(0);
+  EXPECT_EQ(At(Render(*form), 35, 10), 0x00FF00u);
+
+  // The control's own reference to the same list comes and goes: the blend
+  // still hears of the list's end.
+  image->SetImageList(list);
+  image->SetImageList(nullptr);
+  owned.reset();
+  EXPECT_EQ(blend.ImageList(), nullptr);
+  EXPECT_TRUE(blend.FillObject().ListBitmap().Empty());
+  img = Render(*form);
+  EXPECT_EQ(At(img, 5, 10), 0xFFFFFFu);
+  EXPECT_EQ(At(img, 35, 10), 0xFFFFFFu);
+}
