@@ -1,9 +1,12 @@
 #include "effects/QRXCtrls.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 #include "effects/QRXDraw.h"
 #include "effects/QRXText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Painters.h"
 
@@ -298,6 +301,66 @@ void TQRXCaption::Assign(const TQRXObject* source) {
 }
 
 std::string TQRXCaption::GetSummary() const { return "{" + caption_.toStdString() + "}"; }
+
+// --- Dialog characters ---
+
+QChar DialogCharOf(const QKeyEvent& key) {
+  const auto mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (mods != Qt::NoModifier && mods != Qt::AltModifier) return {};
+  const QString text = key.text();
+  QChar ch = text.isEmpty() ? QChar() : text.at(0);
+  // With Alt the text may be empty or shifted: the key code names the key.
+  if (ch.isNull() || mods & Qt::AltModifier) {
+    if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) ch = QChar('A' + (key.key() - Qt::Key_A));
+    if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) ch = QChar('0' + (key.key() - Qt::Key_0));
+  }
+  return !ch.isNull() && ch.isLetterOrNumber() ? ch : QChar();
+}
+
+TQRXDialogCharWatch::TQRXDialogCharWatch(TControl* control, std::function<bool(QChar)> handler)
+    : control_(control), handler_(std::move(handler)) {
+  control_->installEventFilter(this);
+  // Alt keys are looked at before any widget of the window gets them.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  Follow();
+}
+
+TQRXDialogCharWatch::~TQRXDialogCharWatch() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  if (window_) window_->removeEventFilter(this);
+  control_->removeEventFilter(this);
+}
+
+void TQRXDialogCharWatch::Follow() {
+  QWidget* w = control_->window();
+  QWidget* target = w != control_ ? w : nullptr;
+  if (target == window_) return;
+  if (window_) window_->removeEventFilter(this);
+  window_ = target;
+  if (target) target->installEventFilter(this);
+}
+
+bool TQRXDialogCharWatch::Offer(QChar key) {
+  bool taken = false;
+  CallGuarded(control_, [&] { taken = handler_(key); });
+  return taken;
+}
+
+bool TQRXDialogCharWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == control_) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) Follow();
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress || !window_ || !watched->isWidgetType()) return false;
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  const QChar ch = DialogCharOf(key);
+  if (ch.isNull()) return false;
+  const bool alt = key.modifiers() & Qt::AltModifier;
+  // The application hands the filter every widget the key passes on its
+  // way up; the window's own filter sees what was left unhandled.
+  if (alt ? static_cast<QWidget*>(watched)->window() == window_ : watched == window_) return Offer(ch);
+  return false;
+}
 
 // --- TQRXControl ---
 

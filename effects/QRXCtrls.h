@@ -9,6 +9,8 @@
 // The library's private messages go through TControl::Perform; a windowed
 // base forwards "background changed" to its children the same way.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -151,6 +153,33 @@ unsigned AlignmentTextFlags(TQRXAlignment alignment);
 // --- Controls ---
 
 class TQRXCustomControl;
+class QKeyEvent;
+
+// The host's dialog character of a key press: a letter or digit typed
+// alone or with Alt (Shift aside); null for anything else.
+QChar DialogCharOf(const QKeyEvent& key);
+
+// Hands a control the dialog characters of its window, as the host does:
+// Alt with a letter before the control with the focus sees the key (it is
+// never text there), the letter alone once the key reached the window
+// unhandled. Follows the control to whatever window it sits in; the
+// handler answers whether the control took the character.
+class TQRXDialogCharWatch : public QObject {
+ public:
+  TQRXDialogCharWatch(TControl* control, std::function<bool(QChar)> handler);
+  ~TQRXDialogCharWatch() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Follow();
+  bool Offer(QChar key);
+
+  TControl* control_;
+  QPointer<QWidget> window_;
+  std::function<bool(QChar)> handler_;
+};
 
 // Which bounds changed: bit 0 the size, bit 1 the position.
 using TQRXBoundsChange = std::uint8_t;

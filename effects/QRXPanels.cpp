@@ -5,6 +5,7 @@
 #include "effects/QRXText.h"
 #include "effects/QRXUtils.h"
 #include "platform/gui/DrawText.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Shell.h"
 
 // --- TQRXFill ---
@@ -56,9 +57,13 @@ void TQRXFill::Paint() {
 
 // --- TQRXBaseLabel ---
 
-TQRXBaseLabel::TQRXBaseLabel(TComponent* owner) : TQRXBaseGraphicControl(owner) {}
+TQRXBaseLabel::TQRXBaseLabel(TComponent* owner)
+    : TQRXBaseGraphicControl(owner),
+      dialog_chars_(
+          std::make_unique<TQRXDialogCharWatch>(this, [this](QChar key) { return DialogChar(key); })) {}
 
 TQRXBaseLabel::~TQRXBaseLabel() {
+  dialog_chars_.reset();
   if (timer_ != 0) QRXApplication().ReleaseTimer(timer_);
 }
 
@@ -124,6 +129,14 @@ void TQRXBaseLabel::Notification(TComponent* component, TOperation operation) {
 void TQRXBaseLabel::GetChange(TQRXObject*) {
   AdjustBounds();
   RepaintControl();
+}
+
+bool TQRXBaseLabel::DialogChar(QChar key) {
+  if (!ShowAccelChar() || !focus_control_ || !Enabled()) return false;
+  const QChar accel = GetHotkey(Text());
+  if (accel.isNull() || accel.toUpper() != key.toUpper() || !focus_control_->CanFocus()) return false;
+  focus_control_->SetFocus();
+  return true;
 }
 
 bool TQRXBaseLabel::IsBlank() const { return Transparent() && Text().isEmpty(); }
