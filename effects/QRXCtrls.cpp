@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "effects/QRXDraw.h"
+#include "effects/QRXScrollBox.h"
 #include "effects/QRXText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DrawText.h"
@@ -395,46 +397,73 @@ void TQRXControl::MouseExit() {
   if (Enabled() && OnMouseExit) OnMouseExit(this);
 }
 
-// --- TQRXBaseControl ---
+// --- TQRXControlLists ---
 
-TQRXBaseControl::TQRXBaseControl(TComponent* owner)
-    : TQRXControl(owner), back_fx_(std::make_unique<TQRXBitmapEffectObject>()) {
-  link_.OnChange = [this](TComponent* sender) { ImageListChanged(sender); };
+TQRXControlLists::TQRXControlLists(TComponent& owner, std::function<void(TComponent*)> listChanged,
+                                   std::function<void(TQRXObject*)> effectChanged)
+    : owner_(owner),
+      back_fx_(std::make_unique<TQRXBitmapEffectObject>()),
+      effect_changed_(std::move(effectChanged)) {
+  link_.OnChange = std::move(listChanged);
   back_fx_->OnChange = [this](TQRXObject* sender) {
     FollowEffectList();
-    GetChange(sender);
+    effect_changed_(sender);
   };
 }
 
-TQRXBaseControl::~TQRXBaseControl() {
+TQRXControlLists::~TQRXControlLists() {
   back_fx_->OnChange = nullptr;
-  if (image_list_) image_list_->UnregisterChanges(&link_);
+  link_.OnChange = nullptr;
 }
 
-void TQRXBaseControl::FollowEffectList() {
-  TQRXCustomImageList* now = back_fx_->AlphaBlend().ImageList();
-  if (now == effect_list_) return;
-  TQRXCustomImageList* old = effect_list_;
-  effect_list_ = now;
-  if (now) FreeNotification(now);
-  ForgetList(old);
-}
-
-void TQRXBaseControl::ForgetList(TQRXCustomImageList* list) {
-  if (list && list != image_list_ && list != effect_list_) RemoveFreeNotification(list);
-}
-
-void TQRXBaseControl::SetImageList(TQRXCustomImageList* list) {
-  if (list == image_list_) return;
+bool TQRXControlLists::SetImageList(TQRXCustomImageList* list) {
+  if (list == image_list_) return false;
   TQRXCustomImageList* old = image_list_;
   if (old) old->UnregisterChanges(&link_);
   image_list_ = list;
   ForgetList(old);
-  if (image_list_) {
-    image_list_->RegisterChanges(&link_);
-    FreeNotification(image_list_);
+  if (list) {
+    list->RegisterChanges(&link_);
+    owner_.FreeNotification(list);
   }
-  ImageListChanged(this);
+  return true;
+}
+
+void TQRXControlLists::FollowEffectList() {
+  TQRXCustomImageList* now = back_fx_->AlphaBlend().ImageList();
+  if (now == effect_list_) return;
+  TQRXCustomImageList* old = effect_list_;
+  effect_list_ = now;
+  if (now) owner_.FreeNotification(now);
+  ForgetList(old);
+}
+
+void TQRXControlLists::ForgetList(TQRXCustomImageList* list) {
+  if (list && list != image_list_ && list != effect_list_) owner_.RemoveFreeNotification(list);
+}
+
+bool TQRXControlLists::Removed(TComponent* component) {
+  if (component == effect_list_) {
+    effect_list_ = nullptr;
+    back_fx_->AlphaBlend().SetImageList(nullptr);
+  }
+  if (component != image_list_) return false;
+  image_list_ = nullptr;
+  return true;
+}
+
+// --- TQRXBaseControl ---
+
+TQRXBaseControl::TQRXBaseControl(TComponent* owner)
+    : TQRXControl(owner),
+      lists_(
+          *this, [this](TComponent* sender) { ImageListChanged(sender); },
+          [this](TQRXObject* sender) { GetChange(sender); }) {}
+
+TQRXBaseControl::~TQRXBaseControl() = default;
+
+void TQRXBaseControl::SetImageList(TQRXCustomImageList* list) {
+  if (lists_.SetImageList(list)) ImageListChanged(this);
 }
 
 void TQRXBaseControl::SetIndex(int which, int v) {
@@ -442,31 +471,23 @@ void TQRXBaseControl::SetIndex(int which, int v) {
   int& field = which == 0 ? image_index_ : list_index_;
   if (field == v) return;
   field = v;
-  if (image_list_) ImageListChanged(this);
+  if (ImageList()) ImageListChanged(this);
 }
 
 bool TQRXBaseControl::HasNoImage() const {
-  return !image_list_ || !image_list_->IsValid(list_index_, image_index_);
+  return !ImageList() || !ImageList()->IsValid(list_index_, image_index_);
 }
 
 void TQRXBaseControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
 
 void TQRXBaseControl::Notification(TComponent* component, TOperation operation) {
   TQRXControl::Notification(component, operation);
-  if (operation != TOperation::opRemove) return;
-  if (component == image_list_) {
-    image_list_ = nullptr;
-    ImageListChanged(this);
-  }
-  if (component == effect_list_) {
-    effect_list_ = nullptr;
-    back_fx_->AlphaBlend().SetImageList(nullptr);
-  }
+  if (operation == TOperation::opRemove && lists_.Removed(component)) ImageListChanged(this);
 }
 
 void TQRXBaseControl::Loaded() {
   TQRXControl::Loaded();
-  if (image_list_) ImageListChanged(this);
+  if (ImageList()) ImageListChanged(this);
 }
 
 void TQRXBaseControl::Dispatch(TMessage& message) {
@@ -477,7 +498,7 @@ void TQRXBaseControl::Dispatch(TMessage& message) {
   TQRXControl::Dispatch(message);
 }
 
-void TQRXBaseControl::BackgroundChanged() { back_fx_->InvalidateBuffer(); }
+void TQRXBaseControl::BackgroundChanged() { BackFX().InvalidateBuffer(); }
 
 // --- TQRXBaseGraphicControl ---
 
@@ -507,8 +528,8 @@ void TQRXBaseGraphicControl::GetChange(TQRXObject*) { RepaintControl(); }
 
 bool TQRXBaseGraphicControl::BackgroundAvailable() const {
   if (!transparent_) return false;
-  auto* parent = dynamic_cast<TQRXCustomControl*>(Parent());
-  return parent && parent->HasBackground();
+  if (auto* parent = dynamic_cast<TQRXCustomControl*>(Parent())) return parent->HasBackground();
+  return FormBackgroundShape(Parent()) != nullptr;
 }
 
 void TQRXBaseGraphicControl::Paint() {
@@ -552,50 +573,163 @@ void TQRXGraphicControl::Paint() {
 
 // --- TQRXCustomControl ---
 
-TQRXCustomControl::TQRXCustomControl(TComponent* owner) : TCustomControl(owner) {
+TQRXCustomControl::TQRXCustomControl(TComponent* owner)
+    : TCustomControl(owner),
+      lists_(
+          *this, [this](TComponent* sender) { ImageListChanged(sender); },
+          [this](TQRXObject* sender) { GetChange(sender); }) {
   SetBounds(0, 0, 100, 40);
   SetTabStop(false);
+}
+
+TQRXCustomControl::~TQRXCustomControl() = default;
+
+bool TQRXCustomControl::SeesThrough() const {
+  return IsTransparentMode() || (transparency_mode_ == TQRXTransparencyMode::trParentPaints && transparent_);
+}
+
+void TQRXCustomControl::ApplyTransparency() {
+  // Erasing would cover what the control wants to show through.
+  SetOpaqueBackground(!SeesThrough());
+  Invalidate();
 }
 
 void TQRXCustomControl::SetTransparent(bool v) {
   if (transparent_ == v) return;
   transparent_ = v;
+  ApplyTransparency();
+}
+
+void TQRXCustomControl::SetTransparencyMode(TQRXTransparencyMode v) {
+  if (transparency_mode_ == v) return;
+  transparency_mode_ = v;
+  ApplyTransparency();
+}
+
+void TQRXCustomControl::SetBorderStyle(TBorderStyle v) {
+  if (border_style_ == v) return;
+  border_style_ = v;
+  ApplyFrame();
+}
+
+void TQRXCustomControl::SetCtl3D(bool v) {
+  if (ctl3d_ == v) return;
+  ctl3d_ = v;
+  ApplyFrame();
+}
+
+int TQRXCustomControl::FrameWidth() const {
+  if (border_style_ == bsNone) return 0;
+  return ctl3d_ ? 4 : 1;
+}
+
+TRect TQRXCustomControl::ClientRect() const {
+  const int f = FrameWidth();
+  return Rect(0, 0, std::max(0, Width() - 2 * f), std::max(0, Height() - 2 * f));
+}
+
+void TQRXCustomControl::ApplyFrame() {
+  const int f = FrameWidth();
+  const int dx = f - client_offset_.X, dy = f - client_offset_.Y;
+  client_offset_ = {f, f};
+  if (dx || dy)
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      c->move(c->x() + dx, c->y() + dy);
+    }
+  Realign();
   Invalidate();
+}
+
+void TQRXCustomControl::SetImageList(TQRXCustomImageList* list) {
+  if (lists_.SetImageList(list)) ImageListChanged(this);
+}
+
+void TQRXCustomControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
+
+void TQRXCustomControl::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && lists_.Removed(component)) ImageListChanged(this);
 }
 
 void TQRXCustomControl::GetChange(TQRXObject*) {
   if (repaint_on_change_) Invalidate();
 }
 
+TQRXPaletteHandle TQRXCustomControl::GetBackgroundPalette() const {
+  if (HasBackground()) return nullptr;
+  auto* parent = dynamic_cast<TQRXCustomControl*>(Parent());
+  TBitmap* back = parent ? parent->GetBackgroundBitmap() : nullptr;
+  if (!back || back->Palette().empty()) return nullptr;
+  auto palette = std::make_shared<TQRXPalette>();
+  for (const TRGBQuad& q : back->Palette()) palette->colors.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+  return palette;
+}
+
 void TQRXCustomControl::PaintBackground() {
+  if (transparency_mode_ == TQRXTransparencyMode::trParentPaints) return;
   if (IsTransparentMode() && BackgroundHook()) return;
   TCanvas& c = *Canvas();
   c.Brush().SetBitmap(nullptr);
   c.Brush().SetStyle(bsSolid);
   c.Brush().SetColor(Color());
-  c.FillRect(ClientRect());
+  TRect client = ClientRect();
+  OffsetRect(client, client_offset_.X, client_offset_.Y);
+  c.FillRect(client);
 }
 
 void TQRXCustomControl::Paint() { PaintBackground(); }
+
+void TQRXCustomControl::paintEvent(QPaintEvent*) {
+  PaintWith(this, *Font(), Color(), [this] {
+    Paint();
+    PaintNonClient(*Canvas());
+  });
+}
+
+void TQRXCustomControl::PaintNonClient(TCanvas& canvas) {
+  if (FrameWidth() == 0) return;
+  TRect r = Rect(0, 0, Width(), Height());
+  canvas.Brush().SetBitmap(nullptr);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.Brush().SetColor(clWindowFrame);
+  canvas.FrameRect(r);
+  if (!ctl3d_) return;
+  InflateRect(r, -1, -1);
+  canvas.Brush().SetColor(clBtnFace);
+  canvas.FrameRect(r);
+  InflateRect(r, -1, -1);
+  DrawEdge(canvas, r, EDGE_SUNKEN, BF_RECT);
+}
 
 void TQRXCustomControl::MouseEnter() {
   if (OnMouseEnter) OnMouseEnter(this);
   mouse_inside_ = true;
 }
 
-void TQRXCustomControl::MouseLeave() {
+void TQRXCustomControl::MouseLeave() { MouseExit(); }
+
+void TQRXCustomControl::MouseExit() {
   mouse_inside_ = false;
+  if (!focused_) DoLeave();
   if (OnMouseExit) OnMouseExit(this);
 }
 
 void TQRXCustomControl::DoEnter() {
   TCustomControl::DoEnter();
+  focused_ = true;
   PostMessage(this, CM_QRXGOTFOCUS);
 }
 
 void TQRXCustomControl::DoExit() {
   TCustomControl::DoExit();
+  focused_ = false;
   PostMessage(this, CM_QRXLOSTFOCUS);
+}
+
+void TQRXCustomControl::ForwardBackgroundChanged() {
+  TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
+  Broadcast(forward);
 }
 
 void TQRXCustomControl::Dispatch(TMessage& message) {
@@ -607,11 +741,13 @@ void TQRXCustomControl::Dispatch(TMessage& message) {
       if (OnLostFocus) OnLostFocus(this);
       return;
     case CM_QRXBACKGROUNDCHANGED:
-    case CM_QRXREFRESHCHILDREN:
-      if (IsTransparentMode()) {
-        TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
-        Broadcast(forward);
+      if (SeesThrough()) {
+        Invalidate();
+        ForwardBackgroundChanged();
       }
+      return;
+    case CM_QRXREFRESHCHILDREN:
+      if (SeesThrough() || HasBackground()) ForwardBackgroundChanged();
       return;
     default:
       TCustomControl::Dispatch(message);
@@ -620,8 +756,19 @@ void TQRXCustomControl::Dispatch(TMessage& message) {
 
 void TQRXCustomControl::resizeEvent(QResizeEvent* event) {
   TCustomControl::resizeEvent(event);
-  if (IsTransparentMode()) {
-    TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
-    Broadcast(forward);
+  if (!SeesThrough()) {
+    Invalidate();
+    return;
   }
+  // What shows through moved with the control: draw it again now.
+  repaint();
+  ForwardBackgroundChanged();
+}
+
+void TQRXCustomControl::moveEvent(QMoveEvent* event) {
+  TCustomControl::moveEvent(event);
+  if (SeesThrough())
+    repaint();
+  else
+    Invalidate();
 }
