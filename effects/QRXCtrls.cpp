@@ -480,6 +480,11 @@ bool TQRXBaseControl::HasNoImage() const {
 
 void TQRXBaseControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
 
+void TQRXBaseControl::DefineProperties(TQRXFiler& filer) {
+  DefineGlobalListRef(filer, "Internal", ImageList(),
+                      [this](TQRXCustomImageList* list) { SetImageList(list); });
+}
+
 void TQRXBaseControl::Notification(TComponent* component, TOperation operation) {
   TQRXControl::Notification(component, operation);
   if (operation == TOperation::opRemove && lists_.Removed(component)) ImageListChanged(this);

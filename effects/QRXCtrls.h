@@ -262,6 +262,9 @@ class TQRXBaseControl : public TQRXControl {
 
   virtual bool BackgroundAvailable() const { return false; }
   virtual void ImageListChanged(TComponent* sender);
+  // Form-file data: "Internal", the reference to a library-wide ImageList
+  // (another list is an ordinary component reference).
+  virtual void DefineProperties(TQRXFiler& filer);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

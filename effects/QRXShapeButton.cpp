@@ -393,6 +393,7 @@ void TQRXCustomShapeButton::Notification(TComponent* component, TOperation opera
 }
 
 void TQRXCustomShapeButton::DefineProperties(TQRXFiler& filer) {
+  TQRXBaseGraphicButton::DefineProperties(filer);
   DefineGlobalListRef(filer, "InternalBtn", fill_list_,
                       [this](TQRXCustomImageList* list) { SetShapeFillImageList(list); });
   filer.DefineBinaryProperty(

@@ -295,6 +295,7 @@ void TQRXCustomMMButton::Paint() {
 }
 
 void TQRXCustomMMButton::DefineProperties(TQRXFiler& filer) {
+  TQRXBaseGraphicButton::DefineProperties(filer);
   DefineGlobalListRef(filer, "ButtonFace", face_list_,
                       [this](TQRXCustomImageList* list) { SetButtonFaceImageList(list); });
   filer.DefineBinaryProperty(
