@@ -1,6 +1,6 @@
-// A label's accelerator through real input: on an X server of its own, the
-// keys come from the keyboard as XTest makes them (xdotool), and the focus
-// must land where the label says.
+// Accelerators through real input: on an X server of its own, the keys
+// come from the keyboard as XTest makes them (xdotool); the focus must land
+// where the label says, and a button must act, while an edit has the focus.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "effects/QRXPanels.h"
+#include "effects/QRXShapeButton.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/XvfbChild.h"
@@ -49,6 +50,12 @@ TEST(QRXAcceleratorXvfb, Child) {
   label->SetBounds(10, 50, 100, 20);
   label->SetCaption("&Name");
   label->SetFocusControl(second);
+  auto* button = Create<TQRXShapeButton>(form.get());
+  button->SetParent(form.get());
+  button->SetBounds(150, 10, 100, 30);
+  button->SetCaption("&Go");
+  int clicks = 0;
+  button->OnClick = [&](TControl*) { ++clicks; };
   form->Show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -70,6 +77,11 @@ TEST(QRXAcceleratorXvfb, Child) {
   EXPECT_TRUE(WaitFor([&] { return second->Focused(); }));
   // The accelerator is no text for the edit that had the focus.
   EXPECT_EQ(first->Text().toStdString(), typed.toStdString());
+
+  // A button's accelerator takes Alt with its letter from an edit too.
+  PressKeys("alt+g");
+  EXPECT_TRUE(WaitFor([&] { return clicks == 1; }));
+  EXPECT_EQ(second->Text().toStdString(), "");
 }
 
 TEST(QRXAcceleratorXvfb, AltLetterMovesTheFocus) {
