@@ -27,12 +27,13 @@ TQRXBaseGraphicButton::TQRXBaseGraphicButton(TComponent* owner)
   layout_->OnChange = [this](TQRXObject* sender) { GetChange(sender); };
   glyph_->OnChange = [this](TQRXGlyph*) { GetChange(nullptr); };
   font_fx_->OnChange = [this](TQRXObject* sender) { FontFXChanged(sender); };
+  dialog_chars_ = std::make_unique<TQRXDialogCharWatch>(this, [this](QChar key) { return DialogChar(key); });
 }
 
 TQRXBaseGraphicButton::~TQRXBaseGraphicButton() {
+  dialog_chars_.reset();
   ReleaseButtonTimer(0);
   ReleaseButtonTimer(1);
-  if (watched_window_) watched_window_->removeEventFilter(this);
   layout_->OnChange = nullptr;
   glyph_->OnChange = nullptr;
   font_fx_->OnChange = nullptr;
@@ -169,8 +170,7 @@ void TQRXBaseGraphicButton::SetButtonState(std::uint8_t newState) {
   }
   if (allow_mouse_over_) {
     if (state_ != 2 && previous_state_ == 2) ReleaseButtonTimer(0);
-    if (state_ == 2 && !pressed_ && !Designing())
-      AllocButtonTimer(0, 100, [this] { CheckMouseOver(); });
+    if (state_ == 2 && !pressed_ && !Designing()) AllocButtonTimer(0, 100, [this] { CheckMouseOver(); });
   }
 }
 
@@ -180,9 +180,9 @@ bool TQRXBaseGraphicButton::PointInButton(int x, int y) const {
 
 void TQRXBaseGraphicButton::CheckMouseOver() {
   const QPoint p = mapFromGlobal(QCursor::pos());
-  const bool outside = allow_transparency_ ? !PointInButton(p.x(), p.y())
-                                           : !(p.x() >= 0 && p.x() < ClientWidth() && p.y() >= 0 &&
-                                               p.y() <= ClientHeight());
+  const bool outside = allow_transparency_
+                           ? !PointInButton(p.x(), p.y())
+                           : !(p.x() >= 0 && p.x() < ClientWidth() && p.y() >= 0 && p.y() <= ClientHeight());
   if (Enabled() && outside) SetButtonState(0);
 }
 
@@ -193,7 +193,8 @@ bool TQRXBaseGraphicButton::InsideForRelease(int x, int y) const {
 
 // --- Timers ---
 
-void TQRXBaseGraphicButton::AllocButtonTimer(int index, std::uint16_t interval, std::function<void()> callback) {
+void TQRXBaseGraphicButton::AllocButtonTimer(int index, std::uint16_t interval,
+                                             std::function<void()> callback) {
   if (index < 0 || index > 1 || timers_[index] != 0) return;
   TQRXApplication& app = QRXApplication();
   // The pool only runs intervals that are multiples of its own.
@@ -235,7 +236,8 @@ bool TQRXBaseGraphicButton::BackgroundAvailable() const {
   TWinControl* parent = Parent();
   if (!parent) return false;
   if (auto* box = dynamic_cast<TQRXCustomScrollBox*>(parent)) return box->ParentBackgroundAvailable();
-  if (auto* custom = dynamic_cast<TQRXCustomControl*>(parent)) return Transparent() && custom->HasBackground();
+  if (auto* custom = dynamic_cast<TQRXCustomControl*>(parent))
+    return Transparent() && custom->HasBackground();
   return FormBackgroundShape(parent) != nullptr;
 }
 
@@ -272,10 +274,11 @@ void TQRXBaseGraphicButton::ImageListChanged(TComponent*) {
 
 void TQRXBaseGraphicButton::DrawCaptionAndGlyph(TCanvas& canvas, const TRect& rect) {
   canvas.Font().Assign(*Font());
-  if (state_ >= 2 && state_ <= 6 && allow_mouse_over_ && enter_color_change_) canvas.Font().SetColor(enter_color_);
+  if (state_ >= 2 && state_ <= 6 && allow_mouse_over_ && enter_color_change_)
+    canvas.Font().SetColor(enter_color_);
   canvas.Brush().SetStyle(bsClear);
-  glyph_->Draw(canvas, use_caption_ ? Caption() : QString(), 0, multi_line_, Enabled(), *layout_, state_, rect,
-               font_fx_.get());
+  glyph_->Draw(canvas, use_caption_ ? Caption() : QString(), 0, multi_line_, Enabled(), *layout_, state_,
+               rect, font_fx_.get());
 }
 
 void TQRXBaseGraphicButton::UpdateExclusive() {
@@ -433,7 +436,8 @@ void TQRXBaseGraphicButton::MouseUp(TMouseButton button, TShiftState shift, int 
   QPointer<TQRXBaseGraphicButton> self(this);
   if (!repeated_click_) Click();
   if (!self) return;
-  if ((glyph_->NumGlyphs() >= 3 || glyph_->GreyUntilHover()) && !toggled_alone && resting != 1 && resting != 7)
+  if ((glyph_->NumGlyphs() >= 3 || glyph_->GreyUntilHover()) && !toggled_alone && resting != 1 &&
+      resting != 7)
     PostClickCheck(resting);
 }
 
@@ -561,36 +565,6 @@ void TQRXBaseGraphicButton::focusOutEvent(QFocusEvent* event) {
   TQRXBaseGraphicControl::focusOutEvent(event);
 }
 
-void TQRXBaseGraphicButton::WatchWindow() {
-  QWidget* w = window();
-  QObject* target = (w && w != this) ? w : nullptr;
-  if (target == watched_window_) return;
-  if (watched_window_) watched_window_->removeEventFilter(this);
-  watched_window_ = target;
-  if (target) target->installEventFilter(this);
-}
-
-bool TQRXBaseGraphicButton::event(QEvent* event) {
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) WatchWindow();
-  return TQRXBaseGraphicControl::event(event);
-}
-
-bool TQRXBaseGraphicButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watched_window_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const QString text = key->text();
-    QChar ch = text.isEmpty() ? QChar() : text.at(0);
-    // With Alt the text may be empty: the key code names the letter.
-    if ((ch.isNull() || mods & Qt::AltModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-      ch = QChar('A' + (key->key() - Qt::Key_A));
-    if ((mods == Qt::NoModifier || mods == Qt::AltModifier) && !ch.isNull() && ch.isLetterOrNumber() &&
-        DialogChar(ch))
-      return true;
-  }
-  return TQRXBaseGraphicControl::eventFilter(watched, event);
-}
-
 void TQRXBaseGraphicButton::Dispatch(TMessage& message) {
   if (message.Msg == CM_QRXBUTTONPRESSED) {
     auto* sender = reinterpret_cast<TQRXBaseGraphicButton*>(message.LParam);
@@ -635,9 +609,7 @@ void TQRXBaseGraphicButton::FontChanged() {
     TQRXBaseGraphicControl::FontChanged();
 }
 
-void TQRXBaseGraphicButton::Loaded() {
-  TQRXBaseGraphicControl::Loaded();
-}
+void TQRXBaseGraphicButton::Loaded() { TQRXBaseGraphicControl::Loaded(); }
 
 void TQRXBaseGraphicButton::Notification(TComponent* component, TOperation operation) {
   TQRXBaseGraphicControl::Notification(component, operation);

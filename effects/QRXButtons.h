@@ -145,8 +145,6 @@ class TQRXBaseGraphicButton : public TQRXBaseGraphicControl {
   void TextChanged() override;
   void FontChanged() override;
   void Dispatch(TMessage& message) override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -168,7 +166,6 @@ class TQRXBaseGraphicButton : public TQRXBaseGraphicControl {
  private:
   void RepeatTimerTick();
   void PostClickCheck(std::uint8_t resting);
-  void WatchWindow();
   void FireMouseEnter();
   void FireMouseExit();
 
@@ -199,5 +196,5 @@ class TQRXBaseGraphicButton : public TQRXBaseGraphicControl {
   bool space_down_ = false;
   bool post_click_ = false;
   std::uint16_t timers_[2] = {0, 0};
-  QObject* watched_window_ = nullptr;
+  std::unique_ptr<TQRXDialogCharWatch> dialog_chars_;
 };

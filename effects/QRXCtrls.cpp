@@ -1,9 +1,14 @@
 #include "effects/QRXCtrls.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "effects/QRXDraw.h"
+#include "effects/QRXScrollBox.h"
 #include "effects/QRXText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Painters.h"
 
@@ -299,6 +304,66 @@ void TQRXCaption::Assign(const TQRXObject* source) {
 
 std::string TQRXCaption::GetSummary() const { return "{" + caption_.toStdString() + "}"; }
 
+// --- Dialog characters ---
+
+QChar DialogCharOf(const QKeyEvent& key) {
+  const auto mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (mods != Qt::NoModifier && mods != Qt::AltModifier) return {};
+  const QString text = key.text();
+  QChar ch = text.isEmpty() ? QChar() : text.at(0);
+  // With Alt the text may be empty or shifted: the key code names the key.
+  if (ch.isNull() || mods & Qt::AltModifier) {
+    if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) ch = QChar('A' + (key.key() - Qt::Key_A));
+    if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) ch = QChar('0' + (key.key() - Qt::Key_0));
+  }
+  return !ch.isNull() && ch.isLetterOrNumber() ? ch : QChar();
+}
+
+TQRXDialogCharWatch::TQRXDialogCharWatch(TControl* control, std::function<bool(QChar)> handler)
+    : control_(control), handler_(std::move(handler)) {
+  control_->installEventFilter(this);
+  // Alt keys are looked at before any widget of the window gets them.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  Follow();
+}
+
+TQRXDialogCharWatch::~TQRXDialogCharWatch() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  if (window_) window_->removeEventFilter(this);
+  control_->removeEventFilter(this);
+}
+
+void TQRXDialogCharWatch::Follow() {
+  QWidget* w = control_->window();
+  QWidget* target = w != control_ ? w : nullptr;
+  if (target == window_) return;
+  if (window_) window_->removeEventFilter(this);
+  window_ = target;
+  if (target) target->installEventFilter(this);
+}
+
+bool TQRXDialogCharWatch::Offer(QChar key) {
+  bool taken = false;
+  CallGuarded(control_, [&] { taken = handler_(key); });
+  return taken;
+}
+
+bool TQRXDialogCharWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == control_) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) Follow();
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress || !window_ || !watched->isWidgetType()) return false;
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  const QChar ch = DialogCharOf(key);
+  if (ch.isNull()) return false;
+  const bool alt = key.modifiers() & Qt::AltModifier;
+  // The application hands the filter every widget the key passes on its
+  // way up; the window's own filter sees what was left unhandled.
+  if (alt ? static_cast<QWidget*>(watched)->window() == window_ : watched == window_) return Offer(ch);
+  return false;
+}
+
 // --- TQRXControl ---
 
 TQRXControl::TQRXControl(TComponent* owner) : TGraphicControl(owner) {}
@@ -332,31 +397,73 @@ void TQRXControl::MouseExit() {
   if (Enabled() && OnMouseExit) OnMouseExit(this);
 }
 
+// --- TQRXControlLists ---
+
+TQRXControlLists::TQRXControlLists(TComponent& owner, std::function<void(TComponent*)> listChanged,
+                                   std::function<void(TQRXObject*)> effectChanged)
+    : owner_(owner),
+      back_fx_(std::make_unique<TQRXBitmapEffectObject>()),
+      effect_changed_(std::move(effectChanged)) {
+  link_.OnChange = std::move(listChanged);
+  back_fx_->OnChange = [this](TQRXObject* sender) {
+    FollowEffectList();
+    effect_changed_(sender);
+  };
+}
+
+TQRXControlLists::~TQRXControlLists() {
+  back_fx_->OnChange = nullptr;
+  link_.OnChange = nullptr;
+}
+
+bool TQRXControlLists::SetImageList(TQRXCustomImageList* list) {
+  if (list == image_list_) return false;
+  TQRXCustomImageList* old = image_list_;
+  if (old) old->UnregisterChanges(&link_);
+  image_list_ = list;
+  ForgetList(old);
+  if (list) {
+    list->RegisterChanges(&link_);
+    owner_.FreeNotification(list);
+  }
+  return true;
+}
+
+void TQRXControlLists::FollowEffectList() {
+  TQRXCustomImageList* now = back_fx_->AlphaBlend().ImageList();
+  if (now == effect_list_) return;
+  TQRXCustomImageList* old = effect_list_;
+  effect_list_ = now;
+  if (now) owner_.FreeNotification(now);
+  ForgetList(old);
+}
+
+void TQRXControlLists::ForgetList(TQRXCustomImageList* list) {
+  if (list && list != image_list_ && list != effect_list_) owner_.RemoveFreeNotification(list);
+}
+
+bool TQRXControlLists::Removed(TComponent* component) {
+  if (component == effect_list_) {
+    effect_list_ = nullptr;
+    back_fx_->AlphaBlend().SetImageList(nullptr);
+  }
+  if (component != image_list_) return false;
+  image_list_ = nullptr;
+  return true;
+}
+
 // --- TQRXBaseControl ---
 
 TQRXBaseControl::TQRXBaseControl(TComponent* owner)
-    : TQRXControl(owner), back_fx_(std::make_unique<TQRXBitmapEffectObject>()) {
-  link_.OnChange = [this](TComponent* sender) { ImageListChanged(sender); };
-  back_fx_->OnChange = [this](TQRXObject* sender) { GetChange(sender); };
-}
+    : TQRXControl(owner),
+      lists_(
+          *this, [this](TComponent* sender) { ImageListChanged(sender); },
+          [this](TQRXObject* sender) { GetChange(sender); }) {}
 
-TQRXBaseControl::~TQRXBaseControl() {
-  back_fx_->OnChange = nullptr;
-  if (image_list_) image_list_->UnregisterChanges(&link_);
-}
+TQRXBaseControl::~TQRXBaseControl() = default;
 
 void TQRXBaseControl::SetImageList(TQRXCustomImageList* list) {
-  if (list == image_list_) return;
-  if (image_list_) {
-    image_list_->UnregisterChanges(&link_);
-    RemoveFreeNotification(image_list_);
-  }
-  image_list_ = list;
-  if (image_list_) {
-    image_list_->RegisterChanges(&link_);
-    FreeNotification(image_list_);
-  }
-  ImageListChanged(this);
+  if (lists_.SetImageList(list)) ImageListChanged(this);
 }
 
 void TQRXBaseControl::SetIndex(int which, int v) {
@@ -364,26 +471,28 @@ void TQRXBaseControl::SetIndex(int which, int v) {
   int& field = which == 0 ? image_index_ : list_index_;
   if (field == v) return;
   field = v;
-  if (image_list_) ImageListChanged(this);
+  if (ImageList()) ImageListChanged(this);
 }
 
 bool TQRXBaseControl::HasNoImage() const {
-  return !image_list_ || !image_list_->IsValid(list_index_, image_index_);
+  return !ImageList() || !ImageList()->IsValid(list_index_, image_index_);
 }
 
 void TQRXBaseControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
 
+void TQRXBaseControl::DefineProperties(TQRXFiler& filer) {
+  DefineGlobalListRef(filer, "Internal", ImageList(),
+                      [this](TQRXCustomImageList* list) { SetImageList(list); });
+}
+
 void TQRXBaseControl::Notification(TComponent* component, TOperation operation) {
   TQRXControl::Notification(component, operation);
-  if (operation == TOperation::opRemove && component == image_list_) {
-    image_list_ = nullptr;
-    ImageListChanged(this);
-  }
+  if (operation == TOperation::opRemove && lists_.Removed(component)) ImageListChanged(this);
 }
 
 void TQRXBaseControl::Loaded() {
   TQRXControl::Loaded();
-  if (image_list_) ImageListChanged(this);
+  if (ImageList()) ImageListChanged(this);
 }
 
 void TQRXBaseControl::Dispatch(TMessage& message) {
@@ -394,7 +503,7 @@ void TQRXBaseControl::Dispatch(TMessage& message) {
   TQRXControl::Dispatch(message);
 }
 
-void TQRXBaseControl::BackgroundChanged() { back_fx_->InvalidateBuffer(); }
+void TQRXBaseControl::BackgroundChanged() { BackFX().InvalidateBuffer(); }
 
 // --- TQRXBaseGraphicControl ---
 
@@ -424,8 +533,8 @@ void TQRXBaseGraphicControl::GetChange(TQRXObject*) { RepaintControl(); }
 
 bool TQRXBaseGraphicControl::BackgroundAvailable() const {
   if (!transparent_) return false;
-  auto* parent = dynamic_cast<TQRXCustomControl*>(Parent());
-  return parent && parent->HasBackground();
+  if (auto* parent = dynamic_cast<TQRXCustomControl*>(Parent())) return parent->HasBackground();
+  return FormBackgroundShape(Parent()) != nullptr;
 }
 
 void TQRXBaseGraphicControl::Paint() {
@@ -469,50 +578,163 @@ void TQRXGraphicControl::Paint() {
 
 // --- TQRXCustomControl ---
 
-TQRXCustomControl::TQRXCustomControl(TComponent* owner) : TCustomControl(owner) {
+TQRXCustomControl::TQRXCustomControl(TComponent* owner)
+    : TCustomControl(owner),
+      lists_(
+          *this, [this](TComponent* sender) { ImageListChanged(sender); },
+          [this](TQRXObject* sender) { GetChange(sender); }) {
   SetBounds(0, 0, 100, 40);
   SetTabStop(false);
+}
+
+TQRXCustomControl::~TQRXCustomControl() = default;
+
+bool TQRXCustomControl::SeesThrough() const {
+  return IsTransparentMode() || (transparency_mode_ == TQRXTransparencyMode::trParentPaints && transparent_);
+}
+
+void TQRXCustomControl::ApplyTransparency() {
+  // Erasing would cover what the control wants to show through.
+  SetOpaqueBackground(!SeesThrough());
+  Invalidate();
 }
 
 void TQRXCustomControl::SetTransparent(bool v) {
   if (transparent_ == v) return;
   transparent_ = v;
+  ApplyTransparency();
+}
+
+void TQRXCustomControl::SetTransparencyMode(TQRXTransparencyMode v) {
+  if (transparency_mode_ == v) return;
+  transparency_mode_ = v;
+  ApplyTransparency();
+}
+
+void TQRXCustomControl::SetBorderStyle(TBorderStyle v) {
+  if (border_style_ == v) return;
+  border_style_ = v;
+  ApplyFrame();
+}
+
+void TQRXCustomControl::SetCtl3D(bool v) {
+  if (ctl3d_ == v) return;
+  ctl3d_ = v;
+  ApplyFrame();
+}
+
+int TQRXCustomControl::FrameWidth() const {
+  if (border_style_ == bsNone) return 0;
+  return ctl3d_ ? 4 : 1;
+}
+
+TRect TQRXCustomControl::ClientRect() const {
+  const int f = FrameWidth();
+  return Rect(0, 0, std::max(0, Width() - 2 * f), std::max(0, Height() - 2 * f));
+}
+
+void TQRXCustomControl::ApplyFrame() {
+  const int f = FrameWidth();
+  const int dx = f - client_offset_.X, dy = f - client_offset_.Y;
+  client_offset_ = {f, f};
+  if (dx || dy)
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      c->move(c->x() + dx, c->y() + dy);
+    }
+  Realign();
   Invalidate();
+}
+
+void TQRXCustomControl::SetImageList(TQRXCustomImageList* list) {
+  if (lists_.SetImageList(list)) ImageListChanged(this);
+}
+
+void TQRXCustomControl::ImageListChanged(TComponent*) { GetChange(nullptr); }
+
+void TQRXCustomControl::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && lists_.Removed(component)) ImageListChanged(this);
 }
 
 void TQRXCustomControl::GetChange(TQRXObject*) {
   if (repaint_on_change_) Invalidate();
 }
 
+TQRXPaletteHandle TQRXCustomControl::GetBackgroundPalette() const {
+  if (HasBackground()) return nullptr;
+  auto* parent = dynamic_cast<TQRXCustomControl*>(Parent());
+  TBitmap* back = parent ? parent->GetBackgroundBitmap() : nullptr;
+  if (!back || back->Palette().empty()) return nullptr;
+  auto palette = std::make_shared<TQRXPalette>();
+  for (const TRGBQuad& q : back->Palette()) palette->colors.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+  return palette;
+}
+
 void TQRXCustomControl::PaintBackground() {
+  if (transparency_mode_ == TQRXTransparencyMode::trParentPaints) return;
   if (IsTransparentMode() && BackgroundHook()) return;
   TCanvas& c = *Canvas();
   c.Brush().SetBitmap(nullptr);
   c.Brush().SetStyle(bsSolid);
   c.Brush().SetColor(Color());
-  c.FillRect(ClientRect());
+  TRect client = ClientRect();
+  OffsetRect(client, client_offset_.X, client_offset_.Y);
+  c.FillRect(client);
 }
 
 void TQRXCustomControl::Paint() { PaintBackground(); }
+
+void TQRXCustomControl::paintEvent(QPaintEvent*) {
+  PaintWith(this, *Font(), Color(), [this] {
+    Paint();
+    PaintNonClient(*Canvas());
+  });
+}
+
+void TQRXCustomControl::PaintNonClient(TCanvas& canvas) {
+  if (FrameWidth() == 0) return;
+  TRect r = Rect(0, 0, Width(), Height());
+  canvas.Brush().SetBitmap(nullptr);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.Brush().SetColor(clWindowFrame);
+  canvas.FrameRect(r);
+  if (!ctl3d_) return;
+  InflateRect(r, -1, -1);
+  canvas.Brush().SetColor(clBtnFace);
+  canvas.FrameRect(r);
+  InflateRect(r, -1, -1);
+  DrawEdge(canvas, r, EDGE_SUNKEN, BF_RECT);
+}
 
 void TQRXCustomControl::MouseEnter() {
   if (OnMouseEnter) OnMouseEnter(this);
   mouse_inside_ = true;
 }
 
-void TQRXCustomControl::MouseLeave() {
+void TQRXCustomControl::MouseLeave() { MouseExit(); }
+
+void TQRXCustomControl::MouseExit() {
   mouse_inside_ = false;
+  if (!focused_) DoLeave();
   if (OnMouseExit) OnMouseExit(this);
 }
 
 void TQRXCustomControl::DoEnter() {
   TCustomControl::DoEnter();
+  focused_ = true;
   PostMessage(this, CM_QRXGOTFOCUS);
 }
 
 void TQRXCustomControl::DoExit() {
   TCustomControl::DoExit();
+  focused_ = false;
   PostMessage(this, CM_QRXLOSTFOCUS);
+}
+
+void TQRXCustomControl::ForwardBackgroundChanged() {
+  TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
+  Broadcast(forward);
 }
 
 void TQRXCustomControl::Dispatch(TMessage& message) {
@@ -524,11 +746,13 @@ void TQRXCustomControl::Dispatch(TMessage& message) {
       if (OnLostFocus) OnLostFocus(this);
       return;
     case CM_QRXBACKGROUNDCHANGED:
-    case CM_QRXREFRESHCHILDREN:
-      if (IsTransparentMode()) {
-        TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
-        Broadcast(forward);
+      if (SeesThrough()) {
+        Invalidate();
+        ForwardBackgroundChanged();
       }
+      return;
+    case CM_QRXREFRESHCHILDREN:
+      if (SeesThrough() || HasBackground()) ForwardBackgroundChanged();
       return;
     default:
       TCustomControl::Dispatch(message);
@@ -537,8 +761,19 @@ void TQRXCustomControl::Dispatch(TMessage& message) {
 
 void TQRXCustomControl::resizeEvent(QResizeEvent* event) {
   TCustomControl::resizeEvent(event);
-  if (IsTransparentMode()) {
-    TMessage forward{CM_QRXBACKGROUNDCHANGED, 0, 0, 0};
-    Broadcast(forward);
+  if (!SeesThrough()) {
+    Invalidate();
+    return;
   }
+  // What shows through moved with the control: draw it again now.
+  repaint();
+  ForwardBackgroundChanged();
+}
+
+void TQRXCustomControl::moveEvent(QMoveEvent* event) {
+  TCustomControl::moveEvent(event);
+  if (SeesThrough())
+    repaint();
+  else
+    Invalidate();
 }

@@ -9,6 +9,8 @@
 // The library's private messages go through TControl::Perform; a windowed
 // base forwards "background changed" to its children the same way.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "effects/QRXProps.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/WidgetHost.h"
 
 // Library messages.
 inline constexpr unsigned CM_QRXTRANSPARENTCHANGED = 0xB0CD;
@@ -151,6 +154,33 @@ unsigned AlignmentTextFlags(TQRXAlignment alignment);
 // --- Controls ---
 
 class TQRXCustomControl;
+class QKeyEvent;
+
+// The host's dialog character of a key press: a letter or digit typed
+// alone or with Alt (Shift aside); null for anything else.
+QChar DialogCharOf(const QKeyEvent& key);
+
+// Hands a control the dialog characters of its window, as the host does:
+// Alt with a letter before the control with the focus sees the key (it is
+// never text there), the letter alone once the key reached the window
+// unhandled. Follows the control to whatever window it sits in; the
+// handler answers whether the control took the character.
+class TQRXDialogCharWatch : public QObject {
+ public:
+  TQRXDialogCharWatch(TControl* control, std::function<bool(QChar)> handler);
+  ~TQRXDialogCharWatch() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Follow();
+  bool Offer(QChar key);
+
+  TControl* control_;
+  QPointer<QWidget> window_;
+  std::function<bool(QChar)> handler_;
+};
 
 // Which bounds changed: bit 0 the size, bit 1 the position.
 using TQRXBoundsChange = std::uint8_t;
@@ -178,12 +208,47 @@ class TQRXControl : public TGraphicControl {
   virtual void MouseExit();
 };
 
+// The lists a control draws from: its own image list, heard through a
+// change link, and the one the blend of its effect object uses. The
+// control hears of either list's end (it passes its removal notices on
+// through Removed), and the reference then goes.
+class TQRXControlLists {
+ public:
+  // `listChanged` runs when the own list changes (its content included),
+  // `effectChanged` when the effect object does.
+  TQRXControlLists(TComponent& owner, std::function<void(TComponent*)> listChanged,
+                   std::function<void(TQRXObject*)> effectChanged);
+  ~TQRXControlLists();
+  TQRXControlLists(const TQRXControlLists&) = delete;
+  TQRXControlLists& operator=(const TQRXControlLists&) = delete;
+
+  TQRXCustomImageList* ImageList() const { return image_list_; }
+  // False when it was the list already.
+  bool SetImageList(TQRXCustomImageList* list);
+  TQRXBitmapEffectObject& BackFX() { return *back_fx_; }
+  // A component went: true when it was the own list (the reference is
+  // gone, the caller reacts to the change).
+  bool Removed(TComponent* component);
+
+ private:
+  void FollowEffectList();
+  // Drops the free notification of a list neither reference uses now.
+  void ForgetList(TQRXCustomImageList* list);
+
+  TComponent& owner_;
+  TQRXCustomImageList* image_list_ = nullptr;
+  TQRXChangeLink link_;
+  std::unique_ptr<TQRXBitmapEffectObject> back_fx_;
+  TQRXCustomImageList* effect_list_ = nullptr;
+  std::function<void(TQRXObject*)> effect_changed_;
+};
+
 class TQRXBaseControl : public TQRXControl {
  public:
   explicit TQRXBaseControl(TComponent* owner = nullptr);
   ~TQRXBaseControl() override;
 
-  TQRXCustomImageList* ImageList() const { return image_list_; }
+  TQRXCustomImageList* ImageList() const { return lists_.ImageList(); }
   void SetImageList(TQRXCustomImageList* list);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int v) { SetIndex(0, v); }
@@ -192,11 +257,14 @@ class TQRXBaseControl : public TQRXControl {
   // No list, or the list lacks item (ListIndex, ImageIndex).
   bool HasNoImage() const;
 
-  TQRXBitmapEffectObject& BackFX() { return *back_fx_; }
-  void SetBackFX(const TQRXBitmapEffectObject& v) { back_fx_->Assign(&v); }
+  TQRXBitmapEffectObject& BackFX() { return lists_.BackFX(); }
+  void SetBackFX(const TQRXBitmapEffectObject& v) { lists_.BackFX().Assign(&v); }
 
   virtual bool BackgroundAvailable() const { return false; }
   virtual void ImageListChanged(TComponent* sender);
+  // Form-file data: "Internal", the reference to a library-wide ImageList
+  // (another list is an ordinary component reference).
+  virtual void DefineProperties(TQRXFiler& filer);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -207,11 +275,9 @@ class TQRXBaseControl : public TQRXControl {
  private:
   void SetIndex(int which, int v);
 
-  TQRXCustomImageList* image_list_ = nullptr;
   int image_index_ = 0;
   int list_index_ = 0;
-  TQRXChangeLink link_;
-  std::unique_ptr<TQRXBitmapEffectObject> back_fx_;
+  TQRXControlLists lists_;
 };
 
 class TQRXBaseGraphicControl : public TQRXBaseControl {
@@ -252,40 +318,95 @@ class TQRXGraphicControl : public TQRXBaseGraphicControl {
   std::unique_ptr<TQRXBevel> bevel_;
 };
 
+// How a transparent windowed control shows what lies behind it: the
+// background its parent offers (as a library control does), or the parent
+// painting itself under the control first.
+enum class TQRXTransparencyMode : std::uint8_t { trBackground, trParentPaints };
+
 // The windowed base: a frame, transparency over a background its parent
-// offers, focus callbacks. Children take its background when it has one.
+// offers, focus callbacks, an image list and bitmap effects. Children take
+// its background when it has one.
+//
+// The frame stands for the host's non-client area (BorderStyle bsSingle):
+// the client area, where children are placed, starts inside it. Paint
+// draws in the window's coordinates; the frame is drawn over it.
 class TQRXCustomControl : public TCustomControl {
  public:
   explicit TQRXCustomControl(TComponent* owner = nullptr);
+  ~TQRXCustomControl() override;
 
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool v);
+  TQRXTransparencyMode TransparencyMode() const { return transparency_mode_; }
+  void SetTransparencyMode(TQRXTransparencyMode v);
+  // A property object's change repaints the control.
+  bool RepaintOnChange() const { return repaint_on_change_; }
+  void SetRepaintOnChange(bool v) { repaint_on_change_ = v; }
   bool MouseInside() const { return mouse_inside_; }
+  // The focus is here (set as it arrives, cleared as it leaves).
+  bool HoldsFocus() const { return focused_; }
+
+  TBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TBorderStyle v);
+  bool Ctl3D() const { return ctl3d_; }
+  void SetCtl3D(bool v);
+  // The frame's width on each side: 4 with Ctl3D (window frame, face and a
+  // sunken edge), 1 without, 0 without a border.
+  int FrameWidth() const;
+  TRect ClientRect() const override;
+
+  TQRXCustomImageList* ImageList() const { return lists_.ImageList(); }
+  void SetImageList(TQRXCustomImageList* list);
+  TQRXBitmapEffectObject& BackFX() { return lists_.BackFX(); }
+  void SetBackFX(const TQRXBitmapEffectObject& v) { lists_.BackFX().Assign(&v); }
 
   virtual void GetChange(TQRXObject* sender);
-  bool IsTransparentMode() const { return transparent_ && HasBackground(); }
+  virtual bool IsTransparentMode() const { return transparent_ && HasBackground(); }
+  virtual void ImageListChanged(TComponent* sender);
   virtual TBitmap* GetBackgroundBitmap() { return nullptr; }
   virtual bool HasBackground() const { return false; }
   virtual TPoint GetBackgroundOffset(TPoint p) const { return p; }
+  // Null while the control offers a background of its own, else the
+  // palette of the background its library parent offers.
+  virtual TQRXPaletteHandle GetBackgroundPalette() const;
 
   std::function<void(TQRXCustomControl*)> OnGotFocus;
   std::function<void(TQRXCustomControl*)> OnLostFocus;
   std::function<void(TControl*)> OnMouseExit;
 
  protected:
-  // Fills the client area, unless a background hook painted it.
+  // With trParentPaints the parent has painted the area already; otherwise
+  // fills the client area, unless a background hook painted it.
   virtual void PaintBackground();
   virtual bool BackgroundHook() { return false; }
+  // The mouse left while the control has no focus: drop a hover look.
+  virtual void DoLeave() {}
   void Paint() override;
+  void paintEvent(QPaintEvent* event) override;
+  void PaintNonClient(TCanvas& canvas);
   void MouseEnter() override;
   void MouseLeave() override;
+  virtual void MouseExit();
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
   void DoEnter() override;
   void DoExit() override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  // Nothing of the control's colour is laid under it: it is transparent.
+  bool SeesThrough() const;
+  void ApplyTransparency();
+  void ApplyFrame();
+  void ForwardBackgroundChanged();
+
   bool transparent_ = false;
+  TQRXTransparencyMode transparency_mode_ = TQRXTransparencyMode::trBackground;
   bool repaint_on_change_ = true;
   bool mouse_inside_ = false;
+  bool focused_ = false;
+  TBorderStyle border_style_ = bsNone;
+  bool ctl3d_ = true;
+  TQRXControlLists lists_;
 };

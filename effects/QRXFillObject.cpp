@@ -84,6 +84,13 @@ void TQRXShapeFill::Assign(const TQRXObject* source) {
   EndUpdate(true);
 }
 
+void TQRXShapeFill::LoadListBitmap(const TQRXCustomImageList* list, int listIndex, int imageIndex) {
+  if (list && list->IsValid(listIndex, imageIndex))
+    list->GetBitmap(listIndex, imageIndex, *list_bitmap_);
+  else
+    list_bitmap_->Assign(TBitmap());
+}
+
 std::string TQRXShapeFill::GetSummary() const {
   switch (style_) {
     case TQRXFillStyle::sfNone:
@@ -246,11 +253,66 @@ void TQRXFillObject::Assign(const TQRXObject* source) {
 
 // --- TQRXAlphaObject ---
 
-TQRXAlphaObject::TQRXAlphaObject() : fill_(std::make_unique<TQRXFillObject>()) {
-  fill_->OnChange = [this](TQRXObject* sender) { GetChange(sender); };
+void DefineGlobalListRef(TQRXFiler& filer, const std::string& name, const TQRXCustomImageList* list,
+                         const std::function<void(TQRXCustomImageList*)>& set) {
+  filer.DefineBinaryProperty(
+      name,
+      [name, set](TStream& s) {
+        const std::int32_t n = ReadStreamInteger(s);
+        if (n < 0 || n > 64 || n > s.Size() - s.Position())
+          throw EReadError(name + ": invalid list reference");
+        std::string ref(std::size_t(n), '\0');
+        s.ReadBuffer(ref.data(), n);
+        set(dynamic_cast<TQRXCustomImageList*>(ReadGlobalListRef(ref)));
+      },
+      [list](TStream& s) {
+        const std::string ref = WriteGlobalListRef(list);
+        WriteStreamInteger(s, std::int32_t(ref.size()));
+        s.WriteBuffer(ref.data(), std::int64_t(ref.size()));
+      },
+      list && IsGlobalImageList(list));
 }
 
-TQRXAlphaObject::~TQRXAlphaObject() { fill_->OnChange = nullptr; }
+TQRXAlphaObject::TQRXAlphaObject() : fill_(std::make_unique<TQRXFillObject>()) {
+  fill_->OnChange = [this](TQRXObject* sender) { GetChange(sender); };
+  link_.OnChange = [this](TComponent*) { UpdateListBitmap(); };
+}
+
+TQRXAlphaObject::~TQRXAlphaObject() {
+  link_.OnChange = nullptr;
+  fill_->OnChange = nullptr;
+}
+
+void TQRXAlphaObject::Link(TQRXCustomImageList* list) {
+  if (TQRXBaseContainer* old = link_.Sender()) old->UnregisterChanges(&link_);
+  image_list_ = list;
+  if (list) list->RegisterChanges(&link_);
+}
+
+void TQRXAlphaObject::SetImageList(TQRXCustomImageList* list) {
+  Link(list);
+  UpdateListBitmap();
+}
+
+void TQRXAlphaObject::SetImageIndex(int v) {
+  image_index_ = v;
+  UpdateListBitmap();
+}
+
+void TQRXAlphaObject::SetListIndex(int v) {
+  list_index_ = v;
+  UpdateListBitmap();
+}
+
+void TQRXAlphaObject::UpdateListBitmap() {
+  fill_->LoadListBitmap(LiveList(), list_index_, image_index_);
+  GetChange(fill_.get());
+}
+
+void TQRXAlphaObject::DefineProperties(TQRXFiler& filer) {
+  DefineGlobalListRef(filer, "Internal", LiveList(),
+                      [this](TQRXCustomImageList* list) { SetImageList(list); });
+}
 
 void TQRXAlphaObject::SetStrength(float v) {
   if (Store(strength_, v)) GetChange(this);
@@ -274,6 +336,11 @@ void TQRXAlphaObject::Assign(const TQRXObject* source) {
   BeginUpdate();
   fill_->Assign(other->fill_.get());
   strength_ = other->strength_;
+  image_index_ = other->image_index_;
+  list_index_ = other->list_index_;
+  // The copy hears the list too: a reference without the link would keep
+  // an old picture, and could outlive the list unnoticed.
+  Link(other->LiveList());
   EndUpdate(true);
 }
 

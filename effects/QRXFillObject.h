@@ -9,11 +9,13 @@
 // change anywhere reaches the control that owns the outermost object.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "effects/QRXBase.h"
 #include "effects/QRXConst.h"
+#include "effects/QRXCont.h"
 #include "effects/QRXProps.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
@@ -53,6 +55,9 @@ class TQRXShapeFill : public TQRXObject {
   TBitmap& ListBitmap() { return *list_bitmap_; }
   const TBitmap& ListBitmap() const { return *list_bitmap_; }
   void SetListBitmap(const TBitmap& v) { list_bitmap_->Assign(v); }
+  // ListBitmap becomes a copy of item (listIndex, imageIndex) of `list`, or
+  // empty when there is no list or it lacks the item. No notification.
+  void LoadListBitmap(const TQRXCustomImageList* list, int listIndex, int imageIndex);
 
   TBitmap* CurrentBitmap();
   bool IsEmpty() const;
@@ -114,8 +119,16 @@ class TQRXFillObject : public TQRXShapeFill {
   TQRXFillOptions options_{TQRXFillOption::foFillInner, TQRXFillOption::foGrUseBitmap};
 };
 
+// A form-file property that names a library-wide image list ("QRXIML30",
+// "QRXBML30"): written only while `list` is one, read back through `set`.
+// Other lists are component references and not this property's business.
+void DefineGlobalListRef(TQRXFiler& filer, const std::string& name, const TQRXCustomImageList* list,
+                         const std::function<void(TQRXCustomImageList*)>& set);
+
 // A picture blended with a fill: Strength 1 keeps the picture, 0 gives the
-// fill; a fill of style sfNone switches the blend off.
+// fill; a fill of style sfNone switches the blend off. The fill's
+// sfBitmapList picture is item (ListIndex, ImageIndex) of ImageList, taken
+// again whenever the list changes.
 class TQRXAlphaObject : public TQRXObject {
  public:
   TQRXAlphaObject();
@@ -127,16 +140,39 @@ class TQRXAlphaObject : public TQRXObject {
   const TQRXFillObject& FillObject() const { return *fill_; }
   void SetFillObject(const TQRXFillObject& v) { fill_->Assign(&v); }
 
+  // The list as set. The object is no component and hears of no list's
+  // end: its owner clears the reference then (a list that is gone is never
+  // read meanwhile).
+  TQRXCustomImageList* ImageList() const { return image_list_; }
+  void SetImageList(TQRXCustomImageList* list);
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int v);
+  int ListIndex() const { return list_index_; }
+  void SetListIndex(int v);
+  // Takes the list's item into the fill's ListBitmap (or empties it) and
+  // tells the owner.
+  void UpdateListBitmap();
+
   // Blends `bitmap` (made 24-bit) with the fill in place.
   void Apply(TBitmap& bitmap);
 
   void Assign(const TQRXObject* source) override;
   std::string GetSummary() const override;
+  // "Internal": the reference to a library-wide image list.
+  void DefineProperties(TQRXFiler& filer) override;
   const char* ClassName() const override { return "TQRXAlphaObject"; }
 
  private:
+  // ImageList while it exists (the list unhooks the link as it goes).
+  TQRXCustomImageList* LiveList() const { return link_.Sender() ? image_list_ : nullptr; }
+  void Link(TQRXCustomImageList* list);
+
   float strength_ = 0.6f;
   std::unique_ptr<TQRXFillObject> fill_;
+  TQRXCustomImageList* image_list_ = nullptr;
+  int image_index_ = 0;
+  int list_index_ = 0;
+  TQRXChangeLink link_;
 };
 
 class TQRXBitmapEffectObject : public TQRXObject {

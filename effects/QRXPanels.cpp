@@ -5,6 +5,7 @@
 #include "effects/QRXText.h"
 #include "effects/QRXUtils.h"
 #include "platform/gui/DrawText.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Shell.h"
 
 // --- TQRXFill ---
@@ -32,11 +33,7 @@ bool TQRXFill::IsBlank() const {
 }
 
 void TQRXFill::ImageListChanged(TComponent* sender) {
-  if (ImageList() && ImageList()->IsValid(ListIndex(), ImageIndex())) {
-    ImageList()->GetBitmap(ListIndex(), ImageIndex(), fill_->ListBitmap());
-  } else {
-    fill_->SetListBitmap(TBitmap());
-  }
+  fill_->LoadListBitmap(ImageList(), ListIndex(), ImageIndex());
   TQRXGraphicControl::ImageListChanged(sender);
 }
 
@@ -60,9 +57,13 @@ void TQRXFill::Paint() {
 
 // --- TQRXBaseLabel ---
 
-TQRXBaseLabel::TQRXBaseLabel(TComponent* owner) : TQRXBaseGraphicControl(owner) {}
+TQRXBaseLabel::TQRXBaseLabel(TComponent* owner)
+    : TQRXBaseGraphicControl(owner),
+      dialog_chars_(
+          std::make_unique<TQRXDialogCharWatch>(this, [this](QChar key) { return DialogChar(key); })) {}
 
 TQRXBaseLabel::~TQRXBaseLabel() {
+  dialog_chars_.reset();
   if (timer_ != 0) QRXApplication().ReleaseTimer(timer_);
 }
 
@@ -128,6 +129,14 @@ void TQRXBaseLabel::Notification(TComponent* component, TOperation operation) {
 void TQRXBaseLabel::GetChange(TQRXObject*) {
   AdjustBounds();
   RepaintControl();
+}
+
+bool TQRXBaseLabel::DialogChar(QChar key) {
+  if (!ShowAccelChar() || !focus_control_ || !Enabled()) return false;
+  const QChar accel = GetHotkey(Text());
+  if (accel.isNull() || accel.toUpper() != key.toUpper() || !focus_control_->CanFocus()) return false;
+  focus_control_->SetFocus();
+  return true;
 }
 
 bool TQRXBaseLabel::IsBlank() const { return Transparent() && Text().isEmpty(); }

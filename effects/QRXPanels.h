@@ -76,6 +76,9 @@ class TQRXBaseLabel : public TQRXBaseGraphicControl {
 
   void GetChange(TQRXObject* sender) override;
   bool IsBlank() const override;
+  // The caption's accelerator, as the host's dialog character: moves the
+  // focus to FocusControl; true when the label took it.
+  bool DialogChar(QChar key);
 
  protected:
   virtual void AdjustBounds() {}
@@ -95,6 +98,7 @@ class TQRXBaseLabel : public TQRXBaseGraphicControl {
   TQRXLabelOptions options_ = 0;
   std::uint16_t timer_ = 0;  // 0: no pool timer
   bool shown_ = true;
+  std::unique_ptr<TQRXDialogCharWatch> dialog_chars_;
 };
 
 class TQRXCustomSimpleLabel : public TQRXBaseLabel {

@@ -10,6 +10,7 @@
 #include "platform/gui/Color.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Painters.h"
+#include "platform/gui/ScrollBox.h"
 
 TQRXFormShape* FormBackgroundShape(TWinControl* parent) {
   auto* form = dynamic_cast<TCustomForm*>(parent);
@@ -58,7 +59,8 @@ TQRXCustomScrollBox::TQRXCustomScrollBox(TComponent* owner)
         ScrollTo(pos_x_, v);
       Scrolled(horizontal, !(horizontal ? hbar_ : vbar_)->isSliderDown());
     });
-    QObject::connect(bar, &QScrollBar::sliderReleased, this, [this, horizontal] { Scrolled(horizontal, true); });
+    QObject::connect(bar, &QScrollBar::sliderReleased, this,
+                     [this, horizontal] { Scrolled(horizontal, true); });
   };
   wire(hbar_, true);
   wire(vbar_, false);
@@ -119,14 +121,8 @@ void TQRXCustomScrollBox::ApplyFrame() {
 void TQRXCustomScrollBox::UpdateScrollBars() {
   if (laying_out_) return;
   laying_out_ = true;
-  // The children's extent in scrolled-area coordinates.
-  int right = 0, bottom = 0;
-  for (int i = 0; i < ControlCount(); ++i) {
-    TControl* c = Controls(i);
-    if (!c->Visible()) continue;
-    right = std::max(right, c->Left() + c->Width() + pos_x_);
-    bottom = std::max(bottom, c->Top() + c->Height() + pos_y_);
-  }
+  const int right = auto_scroll_ ? Range(sbHorizontal) : 0;
+  const int bottom = auto_scroll_ ? Range(sbVertical) : 0;
   const TRect f = FrameWidths();
   const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
   const int fullW = Width() - f.Left - f.Right, fullH = Height() - f.Top - f.Bottom;
@@ -156,6 +152,41 @@ void TQRXCustomScrollBox::UpdateScrollBars() {
   frame_layer_->raise();
   hbar_->raise();
   vbar_->raise();
+}
+
+void TQRXCustomScrollBox::SetAutoScroll(bool v) {
+  if (v == auto_scroll_) return;
+  auto_scroll_ = v;
+  UpdateScrollBars();
+}
+
+int TQRXCustomScrollBox::Range(TScrollBarKind kind) const {
+  // Children stand where the scrolling moved them: add the position back.
+  int range = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    range = std::max(
+        range, kind == sbHorizontal ? c->Left() + c->Width() + pos_x_ : c->Top() + c->Height() + pos_y_);
+  }
+  return range;
+}
+
+void TQRXCustomScrollBox::SetScrollPos(TScrollBarKind kind, int position) {
+  const QScrollBar* bar = kind == sbHorizontal ? hbar_ : vbar_;
+  position = std::clamp(position, 0, bar->maximum());
+  if (kind == sbHorizontal)
+    ScrollTo(position, pos_y_);
+  else
+    ScrollTo(pos_x_, position);
+}
+
+void TQRXCustomScrollBox::ScrollInView(TControl* control) {
+  if (!control || control->Parent() != this) return;
+  const TRect client = ClientRect();
+  const int left = control->Left() + pos_x_, top = control->Top() + pos_y_;
+  SetScrollPos(sbHorizontal, ScrollPositionShowing(pos_x_, left, left + control->Width(), client.Width()));
+  SetScrollPos(sbVertical, ScrollPositionShowing(pos_y_, top, top + control->Height(), client.Height()));
 }
 
 void TQRXCustomScrollBox::ScrollTo(int x, int y) {
@@ -276,8 +307,8 @@ void TQRXCustomScrollBox::PaintFrame(TCanvas& canvas) {
   if (HorzBarVisible() && VertBarVisible()) {
     const TRect f = FrameWidths();
     const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
-    const TRect corner = Rect(Width() - f.Right - barW, Height() - f.Bottom - barH, Width() - f.Right,
-                              Height() - f.Bottom);
+    const TRect corner =
+        Rect(Width() - f.Right - barW, Height() - f.Bottom - barH, Width() - f.Right, Height() - f.Bottom);
     if (transparent_ && ParentBackgroundAvailable()) {
       TRect local = corner;
       OffsetRect(local, -f.Left, -f.Top);

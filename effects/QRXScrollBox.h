@@ -66,6 +66,19 @@ class TQRXCustomScrollBox : public TCustomControl {
   // client origin.
   void ScrollTo(int x, int y);
   TPoint ScrollPos() const { return {pos_x_, pos_y_}; }
+
+  // As the class library's scroll box: with AutoScroll the bars follow the
+  // children; without it they stay hidden and nothing scrolls.
+  bool AutoScroll() const { return auto_scroll_; }
+  void SetAutoScroll(bool v);
+  // The scrolled area's extent (the farthest child's right or bottom edge).
+  int Range(TScrollBarKind kind) const;
+  int ScrollPos(TScrollBarKind kind) const { return kind == sbHorizontal ? pos_x_ : pos_y_; }
+  // Clamped to what the bar allows.
+  void SetScrollPos(TScrollBarKind kind, int position);
+  // Scrolls just enough to show the whole child (its top-left corner when
+  // it is larger than the client area).
+  void ScrollInView(TControl* control);
   // Lays out the scroll bars for the children's extent.
   void UpdateScrollBars();
 
@@ -105,6 +118,7 @@ class TQRXCustomScrollBox : public TCustomControl {
   bool ctl3d_ = true;
   bool parent_ctl3d_ = true;
   bool transparent_ = false;
+  bool auto_scroll_ = true;
   bool scroll_repaint_mode_ = true;
   int scroll_repaint_step_ = 1;
   int scroll_counter_ = 0;

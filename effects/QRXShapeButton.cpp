@@ -142,13 +142,7 @@ void TQRXCustomShapeButton::SetFillIndex(int which, int v) {
 }
 
 void TQRXCustomShapeButton::ShapeFillListChanged(TComponent*) {
-  if (fill_list_ && fill_list_->IsValid(fill_list_index_, fill_image_index_)) {
-    TBitmap item;
-    fill_list_->GetBitmap(fill_list_index_, fill_image_index_, item);
-    shape_fill_->SetListBitmap(item);
-  } else {
-    shape_fill_->SetListBitmap(TBitmap());
-  }
+  shape_fill_->LoadListBitmap(fill_list_, fill_list_index_, fill_image_index_);
   GetChange(nullptr);
 }
 
@@ -295,14 +289,15 @@ void TQRXCustomShapeButton::PaintFast(TCanvas& canvas) {
     std::unique_ptr<TQRXSimpleBevel> bevelHolder;
     const TQRXShadow* shadow = StateShadow(shadowHolder);
     const TQRXSimpleBevel* bevel = StateBevel(bevelHolder);
-    DrawShape(client, target, shape_->Shape(), &outline_, shape_->Square(), brush, shape_->RoundPercent(), bevel,
-              shadow, nullptr, Color(), Color());
+    DrawShape(client, target, shape_->Shape(), &outline_, shape_->Square(), brush, shape_->RoundPercent(),
+              bevel, shadow, nullptr, Color(), Color());
   };
   // A tracing shadow is mixed with what lies below it, so only the other
   // looks are kept as pictures: a repaint then copies the shape in one step
   // instead of rasterising its outlines again.
   const bool tracing = style_ == TQRXShapeButtonStyle::sbsShadow &&
-                       shape_->Shadow().Style() == TQRXShadowStyle::hssTracing && shape_->Shadow().Depth() > 0;
+                       shape_->Shadow().Style() == TQRXShadowStyle::hssTracing &&
+                       shape_->Shadow().Depth() > 0;
   if (tracing || client.IsEmpty()) {
     draw(canvas);
   } else {
@@ -372,8 +367,8 @@ void TQRXCustomShapeButton::PaintFill(TCanvas& target) {
       fill = picture;
       break;
   }
-  DrawShape(client, c, shape_->Shape(), &outline_, shape_->Square(), *brush, shape_->RoundPercent(), bevel, shadow,
-            fill, Color(), Color());
+  DrawShape(client, c, shape_->Shape(), &outline_, shape_->Square(), *brush, shape_->RoundPercent(), bevel,
+            shadow, fill, Color(), Color());
   DrawCaptionAndGlyph(c, ContentRect());
   if (background || !Transparent()) {
     target.Draw(0, 0, off);
@@ -398,21 +393,9 @@ void TQRXCustomShapeButton::Notification(TComponent* component, TOperation opera
 }
 
 void TQRXCustomShapeButton::DefineProperties(TQRXFiler& filer) {
-  filer.DefineBinaryProperty(
-      "InternalBtn",
-      [this](TStream& s) {
-        const std::int32_t n = ReadStreamInteger(s);
-        if (n < 0 || n > 64 || n > s.Size() - s.Position()) throw EReadError("InternalBtn: invalid list reference");
-        std::string ref(std::size_t(n), '\0');
-        s.ReadBuffer(ref.data(), n);
-        SetShapeFillImageList(dynamic_cast<TQRXCustomImageList*>(ReadGlobalListRef(ref)));
-      },
-      [this](TStream& s) {
-        const std::string ref = WriteGlobalListRef(fill_list_);
-        WriteStreamInteger(s, std::int32_t(ref.size()));
-        s.WriteBuffer(ref.data(), std::int64_t(ref.size()));
-      },
-      fill_list_ && IsGlobalImageList(fill_list_));
+  TQRXBaseGraphicButton::DefineProperties(filer);
+  DefineGlobalListRef(filer, "InternalBtn", fill_list_,
+                      [this](TQRXCustomImageList* list) { SetShapeFillImageList(list); });
   filer.DefineBinaryProperty(
       "CaptionClip",
       [](TStream& s) {

@@ -79,9 +79,9 @@ class TQRXCustomShapeButton : public TQRXBaseGraphicButton {
   bool HasMouseOverLook() const override;
   bool PointInButton(int x, int y) const override;
   TQRXPaletteHandle GetPalette() const { return shape_fill_->GetPalette(); }
-  // Form-file data: "InternalBtn" (a library-wide fill list) and the older
+  // Form-file data: the base's, "InternalBtn" (a library-wide fill list) and the older
   // "CaptionClip", read and dropped.
-  void DefineProperties(TQRXFiler& filer);
+  void DefineProperties(TQRXFiler& filer) override;
 
  protected:
   void Paint() override;

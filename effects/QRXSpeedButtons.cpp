@@ -187,8 +187,8 @@ bool TQRXCustomMMButton::PointInButton(int x, int y) const {
   if (!face_list_ || state < 0) return false;
   if (!(x >= face_rect_.Left && x < face_rect_.Right && y >= face_rect_.Top && y < face_rect_.Bottom))
     return false;
-  const TColor pixel =
-      face_list_->GetPixel(TPoint{x - face_rect_.Left, y - face_rect_.Top}, faces_[state][0], faces_[state][1]);
+  const TColor pixel = face_list_->GetPixel(TPoint{x - face_rect_.Left, y - face_rect_.Top}, faces_[state][0],
+                                            faces_[state][1]);
   return (pixel & 0xFFFFFF) != (face_transparent_color_ & 0xFFFFFF);
 }
 
@@ -295,21 +295,9 @@ void TQRXCustomMMButton::Paint() {
 }
 
 void TQRXCustomMMButton::DefineProperties(TQRXFiler& filer) {
-  filer.DefineBinaryProperty(
-      "ButtonFace",
-      [this](TStream& s) {
-        const std::int32_t n = ReadStreamInteger(s);
-        if (n < 0 || n > 64 || n > s.Size() - s.Position()) throw EReadError("ButtonFace: invalid list reference");
-        std::string ref(std::size_t(n), '\0');
-        s.ReadBuffer(ref.data(), n);
-        SetButtonFaceImageList(dynamic_cast<TQRXCustomImageList*>(ReadGlobalListRef(ref)));
-      },
-      [this](TStream& s) {
-        const std::string ref = WriteGlobalListRef(face_list_);
-        WriteStreamInteger(s, std::int32_t(ref.size()));
-        s.WriteBuffer(ref.data(), std::int64_t(ref.size()));
-      },
-      face_list_ && IsGlobalImageList(face_list_));
+  TQRXBaseGraphicButton::DefineProperties(filer);
+  DefineGlobalListRef(filer, "ButtonFace", face_list_,
+                      [this](TQRXCustomImageList* list) { SetButtonFaceImageList(list); });
   filer.DefineBinaryProperty(
       "ButtonFaceIndices",
       [this](TStream& s) {
@@ -344,8 +332,9 @@ void TQRXCustomMMButton::DefineProperties(TQRXFiler& filer) {
     NeedBytes(s, 4, "ButtonFaceTransCol");
     face_transparent_color_ = TColor(ReadInt(s));
   };
-  filer.DefineBinaryProperty("ButtonFaceTransCol", readColor, [](TStream&) {}, false);
   filer.DefineBinaryProperty(
-      "ButtonFaceTransColNew", readColor, [this](TStream& s) { WriteInt(s, std::int32_t(face_transparent_color_)); },
-      true);
+      "ButtonFaceTransCol", readColor, [](TStream&) {}, false);
+  filer.DefineBinaryProperty(
+      "ButtonFaceTransColNew", readColor,
+      [this](TStream& s) { WriteInt(s, std::int32_t(face_transparent_color_)); }, true);
 }

@@ -75,9 +75,9 @@ class TQRXCustomMMButton : public TQRXBaseGraphicButton {
   int FaceState() const;
   bool IsBlank() const override { return face_list_ == nullptr; }
   bool PointInButton(int x, int y) const override;
-  // Form-file data: the face indices (older layouts are read, the newest
+  // Form-file data: the base's, the face indices (older layouts are read, the newest
   // written) and the face transparent colour.
-  void DefineProperties(TQRXFiler& filer);
+  void DefineProperties(TQRXFiler& filer) override;
 
  protected:
   void Paint() override;

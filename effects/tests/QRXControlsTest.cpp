@@ -318,3 +318,159 @@ TEST(QRXNImageTest, TransparentColourShowsThePanel) {
   EXPECT_EQ(empty->Width(), 20 + 2);
   EXPECT_EQ(empty->Height(), 20 + 2);
 }
+
+// The image's blend takes its fill picture from an image list: at strength
+// 0 the control shows the list's item instead of its own bitmap, follows
+// the item when the list changes, and lets it go with the list.
+TEST(QRXNImageTest, BlendPictureComesFromTheImageList) {
+  auto form = CreateUnique<TForm>();
+  form->SetBounds(0, 0, 60, 40);
+  auto* image = Create<TQRXNImage>(form.get());
+  image->SetParent(form.get());
+  image->SetBounds(0, 0, 40, 20);
+  TBitmap black = Canvas(40, 20);
+  black.Canvas().Brush().SetColor(clBlack);
+  black.Canvas().FillRect(Rect(0, 0, 40, 20));
+  image->SetBitmap(black);
+  TQRXAlphaObject& blend = image->BackFX().AlphaBlend();
+  blend.SetStrength(0);
+  blend.FillObject().SetStyle(TQRXFillStyle::sfBitmapList);
+
+  // Owned elsewhere: only the free notification tells the image of its end.
+  auto owned = CreateUnique<TQRXBitmapList>();
+  TQRXBitmapList* list = owned.get();
+  TBitmap halves = Canvas(40, 20);
+  halves.Canvas().Brush().SetColor(clRed);
+  halves.Canvas().FillRect(Rect(0, 0, 20, 20));
+  halves.Canvas().Brush().SetColor(clBlue);
+  halves.Canvas().FillRect(Rect(20, 0, 40, 20));
+  list->Items(list->Add())->SetBitmap(halves);
+  blend.SetImageList(list);
+  QImage img = Render(*form);
+  EXPECT_EQ(At(img, 5, 10), 0xFF0000u);
+  EXPECT_EQ(At(img, 35, 10), 0x0000FFu);
+
+  TBitmap green = Canvas(40, 20);
+  green.Canvas().Brush().SetColor(clLime);
+  green.Canvas().FillRect(Rect(0, 0, 40, 20));
+  list->Items(0)->SetBitmap(green);
+  EXPECT_EQ(At(Render(*form), 5, 10), 0x00FF00u);
+
+  // An item the list lacks: the fill has no picture and gives its white.
+  blend.SetListIndex(1);
+  EXPECT_EQ(At(Render(*form), 5, 10), 0xFFFFFFu);
+  blend.SetListIndex(0);
+  EXPECT_EQ(At(Render(*form), 35, 10), 0x00FF00u);
+
+  // The control's own reference to the same list comes and goes: the blend
+  // still hears of the list's end.
+  image->SetImageList(list);
+  image->SetImageList(nullptr);
+  owned.reset();
+  EXPECT_EQ(blend.ImageList(), nullptr);
+  EXPECT_TRUE(blend.FillObject().ListBitmap().Empty());
+  img = Render(*form);
+  EXPECT_EQ(At(img, 5, 10), 0xFFFFFFu);
+  EXPECT_EQ(At(img, 35, 10), 0xFFFFFFu);
+}
+
+namespace {
+
+// A windowed library control that can offer a background of its own and
+// shows what the protected hooks did.
+class Windowed : public TQRXCustomControl {
+ public:
+  using TQRXCustomControl::TQRXCustomControl;
+  TBitmap* GetBackgroundBitmap() override { return background.Empty() ? nullptr : &background; }
+  bool HasBackground() const override { return !background.Empty(); }
+  void DoLeave() override { ++leaves; }
+  void Enter() { DoEnter(); }
+  void Exit() { DoExit(); }
+  void MouseOut() { MouseExit(); }
+
+  TBitmap background;
+  int leaves = 0;
+};
+
+}  // namespace
+
+// The windowed base: transparency where the parent paints underneath, the
+// frame that stands for the non-client area, and the client area inside it.
+TEST(QRXCustomControlTest, TransparencyAndFrame) {
+  auto form = CreateUnique<TForm>();
+  form->SetBounds(0, 0, 160, 80);
+  form->SetColor(clLime);
+  auto* control = Create<Windowed>(form.get());
+  control->SetParent(form.get());
+  control->SetBounds(10, 10, 100, 40);
+  control->SetColor(clRed);
+  EXPECT_EQ(At(Render(*form), 50, 30), 0xFF0000u);
+
+  // Transparent without a background to show: the own colour stays, until
+  // the parent is asked to paint under the control.
+  control->SetTransparent(true);
+  EXPECT_EQ(At(Render(*form), 50, 30), 0xFF0000u);
+  control->SetTransparencyMode(TQRXTransparencyMode::trParentPaints);
+  EXPECT_EQ(At(Render(*form), 50, 30), 0x00FF00u);
+  control->SetTransparent(false);
+  EXPECT_EQ(At(Render(*form), 50, 30), 0xFF0000u);
+  control->SetTransparencyMode(TQRXTransparencyMode::trBackground);
+
+  auto* child = Create<TQRXCustomControl>(form.get());
+  child->SetParent(control);
+  child->SetBounds(0, 0, 10, 10);
+  EXPECT_EQ(control->ClientRect(), Rect(0, 0, 100, 40));
+  struct Case {
+    bool ctl3d;
+    int frame;
+  };
+  for (const Case& c : {Case{true, 4}, Case{false, 1}}) {
+    control->SetCtl3D(c.ctl3d);
+    control->SetBorderStyle(bsSingle);
+    EXPECT_EQ(control->FrameWidth(), c.frame);
+    EXPECT_EQ(control->ClientRect(), Rect(0, 0, 100 - 2 * c.frame, 40 - 2 * c.frame));
+    EXPECT_EQ(child->x(), c.frame);  // Left 0 is the client area's edge
+    const QImage img = Render(*control);
+    EXPECT_EQ(At(img, 0, 20), ColorToRGB(clWindowFrame) & 0xFFFFFF) << c.ctl3d;
+    EXPECT_EQ(At(img, c.frame, 20), 0xFF0000u) << c.ctl3d;
+    control->SetBorderStyle(bsNone);
+    EXPECT_EQ(child->x(), 0);
+  }
+}
+
+// Focus, the leave handling, the background palette and the lists.
+TEST(QRXCustomControlTest, FocusPaletteAndLists) {
+  auto form = CreateUnique<TForm>();
+  auto* parent = Create<Windowed>(form.get());
+  parent->SetParent(form.get());
+  auto* control = Create<Windowed>(form.get());
+  control->SetParent(parent);
+
+  control->MouseOut();
+  EXPECT_EQ(control->leaves, 1);
+  control->Enter();
+  EXPECT_TRUE(control->HoldsFocus());
+  control->MouseOut();  // the focus keeps the control's look
+  EXPECT_EQ(control->leaves, 1);
+  control->Exit();
+  EXPECT_FALSE(control->HoldsFocus());
+
+  EXPECT_EQ(control->GetBackgroundPalette(), nullptr);
+  parent->background.SetSize(4, 4);
+  parent->background.SetPixelFormat(pf8bit);
+  parent->background.SetPalette({TRGBQuad{0, 0, 255, 0}, TRGBQuad{255, 0, 0, 0}});
+  TQRXPaletteHandle palette = control->GetBackgroundPalette();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->colors, (std::vector<TColor>{clRed, clBlue}));
+  control->background.SetSize(2, 2);  // a background of its own
+  EXPECT_EQ(control->GetBackgroundPalette(), nullptr);
+
+  auto list = CreateUnique<TQRXBitmapList>();
+  auto other = CreateUnique<TQRXBitmapList>();
+  control->SetImageList(list.get());
+  control->BackFX().AlphaBlend().SetImageList(other.get());
+  list.reset();
+  other.reset();
+  EXPECT_EQ(control->ImageList(), nullptr);
+  EXPECT_EQ(control->BackFX().AlphaBlend().ImageList(), nullptr);
+}

@@ -377,6 +377,44 @@ TEST(QRXEffects, AlphaAndBufferedEffects) {
   EXPECT_THROW(fx.SetBrightness(256), EQRXRangeError);
 }
 
+// The blend's image-list reference: a library-wide list is kept in the
+// form file as "Internal", a copy hears the list as the original does, and
+// a list that goes before the object is never read again.
+TEST(QRXEffects, AlphaImageListReference) {
+  TQRXAlphaObject alpha;
+  Counter n;
+  n.Watch(alpha);
+  TQRXBitmapList& global = GlobalContainer().BitmapList();
+  alpha.SetImageList(&global);
+  EXPECT_EQ(n.count, 1);
+  TQRXBinaryProperties props;
+  props.Write(alpha);
+  ASSERT_TRUE(props.Has("Internal"));
+  TQRXAlphaObject read;
+  props.Read(read);
+  EXPECT_EQ(read.ImageList(), &global);
+  alpha.SetImageList(nullptr);
+
+  auto list = CreateUnique<TQRXBitmapList>();
+  list->Items(list->Add())->SetBitmap(Filled24(3, 2, clRed));
+  alpha.SetImageList(list.get());
+  TQRXBinaryProperties none;
+  none.Write(alpha);
+  EXPECT_FALSE(none.Has("Internal"));  // an ordinary component reference
+  EXPECT_EQ(alpha.FillObject().ListBitmap().Width(), 3);
+
+  TQRXAlphaObject copy;
+  copy.Assign(&alpha);
+  EXPECT_EQ(copy.ImageList(), list.get());
+  list->Items(0)->SetBitmap(Filled24(5, 2, clRed));
+  EXPECT_EQ(alpha.FillObject().ListBitmap().Width(), 5);
+  EXPECT_EQ(copy.FillObject().ListBitmap().Width(), 5);
+
+  list.reset();
+  copy.UpdateListBitmap();
+  EXPECT_TRUE(copy.FillObject().ListBitmap().Empty());
+}
+
 TEST(QRXShapeProps, DefaultsSummariesAndChain) {
   TQRXShape shape;
   EXPECT_EQ(shape.Shape(), TQRXShapeType::stRectangle);

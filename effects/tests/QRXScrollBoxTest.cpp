@@ -126,6 +126,46 @@ TEST(QRXScrollBox, BarsFollowTheChildrenAndScrollThem) {
   EXPECT_EQ(far->Top(), 10);
 }
 
+// The class library's scroll-box members: per-kind range and position,
+// scrolling a child into view, and AutoScroll switching scrolling off.
+TEST(QRXScrollBox, RangePositionAndScrollInView) {
+  BoxOnForm f;
+  f.box->SetBounds(10, 10, 150, 100);
+  auto* wide = Create<TQRXShapeButton>(f.form.get());
+  wide->SetParent(f.box);
+  wide->SetBounds(300, 20, 40, 30);
+  auto* low = Create<TQRXShapeButton>(f.form.get());
+  low->SetParent(f.box);
+  low->SetBounds(10, 250, 40, 30);
+  f.Show();
+  EXPECT_EQ(f.box->Range(sbHorizontal), 340);
+  EXPECT_EQ(f.box->Range(sbVertical), 280);
+  const TRect client = f.box->ClientRect();
+
+  f.box->ScrollInView(wide);
+  EXPECT_EQ(f.box->ScrollPos(sbHorizontal), 340 - client.Width());
+  EXPECT_EQ(f.box->ScrollPos(sbVertical), 0);
+  EXPECT_EQ(wide->Left() + wide->Width(), client.Width());
+  EXPECT_EQ(f.box->Range(sbHorizontal), 340);  // the range is the content's
+  f.box->ScrollInView(low);
+  EXPECT_EQ(f.box->ScrollPos(sbHorizontal), 10);  // its left edge comes back
+  EXPECT_EQ(f.box->ScrollPos(sbVertical), 280 - client.Height());
+  EXPECT_EQ(low->Left(), 0);
+
+  f.box->SetScrollPos(sbVertical, 100000);
+  EXPECT_EQ(f.box->ScrollPos(sbVertical), f.box->VertScrollBar()->maximum());
+  f.box->SetScrollPos(sbHorizontal, -5);
+  EXPECT_EQ(f.box->ScrollPos(sbHorizontal), 0);
+
+  f.box->SetAutoScroll(false);
+  EXPECT_FALSE(f.box->HorzBarVisible());
+  EXPECT_FALSE(f.box->VertBarVisible());
+  EXPECT_EQ(f.box->ScrollPos(sbVertical), 0);
+  EXPECT_EQ(low->Top(), 250);
+  f.box->SetAutoScroll(true);
+  EXPECT_TRUE(f.box->VertBarVisible());
+}
+
 TEST(QRXScrollBox, TransparentBoxShowsTheParentsBackground) {
   BoxOnForm f;
   // Under a plain form there is no background to show: the box paints its

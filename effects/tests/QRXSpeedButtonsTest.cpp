@@ -94,9 +94,9 @@ TEST(QRXOfficeButton, NewButtonAndTheLooksThatChangeIt) {
   const struct {
     TQRXUserButtonStyle style;
     int extent;
-  } extents[] = {{TQRXUserButtonStyle::ubsWin31, 3},    {TQRXUserButtonStyle::ubsWin40, 2},
-                 {TQRXUserButtonStyle::ubsWin95, 2},    {TQRXUserButtonStyle::ubsNavigator, 2},
-                 {TQRXUserButtonStyle::ubsFlat, 1},     {TQRXUserButtonStyle::ubsExplorerColored, 1},
+  } extents[] = {{TQRXUserButtonStyle::ubsWin31, 3},     {TQRXUserButtonStyle::ubsWin40, 2},
+                 {TQRXUserButtonStyle::ubsWin95, 2},     {TQRXUserButtonStyle::ubsNavigator, 2},
+                 {TQRXUserButtonStyle::ubsFlat, 1},      {TQRXUserButtonStyle::ubsExplorerColored, 1},
                  {TQRXUserButtonStyle::ubsIntegrated, 2}};
   for (const auto& e : extents) EXPECT_EQ(ButtonStyleExtent(e.style), e.extent) << int(e.style);
 }
@@ -231,6 +231,17 @@ TEST(QRXMMButton, FaceIndicesInFormFiles) {
   EXPECT_EQ(Ints(out.values.at("ButtonFaceTransColNew")), (std::vector<std::int32_t>{0xFFFFFF}));
   EXPECT_EQ(out.values.count("ButtonFaceIndices"), 0u);
   EXPECT_EQ(out.values.count("ButtonFace"), 0u);
+  EXPECT_EQ(out.values.count("Internal"), 0u);
+
+  // The glyph list, when it is the library-wide one, goes by its name.
+  b.SetImageList(&GlobalContainer().ImageList());
+  Filer named;
+  b.DefineProperties(named);
+  ASSERT_EQ(named.values.count("Internal"), 1u);
+  named.writing = false;
+  TQRXCustomMMButton again;
+  again.DefineProperties(named);
+  EXPECT_EQ(again.ImageList(), &GlobalContainer().ImageList());
 
   // An older file: (list, image) pairs for states 0 to 6, and the colour.
   Filer old;

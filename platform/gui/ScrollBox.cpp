@@ -11,6 +11,11 @@ namespace {
 constexpr int kLineStep = 8;
 }  // namespace
 
+int ScrollPositionShowing(int position, int first, int last, int page) {
+  if (last - position > page) position = last - page;
+  return std::min(position, first);
+}
+
 TScrollBox::TScrollBox(TComponent* owner) : TWidgetHost(owner), scroll_area_(new QAbstractScrollArea) {
   SetInner(scroll_area_, scroll_area_);
   // The box is no stop of its own: its children take the focus.
@@ -60,7 +65,8 @@ int TScrollBox::Range(TScrollBarKind kind) const {
 }
 
 int TScrollBox::ScrollPos(TScrollBarKind kind) const {
-  return (kind == sbHorizontal ? scroll_area_->horizontalScrollBar() : scroll_area_->verticalScrollBar())->value();
+  return (kind == sbHorizontal ? scroll_area_->horizontalScrollBar() : scroll_area_->verticalScrollBar())
+      ->value();
 }
 
 void TScrollBox::SetScrollPos(TScrollBarKind kind, int position) {
@@ -71,15 +77,12 @@ void TScrollBox::SetScrollPos(TScrollBarKind kind, int position) {
 void TScrollBox::ScrollInView(TControl* control) {
   if (!control || control->Parent() != this) return;
   const TRect client = ClientRect();
-  // The far edge comes into view first, then the near one wins.
-  auto fit = [](int pos, int first, int last, int page) {
-    if (last - pos > page) pos = last - page;
-    return std::min(pos, first);
-  };
   const int h = ScrollPos(sbHorizontal);
   const int v = ScrollPos(sbVertical);
-  SetScrollPos(sbHorizontal, fit(h, control->Left(), control->Left() + control->Width(), client.Width()));
-  SetScrollPos(sbVertical, fit(v, control->Top(), control->Top() + control->Height(), client.Height()));
+  SetScrollPos(sbHorizontal,
+               ScrollPositionShowing(h, control->Left(), control->Left() + control->Width(), client.Width()));
+  SetScrollPos(sbVertical,
+               ScrollPositionShowing(v, control->Top(), control->Top() + control->Height(), client.Height()));
 }
 
 void TScrollBox::UpdateScrollRange() {

@@ -15,6 +15,11 @@
 
 class QAbstractScrollArea;
 
+// The scroll position that shows [first, last) in a page of `page` pixels,
+// moving as little as it can from `position`: the far edge comes into view
+// first, then the near one wins.
+int ScrollPositionShowing(int position, int first, int last, int page);
+
 class TScrollBox : public TWidgetHost {
  public:
   explicit TScrollBox(TComponent* owner = nullptr);
