@@ -175,6 +175,8 @@ TEST(SkinActionsXvfb, Child) {
   action->SetShortCut(ShortCut('B', ssCtrl));
   std::vector<TComponent*> ranFor;
   action->SetOnExecute([&](TComponent*) { ranFor.push_back(action->ActionComponent()); });
+  int updates = 0;
+  action->OnUpdate = [&](TComponent*) { ++updates; };
 
   const Row linked = MakeRow(form.get(), engine.get(), 0);
   const Row shown = MakeRow(form.get(), engine.get(), 100);
@@ -185,6 +187,8 @@ TEST(SkinActionsXvfb, Child) {
   Xdo({"mousemove", "--sync", "900", "700"});
   ASSERT_TRUE(RunUntil([&] { return form->isVisible() && !OnScreen(linked.button).isNull(); }, 5000));
   RunUntil([] { return false; }, 300);
+  // The list updated its action while the program waited for events.
+  EXPECT_GT(updates, 0);
 
   // A change of the action shows on every linked control as the same
   // values given directly do.
