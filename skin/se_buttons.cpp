@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <array>
 
+#include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Painters.h"
 #include "skin/se_drawing.h"
 
@@ -210,6 +212,19 @@ void se::DrawGlyphImage(TCanvas& canvas, const TBitmap& strip, int count, int in
   canvas.DrawImage(QPoint(at.X, at.Y), image, std::nullopt, true);
 }
 
+bool se::CopyActionImage(const TBasicAction* action, TBitmap& glyph) {
+  const auto* custom = dynamic_cast<const TCustomAction*>(action);
+  const TImageList* images = custom ? custom->ShownImages() : nullptr;
+  if (!images) return false;
+  TBitmap image;
+  image.SetSize(images->Width(), images->Height());
+  image.Canvas().Brush().SetColor(RGB(255, 0, 255));
+  image.Canvas().FillRect(Rect(0, 0, images->Width(), images->Height()));
+  images->Draw(image.Canvas(), 0, 0, custom->ImageIndex(), true);
+  glyph.Assign(image);
+  return true;
+}
+
 void se::WatchDialogKeys(TControl* control, TSeDialogKeyClient* client) {
   // Not findChild: the filter has no meta-object of its own, so that would
   // take any child (a control inside a group box) for the filter.
@@ -248,6 +263,15 @@ void TSeCustomButton::Loaded() {
 void TSeCustomButton::GlyphChanged() {
   if (auto count = GlyphCountForSize(glyph_->Width(), glyph_->Height())) num_glyphs_ = *count;
   Invalidate();
+}
+
+void TSeCustomButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  TSeCustomControl::ActionChange(sender, checkDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action) return;
+  se::CopyActionImage(action, *glyph_);
+  SetCaption(action->Caption());
+  AssignExecuteHandler(OnClick, action->ExecuteHandler());
 }
 
 void TSeCustomButton::Click() {

@@ -38,6 +38,9 @@ TCanvas& MeasureCanvas(const TFont& font);
 // GlyphPixelColor.
 void DrawGlyphImage(TCanvas& canvas, const TBitmap& strip, int count, int index, TPoint at,
                     bool blackAndWhite, bool disabledSingle);
+// An action's image as a button's glyph: the image list's size, magenta
+// behind the image; false (glyph untouched) when the action shows none.
+bool CopyActionImage(const TBasicAction* action, TBitmap& glyph);
 }  // namespace se
 
 class TSeCustomButton : public TSeCustomControl, public TSeDialogKeyClient {
@@ -86,6 +89,9 @@ class TSeCustomButton : public TSeCustomControl, public TSeDialogKeyClient {
   void PaintBackground() override;
   void Loaded() override;
   void GlyphChanged();
+  // Also takes the action's image as the glyph, and its caption and
+  // execute whatever checkDefaults says.
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

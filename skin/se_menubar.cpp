@@ -217,6 +217,11 @@ void TSeCustomMenuBar::TrackLoopFrom(const std::function<void()>& start) {
 
 bool TSeCustomMenuBar::IsShortCut(int key, TShiftState shift) { return items_->IsShortCut(key, shift); }
 
+void TSeCustomMenuBar::InitiateAction() {
+  TSeCustomControl::InitiateAction();
+  view_->UpdateActions();
+}
+
 void TSeCustomMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TSeCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft || view_->Tracking()) return;

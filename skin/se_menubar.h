@@ -55,6 +55,8 @@ class TSeCustomMenuBar : public TSeCustomControl {
   void TrackMenu(QChar accel = QChar());
   // Clicks the item whose shortcut this is; true when one has it.
   bool IsShortCut(int key, TShiftState shift);
+  // The bar's own action, then every top-level item's.
+  void InitiateAction() override;
 
   void SetBounds(int left, int top, int width, int height) override;
 

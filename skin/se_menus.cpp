@@ -17,6 +17,7 @@
 #include "skin/se_const.h"
 #include "skin/se_drawing.h"
 #include "skin/se_form.h"
+#include "skin/se_menus_actions.h"
 #include "skin/se_popupmenu.h"
 
 namespace {
@@ -457,9 +458,7 @@ void TSeCustomItem::Click() {
       Qt::QueuedConnection);
 }
 
-void TSeCustomItem::DoClick() {
-  if (OnClick) OnClick(this);
-}
+void TSeCustomItem::DoClick() { DispatchActionClick(this, OnClick, action_link_.get()); }
 
 bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& excludeRect) {
   bool any = false;

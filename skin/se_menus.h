@@ -28,8 +28,10 @@
 #include "platform/gui/Menus.h"
 #include "skin/se_bitmap.h"
 
+class TBasicAction;
 class TImageList;
 class TSeCustomForm;
+class TSeCustomItemActionLink;
 class TSeItemView;
 class TSePopupMenuOptions;
 class TSePopupWindow;
@@ -66,6 +68,12 @@ class TSeCustomItem : public TComponent {
 
   std::function<void(TComponent* sender)> OnClick;
   std::function<void(TComponent* sender)> OnBeforeDropDown;
+
+  // The action (platform/gui/Actions.h) whose values the item shows and
+  // whose execute its click runs; null for none.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
+  TSeCustomItemActionLink* ActionLink() const { return action_link_.get(); }
   // On a root item: the owning bar's items-changed hook.
   std::function<void(TSeCustomItem* sender)> OnChange;
 
@@ -137,12 +145,14 @@ class TSeCustomItem : public TComponent {
   virtual void MeasureItem(TCanvas& canvas, TSeItemView& view, int& width, int& height);
   virtual void PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected, bool hover);
   virtual void PaintScrollButton(TCanvas& canvas, TSeItemView& view, const TRect& rect, int which, bool pressed);
-  virtual void InitiateAction() {}
+  // Brings the action up to date (its update) when the item has one.
+  virtual void InitiateAction();
 
   // A leaf that is enabled and no separator: its click runs once the menus
   // have closed.
   virtual void Click();
-  // Runs OnClick now.
+  // Runs the click now: OnClick, or the action when OnClick is the
+  // action's or empty.
   virtual void DoClick();
 
   // Shows the children in a popup window and returns when its loop has
@@ -151,6 +161,13 @@ class TSeCustomItem : public TComponent {
 
   // Liveness for deferred work.
   std::weak_ptr<int> AliveToken() const { return alive_; }
+
+ protected:
+  // Takes the action's values; with checkDefaults only into properties
+  // that still hold their defaults (an item read from a form resource).
+  virtual void ActionChange(TBasicAction* sender, bool checkDefaults);
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void SetTree(const std::function<void(TSeCustomItem*)>& set);
@@ -181,6 +198,7 @@ class TSeCustomItem : public TComponent {
   int scroll_offset_ = 0;
   int scroll_count_ = 0;
   TRect item_rect_;
+  std::unique_ptr<TSeCustomItemActionLink> action_link_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

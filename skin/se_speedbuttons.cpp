@@ -49,8 +49,17 @@ TSeCustomSpeedButton::~TSeCustomSpeedButton() {
 }
 
 void TSeCustomSpeedButton::GlyphChanged() {
+  glyph_from_action_ = taking_action_image_;
   if (auto count = GlyphCountForSize(glyph_->Width(), glyph_->Height())) num_glyphs_ = *count;
   Invalidate();
+}
+
+void TSeCustomSpeedButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  TSeGraphicControl::ActionChange(sender, checkDefaults);
+  if (!glyph_->Empty() && !glyph_from_action_) return;
+  taking_action_image_ = true;
+  se::CopyActionImage(sender, *glyph_);
+  taking_action_image_ = false;
 }
 
 void TSeCustomSpeedButton::SetShowChevron(bool value) {

@@ -100,6 +100,9 @@ class TSeCustomSpeedButton : public TSeGraphicControl {
   void FontChanged() override;
   void Notification(TComponent* component, TOperation operation) override;
   void GlyphChanged();
+  // Also takes the action's image as the glyph, unless the button has a
+  // glyph of its own.
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
   void UpdateExclusive();
 
  private:
@@ -113,6 +116,9 @@ class TSeCustomSpeedButton : public TSeGraphicControl {
   TSeChevronPos menu_position_ = dmpBottom;
   TPopupMenu* chevron_menu_ = nullptr;
   std::unique_ptr<TBitmap> glyph_;
+  // The glyph is the action's image (taking another image is no loss).
+  bool glyph_from_action_ = false;
+  bool taking_action_image_ = false;
   TButtonLayout layout_ = blGlyphLeft;
   int margin_ = -1;
   int spacing_ = 4;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
@@ -298,8 +299,37 @@ std::intptr_t TControl::Perform(unsigned msg, std::intptr_t wparam, std::intptr_
   return event.Message().Result;
 }
 
-void TControl::Click() {
-  if (OnClick) OnClick(this);
+void TControl::Click() { DispatchActionClick(this, OnClick, action_link_.get()); }
+
+TBasicAction* TControl::Action() const { return action_link_ ? action_link_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* action) {
+  SetClientAction(this, action_link_, action,
+                  [this](TBasicAction* sender, bool checkDefaults) { ActionChange(sender, checkDefaults); });
+}
+
+void TControl::InitiateAction() {
+  if (action_link_) action_link_->Update();
+}
+
+void TControl::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action) return;
+  if (!checkDefaults || Caption().isEmpty()) SetCaption(action->Caption());
+  if (!checkDefaults || Enabled()) SetEnabled(action->Enabled());
+  if (!checkDefaults || Hint().isEmpty()) SetHint(action->Hint());
+  if (!checkDefaults || Visible()) SetVisible(action->Visible());
+  if (!checkDefaults || !OnClick) AssignExecuteHandler(OnClick, action->ExecuteHandler());
+}
+
+void TControl::Loaded() {
+  TComponent::Loaded();
+  if (TBasicAction* action = Action(); action && !Designing()) ActionChange(action, true);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  DropFreedAction(action_link_, component, operation);
 }
 void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);

@@ -20,7 +20,9 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Graphics.h"
 
+class TBasicAction;
 class TCanvas;
+class TControlActionLink;
 class TWinControl;
 class TCustomForm;
 
@@ -182,10 +184,25 @@ class TControl : public QWidget, public TComponent {
   std::function<void(TControl*)> OnMouseLeave;
   std::function<void(TControl*)> OnResize;
 
-  // Fires OnClick (buttons override it to do more first).
+  // Fires OnClick, or runs the action when OnClick is the action's or
+  // empty (buttons override it to do more first).
   virtual void Click();
 
+  // The action (Actions.h) whose caption, enablement, hint, visibility and
+  // execute the control shows and runs; null for none.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* action);
+  // Brings the action up to date (its update) when the control has one.
+  virtual void InitiateAction();
+
  protected:
+  // Takes the action's values; with checkDefaults only into properties
+  // that still hold their defaults (a control read from a form resource).
+  virtual void ActionChange(TBasicAction* sender, bool checkDefaults);
+  TControlActionLink* ActionLink() const { return action_link_.get(); }
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
   // Overridable steps of the host's event order; each default raises the
   // matching OnX event.
   virtual void DblClick();
@@ -246,6 +263,7 @@ class TControl : public QWidget, public TComponent {
   TCursor cursor_ = crDefault;
   bool pressed_ = false;
   bool double_pressed_ = false;
+  std::unique_ptr<TControlActionLink> action_link_;
 };
 
 // A control that can hold others, take the focus and receive keys.
