@@ -424,7 +424,7 @@ void TAddScheduleForm::SaveDataTaskFile(const QString& path) {
   for (int i = 0; i < ltvFile->Items()->Count(); ++i) {
     TListItem* row = ltvFile->Items()->Item(i);
     const QString size = row->SubItems()->Count() > 0 ? row->SubItems()->Strings(0) : QString();
-    root.Children.push_back({S(row->Caption() + "*" + size), {}});
+    root.Children.push_back({TaskEntryText(S(row->Caption()), S(size)), {}});
   }
   WriteFileAtomically(S(path), SerializeTaskNode(root));
 }
@@ -438,9 +438,9 @@ void TAddScheduleForm::LoadDataTaskFile(const QString& path) {
   const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(path);
   if (!root) return;
   for (const TTaskNode& entry : root->Children) {
-    const auto star = entry.Text.find('*');
-    if (star == std::string::npos) continue;
-    AddRow(ltvFile, Q(entry.Text.substr(0, star)), Q(entry.Text.substr(star + 1)), true);
+    const std::optional<TTaskEntry> split = SplitTaskEntry(entry.Text);
+    if (!split) continue;
+    AddRow(ltvFile, Q(split->Source), Q(split->SizeText), true);
   }
 }
 

@@ -97,12 +97,12 @@ void Serialize(const TTaskNode& node, std::string& out) {
 }
 
 std::int64_t EntrySize(const std::string& text) {
-  const std::size_t star = text.find('*');
-  if (star == std::string::npos || star + 1 == text.size()) return 0;
+  const std::optional<TTaskEntry> entry = SplitTaskEntry(text);
+  if (!entry || entry->SizeText.empty()) return 0;
   std::int64_t size = 0;
   int digits = 0;
-  for (std::size_t i = star + 1; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  for (const char ch : entry->SizeText) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (!std::isdigit(c)) continue;
     if (++digits > 18) return 1;  // no size of ours is that long
     size = size * 10 + (c - '0');
@@ -111,6 +111,19 @@ std::int64_t EntrySize(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<TTaskEntry> SplitTaskEntry(std::string_view text) {
+  const std::size_t star = text.rfind('*');
+  if (star == std::string_view::npos) return std::nullopt;
+  return TTaskEntry{std::string(text.substr(0, star)), std::string(text.substr(star + 1))};
+}
+
+std::string TaskEntryText(std::string_view source, std::string_view size_text) {
+  std::string text(source);
+  text += '*';
+  text += size_text;
+  return text;
+}
 
 TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name) {
   const auto refuse = [&](const std::string& why) {

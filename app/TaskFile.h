@@ -3,10 +3,13 @@
 // text, "(", its children one after another and ")#"; an entry (a file or
 // folder of the hard disk) is "source path*size text" with no children.
 // A "(" in a name is written "()[" and a ")" that begins a name "()]"; files
-// written without these escapes read as before. The main window and the
-// scheduler both read these files.
+// written without these escapes read as before. An entry's size text never
+// holds a "*", so the entry splits at its last "*" and a "*" in the source
+// path stays in the path. The main window and the scheduler both read these
+// files.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,15 @@ struct TTaskNode {
   // Entries carry "*" and their size text; folders never do.
   bool IsEntry() const { return Text.find('*') != std::string::npos; }
 };
+
+// An entry's source path and size text.
+struct TTaskEntry {
+  std::string Source;
+  std::string SizeText;
+};
+// Split at the last "*"; nullopt for a text without one (a folder).
+std::optional<TTaskEntry> SplitTaskEntry(std::string_view text);
+std::string TaskEntryText(std::string_view source, std::string_view size_text);
 
 // Deeper trees are refused as damaged: no disc holds them, and reading them
 // would only exhaust the stack.
@@ -49,8 +61,8 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
 // kMaxTaskFileBytes; raises EFOpenError or EReadError when it cannot be read.
 TTaskNode ReadTaskFile(const std::string& path);
 
-// The byte total of the entries at and under `node`: the digits after an
-// entry's first "*"; an entry whose size text holds no digit (or too many)
+// The byte total of the entries at and under `node`: the digits of each
+// entry's size text; an entry whose size text holds no digit (or too many)
 // counts one byte.
 std::int64_t CompilationSize(const TTaskNode& node);
 

@@ -38,10 +38,13 @@ TCompilationEditor::TCompilationEditor(TTreeView* trvDir, TTreeView* trv2, TList
     : trvDir_(trvDir), trv2_(trv2), clbox_(clbox) {}
 
 QString TCompilationEditor::EntryText(const QString& source, std::int64_t size) {
-  return source + "*" + QString::fromStdString(TaskSizeText(size));
+  return QString::fromStdString(TaskEntryText(source.toStdString(), TaskSizeText(size)));
 }
 
-QString TCompilationEditor::EntrySource(const QString& entry_text) { return entry_text.section('*', 0, 0); }
+QString TCompilationEditor::EntrySource(const QString& entry_text) {
+  const std::optional<TTaskEntry> entry = SplitTaskEntry(entry_text.toStdString());
+  return entry ? QString::fromStdString(entry->Source) : entry_text;
+}
 
 TTreeNode* TCompilationEditor::DiscRoot() const { return trvDir_->Items()->GetFirstNode(); }
 
@@ -143,11 +146,11 @@ void TCompilationEditor::FillFileList() {
   items->BeginUpdate();
   items->Clear();
   for (TTreeNode* child = twin->GetFirstChild(); child; child = child->GetNextSibling()) {
-    const QString text = child->Text();
-    if (!IsEntryText(text)) continue;
+    const std::optional<TTaskEntry> entry = SplitTaskEntry(child->Text().toStdString());
+    if (!entry) continue;
     TListItem* item = items->Add();
-    item->SetCaption(text.section('*', 0, 0));
-    item->SubItems()->Add(text.section('*', 1));
+    item->SetCaption(QString::fromStdString(entry->Source));
+    item->SubItems()->Add(QString::fromStdString(entry->SizeText));
     item->SetData(child);
   }
   items->EndUpdate();

@@ -29,15 +29,6 @@ std::int64_t Remaining(TStream& stream) {
   return std::max<std::int64_t>(0, stream.Size() - stream.Position());
 }
 
-// The length of a UTF-8 string cut to at most `limit` bytes without
-// splitting a character.
-std::size_t Utf8Cut(const std::string& s, std::size_t limit) {
-  if (s.size() <= limit) return s.size();
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  return cut;
-}
-
 TPixelFormat CaptureFormat(const TBitmap& bitmap, int colourCode) {
   switch (colourCode) {
     case 2:
@@ -112,9 +103,12 @@ std::uint8_t ReadStreamByte(TStream& stream) {
 }
 
 void WriteStreamShortString(TStream& stream, const std::string& s) {
-  const std::size_t n = Utf8Cut(s, 255);
-  WriteStreamByte(stream, std::uint8_t(n));
-  stream.WriteBuffer(s.data(), std::int64_t(n));
+  // A cut string would read back as another text without a word.
+  if (s.size() > 255)
+    throw EWriteError("A short string holds at most 255 bytes; this one has " + std::to_string(s.size()) +
+                      ": " + s.substr(0, 40) + "...");
+  WriteStreamByte(stream, std::uint8_t(s.size()));
+  stream.WriteBuffer(s.data(), std::int64_t(s.size()));
 }
 
 std::string ReadStreamShortString(TStream& stream) {

@@ -33,8 +33,8 @@ void WriteStreamInteger(TStream& stream, std::int32_t value);
 std::int32_t ReadStreamInteger(TStream& stream);
 void WriteStreamByte(TStream& stream, std::uint8_t value);
 std::uint8_t ReadStreamByte(TStream& stream);
-// One length byte and the characters. A longer string is cut to the last
-// whole UTF-8 character within 255 bytes.
+// One length byte and the characters. A string longer than 255 bytes has no
+// place in the record: it raises EWriteError and nothing is written.
 void WriteStreamShortString(TStream& stream, const std::string& s);
 std::string ReadStreamShortString(TStream& stream);
 

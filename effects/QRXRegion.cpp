@@ -1026,10 +1026,16 @@ void PaintRegionBorder(TCanvas& canvas, TRect r, TQRXRegion& region) {
     TPoint p0, p1, p2;
     NosePoints(r, w / 10, region.ExtPos(), round ? NoseOffset(region.ExtPos(), region.RoundX(), region.RoundY()) : 5,
                p0, p1, p2);
-    // A gap in the border where the nose joins the body.
+    // A gap in the border where the nose joins the body. Across the side it
+    // reaches as deep as any line of the border: the second line of the
+    // two-line styles lies up to 3 pixels in and is drawn up to 4 wide.
     const int widen = round ? 4 : 2;
-    canvas.ExcludeClipRect(Rect(std::min(p1.X, p2.X) - widen, std::min(p1.Y, p2.Y) - widen,
-                                std::max(p1.X, p2.X) + widen, std::max(p1.Y, p2.Y) + widen));
+    constexpr int kBorderDepth = 3 + 4;
+    const int across = widen + kBorderDepth;
+    const bool horizontal = p1.Y == p2.Y;
+    const int reachX = horizontal ? widen : across, reachY = horizontal ? across : widen;
+    canvas.ExcludeClipRect(Rect(std::min(p1.X, p2.X) - reachX, std::min(p1.Y, p2.Y) - reachY,
+                                std::max(p1.X, p2.X) + reachX, std::max(p1.Y, p2.Y) + reachY));
   }
   if (shape == TQRXRegionShape::rsThinkBubble || shape == TQRXRegionShape::rsRoundThinkBubble ||
       shape == TQRXRegionShape::rsEllipticThinkBubble) {

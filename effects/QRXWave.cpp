@@ -4,6 +4,7 @@
 
 #include "effects/QRXBmpStream.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/gui/Sound.h"
 
 namespace {
 
@@ -13,7 +14,11 @@ std::int64_t Remaining(TStream& stream) {
 
 }  // namespace
 
-TQRXWave::~TQRXWave() = default;
+void StopSound() { Sounds().Stop(); }
+
+TQRXWave::~TQRXWave() {
+  if (data_) StopSound();
+}
 
 std::unique_ptr<TQRXWave> TQRXWave::CreateFromFile(const std::string& fileName) {
   auto wave = std::make_unique<TQRXWave>();
@@ -56,6 +61,7 @@ bool TQRXWave::GetWaveData(TStream& stream, TQRXWaveInfo& info) {
 }
 
 void TQRXWave::SetData(std::unique_ptr<TMemoryStream> data) {
+  StopSound();
   data_ = std::move(data);
   if (data_) data_->SetPosition(0);
   Change();

@@ -23,9 +23,14 @@ struct TQRXWaveInfo {
   std::uint16_t blockAlign = 0;
 };
 
+// Stops whatever the program's sound player plays. A wave calls it before
+// its data goes, so no sound outlives the bytes it was started from.
+void StopSound();
+
 class TQRXWave : public TQRXObject {
  public:
   TQRXWave() = default;
+  // Stops the sound playing when the wave has data.
   ~TQRXWave() override;
   static std::unique_ptr<TQRXWave> CreateFromFile(const std::string& fileName);
 
@@ -34,8 +39,8 @@ class TQRXWave : public TQRXObject {
   // EErrorCheckingWave when the data ends inside the headers.
   static bool GetWaveData(TStream& stream, TQRXWaveInfo& info);
 
-  // Takes the stream as the data (null clears). Sounds play from a file
-  // copy, so replacing or freeing the data never disturbs one playing.
+  // Stops the sound playing (StopSound), then takes the stream as the data
+  // (null clears).
   void SetData(std::unique_ptr<TMemoryStream> data);
   // Null when the wave has no data stream.
   TMemoryStream* Data() const { return data_.get(); }

@@ -177,19 +177,23 @@ void TFileFormatList::RegisterFileFormat(const QString& extension, const QString
   }
   const QString description =
       entry->description.isEmpty() ? entry->classEntry->description : entry->description;
-  TPicture::RegisterFileFormat(entry->extension, description, std::move(create));
+  TPicture::RegisterFileFormat(entry->extension, description, graphicClass, std::move(create));
+}
+
+void TFileFormatList::DropClass(TClassEntry* classEntry) {
+  const std::type_index graphicClass = classEntry->graphicClass;
+  std::erase_if(classes_,
+                [classEntry](const std::unique_ptr<TClassEntry>& c) { return c.get() == classEntry; });
+  TPicture::UnregisterGraphicClass(graphicClass);
 }
 
 void TFileFormatList::UnregisterFileFormat(const QString& extension, std::type_index graphicClass) {
-  const auto dropClass = [this](TClassEntry* c) {
-    std::erase_if(classes_, [c](const std::unique_ptr<TClassEntry>& e) { return e.get() == c; });
-  };
   if (!extension.isEmpty()) {
     const int index = FindExtension(extension);
     if (index < 0) return;
     TClassEntry* classEntry = extensions_[size_t(index)]->classEntry;
     extensions_.erase(extensions_.begin() + index);
-    if (--classEntry->count <= 0) dropClass(classEntry);
+    if (--classEntry->count <= 0) DropClass(classEntry);
     return;
   }
   const int index = FindGraphicClass(graphicClass);
@@ -198,12 +202,12 @@ void TFileFormatList::UnregisterFileFormat(const QString& extension, std::type_i
   std::erase_if(extensions_, [classEntry](const std::unique_ptr<TExtensionEntry>& e) {
     return e->classEntry == classEntry;
   });
-  dropClass(classEntry);
+  DropClass(classEntry);
 }
 
 void TFileFormatList::Clear() {
   extensions_.clear();
-  classes_.clear();
+  while (!classes_.empty()) DropClass(classes_.back().get());
 }
 
 // --- registration -----------------------------------------------------------------
@@ -265,6 +269,20 @@ void RegisterRasterFormats() {
 
 void UnregisterRasterFormats() {
   if (!TheList()) return;
-  TheList()->Clear();
+  TFileFormatList& l = *TheList();
+  l.UnregisterFileFormat<TPSPGraphic>("");
+  l.UnregisterFileFormat<TPSDGraphic>("");
+  l.UnregisterFileFormat<TTargaGraphic>("");
+  l.UnregisterFileFormat<TTIFFGraphic>("");
+  l.UnregisterFileFormat<TSGIGraphic>("");
+  l.UnregisterFileFormat<TPCXGraphic>("");
+  l.UnregisterFileFormat<TAutodeskGraphic>("");
+  l.UnregisterFileFormat<TPCDGraphic>("");
+  l.UnregisterFileFormat<TPPMGraphic>("");
+  l.UnregisterFileFormat<TCUTGraphic>("");
+  l.UnregisterFileFormat<TRLAGraphic>("");
+  l.UnregisterFileFormat<TBitmap>("rle");
+  l.UnregisterFileFormat<TBitmap>("dib");
+  l.UnregisterFileFormat<TPNGGraphic>("");
   TheList().reset();
 }

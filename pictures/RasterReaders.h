@@ -202,18 +202,31 @@ class TFileFormatList {
                        [] { return std::make_unique<T>(); });
   }
   // With an extension, removes it; with an empty one, the class with all
-  // its extensions. (The picture class keeps what it was told: it has no
-  // way to forget a format.)
+  // its extensions. A class whose last extension goes is unregistered from
+  // the picture class (which forgets all of its extensions there); while it
+  // has others, the picture class keeps serving the removed one too.
   void UnregisterFileFormat(const QString& extension, std::type_index graphicClass);
+  template <class T>
+  void UnregisterFileFormat(const QString& extension) {
+    UnregisterFileFormat(extension, typeid(T));
+  }
   int FindExtension(const QString& extension) const;
   int FindGraphicClass(std::type_index graphicClass) const;
+  // Unregisters every class still listed from the picture class and
+  // empties the list; the destructor does the same.
   void Clear();
+
+  TFileFormatList() = default;
+  TFileFormatList(const TFileFormatList&) = delete;
+  TFileFormatList& operator=(const TFileFormatList&) = delete;
+  ~TFileFormatList() { Clear(); }
 
   const std::vector<std::unique_ptr<TClassEntry>>& ClassList() const { return classes_; }
   const std::vector<std::unique_ptr<TExtensionEntry>>& ExtensionList() const { return extensions_; }
 
  private:
   TClassEntry* Link(TExtensionEntry& entry, std::type_index graphicClass, const QString& commonDescription);
+  void DropClass(TClassEntry* classEntry);
   std::vector<std::unique_ptr<TClassEntry>> classes_;
   std::vector<std::unique_ptr<TExtensionEntry>> extensions_;
 };
@@ -223,4 +236,7 @@ TFileFormatList* FileFormatList();
 // Registers every reader's extensions with the picture class; a second
 // call does nothing.
 void RegisterRasterFormats();
+// Unregisters the readers' classes, then "rle" and "dib" of TBitmap and the
+// PNG class, and frees the list, whose remaining classes (the class
+// library's own) leave the picture class with it.
 void UnregisterRasterFormats();

@@ -168,6 +168,36 @@ TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
   EXPECT_EQ(form.CompilationSize(), 1);
 }
 
+// A host path may hold the "*" that parts an entry's path from its size:
+// the list, the size total, the walk the burn takes and a saved task file
+// keep the whole path.
+TEST_F(MainWindow, AStarInAHostPathStaysInThePath) {
+  Write("take*2 (1)/mix*12.wav", std::string(2048, 'w'));
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  const QString folder = QString::fromStdString(dir_) + "/take*2 (1)";
+  rig.AddFromExplorer(folder, {"mix*12.wav"});
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"take*2 (1)"});
+  ASSERT_EQ(form.clbox->Items()->Count(), 2);
+  EXPECT_EQ(form.clbox->Items()->Item(0)->Caption(), folder + "/mix*12.wav");
+  EXPECT_EQ(form.clbox->Items()->Item(0)->SubItems()->Strings(0), "2,048");
+  EXPECT_EQ(form.clbox->Items()->Item(1)->Caption(), folder);
+  EXPECT_EQ(form.CompilationSize(), 2 * 2048);
+  QStringList sources;
+  form.Editor().Walk({nullptr, [&](const QString&, const QString& source) { sources << source; }});
+  EXPECT_EQ(sources, (QStringList{folder + "/mix*12.wav", folder}));
+
+  rig.dialogs.AnswerFile({QPath("star.tsk")});
+  rig.Click(form.btnSave);
+  rig.Click(form.btnNew);
+  rig.dialogs.AnswerFile({QPath("star.tsk")});
+  rig.Click(form.btnOpen);
+  ASSERT_EQ(form.clbox->Items()->Count(), 2);
+  EXPECT_EQ(form.clbox->Items()->Item(0)->Caption(), folder + "/mix*12.wav");
+  EXPECT_EQ(form.CompilationSize(), 2 * 2048);
+}
+
 TEST_F(MainWindow, CutAndPasteMoveEntriesAndTheBarFollowsTheSize) {
   Write("f1.bin", std::string(3 * 1048576, 'x'));
   Write("f2.bin", std::string(1048576, 'y'));

@@ -143,7 +143,7 @@ TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(TaskFile, SizesCountOnlyTheDigitsAfterTheFirstStar) {
+TEST(TaskFile, SizesCountOnlyTheDigitsOfTheSizeText) {
   struct Case {
     const char* text;
     std::int64_t bytes;
@@ -154,11 +154,52 @@ TEST(TaskFile, SizesCountOnlyTheDigitsAfterTheFirstStar) {
       {"/a*n/a", 1},
       {"Folder", 0},
       {"/odd*name*5", 5},
+      {"/take1*part2*3", 3},  // a "*" in the path: its digits are no part of the size
+      {"/star*", 0},
       {"/big*5,368,709,120", 5368709120LL},
       {"/huge*1234567890123456789012", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(CompilationSize(Node(c.text)), c.bytes) << c.text;
   EXPECT_EQ(CompilationSize(Node("Disc", {Node("/a*1,000"), Node("F", {Node("/b*24"), Node("/c*")})})), 1024);
+}
+
+TEST(TaskFile, EveryPathTheHostAllowsRoundTrips) {
+  // Names hold every character the format uses: "*" between path and size,
+  // "(" before children, ")#" after them.
+  struct Case {
+    const char* path;
+    std::int64_t size;
+  } const cases[] = {
+      {"/home/u/take*2.wav", 1024},
+      {"/home/u/*", 7},
+      {"/home/u/a*1,024*", 0},
+      {"*", 5},
+      {"/home/u/Tracks (2005)", 12345678},
+      {")lead/a", 3},
+      {"/home/u/a)#b()#", 42},
+      {"/home/u/()[ and ()]", 1},
+      {"/home/u/#1", 0},
+      {"/home/u/line\nbreak\r", 9},
+      {"/home/u/\xC3\xA9t\xC3\xA9 *(1)*", 5368709120LL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string entry = TaskEntryText(c.path, TaskSizeText(c.size));
+    const TTaskNode root = Node("Disc", {Node("Docs", {Node(entry)}), Node(entry)});
+    const TTaskNode back = ReadTaskFileText(SerializeTaskNode(root) + "\r\n", "t.tsk");
+    ASSERT_EQ(back.Children.size(), 2u);
+    ASSERT_EQ(back.Children[0].Children.size(), 1u);
+    for (const TTaskNode* node : {&back.Children[0].Children[0], &back.Children[1]}) {
+      EXPECT_TRUE(node->IsEntry());
+      const std::optional<TTaskEntry> split = SplitTaskEntry(node->Text);
+      ASSERT_TRUE(split);
+      EXPECT_EQ(split->Source, c.path);
+      EXPECT_EQ(split->SizeText, TaskSizeText(c.size));
+    }
+    EXPECT_EQ(back.Children[0].Text, "Docs");
+    EXPECT_EQ(CompilationSize(back), 2 * c.size);
+  }
+  EXPECT_FALSE(SplitTaskEntry("Folder"));
 }
 
 TEST(TaskFile, SizeTextAndCapacityBar) {

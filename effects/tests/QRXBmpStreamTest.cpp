@@ -142,9 +142,8 @@ TEST(StreamRecords, ScalarsAndShortStrings) {
   WriteStreamByte(s, 1);
   WriteStreamShortString(s, "");
   WriteStreamShortString(s, "Hello");
-  WriteStreamShortString(s, std::string(300, 'z'));
-  // 254 ASCII bytes and a two-byte character: cut before the character.
-  WriteStreamShortString(s, std::string(254, 'a') + "\xC3\xA9");
+  WriteStreamShortString(s, std::string(255, 'z'));
+  WriteStreamShortString(s, std::string(253, 'a') + "\xC3\xA9");
   const auto b = Bytes(s);
   EXPECT_EQ(b[0], 0xFE);
   EXPECT_EQ(b[3], 0xFF);
@@ -154,8 +153,28 @@ TEST(StreamRecords, ScalarsAndShortStrings) {
   EXPECT_EQ(ReadStreamShortString(s), "");
   EXPECT_EQ(ReadStreamShortString(s), "Hello");
   EXPECT_EQ(ReadStreamShortString(s), std::string(255, 'z'));
-  EXPECT_EQ(ReadStreamShortString(s), std::string(254, 'a'));
+  EXPECT_EQ(ReadStreamShortString(s), std::string(253, 'a') + "\xC3\xA9");
   EXPECT_THROW(ReadStreamByte(s), EReadError);
+}
+
+// A string past the length byte is refused whole: nothing of it is written,
+// so the record after it is not shifted.
+TEST(StreamRecords, ShortStringsLongerThanTheLengthByteAreRefused) {
+  for (const std::string& text :
+       {std::string(256, 'x'), std::string(300, 'y'), std::string(254, 'a') + "\xC3\xA9"}) {
+    SCOPED_TRACE(text.size());
+    TMemoryStream s;
+    WriteStreamByte(s, 7);
+    try {
+      WriteStreamShortString(s, text);
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(std::string(e.what()).find("at most 255 bytes; this one has " + std::to_string(text.size())),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(s.Size(), 1);
+  }
 }
 
 TEST(StreamRecords, StringLists) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "effects/QRXCont.h"
+#include "platform/gui/Sound.h"
 
 namespace {
 
@@ -254,6 +255,46 @@ TEST(QRXWave, FilesAndStreamRecords) {
     ReadWaveFromStream(record, back, compressed);
     EXPECT_EQ(WaveBytes(back), stereo);
     EXPECT_EQ(ReadStreamByte(record), 0xEE);
+  }
+}
+
+// A sound playing stops when a wave takes new data, is cleared or goes with
+// its data; refused data and a wave that never had any leave it playing.
+TEST(QRXWave, NewDataAndTheWavesEndStopTheSoundPlaying) {
+  FakeSoundPlayer player;
+  ScopedService<SoundPlayer> use(player);
+  const Bytes mono = Wav(1, 8000, 20);
+  TMemoryStream s;
+  TQRXWave source;
+  source.LoadFromStream(Fill(s, mono));
+  using Wave = std::unique_ptr<TQRXWave>;
+  const auto load = [&](Wave& w) { w->LoadFromStream(Fill(s, mono)); };
+  const auto nothing = [](Wave&) {};
+  struct Step {
+    const char* name;
+    std::function<void(Wave&)> before, act;
+    bool stops;
+  } const steps[] = {
+      {"data taken", nothing, load, true},
+      {"data refused", load,
+       [&](Wave& w) {
+         EXPECT_THROW(w->LoadFromStream(Fill(s, Wav(1, 8000, 4, 1, true))), EErrorCheckingWave);
+       },
+       false},
+      {"assigned", nothing, [&](Wave& w) { w->Assign(&source); }, true},
+      {"cleared", load, [](Wave& w) { w->Clear(); }, true},
+      {"freed with data", load, [](Wave& w) { w.reset(); }, true},
+      {"freed without ever having data", nothing, [](Wave& w) { w.reset(); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Wave wave = std::make_unique<TQRXWave>();
+    step.before(wave);
+    player.Play("/x.wav");
+    player.calls.clear();
+    step.act(wave);
+    EXPECT_EQ(player.Playing(), !step.stops);
+    EXPECT_EQ(player.calls, step.stops ? std::vector<QString>{"stop"} : std::vector<QString>{});
   }
 }
 

@@ -375,6 +375,55 @@ TEST(QRXRegionBorder, RaisedPsbRectangleEdges) {
   EXPECT_EQ(c.Pixel(20, 15), TColor(clLime));
 }
 
+// Where the nose joins the body the border has a gap: no line of any
+// border style crosses the nose's base, and the side goes on past it.
+TEST(QRXRegionBorder, NoLineCrossesTheBaseOfANose) {
+  using S = TQRXRegionBorderStyle;
+  using E = TQRXExtPos;
+  constexpr int kW = 200, kH = 120;
+  for (const TQRXRegionShape shape : {TQRXRegionShape::rsNoseRect, TQRXRegionShape::rsRoundNoseRect}) {
+    for (const E pos : {E::epLeftTop, E::epTopLeft, E::epTopRight, E::epRightTop, E::epRightBottom,
+                        E::epBottomRight, E::epBottomLeft, E::epLeftBottom}) {
+      for (const S style :
+           {S::rbRaised, S::rbLowered, S::rbSingle, S::rbSingleRaised, S::rbRaisedpsb, S::rbLoweredpsb}) {
+        SCOPED_TRACE(testing::Message()
+                     << "shape " << int(shape) << " corner " << int(pos) << " style " << int(style));
+        TQRXRegion region;
+        region.SetShape(shape);
+        region.SetExtPos(pos);
+        region.Border().SetStyle(style);
+        region.Border().SetLightColor(clRed);
+        region.Border().SetShadowColor(clBlue);
+        TBitmap page = Page(kW, kH);
+        region.UpdateRegion(Rect(0, 0, kW, kH));
+        region.PaintBorder(page.Canvas(), Rect(0, 0, kW, kH));
+        page.Canvas().SelectClipRgn(nullptr);  // the gap's clip stays after painting
+
+        TRect body = Rect(0, 0, kW, kH);
+        TPoint p0, p1, p2;
+        const bool round = shape == TQRXRegionShape::rsRoundNoseRect;
+        NosePoints(body, kW / 10, pos, round ? 20 : 5, p0, p1, p2);
+        // One step along the base, and one into the body.
+        const TPoint along{p2.X > p1.X ? 1 : p2.X < p1.X ? -1 : 0, p2.Y > p1.Y ? 1 : p2.Y < p1.Y ? -1 : 0};
+        const TPoint in = along.Y == 0 ? TPoint{0, p0.Y < p1.Y ? 1 : -1} : TPoint{p0.X < p1.X ? 1 : -1, 0};
+        const int length = std::abs(p2.X - p1.X) + std::abs(p2.Y - p1.Y);
+        const auto at = [&](int step, int depth) {
+          const int x = p1.X + along.X * step + in.X * depth, y = p1.Y + along.Y * step + in.Y * depth;
+          return page.Canvas().Pixel(x, y);
+        };
+        int crossing = 0;
+        for (int step = 0; step <= length; ++step)
+          for (int depth = -2; depth <= 8; ++depth) crossing += at(step, depth) != TColor(clWhite);
+        EXPECT_EQ(crossing, 0);
+        // Past the gap the side has its border again.
+        int border = 0;
+        for (int depth = -2; depth <= 2; ++depth) border += at(length + 12, depth) != TColor(clWhite);
+        EXPECT_GT(border, 0);
+      }
+    }
+  }
+}
+
 TEST(QRXRegionBorder, PointListGetsItsOutlineEvenWithoutABorderStyle) {
   TQRXRegion region;
   region.SetShape(TQRXRegionShape::rsPointList);

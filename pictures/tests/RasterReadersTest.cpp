@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "pictures/GraphicStrings.h"
 #include "platform/gui/Jpeg.h"
 
@@ -14,6 +16,24 @@ QString DescriptionOf(const QString& extension) {
   for (const TFileFormat& f : TPicture::FileFormats())
     if (f.extension == extension) return f.description;
   return {};
+}
+
+// Classes of the registry tests alone, so that unregistering them leaves
+// the readers' own registrations in the picture class alone.
+class TRegistryTestA : public TBitmap {
+ public:
+  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TRegistryTestA>(*this); }
+};
+class TRegistryTestB : public TBitmap {
+ public:
+  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TRegistryTestB>(*this); }
+};
+
+// The class the picture class makes for the extension; null when none.
+template <class T>
+bool PictureClassServes(const QString& extension) {
+  const TGraphicFactory create = TPicture::FactoryFor(extension);
+  return create && dynamic_cast<T*>(create().get()) != nullptr;
 }
 
 }  // namespace
@@ -40,28 +60,72 @@ TEST(RasterReaders, RegistrationReachesThePictureClassOnce) {
 
 TEST(RasterReaders, RegistryRefusesTwiceAndMovesOnReplace) {
   TFileFormatList list;
-  list.RegisterFileFormat<TTargaGraphic>("rastertest-a", "Truevision images", "", 8, false);
+  list.RegisterFileFormat<TRegistryTestA>("rastertest-a", "Test A images", "", 8, false);
   try {
-    list.RegisterFileFormat<TTIFFGraphic>("RASTERTEST-A", "", "", 8, false);
+    list.RegisterFileFormat<TRegistryTestB>("RASTERTEST-A", "", "", 8, false);
     ADD_FAILURE() << "registered twice";
   } catch (const EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(), "Attempt to register RASTERTEST-A files twice.");
   }
-  EXPECT_EQ(list.ExtensionList()[0]->classEntry->graphicClass, std::type_index(typeid(TTargaGraphic)));
+  EXPECT_EQ(list.ExtensionList()[0]->classEntry->graphicClass, std::type_index(typeid(TRegistryTestA)));
   // Replacing moves the extension; its old class had no other and goes.
-  list.RegisterFileFormat<TTIFFGraphic>("rastertest-a", "TIFF", "", 8, true);
-  EXPECT_EQ(list.FindGraphicClass(typeid(TTargaGraphic)), -1);
-  EXPECT_EQ(list.ExtensionList()[0]->classEntry->graphicClass, std::type_index(typeid(TTIFFGraphic)));
-  EXPECT_EQ(DescriptionOf("rastertest-a"), "TIFF");
-  ASSERT_TRUE(TPicture::FactoryFor("rastertest-a"));
-  EXPECT_NE(dynamic_cast<TTIFFGraphic*>(TPicture::FactoryFor("rastertest-a")().get()), nullptr);
+  list.RegisterFileFormat<TRegistryTestB>("rastertest-a", "Test B images", "", 8, true);
+  EXPECT_EQ(list.FindGraphicClass(typeid(TRegistryTestA)), -1);
+  EXPECT_EQ(list.ExtensionList()[0]->classEntry->graphicClass, std::type_index(typeid(TRegistryTestB)));
+  EXPECT_EQ(DescriptionOf("rastertest-a"), "Test B images");
+  EXPECT_TRUE(PictureClassServes<TRegistryTestB>("rastertest-a"));
+}
 
-  list.RegisterFileFormat<TTIFFGraphic>("rastertest-b", "", "", 8, false);
-  list.UnregisterFileFormat("rastertest-a", typeid(TTIFFGraphic));
-  EXPECT_GE(list.FindGraphicClass(typeid(TTIFFGraphic)), 0);  // "b" still uses it
-  list.UnregisterFileFormat("", typeid(TTIFFGraphic));
-  EXPECT_TRUE(list.ExtensionList().empty());
-  EXPECT_TRUE(list.ClassList().empty());
+// Unregistering reaches the picture class once a class has no extension
+// left in the list: until then the class keeps serving all of them there.
+TEST(RasterReaders, UnregisteringAClassReachesThePictureClass) {
+  {
+    TFileFormatList list;
+    list.RegisterFileFormat<TRegistryTestA>("unreg-a1", "A", "", 8, false);
+    list.RegisterFileFormat<TRegistryTestA>("unreg-a2", "", "", 8, false);
+    list.RegisterFileFormat<TRegistryTestB>("unreg-b1", "B", "", 8, false);
+    list.RegisterFileFormat<TRegistryTestB>("unreg-b2", "", "", 8, false);
+
+    list.UnregisterFileFormat<TRegistryTestA>("unreg-a1");
+    EXPECT_EQ(list.FindExtension("unreg-a1"), -1);
+    EXPECT_GE(list.FindGraphicClass(typeid(TRegistryTestA)), 0);
+    EXPECT_TRUE(PictureClassServes<TRegistryTestA>("unreg-a1"));
+    EXPECT_TRUE(PictureClassServes<TRegistryTestA>("unreg-a2"));
+    list.UnregisterFileFormat<TRegistryTestA>("UNREG-A2");
+    EXPECT_EQ(list.FindGraphicClass(typeid(TRegistryTestA)), -1);
+    EXPECT_FALSE(TPicture::FactoryFor("unreg-a1"));
+    EXPECT_FALSE(TPicture::FactoryFor("unreg-a2"));
+    EXPECT_TRUE(PictureClassServes<TRegistryTestB>("unreg-b1"));
+
+    // An empty extension takes the class with all its extensions.
+    list.UnregisterFileFormat<TRegistryTestB>("");
+    EXPECT_TRUE(list.ExtensionList().empty());
+    EXPECT_TRUE(list.ClassList().empty());
+    EXPECT_FALSE(TPicture::FactoryFor("unreg-b1"));
+    EXPECT_FALSE(TPicture::FactoryFor("unreg-b2"));
+    QTemporaryDir dir;
+    EXPECT_THROW(TPicture().LoadFromFile(dir.filePath("x.unreg-b2")), EInvalidGraphic);
+
+    list.RegisterFileFormat<TRegistryTestA>("unreg-left", "A", "", 8, false);
+    EXPECT_TRUE(PictureClassServes<TRegistryTestA>("unreg-left"));
+  }
+  // A list that goes takes its classes from the picture class with it.
+  EXPECT_FALSE(TPicture::FactoryFor("unreg-left"));
+}
+
+TEST(RasterReaders, UnregisteringTheReadersLeavesNoneOfTheirExtensions) {
+  RegisterRasterFormats();
+  ASSERT_TRUE(PictureClassServes<TPCXGraphic>("pcc"));
+  UnregisterRasterFormats();
+  EXPECT_EQ(FileFormatList(), nullptr);
+  for (const char* extension : {"tga", "tif", "fax", "pcx", "pcc", "scr", "png", "psd", "psp", "sgi",
+                                "bw",  "cel", "pcd", "ppm", "cut", "rla", "rle", "jpg", "wmf", "ico"}) {
+    SCOPED_TRACE(extension);
+    EXPECT_FALSE(TPicture::FactoryFor(extension));
+  }
+  RegisterRasterFormats();
+  EXPECT_TRUE(PictureClassServes<TTargaGraphic>("tga"));
+  EXPECT_TRUE(PictureClassServes<TBitmap>("rle"));
 }
 
 TEST(RasterReaders, FailedLoadKeepsThePicture) {
@@ -101,13 +165,26 @@ TEST(RasterReaders, SharedRoutines) {
             "Cannot load image. The compression scheme is not supported for PNG files.");
 }
 
+// Saving a format the readers only read raises an error rather than
+// writing an empty file that looks saved.
 TEST(RasterReaders, ReadOnlyFormatsRefuseToSave) {
-  TTIFFGraphic tiff;
-  tiff.SetSize(2, 2);
-  try {
-    tiff.SaveToBytes();
-    ADD_FAILURE();
-  } catch (const EInvalidGraphicOperation& e) {
-    EXPECT_STREQ(e.what(), "Cannot save TIF/TIFF images; save the picture as a bitmap.");
+  struct Case {
+    std::unique_ptr<TRasterGraphic> graphic;
+    const char* message;
+  };
+  Case cases[] = {
+      {std::make_unique<TTIFFGraphic>(), "Cannot save TIF/TIFF images; save the picture as a bitmap."},
+      {std::make_unique<TPCXGraphic>(), nullptr},
+      {std::make_unique<TPCDGraphic>(), nullptr},
+  };
+  for (Case& c : cases) {
+    c.graphic->SetSize(2, 2);
+    try {
+      c.graphic->SaveToBytes();
+      ADD_FAILURE() << "saved";
+    } catch (const EInvalidGraphicOperation& e) {
+      if (c.message) EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot save ", 0), 0u) << e.what();
+    }
   }
 }

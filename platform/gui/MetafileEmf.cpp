@@ -315,7 +315,8 @@ void PlayRecord(const EmfRecord& rec, TMetafilePlayer& p) {
       pen.style = int(style & 0x0F);
       pen.cap = (style & 0xF00) == 0x100 ? 1 : (style & 0xF00) == 0x200 ? 2 : 0;
       pen.join = (style & 0xF000) == 0x1000 ? 1 : (style & 0xF000) == 0x2000 ? 2 : 0;
-      if (!(style & 0x10000)) pen.width = 0;  // a cosmetic pen is one pixel wide
+      pen.geometric = (style & 0x10000) != 0;
+      if (!pen.geometric) pen.width = 0;  // a cosmetic pen is one pixel wide
       if (r.Ok()) p.SetObject(slot, pen);
       break;
     }

@@ -299,8 +299,9 @@ double TMetafilePlayer::DevicePixelsPerLogical() const {
 
 QPen TMetafilePlayer::MakePen() const {
   const TMetafilePen& p = state_.pen;
-  const int style = p.style & 0x0F;
+  int style = p.style & 0x0F;
   if (style == 5) return Qt::NoPen;
+  if (!p.geometric && p.width > 1) style = 0;  // the host makes wide plain pens solid
   const double width = p.width <= 0 ? 1.0 : std::max(1.0, p.width * DevicePixelsPerLogical());
   QPen pen(p.color, width);
   pen.setCosmetic(true);

@@ -63,6 +63,9 @@ struct TMetafilePen {
   QColor color = Qt::black;
   int cap = 0;   // round, square, flat (geometric pens)
   int join = 0;  // round, bevel, miter (geometric pens)
+  // Made by the extended pen record as a geometric pen: its dashes hold at
+  // any width. Other pens wider than one unit draw their dashes solid.
+  bool geometric = false;
 };
 
 struct TMetafileBrush {

@@ -108,18 +108,19 @@ void PlayRecord(const WmfRecord& rec, TMetafilePlayer& p) {
     case 0x012E: p.SetTextAlign(r.U16()); break;
     case 0x020B: { const QPointF o = PointYX(r); if (r.Ok()) p.SetWindowOrg(o.x(), o.y()); break; }
     case 0x020C: { const QPointF e = PointYX(r); if (r.Ok()) p.SetWindowExt(e.x(), e.y()); break; }
-    case 0x020D: { const QPointF o = PointYX(r); if (r.Ok()) p.SetViewportOrg(o.x(), o.y()); break; }
-    case 0x020E: { const QPointF e = PointYX(r); if (r.Ok()) p.SetViewportExt(e.x(), e.y()); break; }
+    // The viewport is the player's: it maps the picture's box onto the
+    // target. A file's own viewport records speak of the device it was made
+    // on, and taking them would draw the picture at that device's size
+    // whatever size was asked for (and cut off what falls outside).
+    case 0x020D:
+    case 0x020E:
+    case 0x0211:
+    case 0x0412:
+      break;
     case 0x020F: { const QPointF d = PointYX(r); if (r.Ok()) p.OffsetWindowOrg(d.x(), d.y()); break; }
-    case 0x0211: { const QPointF d = PointYX(r); if (r.Ok()) p.OffsetViewportOrg(d.x(), d.y()); break; }
-    case 0x0410:
-    case 0x0412: {
+    case 0x0410: {
       const double yDenom = r.I16(), yNum = r.I16(), xDenom = r.I16(), xNum = r.I16();
-      if (!r.Ok()) break;
-      if (rec.function == 0x0410)
-        p.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
-      else
-        p.ScaleViewportExt(xNum, xDenom, yNum, yDenom);
+      if (r.Ok()) p.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
       break;
     }
     case 0x0214: { const QPointF pt = PointYX(r); if (r.Ok()) p.MoveTo(pt); break; }

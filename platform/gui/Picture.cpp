@@ -12,16 +12,23 @@ namespace {
 
 class FormatRegistry {
  public:
+  // Never destroyed: format lists of other modules forget their classes
+  // here when they go, which may be after the end of main.
   static FormatRegistry& Instance() {
-    static FormatRegistry registry;
-    return registry;
+    static FormatRegistry* registry = new FormatRegistry;
+    return *registry;
   }
 
-  void Register(QString extension, const QString& description, TGraphicFactory create) {
+  void Register(QString extension, const QString& description, std::type_index graphicClass,
+                TGraphicFactory create) {
     extension = extension.toLower();
     if (extension.startsWith('.')) extension.remove(0, 1);
     std::erase_if(formats_, [&](const TFileFormat& f) { return f.extension == extension; });
-    formats_.push_back({extension, description, std::move(create)});
+    formats_.push_back({extension, description, graphicClass, std::move(create)});
+  }
+
+  void Unregister(std::type_index graphicClass) {
+    std::erase_if(formats_, [&](const TFileFormat& f) { return f.graphicClass == graphicClass; });
   }
 
   const std::vector<TFileFormat>& Formats() const { return formats_; }
@@ -41,7 +48,7 @@ class FormatRegistry {
   }
   template <class T>
   void Register(const char* ext, const char* description) {
-    Register(ext, description, [] { return std::make_unique<T>(); });
+    Register(ext, description, typeid(T), [] { return std::make_unique<T>(); });
   }
 
   std::vector<TFileFormat> formats_;
@@ -50,8 +57,12 @@ class FormatRegistry {
 }  // namespace
 
 void TPicture::RegisterFileFormat(const QString& extension, const QString& description,
-                                  TGraphicFactory create) {
-  FormatRegistry::Instance().Register(extension, description, std::move(create));
+                                  std::type_index graphicClass, TGraphicFactory create) {
+  FormatRegistry::Instance().Register(extension, description, graphicClass, std::move(create));
+}
+
+void TPicture::UnregisterGraphicClass(std::type_index graphicClass) {
+  FormatRegistry::Instance().Unregister(graphicClass);
 }
 
 std::vector<TFileFormat> TPicture::FileFormats() { return FormatRegistry::Instance().Formats(); }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <typeindex>
 #include <vector>
 
 #include "platform/gui/Bitmap.h"
@@ -21,6 +22,7 @@ using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
 struct TFileFormat {
   QString extension;  // lower case, no dot
   QString description;
+  std::type_index graphicClass;  // the class `create` makes
   TGraphicFactory create;
 };
 
@@ -54,11 +56,14 @@ class TPicture {
   std::function<void(TPicture* sender)> OnChange;
 
   static void RegisterFileFormat(const QString& extension, const QString& description,
-                                 TGraphicFactory create);
+                                 std::type_index graphicClass, TGraphicFactory create);
   template <class T>
   static void RegisterFileFormat(const QString& extension, const QString& description) {
-    RegisterFileFormat(extension, description, [] { return std::make_unique<T>(); });
+    RegisterFileFormat(extension, description, typeid(T), [] { return std::make_unique<T>(); });
   }
+  // Forgets every extension the class serves; an extension it had taken
+  // over from another class is unknown afterwards.
+  static void UnregisterGraphicClass(std::type_index graphicClass);
   // The registered formats, in registration order (each extension once).
   static std::vector<TFileFormat> FileFormats();
   // Null when no class reads the extension.

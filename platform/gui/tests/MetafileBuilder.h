@@ -44,13 +44,71 @@ class WmfBuilder {
   WmfBuilder& Select(int index) { return Record(0x012D, {index}); }
   WmfBuilder& Rectangle(int l, int t, int r, int b) { return Record(0x041B, {b, r, t, l}); }
   WmfBuilder& Ellipse(int l, int t, int r, int b) { return Record(0x0418, {b, r, t, l}); }
-  WmfBuilder& Polygon(std::initializer_list<std::pair<int, int>> points) {
+  using Points = std::initializer_list<std::pair<int, int>>;
+  WmfBuilder& Polygon(Points points) { return PointRecord(0x0324, points); }
+  WmfBuilder& Polyline(Points points) { return PointRecord(0x0325, points); }
+  // A count and the points, x before y.
+  WmfBuilder& PointRecord(uint16_t function, Points points) {
     std::vector<uint16_t> w{uint16_t(points.size())};
     for (auto [x, y] : points) {
       w.push_back(uint16_t(x));
       w.push_back(uint16_t(y));
     }
-    return Raw(0x0324, w);
+    return Raw(function, w);
+  }
+  WmfBuilder& MoveTo(int x, int y) { return Record(0x0214, {y, x}); }
+  WmfBuilder& LineTo(int x, int y) { return Record(0x0213, {y, x}); }
+  // A font of `height` logical units (negative: the em, positive: the cell).
+  WmfBuilder& Font(int height, const char* face, int weight = 400, int escapement = 0) {
+    std::vector<uint8_t> b;
+    for (int v : {height, 0, escapement, escapement, weight}) Put16(b, uint16_t(v));
+    for (int i = 0; i < 8; ++i) b.push_back(0);  // italic ... pitch and family
+    for (const char* c = face; *c; ++c) b.push_back(uint8_t(*c));
+    b.push_back(0);
+    return Bytes(0x02FB, b);
+  }
+  WmfBuilder& TextColor(uint32_t bgr) { return Raw(0x0209, Color(bgr)); }
+  WmfBuilder& BkMode(int mode) { return Record(0x0102, {mode, 0}); }
+  WmfBuilder& TextOut(int x, int y, const char* text) {
+    std::vector<uint8_t> b;
+    const size_t n = std::strlen(text);
+    Put16(b, uint16_t(n));
+    b.insert(b.end(), text, text + n);
+    if (n & 1) b.push_back(0);
+    Put16(b, uint16_t(y));
+    Put16(b, uint16_t(x));
+    return Bytes(0x0521, b);
+  }
+  // A bottom-up 24-bit picture stretched over the destination (SRCCOPY).
+  // `bgr(x, y)` gives each pixel, y counted from the top.
+  template <class Pixel>
+  WmfBuilder& StretchDib(int x, int y, int w, int h, int width, int height, Pixel bgr) {
+    std::vector<uint8_t> b;
+    Put32(b, 0x00CC0020);
+    Put16(b, 0);  // colours are RGB
+    for (int v : {height, width, 0, 0, h, w, y, x}) Put16(b, uint16_t(v));
+    for (uint32_t v : {40u, uint32_t(width), uint32_t(height)}) Put32(b, v);
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    for (int row = height - 1; row >= 0; --row) {
+      size_t bytes = 0;
+      for (int col = 0; col < width; ++col, bytes += 3) {
+        const uint32_t c = bgr(col, row);
+        b.push_back(uint8_t(c >> 16));
+        b.push_back(uint8_t(c >> 8));
+        b.push_back(uint8_t(c));
+      }
+      for (; bytes % 4; ++bytes) b.push_back(0);
+    }
+    return Bytes(0x0F43, b);
+  }
+  // A record of raw parameter bytes, padded to whole words.
+  WmfBuilder& Bytes(uint16_t function, std::vector<uint8_t> b) {
+    if (b.size() & 1) b.push_back(0);
+    std::vector<uint16_t> w;
+    for (size_t i = 0; i < b.size(); i += 2) w.push_back(uint16_t(b[i] | b[i + 1] << 8));
+    return Raw(function, w);
   }
   WmfBuilder& WindowOrg(int x, int y) { return Record(0x020B, {y, x}); }
   WmfBuilder& WindowExt(int x, int y) { return Record(0x020C, {y, x}); }

@@ -210,9 +210,88 @@ TEST(Metafile, PictureClassReadsBothExtensionsAndDrawsOnACanvas) {
   EXPECT_TRUE(m->Enhanced());
 }
 
-TEST(Metafile, RenderingAgreesWithLibwmf) {
+namespace {
+
+// Our rendering of a metafile beside libwmf's, at the size libwmf chose.
+struct LibwmfComparison {
+  QImage ours, theirs;
+  // The share of pixels that differ outside the text boxes. The two round
+  // coordinates and pen widths differently, so an edge may fall up to two
+  // pixels apart; everything else must agree. A pixel counts as differing
+  // when no pixel within two of it in the other picture is close in every
+  // channel (checked both ways).
+  double differing = 1;
+  std::vector<QRect> text;  // the text boxes in output pixels
+};
+
+bool Close(QRgb a, QRgb b, int within = 40) {
+  return std::abs(qRed(a) - qRed(b)) <= within && std::abs(qGreen(a) - qGreen(b)) <= within &&
+         std::abs(qBlue(a) - qBlue(b)) <= within;
+}
+
+// Text boxes (shares of the picture's width and height) are left out of
+// the pixel count: the two set type with their own font engines.
+// METAFILE_DUMP=prefix saves both pictures.
+LibwmfComparison CompareWithLibwmf(const QByteArray& wmf, const QString& name,
+                                   const std::vector<QRectF>& text = {}) {
+  LibwmfComparison c;
   const QString wmf2gd = QStandardPaths::findExecutable("wmf2gd");
-  ASSERT_FALSE(wmf2gd.isEmpty()) << "wmf2gd (libwmf-bin) is installed by scripts/bootstrap";
+  EXPECT_FALSE(wmf2gd.isEmpty()) << "wmf2gd (libwmf-bin) is installed by scripts/bootstrap";
+  QTemporaryDir dir;
+  const QString in = dir.filePath(name + ".wmf"), out = dir.filePath(name + ".png");
+  {
+    QFile f(in);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wmf);
+  }
+  QProcess p;
+  p.start(wmf2gd, {"-t", "png", "-o", out, in});
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  c.theirs = QImage(out).convertToFormat(QImage::Format_RGB32);
+  EXPECT_FALSE(c.theirs.isNull());
+  if (c.theirs.isNull()) return c;
+  c.ours = Load(wmf).Render(c.theirs.size(), Qt::white).convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIsSet("METAFILE_DUMP")) {
+    c.ours.save(qEnvironmentVariable("METAFILE_DUMP") + name + "-ours.png");
+    c.theirs.save(qEnvironmentVariable("METAFILE_DUMP") + name + "-theirs.png");
+  }
+  auto near = [](const QImage& from, const QImage& in, int x, int y) {
+    for (int yy = std::max(0, y - 2); yy <= std::min(in.height() - 1, y + 2); ++yy)
+      for (int xx = std::max(0, x - 2); xx <= std::min(in.width() - 1, x + 2); ++xx)
+        if (Close(from.pixel(x, y), in.pixel(xx, yy))) return true;
+    return false;
+  };
+  EXPECT_EQ(c.ours.size(), c.theirs.size());
+  if (c.ours.size() != c.theirs.size()) return c;
+  for (const QRectF& box : text) {
+    const QTransform scale = QTransform::fromScale(c.ours.width(), c.ours.height());
+    c.text.push_back(scale.mapRect(box).toAlignedRect());
+  }
+  int differing = 0, counted = 0;
+  for (int y = 0; y < c.ours.height(); ++y)
+    for (int x = 0; x < c.ours.width(); ++x) {
+      if (std::any_of(c.text.begin(), c.text.end(), [&](const QRect& r) { return r.contains(x, y); }))
+        continue;
+      ++counted;
+      if (!near(c.ours, c.theirs, x, y) || !near(c.theirs, c.ours, x, y)) ++differing;
+    }
+  c.differing = double(differing) / std::max(1, counted);
+  return c;
+}
+
+// The bounding box of the pixels close to `colour` inside `box`.
+QRect InkOf(const QImage& image, const QRect& box, QRgb colour) {
+  QRect ink;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      if (Close(image.pixel(x, y), colour, 60)) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+}  // namespace
+
+TEST(Metafile, RenderingAgreesWithLibwmf) {
   WmfBuilder b;
   b.WindowOrg(0, 0).WindowExt(400, 300);
   b.Pen(0, 6, 0x000000).Brush(0, 0x00A0FF).Brush(0, 0x804000).Pen(0, 1, 0x0000C0).Brush(0, 0xFFFFFF);
@@ -229,49 +308,41 @@ TEST(Metafile, RenderingAgreesWithLibwmf) {
   b.Record(0x0127, {0xFFFF}).Select(3).Select(2);
   b.Polygon({{30, 280}, {120, 160}, {190, 280}});
   b.Record(0x0214, {200, 20}).Record(0x0213, {20, 380});  // a line across the top right
-  QTemporaryDir dir;
-  const QString in = dir.filePath("scene.wmf"), out = dir.filePath("scene.png");
-  {
-    QFile f(in);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b.File(0, 0, 400, 300, 96));
-  }
-  QProcess p;
-  p.start(wmf2gd, {"-t", "png", "-o", out, in});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  QImage theirs(out);
-  ASSERT_FALSE(theirs.isNull());
-  theirs = theirs.convertToFormat(QImage::Format_RGB32);
+  // At most 0.2% of the pixels may differ.
+  EXPECT_LE(CompareWithLibwmf(b.File(0, 0, 400, 300, 96), "scene").differing, 0.002);
+}
 
-  QFile f(in);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QImage ours = Load(f.readAll()).Render(theirs.size(), Qt::white).convertToFormat(QImage::Format_RGB32);
-  // The two round coordinates and pen widths differently, so an edge may
-  // fall up to two pixels apart; everything else must agree. A pixel counts
-  // as differing when no pixel within two of it in the other picture is
-  // close in every channel (checked both ways), and at most 0.2% may.
-  auto near = [](const QImage& from, const QImage& in, int x, int y) {
-    const QRgb a = from.pixel(x, y);
-    for (int yy = std::max(0, y - 2); yy <= std::min(in.height() - 1, y + 2); ++yy)
-      for (int xx = std::max(0, x - 2); xx <= std::min(in.width() - 1, x + 2); ++xx) {
-        const QRgb c = in.pixel(xx, yy);
-        if (std::abs(qRed(a) - qRed(c)) <= 40 && std::abs(qGreen(a) - qGreen(c)) <= 40 &&
-            std::abs(qBlue(a) - qBlue(c)) <= 40)
-          return true;
-      }
-    return false;
-  };
-  ASSERT_EQ(ours.size(), theirs.size());
-  int differing = 0;
-  for (int y = 0; y < ours.height(); ++y)
-    for (int x = 0; x < ours.width(); ++x)
-      if (!near(ours, theirs, x, y) || !near(theirs, ours, x, y)) ++differing;
-  const double share = double(differing) / (ours.width() * ours.height());
-  if (qEnvironmentVariableIsSet("METAFILE_DUMP")) {
-    ours.save(qEnvironmentVariable("METAFILE_DUMP") + "-ours.png");
-    theirs.save(qEnvironmentVariable("METAFILE_DUMP") + "-theirs.png");
-  }
-  EXPECT_LE(share, 0.002) << differing << " of " << ours.width() * ours.height() << " pixels differ, size "
-                          << ours.width() << "x" << ours.height();
+// A picture as programs write them: shapes, lines of every kind, text and a
+// bitmap, with the viewport records of the device it was made on (the
+// player maps the box onto the target whatever they say).
+TEST(Metafile, LinesShapesTextAndABitmapAgreeWithLibwmf) {
+  constexpr uint32_t kTextColour = 0x800000;
+  WmfBuilder b;
+  b.Record(0x0103, {8}).WindowOrg(0, 0).WindowExt(400, 300).Record(0x020D, {0, 0}).Record(0x020E, {75, 100});
+  b.BkMode(1);
+  b.Pen(0, 6, 0x000000).Brush(0, 0x00A0FF).Pen(0, 1, 0x0000C0).Brush(1, 0).Font(-28, "Helvetica", 700);
+  b.Pen(1, 12, 0x008000);  // dashed, but wider than a unit: drawn solid
+  b.Select(2).Select(3).Rectangle(0, 0, 400, 300);
+  b.Select(0).Select(1).Rectangle(20, 20, 180, 120);
+  b.Select(4).TextColor(kTextColour).TextOut(30, 140, "Burner");
+  // Four flat quarters, so that a flipped or misplaced picture shows.
+  b.StretchDib(290, 190, 80, 80, 64, 64, [](int x, int y) -> uint32_t {
+    return x < 32 ? (y < 32 ? 0x0000FF : 0x00C000) : (y < 32 ? 0xFF0000 : 0x00FFFF);
+  });
+  b.Select(2).MoveTo(200, 20).LineTo(380, 170);
+  b.Polyline({{30, 280}, {120, 200}, {200, 280}});
+  b.Record(0x0817, {60, 390, 60, 230, 120, 390, 0, 230});  // an arc under the line
+  b.Select(5).MoveTo(20, 286).LineTo(380, 286);
+  const LibwmfComparison c =
+      CompareWithLibwmf(b.File(0, 0, 400, 300, 96), "drawing", {QRectF(10 / 400.0, 125 / 300.0, 0.5, 0.2)});
+  EXPECT_LE(c.differing, 0.002);
+  // The word: in its colour, where libwmf sets it and as large.
+  const QRgb colour = qRgb(kTextColour & 0xFF, (kTextColour >> 8) & 0xFF, kTextColour >> 16);
+  const QRect ours = InkOf(c.ours, c.text.at(0), colour), theirs = InkOf(c.theirs, c.text.at(0), colour);
+  ASSERT_FALSE(ours.isEmpty());
+  ASSERT_FALSE(theirs.isEmpty());
+  EXPECT_LE(std::abs(ours.left() - theirs.left()), 3);
+  EXPECT_LE(std::abs(ours.top() - theirs.top()), 5);
+  EXPECT_LE(std::abs(ours.bottom() - theirs.bottom()), 5);
+  EXPECT_LE(std::abs(ours.width() - theirs.width()), theirs.width() / 8);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +62,31 @@ TEST(Picture, LoadsByExtensionAndTheLastRegistrationWins) {
   EXPECT_TRUE(p.Bitmap().Empty());
   TPicture copy = p;
   EXPECT_NE(copy.Graphic(), p.Graphic());
+}
+
+TEST(Picture, UnregisteringAClassForgetsEveryExtensionItServes) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("a.pcgtest1"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("four");
+  file.close();
+  TPicture::RegisterFileFormat<TTestGraphic>("pcgtest1", "Test one");
+  TPicture::RegisterFileFormat<TTestGraphic>("pcgtest2", "Test two");
+  TPicture::RegisterFileFormat<TBitmap>("pcgtest3", "Bitmaps");
+  TPicture p;
+  p.LoadFromFile(dir.filePath("a.pcgtest1"));
+  EXPECT_EQ(p.Width(), 4);
+
+  TPicture::UnregisterGraphicClass(typeid(TTestGraphic));
+  EXPECT_FALSE(TPicture::FactoryFor("pcgtest1"));
+  EXPECT_FALSE(TPicture::FactoryFor("pcgtest2"));
+  EXPECT_FALSE(TPicture::GraphicFilter().contains("pcgtest1"));
+  EXPECT_THROW(p.LoadFromFile(dir.filePath("a.pcgtest1")), EInvalidGraphic);
+  EXPECT_EQ(p.Width(), 4);
+  // Other classes keep their extensions; a class never registered is no error.
+  EXPECT_TRUE(TPicture::FactoryFor("pcgtest3"));
+  EXPECT_TRUE(TPicture::FactoryFor("bmp"));
+  TPicture::UnregisterGraphicClass(typeid(TTestGraphic));
 }
 
 TEST(Icon, ReadsItsOwnFilesAndDrawsBlended) {
