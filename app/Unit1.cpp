@@ -158,9 +158,12 @@ void TForm1::BuildMenu() {
   SeSkinMenuBar1->SetHeight(22);
   TSeCustomItem* root = SeSkinMenuBar1->Items();
   TSeSkinItem* task = MenuEntry(root, "&Task");
-  MenuEntry(task, "&New", [this] { btnNewClick(); }, ShortCut('N', ssCtrl));
-  MenuEntry(task, "&Open", [this] { btnOpenClick(); }, ShortCut('O', ssCtrl));
-  MenuEntry(task, "&Save", [this] { btnSaveClick(); }, ShortCut('S', ssCtrl));
+  MenuEntry(
+      task, "&New", [this] { btnNewClick(); }, ShortCut('N', ssCtrl));
+  MenuEntry(
+      task, "&Open", [this] { btnOpenClick(); }, ShortCut('O', ssCtrl));
+  MenuEntry(
+      task, "&Save", [this] { btnSaveClick(); }, ShortCut('S', ssCtrl));
   TSeSkinItem* edit = MenuEntry(root, "&Edit");
   MenuEntry(edit, "&Cut", [this] { btnCutClick(); });
   MenuEntry(edit, "C&opy", [this] { btnCopyClick(); });
@@ -175,7 +178,8 @@ void TForm1::BuildMenu() {
   TSeSkinItem* tools = MenuEntry(root, "Too&ls");
   MenuEntry(tools, "&Check the latest version", [this] { CheckLatestVersionClick(); });
   TSeSkinItem* help = MenuEntry(root, "&Help");
-  MenuEntry(help, "Co&ntent", [this] { btnHelpClick(); }, ShortCut(VK_F1, {}));
+  MenuEntry(
+      help, "Co&ntent", [this] { btnHelpClick(); }, ShortCut(VK_F1, {}));
   TSeSkinItem* contact = MenuEntry(help, "Con&tact Us");
   const auto mail = [](QString TAppStrings::*address) {
     return [address] { Shell().Open("mailto:" + AppStrings().*address); };
@@ -229,7 +233,8 @@ void TForm1::BuildToolBars() {
 
   // A gap after the combo, so its button does not touch the first tool.
   constexpr int kDriveHolder = kDriveLabel + 2 + kDriveCombo + 6;
-  tbDrive = ToolBar(this, tbTools, tbFile->Left() + tbFile->Width(), kDivider + kDriveHolder + 4 * kButton + 8);
+  tbDrive =
+      ToolBar(this, tbTools, tbFile->Left() + tbFile->Width(), kDivider + kDriveHolder + 4 * kButton + 8);
   row = {this, tbDrive, SeSkinEngine1};
   AddToolDivider(row, kDivider);
   TSeSpeedContainer* drive = AddToolHolder(row, kDriveHolder);
@@ -340,7 +345,16 @@ void TForm1::BuildEditor() {
     Modified = true;
   };
   trvDir->OnChange = [this](TControl*, TTreeNode*) { editor_->FillFileList(); };
-  trvDir->OnEdited = [this](TControl*, TTreeNode* node, QString& text) { editor_->RenameFolder(node, text); };
+  trvDir->OnEdited = [this](TControl*, TTreeNode* node, QString& text) {
+    // The task file marks an entry by its "*", so a disc folder named with
+    // one would come back as an entry; no disc name holds a "*" either.
+    if (text.contains('*')) {
+      MessageBox("A folder name on the disc cannot contain \"*\".", "Error", MB_OK | MB_ICONERROR);
+      text = node->Text();
+      return;
+    }
+    editor_->RenameFolder(node, text);
+  };
   clbox->OnEditing = [](TControl*, TListItem*, bool& allow) { allow = false; };
   clbox->OnKeyDown = [this](TControl*, int& key, TShiftState) { clboxKeyDown(key); };
   drop_ = Create<TExDragDrop>(this);
@@ -387,7 +401,8 @@ void TForm1::UpdateCapacityBar() {
 
 std::int64_t TForm1::MeasureWhilePainting(const QString& path, bool folder) {
   if (!folder) return MeasureSource(path, folder);
-  auto measure = std::async(std::launch::async, [source = MeasureSource, path] { return source(path, true); });
+  auto measure =
+      std::async(std::launch::async, [source = MeasureSource, path] { return source(path, true); });
   if (measure.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     // A large folder: the window paints on, but takes no input that could
     // change the compilation under the add.
@@ -414,7 +429,10 @@ void TForm1::btnNewClick(TControl*) {
   if (!QuerySave()) return;
   FolderCounter = 0;
   const QDate today = QDate::currentDate();
-  editor_->New(QString("My Disc %1_%2_%3").arg(today.month()).arg(today.day()).arg(today.year() % 100, 2, 10, QChar('0')));
+  editor_->New(QString("My Disc %1_%2_%3")
+                   .arg(today.month())
+                   .arg(today.day())
+                   .arg(today.year() % 100, 2, 10, QChar('0')));
   UpdateCapacityBar();
   Modified = false;
 }

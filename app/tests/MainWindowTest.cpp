@@ -21,11 +21,11 @@
 #include "app/tests/WindowRig.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Http.h"
+#include "recorder/tests/IsoTestSupport.h"
 #include "shell/EwFileExplorer28List.h"
 #include "shell/EwFileExplorer28Tree.h"
 #include "skin/se_binding_views.h"
 #include "skin/se_engine.h"
-#include "recorder/tests/IsoTestSupport.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ class MainWindow : public apptest::ScratchFolderTest {
   // The last session of the disc in drive `letter`, extracted by xorriso.
   std::map<std::string, std::string> DiscTree(WindowRig& rig, char letter, const std::string& name) {
     const std::string image = rig.Disc(letter, Path(name + ".iso"));
-    return apptest::XorrisoTree(image, apptest::LastSessionStart(*rig.recorders.at(letter)), Path(name + ".out"));
+    return apptest::XorrisoTree(image, apptest::LastSessionStart(*rig.recorders.at(letter)),
+                                Path(name + ".out"));
   }
-
 };
 
 // Whether the skin draws the headers of a control that is no skinned
@@ -196,6 +196,31 @@ TEST_F(MainWindow, AStarInAHostPathStaysInThePath) {
   ASSERT_EQ(form.clbox->Items()->Count(), 2);
   EXPECT_EQ(form.clbox->Items()->Item(0)->Caption(), folder + "/mix*12.wav");
   EXPECT_EQ(form.CompilationSize(), 2 * 2048);
+}
+
+// A disc folder renamed with a "*" would read back from its task file as
+// an entry; the rename is refused by name and the folder keeps its name.
+TEST_F(MainWindow, ADiscFolderCannotBeRenamedWithAStar) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  TTreeNode* folder = form.Editor().CreateFolder("Photos");
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  rig.dialogs.AnswerMessage(mrOk);
+  QString text = "Photos*2024";
+  form.trvDir->OnEdited(form.trvDir, folder, text);
+  EXPECT_EQ(text, "Photos");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "A folder name on the disc cannot contain \"*\".");
+  const TTaskNode saved = form.Editor().Save();
+  const std::string serialized = SerializeTaskNode(saved);
+  EXPECT_EQ(serialized.find("Photos*"), std::string::npos) << serialized;
+
+  text = "Photos 2024";
+  form.trvDir->OnEdited(form.trvDir, folder, text);
+  EXPECT_EQ(text, "Photos 2024");
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(MainWindow, CutAndPasteMoveEntriesAndTheBarFollowsTheSize) {
@@ -470,7 +495,8 @@ TEST_F(MainWindow, QuickEraseOfACdRwThenABurn) {
   rig.PressBurn();
   ASSERT_TRUE(rig.WaitForBurnEnd());
   EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
-  EXPECT_EQ(DiscTree(rig, 'E', "cd"), (std::map<std::string, std::string>{{"two.txt", Digest("after the erase")}}));
+  EXPECT_EQ(DiscTree(rig, 'E', "cd"),
+            (std::map<std::string, std::string>{{"two.txt", Digest("after the erase")}}));
 }
 
 TEST_F(MainWindow, TheBurnGoesToTheDriveTheComboShows) {
@@ -640,8 +666,8 @@ TEST_F(MainWindow, AboutAndTheVersionCheckRunFromTheMenu) {
       if (dynamic_cast<TAboutForm*>(w) && w->isVisible()) return static_cast<TAboutForm*>(w);
     return static_cast<TAboutForm*>(nullptr);
   };
-  for (const auto& open : std::vector<std::function<void()>>{
-           [&] { form.MenuItem("&Help/&About")->Click(); }, [&] { rig.Click(form.btnAbout); }}) {
+  for (const auto& open : std::vector<std::function<void()>>{[&] { form.MenuItem("&Help/&About")->Click(); },
+                                                             [&] { rig.Click(form.btnAbout); }}) {
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return about_shown() != nullptr; }, 5000));
     about_shown()->Close();
@@ -661,7 +687,8 @@ TEST_F(MainWindow, EveryPartOfTheWindowWearsTheSkinAndDropsIt) {
       {"frame", [&] { return form.SeSkinForm1->UseSkin(); }},
       {"menu bar", [&] { return form.SeSkinMenuBar1->UseSkin(); }},
       {"menu items", [&] { return form.MenuItem("&Task/&New")->UseSkin(); }},
-      {"popup items", [&] { return dynamic_cast<TSeSkinItem*>(form.PopupMenu2->Items()->Items(0))->UseSkin(); }},
+      {"popup items",
+       [&] { return dynamic_cast<TSeSkinItem*>(form.PopupMenu2->Items()->Items(0))->UseSkin(); }},
       {"hint", [&] { return form.SeSkinHint1->UseSkin(); }},
       {"tool bar", [&] { return form.tbFile->Binding().UseSkin(); }},
       {"tool button", [&] { return form.bBurn->Binding().UseSkin(); }},
@@ -720,7 +747,8 @@ TEST_F(MainWindow, TheDriveComboShowsWholeDriveNames) {
   TForm1& form = *rig.form;
   for (const char* skin : {"", "slate", "devoir", "meadow"}) {
     SCOPED_TRACE(skin);
-    form.SeSkinEngine1->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn" : "");
+    form.SeSkinEngine1->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn"
+                                          : "");
     apptest::ExpectWholeDriveIds(form.cbDrives);
     // The whole row of tool bars still fits the window, with either bar of
     // the burn buttons.
