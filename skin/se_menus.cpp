@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
@@ -95,6 +97,90 @@ void CancelAllMenus() {
   if (TSeItemView* view = InnermostMenu()) view->CancelMenus();
 }
 
+namespace {
+
+// A press outside every menu closes them and then reaches the window under
+// the mouse, as if no menu had been open. It cannot go there at once: the
+// menus still hold the mouse while their loops unwind, and the press would
+// come back to them. So it waits until the last loop has let go of the
+// mouse; the mouse events that arrive meanwhile (the press's own release
+// above all) wait with it and follow it in their order.
+class PressForwarder final : public QObject {
+ public:
+  void Hold(const QMouseEvent& press) {
+    if (held_.empty()) qApp->installEventFilter(this);
+    Keep(press);
+  }
+
+  // Called when a loop has ended; acts once no menu holds the mouse.
+  void DeliverWhenFree() {
+    if (held_.empty() || CaptureCount() > 0) return;
+    // Queued: the window of the outermost popup goes only after its loop
+    // has returned.
+    QMetaObject::invokeMethod(
+        this, [this] { Deliver(); }, Qt::QueuedConnection);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Real input only, as the window system gives it to a window; what we
+    // send below is neither.
+    if (held_.empty() || !watched->isWindowType() || !event->spontaneous()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        Keep(*static_cast<QMouseEvent*>(event));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  struct Held {
+    QEvent::Type type;
+    QPoint global;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+  };
+
+  void Keep(const QMouseEvent& e) {
+    held_.push_back({e.type(), e.globalPosition().toPoint(), e.button(), e.buttons(), e.modifiers()});
+  }
+
+  void Deliver() {
+    if (held_.empty()) return;
+    const std::vector<Held> held = std::move(held_);
+    held_.clear();
+    qApp->removeEventFilter(this);
+    // Something took the mouse again in between (a new menu): the click
+    // belonged to the menus that are gone, and is dropped.
+    if (CaptureCount() > 0) return;
+    // Sent to the window under the press as the window system would: the
+    // window picks the widget, and that widget gets the rest of the click.
+    QWidget* top = QApplication::topLevelAt(held.front().global);
+    QPointer<QWindow> window = top ? top->windowHandle() : nullptr;
+    for (const Held& e : held) {
+      if (!window) return;
+      const QPointF local = window->mapFromGlobal(e.global);
+      QMouseEvent event(e.type, local, local, QPointF(e.global), e.button, e.buttons, e.modifiers);
+      QCoreApplication::sendEvent(window, &event);
+    }
+  }
+
+  std::vector<Held> held_;
+};
+
+PressForwarder& Forwarder() {
+  static PressForwarder forwarder;
+  return forwarder;
+}
+
+}  // namespace
+
 }  // namespace se
 
 // ---- TSeCustomItem --------------------------------------------------------
@@ -117,7 +203,8 @@ TSeCustomItem::~TSeCustomItem() {
 }
 
 TSeCustomItem* TSeCustomItem::Items(int index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   return items_[static_cast<std::size_t>(index)].get();
 }
 
@@ -136,7 +223,8 @@ void TSeCustomItem::Insert(int index, TSeCustomItem* item) {
 }
 
 void TSeCustomItem::Delete(int index) {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   TSeCustomItem* item = items_[static_cast<std::size_t>(index)].release();
   items_.erase(items_.begin() + index);
   item->parent_ = nullptr;
@@ -254,7 +342,8 @@ TSeCustomItem* TSeCustomItem::FindAccelItem(QChar ch) const {
   for (const auto& child : items_) {
     const QString caption = child->caption_.toUpper();
     // "&&" is a literal ampersand, not an accelerator.
-    for (int at = caption.indexOf(QLatin1Char('&')); at >= 0; at = caption.indexOf(QLatin1Char('&'), at + 2)) {
+    for (int at = caption.indexOf(QLatin1Char('&')); at >= 0;
+         at = caption.indexOf(QLatin1Char('&'), at + 2)) {
       if (caption.mid(at, 2) == key && key != QLatin1String("&&")) return child.get();
       if (caption.mid(at, 2) == QLatin1String("&&")) continue;
     }
@@ -312,7 +401,8 @@ void TSeCustomItem::MeasureItem(TCanvas& canvas, TSeItemView& view, int& width, 
   if (TImageList* images = GetImages(); images && images->Height() > height) height = images->Height() + 4;
 }
 
-void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected, bool hover) {
+void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected,
+                              bool hover) {
   canvas.SetFont(se::MenuFont());
   canvas.Brush().SetStyle(bsClear);
   if (view.IsMenuBar() && kind_ != 0) {
@@ -386,9 +476,10 @@ void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& r
     } else if (checked_) {
       const int cx = (box.Left + box.Right) / 2 - 2;
       const int cy = (box.Top + box.Bottom) / 2 + 1;
-      const TPoint black[] = {{cx - 2, cy - 2}, {cx, cy},     {cx + 4, cy - 4}, {cx + 4, cy - 3},
+      const TPoint black[] = {{cx - 2, cy - 2}, {cx, cy},         {cx + 4, cy - 4}, {cx + 4, cy - 3},
                               {cx, cy + 1},     {cx - 2, cy - 1}, {cx - 2, cy - 2}};
-      const TPoint white[] = {{cx - 3, cy - 2}, {cx - 3, cy - 1}, {cx, cy + 2}, {cx + 5, cy - 3}, {cx + 5, cy - 5}};
+      const TPoint white[] = {
+          {cx - 3, cy - 2}, {cx - 3, cy - 1}, {cx, cy + 2}, {cx + 5, cy - 3}, {cx + 5, cy - 5}};
       canvas.Pen().SetColor(clBlack);
       canvas.Polyline(black);
       canvas.Pen().SetColor(clWhite);
@@ -541,10 +632,18 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
     const int W = owner_control_ ? owner_control_->width() : 0;
     TRect r;
     switch (item->Kind()) {
-      case 1: r = Rect(W - w, 0, W, h); break;
-      case 2: r = Rect(W - 2 * w, 0, W - w, h); break;
-      case 3: r = Rect(W - 3 * w, 0, W - 2 * w, h); break;
-      default: r = Rect(0, 0, w, h); break;
+      case 1:
+        r = Rect(W - w, 0, W, h);
+        break;
+      case 2:
+        r = Rect(W - 2 * w, 0, W - w, h);
+        break;
+      case 3:
+        r = Rect(W - 3 * w, 0, W - 2 * w, h);
+        break;
+      default:
+        r = Rect(0, 0, w, h);
+        break;
     }
     item->ItemRect() = Rect(r.Left + origin_.X, r.Top + origin_.Y, r.Right + origin_.X, r.Bottom + origin_.Y);
     return item->ItemRect();
@@ -563,8 +662,7 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
       running += w;
       tallest = std::max(tallest, h);
       if (child == item) {
-        item->ItemRect() =
-            Rect(origin_.X + running - w, origin_.Y, origin_.X + running, origin_.Y + tallest);
+        item->ItemRect() = Rect(origin_.X + running - w, origin_.Y, origin_.X + running, origin_.Y + tallest);
         return item->ItemRect();
       }
     } else {
@@ -573,7 +671,8 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
       if (i >= first && i < last) running += h;
       const int top = i < first ? -100000 : (i >= last ? 100000 : running - h);
       const int shift = scrolled ? kScrollBand : 0;
-      child->ItemRect() = Rect(origin_.X, origin_.Y + top + shift, origin_.X + widest, origin_.Y + top + h + shift);
+      child->ItemRect() =
+          Rect(origin_.X, origin_.Y + top + shift, origin_.X + widest, origin_.Y + top + h + shift);
     }
   }
   if (!horizontal_) {
@@ -588,7 +687,8 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
 TRect TSeItemView::GetScrollButtonRect(int which) {
   if (!items_ || !items_->Scrolled() || items_->ScrollCount() < 1 || horizontal_) return {};
   if (which == 1) return Rect(origin_.X, origin_.Y, origin_.X + view_width_, origin_.Y + kScrollBand);
-  return Rect(origin_.X, origin_.Y + view_height_ - kScrollBand, origin_.X + view_width_, origin_.Y + view_height_);
+  return Rect(origin_.X, origin_.Y + view_height_ - kScrollBand, origin_.X + view_width_,
+              origin_.Y + view_height_);
 }
 
 void TSeItemView::PaintItems(TCanvas& canvas) {
@@ -721,7 +821,8 @@ void TSeItemView::StartScrollTimer() {
   QObject::connect(scroll_timer_.get(), &QTimer::timeout, this, [this] {
     if (!items_) return;
     if (scroll_direction_ == 1 && items_->ScrollOffset() > 0) SelectPrevious();
-    if (scroll_direction_ == 2 && items_->Count() > items_->ScrollOffset() + items_->ScrollCount()) SelectNext();
+    if (scroll_direction_ == 2 && items_->Count() > items_->ScrollOffset() + items_->ScrollCount())
+      SelectNext();
   });
   scroll_timer_->start();
 }
@@ -778,6 +879,7 @@ bool TSeItemView::TrackLoop(const std::function<void()>& start) {
   StopScrollTimer();
   se::EndMenuCapture();
   InvalidateView();
+  se::Forwarder().DeliverWhenFree();
   return true;
 }
 
@@ -982,27 +1084,25 @@ bool TSeItemView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(event);
+      // Menus answer the left button only; the others' presses are dropped.
+      if (me->button() != Qt::LeftButton) return true;
       const QPoint g = me->globalPosition().toPoint();
       if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
         PostKey(kVkReturn);
         return true;
       }
-      if (InHotItemOfChain(g)) {
-        // The bar's item of the open menu, pressed again, closes the menus.
-        TSeItemView* outer = this;
-        while (outer->parent_view_) outer = outer->parent_view_;
-        if (outer != this && outer->is_menu_bar_ && outer->hot_item_ &&
-            PtInRect(outer->GetItemRect(outer->hot_item_), outer->ScreenToView(g)))
-          CancelMenus();
-        return true;
-      }
-      // Outside every menu: all of them close. The press is not passed on
-      // while the menus held the mouse.
+      // On the item whose menu is open (the bar's item, say): nothing
+      // changes, so the menu neither closes nor drops a second time.
+      if (InHotItemOfChain(g)) return true;
+      // Outside every menu: all of them close, and the press goes on to
+      // whatever it landed on.
       CancelMenus();
+      if (event->type() == QEvent::MouseButtonPress) se::Forwarder().Hold(*me);
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton) return true;
       const QPoint g = me->globalPosition().toPoint();
       if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
         PostKey(kVkReturn);

@@ -200,7 +200,8 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
   using menusteps::MouseInMenu;
   LoadSkin("devoir");
   auto activeColor = [&](const char* top) {
-    auto* item = dynamic_cast<TSeActiveSkinObject*>(engine_->Source().GetObjectByName(top)->FindObjectByName("Item"));
+    auto* item =
+        dynamic_cast<TSeActiveSkinObject*>(engine_->Source().GetObjectByName(top)->FindObjectByName("Item"));
     return item ? Rgb32(item->ActiveColor()) : 0u;
   };
   QStringList clicks;
@@ -232,13 +233,15 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
     const char* snaps;
     const char* clicked;
   } journeys[] = {
-      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; a "
+      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; "
+       "a "
        "press chooses",
        {[&] { Mouse(bar, QEvent::MouseButtonRelease, file); }, idle, snap,
         [&] { MouseInMenu(QEvent::MouseMove, "Open"); },
         [&] {
           snap();
-          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu")) snaps << "(not the skin's colour)";
+          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu"))
+            snaps << "(not the skin's colour)";
         },
         [&] { Mouse(window(), QEvent::MouseMove, edit); }, idle, idle, idle, snap,
         [&] { Mouse(window(), QEvent::MouseMove, file); }, idle, idle, idle,
@@ -251,10 +254,11 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
         [&] { MouseInMenu(QEvent::MouseButtonRelease, "Open"); }, idle},
        "File>New* | end:",
        "Open"},
-      {"released where pressed, then File pressed again: the menu closes",
+      {"released where pressed, then File clicked again: the menu stays as it is",
        {[&] { Mouse(bar, QEvent::MouseButtonRelease, file); }, snap,
-        [&] { Mouse(window(), QEvent::MouseButtonPress, file, Qt::LeftButton); }, idle, idle},
-       "File>New* | end:",
+        [&] { Mouse(window(), QEvent::MouseButtonPress, file, Qt::LeftButton); }, idle,
+        [&] { Mouse(window(), QEvent::MouseButtonRelease, file); }, idle, snap},
+       "File>New* | File>New* | end:File>New*",
        ""},
   };
   for (const auto& j : journeys) {
