@@ -1,13 +1,18 @@
 // Skinned controls driven by real X input on an X server of their own
 // (Xvfb): a click outside open menus closes them and presses what it
 // landed on, in one click; a click on the open menu's bar item leaves the
-// menu as it is. The tests run in a child of this program under Xvfb.
+// menu as it is; a skinned list's item dragged with the mouse reaches the
+// control it is dropped on, as a drag or as a docking drag, from a single
+// or a multi-select list. The tests run in a child of this program under
+// Xvfb.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +21,10 @@
 #include <string>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/XvfbChild.h"
 #include "skin/se_binding_buttons.h"
+#include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
 #include "skin/se_menus.h"
 #include "skin/se_objectclasses.h"
@@ -240,6 +247,155 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
   EXPECT_EQ(popup_after, first_popup);
   EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
   EXPECT_EQ(presses_, 0);
+}
+
+namespace {
+
+// The text of the list's current item ("-" for none).
+QString Current(TSeCustomListBox* list) {
+  const int i = list->ItemIndex();
+  return i >= 0 && i < list->Items()->Count() ? list->Items()->Strings(i) : QStringLiteral("-");
+}
+
+// The selected items, joined by ",".
+QString Selection(TSeCustomListBox* list) {
+  QStringList selected;
+  for (int i = 0; i < list->Items()->Count(); ++i)
+    if (list->GetSelected(i)) selected << list->Items()->Strings(i);
+  return selected.join(",");
+}
+
+// Where item `index` of `list` shows, on the screen.
+QPoint ItemOnScreen(TSeCustomListBox* list, int index) {
+  const TRect r = list->ItemRect(index);
+  return list->mapToGlobal(QPoint(r.Left + 20, (r.Top + r.Bottom) / 2));
+}
+
+// What one drag did, as the source's and the target's events saw it:
+// "start:Beta over:Beta drop:Beta end:target".
+struct DragLog {
+  QStringList steps;
+  bool drawn_cursor = false;  // over the target, after it accepted
+  void Add(const QString& step) {
+    if (steps.isEmpty() || steps.last() != step) steps << step;
+  }
+  QString Text() const { return steps.join(" "); }
+};
+
+// Hooks a source list and a target control to `log`.
+void Watch(TSeCustomListBox* source, TDragClient* target, TControl* targetControl, bool accept,
+           DragLog& log) {
+  auto current = [source] { return Current(source); };
+  auto end = [&log, targetControl](const char* what, TControl* to) {
+    log.Add(QString::fromLatin1(what) + (to == targetControl ? "target" : to ? "other" : "none"));
+  };
+  source->OnStartDrag = [&log, current](TControl*) { log.Add("start:" + current()); };
+  source->OnEndDrag = [end](TControl*, TControl* to, int, int) { end("end:", to); };
+  source->OnStartDock = [&log, current](TControl*) { log.Add("startdock:" + current()); };
+  source->OnEndDock = [end](TControl*, TControl* to, int, int) { end("enddock:", to); };
+  target->OnDragOver = [&log, source, accept](TControl*, TControl* from, int, int, TDragState state,
+                                              bool& ok) {
+    if (state == dsDragLeave) return;
+    log.Add(from == source ? "over:" + Current(source) : QStringLiteral("over:?"));
+    if (state == dsDragMove) {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      log.drawn_cursor = cursor && !cursor->pixmap().isNull();
+    }
+    ok = accept && from == source;
+  };
+  target->OnDragDrop = [&log, source](TControl*, TControl* from, int, int) {
+    log.Add(from == source ? "drop:" + Current(source) : QStringLiteral("drop:?"));
+  };
+}
+
+}  // namespace
+
+TEST_F(SkinRealInput, AListItemDraggedWithTheMouseReachesTheControlItIsDroppedOn) {
+  auto* source = Create<TSeSkinListBox>(form_.get());
+  source->SetParent(form_.get());
+  source->SetBounds(20, 40, 150, 150);
+  source->SetSkinEngine(engine_.get());
+  source->SetItems({"Alpha", "Beta", "Gamma"});
+  source->SetDragMode(dmAutomatic);
+  auto* skinned = Create<TSeSkinListBox>(form_.get());
+  skinned->SetParent(form_.get());
+  skinned->SetBounds(220, 40, 150, 150);
+  skinned->SetSkinEngine(engine_.get());
+  auto* plain = Create<TListBox>(form_.get());
+  plain->SetParent(form_.get());
+  plain->SetBounds(220, 40, 150, 150);
+  Show();
+  const struct {
+    const char* name;
+    TControl* target;
+    bool accept;
+    TDragKind kind;
+    TCursor cursor;
+    const char* log;
+    bool drawn_cursor;
+  } cases[] = {
+      {"onto a skinned list that takes it", skinned, true, dkDrag, crDrag,
+       "start:Beta over:Beta drop:Beta end:target", false},
+      {"onto a class library list, with a drawn cursor", plain, true, dkDrag, crMultiDrag,
+       "start:Beta over:Beta drop:Beta end:target", true},
+      {"onto a list that refuses it", skinned, false, dkDrag, crDrag, "start:Beta over:Beta end:none", false},
+      {"docking: no control is a dock site", skinned, true, dkDock, crDrag, "startdock:Beta enddock:none",
+       false},
+  };
+  for (const auto& c : cases) {
+    skinned->setVisible(c.target == skinned);
+    plain->setVisible(c.target == plain);
+    source->SetItemIndex(0);
+    source->SetDragKind(c.kind);
+    source->SetDragCursor(c.cursor);
+    DragLog log;
+    Watch(source, dynamic_cast<TDragClient*>(c.target), c.target, c.accept, log);
+    realinput::XDo xdo;
+    xdo.Start(realinput::DragArgs(ItemOnScreen(source, 1), Middle(c.target)));
+    EXPECT_TRUE(xdo.Finish()) << c.name;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return log.steps.size() > 0 && log.steps.last().startsWith("end"); }, 5000))
+        << c.name;
+    EXPECT_EQ(log.Text().toStdString(), c.log) << c.name;
+    EXPECT_EQ(log.drawn_cursor, c.drawn_cursor) << c.name;
+    EXPECT_FALSE(source->Dragging()) << c.name;
+    EXPECT_EQ(Current(source).toStdString(), "Beta") << c.name;
+  }
+}
+
+TEST_F(SkinRealInput, DraggingASelectedItemOfAMultiSelectListKeepsTheSelection) {
+  auto* source = Create<TSeSkinListBox>(form_.get());
+  source->SetParent(form_.get());
+  source->SetBounds(20, 40, 150, 150);
+  source->SetSkinEngine(engine_.get());
+  source->SetItems({"Alpha", "Beta", "Gamma", "Delta"});
+  source->SetMultiSelect(true);
+  source->SetDragMode(dmAutomatic);
+  auto* target = Create<TSeSkinListBox>(form_.get());
+  target->SetParent(form_.get());
+  target->SetBounds(220, 40, 150, 150);
+  target->SetSkinEngine(engine_.get());
+  Show();
+  source->SetSelected(0, true);
+  source->SetSelected(2, true);
+  QStringList seen;
+  target->OnDragOver = [&](TControl*, TControl* from, int, int, TDragState, bool& ok) {
+    ok = from == source;
+  };
+  target->OnDragDrop = [&](TControl*, TControl* from, int, int) {
+    if (from == source) seen << Selection(source);
+  };
+  int clicks = 0;
+  source->OnClick = [&](TControl*) { ++clicks; };
+  bool ended = false;
+  source->OnEndDrag = [&](TControl*, TControl* to, int, int) { ended = to == target; };
+  realinput::XDo xdo;
+  xdo.Start(realinput::DragArgs(ItemOnScreen(source, 2), Middle(target)));
+  EXPECT_TRUE(xdo.Finish());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+  EXPECT_EQ(seen.join("|").toStdString(), "Alpha,Gamma");
+  EXPECT_EQ(Selection(source).toStdString(), "Alpha,Gamma");
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST(SkinRealInputXvfb, UnderXvfb) {
