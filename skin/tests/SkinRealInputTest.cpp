@@ -65,6 +65,9 @@ bool PopupOnScreen() {
 }
 
 QPoint Middle(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+// A point of `widget` far enough from its middle that a click there right
+// after one in the middle is no double click.
+QPoint AsideMiddle(QWidget* widget) { return Middle(widget) + QPoint(widget->width() / 4, 0); }
 
 // Counts the releases of the left button the X server delivers, ahead of
 // every filter installed before it (an open menu's among them).
@@ -144,7 +147,7 @@ class SkinRealInput : public ::testing::Test {
   // more: nothing of the first click was left holding the mouse.
   void ExpectTheButtonStillTakesClicks(realinput::XDo& xdo) {
     const int before = presses_;
-    xdo.Start(ClickAt(Middle(button_)));
+    xdo.Start(ClickAt(AsideMiddle(button_)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > before; }, 10000));
     EXPECT_TRUE(xdo.Finish());
   }
@@ -247,6 +250,37 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
   EXPECT_EQ(popup_after, first_popup);
   EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
   EXPECT_EQ(presses_, 0);
+}
+
+TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheButtonOnce) {
+  Show();
+  auto* menu = Create<TSeSkinPopupMenu>(form_.get());
+  Add(menu->Items(), "&Copy", &chosen_);
+  const QPoint at = form_->mapToGlobal(QPoint(20, 20));
+  int clicks = 0;
+  button_->OnClick = [&](TControl*) {
+    ++clicks;
+    menu->Popup(at.x(), at.y());
+  };
+  realinput::XDo xdo;
+  bool reopened = false;
+  When([&] { return clicks == 1 && PopupOnScreen(); },
+       [&] {
+         xdo.Start(ClickAt(AsideMiddle(button_)));
+         When([&] { return clicks == 2 && PopupOnScreen(); },
+              [&] {
+                reopened = true;
+                se::CancelAllMenus();
+              });
+       });
+  xdo.Start(ClickAt(Middle(button_)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reopened; }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  // One click, one OnClick: the menu it opened closed, and it opened
+  // again from the button, as any click on the button would.
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(se::InnermostMenu(), nullptr);
+  EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
 }
 
 namespace {
