@@ -203,8 +203,7 @@ TSeCustomItem::~TSeCustomItem() {
 }
 
 TSeCustomItem* TSeCustomItem::Items(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   return items_[static_cast<std::size_t>(index)].get();
 }
 
@@ -223,8 +222,7 @@ void TSeCustomItem::Insert(int index, TSeCustomItem* item) {
 }
 
 void TSeCustomItem::Delete(int index) {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   TSeCustomItem* item = items_[static_cast<std::size_t>(index)].release();
   items_.erase(items_.begin() + index);
   item->parent_ = nullptr;
@@ -342,8 +340,7 @@ TSeCustomItem* TSeCustomItem::FindAccelItem(QChar ch) const {
   for (const auto& child : items_) {
     const QString caption = child->caption_.toUpper();
     // "&&" is a literal ampersand, not an accelerator.
-    for (int at = caption.indexOf(QLatin1Char('&')); at >= 0;
-         at = caption.indexOf(QLatin1Char('&'), at + 2)) {
+    for (int at = caption.indexOf(QLatin1Char('&')); at >= 0; at = caption.indexOf(QLatin1Char('&'), at + 2)) {
       if (caption.mid(at, 2) == key && key != QLatin1String("&&")) return child.get();
       if (caption.mid(at, 2) == QLatin1String("&&")) continue;
     }
@@ -401,8 +398,7 @@ void TSeCustomItem::MeasureItem(TCanvas& canvas, TSeItemView& view, int& width, 
   if (TImageList* images = GetImages(); images && images->Height() > height) height = images->Height() + 4;
 }
 
-void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected,
-                              bool hover) {
+void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected, bool hover) {
   canvas.SetFont(se::MenuFont());
   canvas.Brush().SetStyle(bsClear);
   if (view.IsMenuBar() && kind_ != 0) {
@@ -476,10 +472,9 @@ void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& r
     } else if (checked_) {
       const int cx = (box.Left + box.Right) / 2 - 2;
       const int cy = (box.Top + box.Bottom) / 2 + 1;
-      const TPoint black[] = {{cx - 2, cy - 2}, {cx, cy},         {cx + 4, cy - 4}, {cx + 4, cy - 3},
+      const TPoint black[] = {{cx - 2, cy - 2}, {cx, cy},     {cx + 4, cy - 4}, {cx + 4, cy - 3},
                               {cx, cy + 1},     {cx - 2, cy - 1}, {cx - 2, cy - 2}};
-      const TPoint white[] = {
-          {cx - 3, cy - 2}, {cx - 3, cy - 1}, {cx, cy + 2}, {cx + 5, cy - 3}, {cx + 5, cy - 5}};
+      const TPoint white[] = {{cx - 3, cy - 2}, {cx - 3, cy - 1}, {cx, cy + 2}, {cx + 5, cy - 3}, {cx + 5, cy - 5}};
       canvas.Pen().SetColor(clBlack);
       canvas.Polyline(black);
       canvas.Pen().SetColor(clWhite);
@@ -632,18 +627,10 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
     const int W = owner_control_ ? owner_control_->width() : 0;
     TRect r;
     switch (item->Kind()) {
-      case 1:
-        r = Rect(W - w, 0, W, h);
-        break;
-      case 2:
-        r = Rect(W - 2 * w, 0, W - w, h);
-        break;
-      case 3:
-        r = Rect(W - 3 * w, 0, W - 2 * w, h);
-        break;
-      default:
-        r = Rect(0, 0, w, h);
-        break;
+      case 1: r = Rect(W - w, 0, W, h); break;
+      case 2: r = Rect(W - 2 * w, 0, W - w, h); break;
+      case 3: r = Rect(W - 3 * w, 0, W - 2 * w, h); break;
+      default: r = Rect(0, 0, w, h); break;
     }
     item->ItemRect() = Rect(r.Left + origin_.X, r.Top + origin_.Y, r.Right + origin_.X, r.Bottom + origin_.Y);
     return item->ItemRect();
@@ -662,7 +649,8 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
       running += w;
       tallest = std::max(tallest, h);
       if (child == item) {
-        item->ItemRect() = Rect(origin_.X + running - w, origin_.Y, origin_.X + running, origin_.Y + tallest);
+        item->ItemRect() =
+            Rect(origin_.X + running - w, origin_.Y, origin_.X + running, origin_.Y + tallest);
         return item->ItemRect();
       }
     } else {
@@ -671,8 +659,7 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
       if (i >= first && i < last) running += h;
       const int top = i < first ? -100000 : (i >= last ? 100000 : running - h);
       const int shift = scrolled ? kScrollBand : 0;
-      child->ItemRect() =
-          Rect(origin_.X, origin_.Y + top + shift, origin_.X + widest, origin_.Y + top + h + shift);
+      child->ItemRect() = Rect(origin_.X, origin_.Y + top + shift, origin_.X + widest, origin_.Y + top + h + shift);
     }
   }
   if (!horizontal_) {
@@ -687,8 +674,7 @@ TRect TSeItemView::GetItemRect(TSeCustomItem* item) {
 TRect TSeItemView::GetScrollButtonRect(int which) {
   if (!items_ || !items_->Scrolled() || items_->ScrollCount() < 1 || horizontal_) return {};
   if (which == 1) return Rect(origin_.X, origin_.Y, origin_.X + view_width_, origin_.Y + kScrollBand);
-  return Rect(origin_.X, origin_.Y + view_height_ - kScrollBand, origin_.X + view_width_,
-              origin_.Y + view_height_);
+  return Rect(origin_.X, origin_.Y + view_height_ - kScrollBand, origin_.X + view_width_, origin_.Y + view_height_);
 }
 
 void TSeItemView::PaintItems(TCanvas& canvas) {
@@ -821,8 +807,7 @@ void TSeItemView::StartScrollTimer() {
   QObject::connect(scroll_timer_.get(), &QTimer::timeout, this, [this] {
     if (!items_) return;
     if (scroll_direction_ == 1 && items_->ScrollOffset() > 0) SelectPrevious();
-    if (scroll_direction_ == 2 && items_->Count() > items_->ScrollOffset() + items_->ScrollCount())
-      SelectNext();
+    if (scroll_direction_ == 2 && items_->Count() > items_->ScrollOffset() + items_->ScrollCount()) SelectNext();
   });
   scroll_timer_->start();
 }

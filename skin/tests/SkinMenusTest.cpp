@@ -200,8 +200,7 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
   using menusteps::MouseInMenu;
   LoadSkin("devoir");
   auto activeColor = [&](const char* top) {
-    auto* item =
-        dynamic_cast<TSeActiveSkinObject*>(engine_->Source().GetObjectByName(top)->FindObjectByName("Item"));
+    auto* item = dynamic_cast<TSeActiveSkinObject*>(engine_->Source().GetObjectByName(top)->FindObjectByName("Item"));
     return item ? Rgb32(item->ActiveColor()) : 0u;
   };
   QStringList clicks;
@@ -233,15 +232,13 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
     const char* snaps;
     const char* clicked;
   } journeys[] = {
-      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; "
-       "a "
+      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; a "
        "press chooses",
        {[&] { Mouse(bar, QEvent::MouseButtonRelease, file); }, idle, snap,
         [&] { MouseInMenu(QEvent::MouseMove, "Open"); },
         [&] {
           snap();
-          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu"))
-            snaps << "(not the skin's colour)";
+          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu")) snaps << "(not the skin's colour)";
         },
         [&] { Mouse(window(), QEvent::MouseMove, edit); }, idle, idle, idle, snap,
         [&] { Mouse(window(), QEvent::MouseMove, file); }, idle, idle, idle,
