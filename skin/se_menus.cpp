@@ -105,11 +105,28 @@ namespace {
 // come back to them. So it waits until the last loop has let go of the
 // mouse; the mouse events that arrive meanwhile (the press's own release
 // above all) wait with it and follow it in their order.
+//
+// The release may also be on its way to a closed popup's window, which
+// held the mouse when the button went up: that window is kept, hidden, for
+// a while, so the release still arrives (and
+// Qt hands it to the widget that got the press).
 class PressForwarder final : public QObject {
  public:
   void Hold(const QMouseEvent& press) {
     if (held_.empty()) qApp->installEventFilter(this);
+    // The window it lands on now: a press on a menu's own window (its
+    // border) goes nowhere, as that window closes with the menus.
+    target_ = QApplication::topLevelAt(press.globalPosition().toPoint());
     Keep(press);
+  }
+
+  bool Holding() const { return !held_.empty(); }
+
+  // A closed popup's window, freed a while later (or left to the end of
+  // the run, when that comes first).
+  static void KeepWindow(std::unique_ptr<QWidget> window) {
+    QWidget* kept = window.release();
+    QTimer::singleShot(2000, kept, &QObject::deleteLater);
   }
 
   // Called when a loop has ended; acts once no menu holds the mouse.
@@ -161,8 +178,7 @@ class PressForwarder final : public QObject {
     if (CaptureCount() > 0) return;
     // Sent to the window under the press as the window system would: the
     // window picks the widget, and that widget gets the rest of the click.
-    QWidget* top = QApplication::topLevelAt(held.front().global);
-    QPointer<QWindow> window = top ? top->windowHandle() : nullptr;
+    QPointer<QWindow> window = target_ && target_->isVisible() ? target_->windowHandle() : nullptr;
     for (const Held& e : held) {
       if (!window) return;
       const QPointF local = window->mapFromGlobal(e.global);
@@ -172,6 +188,7 @@ class PressForwarder final : public QObject {
   }
 
   std::vector<Held> held_;
+  QPointer<QWidget> target_;
 };
 
 PressForwarder& Forwarder() {
@@ -565,6 +582,12 @@ bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& ex
   window->View()->TrackLoop();
   if (parentView) parentView->child_view_ = nullptr;
   window->hide();
+  if (se::Forwarder().Holding()) {
+    // The click that closed the menus may still send its release here.
+    window->View()->SetItems(nullptr);
+    window->View()->SetParentView(nullptr);
+    se::Forwarder().KeepWindow(std::move(window));
+  }
   return true;
 }
 

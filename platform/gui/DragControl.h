@@ -61,9 +61,10 @@ class TDragClient {
   void SetDragKind(TDragKind kind) { drag_kind_ = kind; }
   bool Dragging() const { return dragging_; }
 
-  // Starts a drag of the control: at once when `immediate`, else once the
-  // mouse, its left button held, has moved `threshold` pixels from where
-  // it is now (-1: the desktop's drag distance).
+  // Starts a drag of the control: at once when `immediate` (with the left
+  // button down, as in a press handler), else once the mouse, its left
+  // button held, has moved `threshold` pixels from where it is now (-1:
+  // the desktop's drag distance).
   void BeginDrag(bool immediate, int threshold = -1);
   // Asks OnDragOver; without a handler nothing is accepted.
   bool DragOver(TControl* source, int x, int y, TDragState state);

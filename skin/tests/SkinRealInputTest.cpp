@@ -252,6 +252,38 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
   EXPECT_EQ(presses_, 0);
 }
 
+TEST_F(SkinRealInput, AClickOnAPopupsBorderClosesTheMenusAndReachesNothingBelow) {
+  Show();
+  auto* menu = Create<TSeSkinPopupMenu>(form_.get());
+  Add(menu->Items(), "&Copy", &chosen_);
+  Add(menu->Items(), "&Paste", &chosen_);
+  menu->SetSkinEngine(engine_.get());
+  // The popup's left border lies over the button.
+  const QPoint at = Middle(button_) - QPoint(1, 10);
+  realinput::XDo xdo;
+  bool clicked = false;
+  When(PopupOnScreen, [&] {
+    QWidget* popup = se::InnermostMenu()->Window();
+    const QPoint border = popup->mapToGlobal(QPoint(1, 10));
+    clicked =
+        QApplication::topLevelAt(border) == popup && button_->rect().contains(button_->mapFromGlobal(border));
+    xdo.Start(ClickAt(border));
+  });
+  bool returned = false;
+  QTimer::singleShot(0, [&] {
+    menu->Popup(at.x(), at.y());
+    returned = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  EXPECT_TRUE(clicked) << "the border was not over the button";
+  // Whatever the click set going has run by now.
+  QTest::qWait(100);
+  EXPECT_EQ(se::InnermostMenu(), nullptr);
+  EXPECT_EQ(presses_, 0);
+  EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
+}
+
 TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheButtonOnce) {
   Show();
   auto* menu = Create<TSeSkinPopupMenu>(form_.get());
@@ -432,12 +464,17 @@ TEST_F(SkinRealInput, DraggingASelectedItemOfAMultiSelectListKeepsTheSelection) 
   EXPECT_EQ(clicks, 0);
 }
 
-TEST(SkinRealInputXvfb, UnderXvfb) {
+// A window manager changes where a click lands first (frames, focus,
+// passive grabs): the child runs with one and without.
+TEST(SkinRealInputXvfb, UnderXvfbWithAndWithoutAWindowManager) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
-  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const XvfbChild child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000);
-  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
-  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
+  for (const char* tool : {"xdotool", "openbox", "xprop"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  for (const char* manager : {"none", "openbox"}) {
+    const XvfbChild child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000, manager);
+    if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
+    EXPECT_EQ(child.exit_code, 0) << manager << "\n" << child.log.toStdString();
+    EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << manager << "\n" << child.log.toStdString();
+    EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << manager << "\n" << child.log.toStdString();
+  }
 }
