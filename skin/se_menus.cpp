@@ -113,7 +113,15 @@ namespace {
 class PressForwarder final : public QObject {
  public:
   void Hold(const QMouseEvent& press) {
-    if (held_.empty()) qApp->installEventFilter(this);
+    if (held_.empty()) {
+      qApp->installEventFilter(this);
+      // Should the menus never let go of the mouse, the mouse is not held
+      // back for good.
+      const int generation = ++generation_;
+      QTimer::singleShot(2000, this, [this, generation] {
+        if (generation == generation_) Deliver();
+      });
+    }
     // The window it lands on now: a press on a menu's own window (its
     // border) goes nowhere, as that window closes with the menus.
     target_ = QApplication::topLevelAt(press.globalPosition().toPoint());
@@ -189,6 +197,7 @@ class PressForwarder final : public QObject {
 
   std::vector<Held> held_;
   QPointer<QWidget> target_;
+  int generation_ = 0;
 };
 
 PressForwarder& Forwarder() {
