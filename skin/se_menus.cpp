@@ -108,8 +108,8 @@ namespace {
 //
 // The release may also be on its way to a closed popup's window, which
 // held the mouse when the button went up: that window is kept, hidden, for
-// a while, so the release still arrives (and
-// Qt hands it to the widget that got the press).
+// a while, so the release still arrives (and Qt hands it to the widget
+// that got the press).
 class PressForwarder final : public QObject {
  public:
   void Hold(const QMouseEvent& press) {
@@ -121,10 +121,10 @@ class PressForwarder final : public QObject {
       QTimer::singleShot(2000, this, [this, generation] {
         if (generation == generation_) Deliver();
       });
+      // The window it lands on now: a press on a menu's own window (its
+      // border) goes nowhere, as that window closes with the menus.
+      target_ = QApplication::topLevelAt(press.globalPosition().toPoint());
     }
-    // The window it lands on now: a press on a menu's own window (its
-    // border) goes nowhere, as that window closes with the menus.
-    target_ = QApplication::topLevelAt(press.globalPosition().toPoint());
     Keep(press);
   }
 
