@@ -1,6 +1,8 @@
 #include "skin/se_listbox.h"
 
+#include <QDragEnterEvent>
 #include <QFontDatabase>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -67,7 +69,7 @@ TColor se::ListItemColor(const QString& text) {
 }
 
 TSeCustomListBox::TSeCustomListBox(TComponent* owner)
-    : TSeCustomControl(owner), core_(*this), measure_(std::make_unique<TCanvas>()) {
+    : TSeCustomControl(owner), TDragClient(this), core_(*this), measure_(std::make_unique<TCanvas>()) {
   SetPerformance(tbpDoubleBuffer);
   SetColor(clWindow);
   SetParentColor(false);
@@ -76,6 +78,7 @@ TSeCustomListBox::TSeCustomListBox(TComponent* owner)
   SetBorderWidth(0);
   SetTabStop(true);
   setMouseTracking(true);
+  setAcceptDrops(true);
   SetBounds(0, 0, 121, 97);
 }
 
@@ -400,6 +403,67 @@ void TSeCustomListBox::EnabledChanged() {
   TSeCustomControl::EnabledChanged();
   Invalidate();
 }
+
+bool TSeCustomListBox::PressArmsDrag(QMouseEvent* event, bool& armAfterPress) {
+  armAfterPress = false;
+  if (event->button() != Qt::LeftButton || DragMode() != dmAutomatic || Dragging()) return false;
+  const QPoint p = event->position().toPoint();
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  if (MultiSelect() && (!shift || ctrl)) {
+    const int index = ItemAtPos({p.x(), p.y()}, true);
+    if (index >= 0 && GetSelected(index)) {
+      BeginDragFrom(p);
+      return true;
+    }
+  }
+  armAfterPress = !(MultiSelect() && (ctrl || shift));
+  return false;
+}
+
+void TSeCustomListBox::mousePressEvent(QMouseEvent* event) {
+  bool armAfterPress = false;
+  if (PressArmsDrag(event, armAfterPress)) return;
+  QPointer<TSeCustomListBox> self(this);
+  TSeCustomControl::mousePressEvent(event);
+  if (self && armAfterPress) BeginDragFrom(event->position().toPoint());
+}
+
+void TSeCustomListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  bool armAfterPress = false;
+  if (PressArmsDrag(event, armAfterPress)) return;
+  QPointer<TSeCustomListBox> self(this);
+  TSeCustomControl::mouseDoubleClickEvent(event);
+  if (self && armAfterPress) BeginDragFrom(event->position().toPoint());
+}
+
+void TSeCustomListBox::mouseMoveEvent(QMouseEvent* event) {
+  if (DragPending()) {
+    QPointer<TSeCustomListBox> self(this);
+    if (DragMouseMove(event->position().toPoint(), event->buttons())) {
+      // The drag took the release: the press's selecting ends here.
+      if (self) core_.MouseUp();
+      return;
+    }
+    if (DragPending()) return;
+  }
+  TSeCustomControl::mouseMoveEvent(event);
+}
+
+void TSeCustomListBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) CancelPendingDrag();
+  TSeCustomControl::mouseReleaseEvent(event);
+}
+
+void TSeCustomListBox::dragEnterEvent(QDragEnterEvent* event) {
+  HandleDragEvent(event, event->position().toPoint());
+}
+void TSeCustomListBox::dragMoveEvent(QDragMoveEvent* event) {
+  HandleDragEvent(event, event->position().toPoint());
+}
+void TSeCustomListBox::dragLeaveEvent(QDragLeaveEvent* event) { HandleDragEvent(event, {-1, -1}); }
+void TSeCustomListBox::dropEvent(QDropEvent* event) { HandleDragEvent(event, event->position().toPoint()); }
 
 void TSeCustomListBox::wheelEvent(QWheelEvent* event) {
   core_.Wheel(event->angleDelta().y());

@@ -5,9 +5,18 @@
 // TSeCustomScrollBar of its own. Item height, check column, check box size,
 // item and check box painting, hit tests, the scroll bar factory and the
 // items background are virtual: skinned lists override them.
+//
+// Drag and drop is the class library's (DragControl.h). With DragMode
+// dmAutomatic a left press arms a drag that starts once the mouse has moved
+// past the drag threshold; until then the list's own mouse handling stays
+// still, so the item pressed is the item dragged. In a multi-select list a
+// press on a selected item (without Shift, or with Ctrl) only arms the
+// drag and leaves the selection as it is; a press with Ctrl or Shift on
+// another item selects and arms nothing.
 
 #include <functional>
 
+#include "platform/gui/DragControl.h"
 #include "skin/se_bitmap.h"
 #include "skin/se_controls.h"
 #include "skin/se_listbox_core.h"
@@ -21,7 +30,7 @@ enum TSeFontDevice { fdScreen, fdPrinter };
 using TOwnerDrawState = unsigned;
 enum : unsigned { odSelected = 1, odFocused = 0x10, odHotLight = 0x200 };
 
-class TSeCustomListBox : public TSeCustomControl, protected TSeListHost {
+class TSeCustomListBox : public TSeCustomControl, protected TSeListHost, public TDragClient {
  public:
   explicit TSeCustomListBox(TComponent* owner = nullptr);
   ~TSeCustomListBox() override;
@@ -126,6 +135,14 @@ class TSeCustomListBox : public TSeCustomControl, protected TSeListHost {
   void EnabledChanged() override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
   // TSeListHost
   TRect InnerRect() const override { return GetBorderClientRect(); }
@@ -133,7 +150,9 @@ class TSeCustomListBox : public TSeCustomControl, protected TSeListHost {
   int CheckWidth() override { return GetCheckWidth(); }
   TSize CheckSize() override;
   bool PtInItem(int x, int y, int index, const TRect& r) override { return PtInItemRect(x, y, index, r); }
-  bool PtInCheckBox(int x, int y, int index, const TRect& r) override { return PtInCheckBoxRect(x, y, index, r); }
+  bool PtInCheckBox(int x, int y, int index, const TRect& r) override {
+    return PtInCheckBoxRect(x, y, index, r);
+  }
   bool HasBar() const override { return scroll_bar_ != nullptr; }
   int BarPosition() const override;
   void SetBarPosition(int position) override;
@@ -156,6 +175,9 @@ class TSeCustomListBox : public TSeCustomControl, protected TSeListHost {
 
  private:
   void PaintTextItem(TCanvas& canvas, int index, const TRect& rect, bool selected, bool focused);
+  // A left press, plain or double: arms the automatic drag, and reports
+  // whether the press is taken by the drag alone.
+  bool PressArmsDrag(QMouseEvent* event, bool& armAfterPress);
   TCanvas& MeasureCanvas();
 
   TSeListBoxCore core_;

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
@@ -95,6 +97,116 @@ TSeItemView* InnermostMenu() {
 void CancelAllMenus() {
   if (TSeItemView* view = InnermostMenu()) view->CancelMenus();
 }
+
+namespace {
+
+// A press outside every menu closes them and then reaches the window under
+// the mouse, as if no menu had been open. It cannot go there at once: the
+// menus still hold the mouse while their loops unwind, and the press would
+// come back to them. So it waits until the last loop has let go of the
+// mouse; the mouse events that arrive meanwhile (the press's own release
+// above all) wait with it and follow it in their order.
+//
+// The release may also be on its way to a closed popup's window, which
+// held the mouse when the button went up: that window is kept, hidden, for
+// a while, so the release still arrives (and Qt hands it to the widget
+// that got the press).
+class PressForwarder final : public QObject {
+ public:
+  void Hold(const QMouseEvent& press) {
+    if (held_.empty()) {
+      qApp->installEventFilter(this);
+      // Should the menus never let go of the mouse, the mouse is not held
+      // back for good.
+      const int generation = ++generation_;
+      QTimer::singleShot(2000, this, [this, generation] {
+        if (generation == generation_) Deliver();
+      });
+      // The window it lands on now: a press on a menu's own window (its
+      // border) goes nowhere, as that window closes with the menus.
+      target_ = QApplication::topLevelAt(press.globalPosition().toPoint());
+    }
+    Keep(press);
+  }
+
+  bool Holding() const { return !held_.empty(); }
+
+  // A closed popup's window, freed a while later (or left to the end of
+  // the run, when that comes first).
+  static void KeepWindow(std::unique_ptr<QWidget> window) {
+    QWidget* kept = window.release();
+    QTimer::singleShot(2000, kept, &QObject::deleteLater);
+  }
+
+  // Called when a loop has ended; acts once no menu holds the mouse.
+  void DeliverWhenFree() {
+    if (held_.empty() || CaptureCount() > 0) return;
+    // Queued: the window of the outermost popup goes only after its loop
+    // has returned.
+    QMetaObject::invokeMethod(
+        this, [this] { Deliver(); }, Qt::QueuedConnection);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Real input only, as the window system gives it to a window; what we
+    // send below is neither.
+    if (held_.empty() || !watched->isWindowType() || !event->spontaneous()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        Keep(*static_cast<QMouseEvent*>(event));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  struct Held {
+    QEvent::Type type;
+    QPoint global;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+  };
+
+  void Keep(const QMouseEvent& e) {
+    held_.push_back({e.type(), e.globalPosition().toPoint(), e.button(), e.buttons(), e.modifiers()});
+  }
+
+  void Deliver() {
+    if (held_.empty()) return;
+    const std::vector<Held> held = std::move(held_);
+    held_.clear();
+    qApp->removeEventFilter(this);
+    // Something took the mouse again in between (a new menu): the click
+    // belonged to the menus that are gone, and is dropped.
+    if (CaptureCount() > 0) return;
+    // Sent to the window under the press as the window system would: the
+    // window picks the widget, and that widget gets the rest of the click.
+    QPointer<QWindow> window = target_ && target_->isVisible() ? target_->windowHandle() : nullptr;
+    for (const Held& e : held) {
+      if (!window) return;
+      const QPointF local = window->mapFromGlobal(e.global);
+      QMouseEvent event(e.type, local, local, QPointF(e.global), e.button, e.buttons, e.modifiers);
+      QCoreApplication::sendEvent(window, &event);
+    }
+  }
+
+  std::vector<Held> held_;
+  QPointer<QWidget> target_;
+  int generation_ = 0;
+};
+
+PressForwarder& Forwarder() {
+  static PressForwarder forwarder;
+  return forwarder;
+}
+
+}  // namespace
 
 }  // namespace se
 
@@ -478,6 +590,12 @@ bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& ex
   window->View()->TrackLoop();
   if (parentView) parentView->child_view_ = nullptr;
   window->hide();
+  if (se::Forwarder().Holding()) {
+    // The click that closed the menus may still send its release here.
+    window->View()->SetItems(nullptr);
+    window->View()->SetParentView(nullptr);
+    se::Forwarder().KeepWindow(std::move(window));
+  }
   return true;
 }
 
@@ -777,6 +895,7 @@ bool TSeItemView::TrackLoop(const std::function<void()>& start) {
   StopScrollTimer();
   se::EndMenuCapture();
   InvalidateView();
+  se::Forwarder().DeliverWhenFree();
   return true;
 }
 
@@ -981,27 +1100,25 @@ bool TSeItemView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(event);
+      // Menus answer the left button only; the others' presses are dropped.
+      if (me->button() != Qt::LeftButton) return true;
       const QPoint g = me->globalPosition().toPoint();
       if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
         PostKey(kVkReturn);
         return true;
       }
-      if (InHotItemOfChain(g)) {
-        // The bar's item of the open menu, pressed again, closes the menus.
-        TSeItemView* outer = this;
-        while (outer->parent_view_) outer = outer->parent_view_;
-        if (outer != this && outer->is_menu_bar_ && outer->hot_item_ &&
-            PtInRect(outer->GetItemRect(outer->hot_item_), outer->ScreenToView(g)))
-          CancelMenus();
-        return true;
-      }
-      // Outside every menu: all of them close. The press is not passed on
-      // while the menus held the mouse.
+      // On the item whose menu is open (the bar's item, say): nothing
+      // changes, so the menu neither closes nor drops a second time.
+      if (InHotItemOfChain(g)) return true;
+      // Outside every menu: all of them close, and the press goes on to
+      // whatever it landed on.
       CancelMenus();
+      if (event->type() == QEvent::MouseButtonPress) se::Forwarder().Hold(*me);
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton) return true;
       const QPoint g = me->globalPosition().toPoint();
       if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
         PostKey(kVkReturn);

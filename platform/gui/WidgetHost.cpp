@@ -2,7 +2,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -13,13 +12,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Menus.h"
 
-TControl* FindControlOf(QObject* object) {
-  for (; object; object = object->parent())
-    if (auto* control = dynamic_cast<TControl*>(object)) return control;
-  return nullptr;
-}
-
-TWidgetHost::TWidgetHost(TComponent* owner) : TWinControl(owner) {}
+TWidgetHost::TWidgetHost(TComponent* owner) : TWinControl(owner), TDragClient(this) {}
 
 TWidgetHost::~TWidgetHost() {
   if (popup_menu_) RemoveFreeNotification(popup_menu_);
@@ -156,7 +149,7 @@ bool TWidgetHost::FilterMouse(QObject* watched, QEvent* event) {
       if (!ButtonOf(mouse->button(), button)) return true;
       if (button == mbLeft) {
         pressed_ = true;
-        press_pos_ = p;
+        if (DragMode() == dmAutomatic) BeginDragFrom(p);
       }
       MouseDown(button, shift, p.x(), p.y());
       if (self && button == mbRight && popup_menu_) {
@@ -178,18 +171,18 @@ bool TWidgetHost::FilterMouse(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
       if (!ButtonOf(mouse->button(), button)) return true;
       const bool click = forward_clicks_ && button == mbLeft && pressed_ && rect().contains(p);
-      if (button == mbLeft) pressed_ = false;
+      if (button == mbLeft) {
+        pressed_ = false;
+        CancelPendingDrag();
+      }
       if (click) Click();
       if (self) MouseUp(button, shift, p.x(), p.y());
       break;
     }
     case QEvent::MouseMove:
       MouseMove(shift, p.x(), p.y());
-      if (self && drag_mode_ == dmAutomatic && pressed_ && (mouse->buttons() & Qt::LeftButton) &&
-          (p - press_pos_).manhattanLength() >= QApplication::startDragDistance()) {
-        pressed_ = false;
-        StartDrag();
-      }
+      // After a drag the release went to the drag: no click follows.
+      if (self && DragMouseMove(p, mouse->buttons()) && self) pressed_ = false;
       break;
     default:
       break;
@@ -245,64 +238,16 @@ void TWidgetHost::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool TWidgetHost::FilterDrag(QEvent* event) {
-  if (event->type() == QEvent::DragLeave) {
-    QPointer<TWidgetHost> self(this);
-    DragOver(nullptr, -1, -1, dsDragLeave);
-    if (self) DragEnded();
-    return true;
+  QPoint p(-1, -1);
+  if (event->type() != QEvent::DragLeave) {
+    QWidget* viewport = area_ ? area_->viewport() : inner_;
+    p = viewport->mapTo(this, static_cast<QDropEvent*>(event)->position().toPoint());
   }
-  auto* drop = static_cast<QDropEvent*>(event);
-  QWidget* viewport = area_ ? area_->viewport() : inner_;
-  const QPoint p = viewport->mapTo(this, drop->position().toPoint());
-  TControl* source = drop->source() ? FindControlOf(drop->source()) : nullptr;
-  if (event->type() == QEvent::Drop) {
-    QPointer<TWidgetHost> self(this);
-    DragHover(p.x(), p.y());
-    drop->acceptProposedAction();
-    DragDrop(source, p.x(), p.y());
-    if (self) DragEnded();
-    return true;
-  }
-  DragHover(p.x(), p.y());
-  const bool accept =
-      DragOver(source, p.x(), p.y(), event->type() == QEvent::DragEnter ? dsDragEnter : dsDragMove);
-  if (accept) {
-    drop->setDropAction(drop->proposedAction() == Qt::IgnoreAction ? Qt::CopyAction : drop->proposedAction());
-    drop->accept();
-  } else {
-    drop->ignore();
-  }
-  // A drag enter must be accepted for moves to follow; the answer of each
-  // move decides the cursor and the drop.
-  if (event->type() == QEvent::DragEnter) event->accept();
+  HandleDragEvent(event, p);
   return true;
 }
 
-bool TWidgetHost::DragOver(TControl* source, int x, int y, TDragState state) {
-  if (!OnDragOver) return false;
-  bool accept = true;
-  OnDragOver(this, source, x, y, state, accept);
-  return accept;
-}
-
-void TWidgetHost::DragDrop(TControl* source, int x, int y) {
-  if (OnDragDrop) OnDragDrop(this, source, x, y);
-}
-
-void TWidgetHost::StartDrag() {
-  auto* data = new QMimeData;
-  data->setData(kControlDragMime, QByteArray());
-  FillDragData(*data);
-  QPointer<TWidgetHost> self(this);
-  auto* drag = new QDrag(area_ ? area_->viewport() : inner_);
-  drag->setMimeData(data);
-  dragging_ = true;
-  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-  if (!self) return;
-  dragging_ = false;
-  const QPoint p = mapFromGlobal(QCursor::pos());
-  if (OnEndDrag) OnEndDrag(this, FindControlOf(QApplication::widgetAt(QCursor::pos())), p.x(), p.y());
-}
+QObject* TWidgetHost::DragSource() { return area_ ? area_->viewport() : inner_; }
 
 void TWidgetHost::Dispatch(TMessage& message) {
   if ((message.Msg != WM_VSCROLL && message.Msg != WM_HSCROLL) || !area_) {

@@ -6,11 +6,11 @@
 // on a press, so a handler already sees the new selection or caret; a key
 // handler that zeroes the key keeps it from the widget, as on the host.
 //
-// Drag and drop follows the host's protocol: OnDragOver decides whether a
-// drop is accepted (Source is the control the drag came from, null for a
-// drag from another program), OnDragDrop takes it. DragMode dmAutomatic
+// Drag and drop is the library's (DragControl.h): OnDragOver decides
+// whether a drop is accepted, OnDragDrop takes it, and DragMode dmAutomatic
 // starts a drag of the control itself when the mouse moves with the left
-// button held.
+// button held. Drops on the inner widget or a view's viewport count as
+// drops on the host.
 //
 // Scrolling controls answer WM_VSCROLL / WM_HSCROLL (code in the low word,
 // thumb position in the high word) and report their scroll bars through
@@ -21,14 +21,13 @@
 #include <functional>
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/DragControl.h"
 #include "platform/gui/Forms.h"
 
 class QAbstractScrollArea;
 class QMimeData;
 class TPopupMenu;
 
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
-enum TDragMode { dmManual, dmAutomatic };
 enum TScrollBarKind { sbHorizontal, sbVertical };
 // A control's border: bsNone or bsSingle (the form's styles, as on the host).
 using TBorderStyle = TFormBorderStyle;
@@ -64,13 +63,7 @@ struct TScrollInfo {
   TRect BarRect;
 };
 
-// The mime type of a drag started by a control of this program.
-inline constexpr const char* kControlDragMime = "application/x-burner-control-drag";
-
-// The control `object` belongs to (itself or its nearest control parent).
-TControl* FindControlOf(QObject* object);
-
-class TWidgetHost : public TWinControl {
+class TWidgetHost : public TWinControl, public TDragClient {
   Q_OBJECT
 
  public:
@@ -78,13 +71,6 @@ class TWidgetHost : public TWinControl {
   ~TWidgetHost() override;
 
   QWidget* Inner() const { return inner_; }
-
-  TDragMode DragMode() const { return drag_mode_; }
-  void SetDragMode(TDragMode mode) { drag_mode_ = mode; }
-  // Asks OnDragOver; without a handler nothing is accepted.
-  bool DragOver(TControl* source, int x, int y, TDragState state);
-  void DragDrop(TControl* source, int x, int y);
-  bool Dragging() const { return dragging_; }
 
   // The popup shown by a right click (null for none); the control does not
   // own it and forgets it when it is freed.
@@ -97,10 +83,6 @@ class TWidgetHost : public TWinControl {
   // False when the control has no scroll bars at all.
   bool ScrollInfo(TScrollBarKind kind, TScrollInfo& info) const;
 
-  std::function<void(TControl* sender, TControl* source, int x, int y, TDragState state, bool& accept)>
-      OnDragOver;
-  std::function<void(TControl* sender, TControl* source, int x, int y)> OnDragDrop;
-  std::function<void(TControl* sender, TControl* target, int x, int y)> OnEndDrag;
   std::function<void(TControl* sender, TPoint mouse, bool& handled)> OnContextPopup;
 
  protected:
@@ -110,11 +92,7 @@ class TWidgetHost : public TWinControl {
   // Whether a click on the inner widget is a host click (buttons raise
   // their own from the widget's clicked signal).
   void SetForwardClicks(bool forward) { forward_clicks_ = forward; }
-  // Drag hooks for the views: where the drop would land.
-  virtual void DragHover(int x, int y) { (void)x, (void)y; }
-  virtual void DragEnded() {}
-  // The data a drag of this control carries besides the control mime type.
-  virtual void FillDragData(QMimeData& data) { (void)data; }
+  QObject* DragSource() override;
   void Dispatch(TMessage& message) override;
   void Notification(TComponent* component, TOperation operation) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,18 +108,14 @@ class TWidgetHost : public TWinControl {
   bool FilterMouse(QObject* watched, QEvent* event);
   bool FilterKey(QEvent* event);
   bool FilterDrag(QEvent* event);
-  void StartDrag();
   void ApplyInnerPalette();
 
   QWidget* inner_ = nullptr;
   QAbstractScrollArea* area_ = nullptr;
   TPopupMenu* popup_menu_ = nullptr;
-  TDragMode drag_mode_ = dmManual;
   TBorderStyle border_style_ = bsSingle;
   bool forward_clicks_ = true;
   bool pressed_ = false;
-  bool dragging_ = false;
-  QPoint press_pos_;
   QEvent* forwarding_ = nullptr;
   // The last key event the inner widget's filter raised the key events for:
   // the same event reaching the host afterwards (the inner widget left it

@@ -251,10 +251,11 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
         [&] { MouseInMenu(QEvent::MouseButtonRelease, "Open"); }, idle},
        "File>New* | end:",
        "Open"},
-      {"released where pressed, then File pressed again: the menu closes",
+      {"released where pressed, then File clicked again: the menu stays as it is",
        {[&] { Mouse(bar, QEvent::MouseButtonRelease, file); }, snap,
-        [&] { Mouse(window(), QEvent::MouseButtonPress, file, Qt::LeftButton); }, idle, idle},
-       "File>New* | end:",
+        [&] { Mouse(window(), QEvent::MouseButtonPress, file, Qt::LeftButton); }, idle,
+        [&] { Mouse(window(), QEvent::MouseButtonRelease, file); }, idle, snap},
+       "File>New* | File>New* | end:File>New*",
        ""},
   };
   for (const auto& j : journeys) {

@@ -16,8 +16,11 @@ struct XvfbChild {
   QString log;
 };
 
+// With `window_manager` "openbox" the child starts once openbox owns the
+// screen (a window manager that comes after the program's connection
+// leaves its first window unmapped).
 inline XvfbChild RunUnderXvfb(const QString& filter, const std::vector<std::pair<QString, QString>>& environment,
-                              int timeout_ms = 300000) {
+                              int timeout_ms = 300000, const QString& window_manager = {}) {
   XvfbChild result;
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) return result;
@@ -28,8 +31,18 @@ inline XvfbChild RunUnderXvfb(const QString& filter, const std::vector<std::pair
   for (const auto& [name, value] : environment) env.insert(name, value);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=" + filter});
+  QStringList command = {QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter};
+  if (window_manager == QLatin1String("openbox"))
+    command = QStringList{"sh", "-c",
+                          "openbox --sm-disable >/dev/null 2>&1 &\n"
+                          "for i in $(seq 100); do\n"
+                          "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+                          "  sleep 0.1\n"
+                          "done\n"
+                          "exec \"$@\"",
+                          "sh"} +
+              command;
+  child.start(xvfb, QStringList{"-a", "-s", "-screen 0 1024x768x24"} + command);
   result.ran = true;
   if (child.waitForFinished(timeout_ms)) result.exit_code = child.exitCode();
   result.log = QString::fromLocal8Bit(child.readAll());
