@@ -587,8 +587,11 @@ bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& ex
   window->ShowPopup();
   if (frame && !alive.expired()) frame->EnableFramePaint();
   if (parentView) parentView->child_view_ = window->View();
+  // The view that opened this menu may go while it runs (a handler freed
+  // its owner).
+  QPointer<TSeItemView> opener(parentView);
   window->View()->TrackLoop();
-  if (parentView) parentView->child_view_ = nullptr;
+  if (opener) opener->child_view_ = nullptr;
   window->hide();
   if (se::Forwarder().Holding()) {
     // The click that closed the menus may still send its release here.
@@ -608,6 +611,14 @@ TSeItemView::TSeItemView(bool isMenuBar, bool horizontal) : is_menu_bar_(isMenuB
 TSeItemView::~TSeItemView() {
   StopScrollTimer();
   if (loop_) loop_->exit();
+  // The menus opened from this one end with it, and no longer know it or
+  // the items it showed them.
+  for (TSeItemView* inner = child_view_; inner; inner = inner->child_view_) {
+    inner->EndLoop();
+    inner->items_ = nullptr;
+    inner->hot_item_ = nullptr;
+  }
+  if (child_view_) child_view_->parent_view_ = nullptr;
   if (parent_view_ && parent_view_->child_view_ == this) parent_view_->child_view_ = nullptr;
 }
 
@@ -885,7 +896,13 @@ bool TSeItemView::TrackLoop(const std::function<void()>& start) {
   loop_ = &loop;
   if (start && IsTrackingNow()) start();
   if (self && IsTrackingNow()) loop.exec();
-  if (!self) return true;
+  if (!self) {
+    // Freed while it ran (its owner went from a handler): the mouse is
+    // still let go, or no other window would get it again.
+    se::EndMenuCapture();
+    se::Forwarder().DeliverWhenFree();
+    return true;
+  }
   loop_ = nullptr;
   qApp->removeEventFilter(this);
   auto& running = se::Running();

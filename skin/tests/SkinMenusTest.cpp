@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -361,4 +362,43 @@ TEST_F(SkinMenus, ABarTakesItsFramesHeightWhetherBoundBeforeOrAfterItsItems) {
     const TRect items = bar->GetItemsRect();
     EXPECT_EQ(items.Bottom, bar->Height() - 1) << "inside the frame's bottom margin";
   }
+}
+
+// A menu whose owner is freed while its loop runs (a handler closed the
+// window) still lets go of the mouse, so the program's other windows get
+// it again.
+TEST_F(SkinMenus, AMenuFreedWhileItRunsLetsGoOfTheMouse) {
+  LoadSkin("devoir");
+  QStringList clicks;
+  auto form = CreateUnique<TForm>();
+  ShowBar(form.get(), &clicks);
+  // Once the File menu runs, its window goes.
+  bool freed = false;
+  int held_while_open = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (freed || !se::InnermostMenu()) return;
+    held_while_open = se::CaptureCount();
+    form.reset();
+    freed = true;
+  });
+  watch.start(0);
+  // A loop that outlives its window is a failure, not a hang.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] {
+    if (!se::InnermostMenu()) return;
+    ADD_FAILURE() << "a menu still runs after its window went";
+    se::CancelAllMenus();
+  });
+  deadline.start(3000);
+  QWidget* focus = QApplication::focusWidget();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
+  QCoreApplication::sendEvent(focus && focus->window() == form.get() ? focus : form.get(), &press);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return freed; }, 3000));
+  QTest::qWait(50);
+  EXPECT_GT(held_while_open, 0);
+  EXPECT_EQ(se::CaptureCount(), 0);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(se::InnermostMenu(), nullptr);
 }
