@@ -44,9 +44,7 @@ for track in "${tracks[@]}"; do
   before=$(journey_all_windows)
   journey_click "$menu" 40 12
   dialog=$(journey_new_window "$before")
-  journey_type "$track"
-  journey_key Return
-  journey_wait_for "the file dialog to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $dialog"
+  journey_answer_file_dialog "$dialog" "$track"
 done
 journey_shot tracks-added "$audio"
 

@@ -59,12 +59,11 @@ journey_shot dropped-from-outside "$main"
 
 # Save, New, Open: what comes back is what was saved.
 journey_save_task() {
-  local before
+  local before dialog
   before=$(journey_all_windows)
   journey_click "$main" 101 66
-  journey_new_window "$before" >/dev/null
-  journey_type "$1"
-  journey_key Return
+  dialog=$(journey_new_window "$before")
+  journey_answer_file_dialog "$dialog" "$1"
   journey_wait_for "the saved task file $1" test -s "$1"
 }
 journey_save_task "$HOME/first.tsk"
@@ -78,9 +77,8 @@ grep -q "extra.bin" "$HOME/empty.tsk" && journey_fail "New left the old entries 
 
 before=$(journey_all_windows)
 journey_click "$main" 63 66
-journey_new_window "$before" >/dev/null
-journey_type "$HOME/first.tsk"
-journey_key Return
+dialog=$(journey_new_window "$before")
+journey_answer_file_dialog "$dialog" "$HOME/first.tsk"
 journey_save_task "$HOME/reopened.tsk"
 cmp -s "$HOME/first.tsk" "$HOME/reopened.tsk" || journey_fail "the task opened again differs from the one saved"
 
@@ -103,9 +101,8 @@ journey_shot burned "$burn"
 # The log, saved as the user would, names both things left out.
 before=$(journey_all_windows)
 journey_click "$burn" 51 458
-journey_new_window "$before" >/dev/null
-journey_type "$HOME/burn-log.rtf"
-journey_key Return
+dialog=$(journey_new_window "$before")
+journey_answer_file_dialog "$dialog" "$HOME/burn-log.rtf"
 journey_wait_for "the saved burn log" test -s "$HOME/burn-log.rtf"
 unrtf --text "$HOME/burn-log.rtf" >"$JOURNEY_OUT/burn-log.txt" 2>/dev/null
 grep -q 'deep.up' "$JOURNEY_OUT/burn-log.txt" || journey_fail "the log does not name the link back to the parent folder"

@@ -171,6 +171,21 @@ journey_window_gone() {
   done
 }
 
+# Waits until window WID is no longer shown: WHAT names it in the failure.
+journey_window_closed() {
+  local wid=$1 what=$2
+  journey_wait_for "$what to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $wid"
+}
+
+# Answers the file dialog DIALOG (Open, Save As) with PATH and waits for it
+# to close, so that the next click reaches the window under it.
+journey_answer_file_dialog() {
+  local dialog=$1 path=$2
+  journey_type "$path"
+  journey_key Return
+  journey_window_closed "$dialog" "the file dialog"
+}
+
 journey_window_name() { xdotool getwindowname "$1"; }
 
 # Sets WX, WY, WW, WH to where the window stands on the screen.

@@ -25,12 +25,11 @@ main=$(journey_open_data_window "$start")
 
 # Open: the task file named in the file dialog.
 open_task() {
-  local before
+  local before dialog
   before=$(journey_all_windows)
   journey_click "$main" 63 66
-  journey_new_window "$before" >/dev/null
-  journey_type "$HOME/$1.tsk"
-  journey_key Return
+  dialog=$(journey_new_window "$before")
+  journey_answer_file_dialog "$dialog" "$HOME/$1.tsk"
 }
 
 # Burn, then Start in the burn dialog; when the disc is out, Eject & Done
@@ -45,7 +44,7 @@ burn() {
   journey_wait_for "the tray to open after the $1 burn" tray_is open
   journey_shot "burned-$1" "$dialog"
   journey_click "$dialog" 496 460
-  journey_wait_for "the burn dialog to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $dialog"
+  journey_window_closed $dialog "the burn dialog"
 }
 
 open_task first
@@ -62,7 +61,7 @@ Information*) ;;
 *) journey_fail "Burn with the tray open opened \"$(journey_window_name "$message")\" instead of saying the tray is open" ;;
 esac
 journey_key Return
-journey_wait_for "the message to go" bash -c "! xdotool search --onlyvisible --class . | grep -qx $message"
+journey_window_closed $message "the message"
 tray_is open || journey_fail "the tray moved by itself"
 
 # The Eject button closes the tray, as a drive's own button does.
