@@ -16,3 +16,8 @@ void InitializeModules() {
   RegisterSkinObjectClasses();
   RegisterSkinFilters();
 }
+
+void FinalizeModules() {
+  UnregisterGifFormat();
+  UnregisterRasterFormats();
+}

@@ -6,3 +6,7 @@
 // than once.
 
 void InitializeModules();
+
+// At the end of the program: the picture formats leave the picture class
+// again, in the opposite order.
+void FinalizeModules();

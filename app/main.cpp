@@ -79,5 +79,6 @@ int main(int argc, char** argv) {
   ShowTipsAtStart();
   application.Run();
   FinalizeSkinControls();
+  FinalizeModules();
   return 0;
 }

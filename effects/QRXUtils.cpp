@@ -1,6 +1,7 @@
 #include "effects/QRXUtils.h"
 
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -138,6 +140,13 @@ std::uint8_t GetDisplayColorDepth() {
 std::string GetNetUserName() {
   if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
   return SQRXUnknownUser;
+}
+
+int GetWindowsMinorVersion() {
+  utsname name{};
+  if (uname(&name) != 0) return 0;
+  const char* dot = std::strchr(name.release, '.');
+  return dot ? std::atoi(dot + 1) : 0;
 }
 
 const TQRXPlatformInfo& PlatformInfo() {

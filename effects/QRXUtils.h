@@ -47,6 +47,10 @@ std::string GetPrefixPath(TQRXPathPrefix prefix, bool withBackslash);
 std::uint8_t GetDisplayColorDepth();
 // The login name of the user, or "(Unknown)".
 std::string GetNetUserName();
+// The minor number of the running system's version: on Linux the second
+// number of the kernel release ("6.1.0-18-amd64" gives 1); 0 when the
+// release does not say.
+int GetWindowsMinorVersion();
 
 // What the library was told about the host: this host counts as the NT line
 // from version 5 on, with the shell extensions.

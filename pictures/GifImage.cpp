@@ -23,6 +23,8 @@ void RegisterGifFormat() {
       GifSettings().LowColorDisplay = screen->depth() < 9;
 }
 
+void UnregisterGifFormat() { TPicture::UnregisterGraphicClass(typeid(TGIFImage)); }
+
 TGIFImage::TGIFImage()
     : frames_(this),
       header_(this),

@@ -77,6 +77,9 @@ inline constexpr const char* kGIFClipboardFormat = "GIF Image";
 
 // Maps "gif" to TGIFImage in the picture registry. Idempotent.
 void RegisterGifFormat();
+// Takes TGIFImage out of the picture registry again: "gif" is unknown
+// afterwards. Idempotent.
+void UnregisterGifFormat();
 
 class TGIFImage final : public TGraphic {
  public:

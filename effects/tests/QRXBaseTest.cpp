@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "effects/QRXBase.h"
@@ -112,6 +113,13 @@ TEST(QRXUtils, StringAndPathRoutines) {
   EXPECT_EQ(GetPrefixPath(TQRXPathPrefix::ppWindows, false), "/tmp/qrx-config");
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_NE(GetNetUserName(), "");
+  // The kernel release as uname(1) prints it: "6.1.0-18-amd64" has minor 1.
+  FILE* uname_r = popen("uname -r", "r");
+  ASSERT_NE(uname_r, nullptr);
+  int major = -1, minor = -1;
+  ASSERT_EQ(std::fscanf(uname_r, "%d.%d", &major, &minor), 2);
+  pclose(uname_r);
+  EXPECT_EQ(GetWindowsMinorVersion(), minor);
   EXPECT_TRUE(PlatformInfo().IsWinNT);
   EXPECT_FALSE(PlatformInfo().IsWin9x);
 }

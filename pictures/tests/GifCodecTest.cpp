@@ -646,4 +646,12 @@ TEST(GifCodec, RegistersWithThePictureClass) {
   EXPECT_EQ(picture.Width(), 5);
   TPicture copy(picture);
   EXPECT_EQ(dynamic_cast<TGIFImage*>(copy.Graphic())->Images().Count(), 1);
+
+  UnregisterGifFormat();
+  UnregisterGifFormat();
+  EXPECT_EQ(TPicture::FactoryFor("gif"), nullptr);
+  TPicture unknown;
+  EXPECT_ANY_THROW(unknown.LoadFromFile(file));
+  RegisterGifFormat();
+  EXPECT_NE(TPicture::FactoryFor("gif"), nullptr);
 }
