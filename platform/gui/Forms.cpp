@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/X11Windows.h"
 
 // ---- The MDI client area --------------------------------------------------
 
@@ -396,7 +397,7 @@ void TCustomForm::ApplyPosition() {
     return;
   }
   if (centre_on && centre_on != this && centre_on->isVisible()) {
-    area = centre_on->frameGeometry();
+    area = x11::FrameGeometry(centre_on);
   } else {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;

@@ -56,23 +56,6 @@ QRect AvailableArea(const QWidget* owner) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// Where the owner's window stands with its frame. On X the server is asked:
-// Qt's record of a window the window manager has only just placed or sized
-// can still be the frame's first place or size, and a box centred on it
-// opened at the owner's corner.
-QRect OwnerFrame(const QWidget* owner) {
-  const QWidget* window = owner->window();
-  const QRect recorded = window->frameGeometry();
-  const std::optional<QRect> real = x11::ServerGeometry(window->windowHandle());
-  if (!real) return recorded;
-  const qreal ratio = window->devicePixelRatio();
-  const QRect client(qRound(real->x() / ratio), qRound(real->y() / ratio), qRound(real->width() / ratio),
-                     qRound(real->height() / ratio));
-  const QRect inner = window->geometry();
-  return client.adjusted(recorded.left() - inner.left(), recorded.top() - inner.top(),
-                         recorded.right() - inner.right(), recorded.bottom() - inner.bottom());
-}
-
 struct ButtonLabel {
   TModalResult result;
   const char* text;
@@ -228,7 +211,7 @@ void TMessageWindow::LayOut() {
 
 void TMessageWindow::PlaceOver(QWidget* owner) {
   const QRect area = AvailableArea(owner);
-  const QRect over = owner && owner->isVisible() ? OwnerFrame(owner) : area;
+  const QRect over = owner && owner->isVisible() ? x11::FrameGeometry(owner->window()) : area;
   QPoint at = over.center() - QPoint(width() / 2, height() / 2);
   at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
   at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));

@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 
 namespace x11 {
@@ -109,6 +111,19 @@ std::optional<QRect> ServerGeometry(const QWindow* window) {
   const QPoint origin(at->dst_x, at->dst_y);
   std::free(at);
   return QRect(origin, size);
+}
+
+QRect FrameGeometry(const QWidget* window) {
+  const QRect inner = window->geometry();
+  const QRect recorded = window->frameGeometry();
+  const std::optional<QRect> real = ServerGeometry(window->windowHandle());
+  if (!real) return recorded;
+  const qreal ratio = window->devicePixelRatio();
+  const QRect client(qRound(real->x() / ratio), qRound(real->y() / ratio), qRound(real->width() / ratio),
+                     qRound(real->height() / ratio));
+  return client.adjusted(
+      -std::max(0, inner.left() - recorded.left()), -std::max(0, inner.top() - recorded.top()),
+      std::max(0, recorded.right() - inner.right()), std::max(0, recorded.bottom() - inner.bottom()));
 }
 
 bool CorrectRecordedPosition(QWindow* window) {

@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+class QWidget;
 class QWindow;
 
 namespace x11 {
@@ -47,6 +48,14 @@ const XcbCalls* Calls();
 // Where the X server has the window and how large it is, in root
 // coordinates; nothing when the window is not on the X server.
 std::optional<QRect> ServerGeometry(const QWindow* window);
+
+// Where top-level widget `window` stands with its window manager's frame,
+// in logical pixels, for centring other windows on it. On X the window's
+// place and size come from the server and the frame's margins from Qt,
+// taken as none when Qt's are out of true: a window the manager reframes
+// is first held in a 1 x 1 frame, and Qt keeps margins measured against it
+// (a 568 x 498 dialog gave a frame of 1 x 1). Off X, Qt's record.
+QRect FrameGeometry(const QWidget* window);
 
 // When Qt's record of where a window lies differs from the X server's and
 // a window manager holds the window in a frame, asks the manager to tell
