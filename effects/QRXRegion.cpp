@@ -72,9 +72,17 @@ std::vector<std::uint8_t> RegionToData(const QRegion& region) {
   Put32(out, 1);
   Put32(out, std::uint32_t(count));
   Put32(out, std::uint32_t(kRegionRect * std::size_t(count)));
-  for (int v : {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()}) Put32(out, std::uint32_t(v));
+  for (int v : {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()})
+    Put32(out, std::uint32_t(v));
+  // A point list's region can hold millions of rectangles: each is put in
+  // place, not pushed byte by byte.
+  std::size_t at = out.size();
+  out.resize(out.size() + kRegionRect * std::size_t(count));
   for (const QRect& r : region)
-    for (int v : {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}) Put32(out, std::uint32_t(v));
+    for (int v : {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}) {
+      for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
+      at += 4;
+    }
   return out;
 }
 
@@ -129,6 +137,87 @@ QRegion RoundRectRegion(const TRect& r, int roundX, int roundY) {
   return region;
 }
 
+namespace {
+
+struct ScanEdge {
+  int top, bottom;  // rows top .. bottom - 1
+  std::int64_t x, dx, dy;
+  std::int64_t at = 0, moves = 0;  // its crossing, kept until the row where it moves
+};
+
+// Takes the edge's crossing at row y, ceil((y - top) * dx / dy) from its
+// top, and the first row after y where that changes (or its end).
+void Follow(ScanEdge& e, std::int64_t y) {
+  const std::int64_t k = y - e.top, run = std::abs(e.dx);
+  e.at = e.x + CeilMulDiv(k, e.dx, e.dy);
+  if (run >= e.dy) {
+    e.moves = y + 1;
+    return;
+  }
+  __int128 next = e.dy;
+  if (e.dx > 0) {
+    // ceil(k * dx / dy) passes c at the first k' with k' * dx > c * dy.
+    next = __int128(e.at - e.x) * e.dy / run + 1;
+  } else if (e.dx < 0) {
+    // floor(k * |dx| / dy) passes f at the first k' with k' * |dx| >= (f + 1) * dy.
+    next = (__int128(e.x - e.at + 1) * e.dy + run - 1) / run;
+  }
+  e.moves = std::int64_t(std::min<__int128>(e.top + next, e.bottom));
+}
+
+// Walks the even-odd bands of a polygon's edges (sorted by their top row)
+// from top to bottom: `band(top, bottom, spans)` gets each band with its
+// spans as left, right pairs, and ends the walk by returning false. The
+// active edges stay in the order of their crossings, which changes only
+// where edges cross, so a row costs its edges and no sort.
+template <class Band>
+void ScanBands(std::vector<ScanEdge>& edges, std::int64_t* steps, Band&& band) {
+  std::vector<ScanEdge*> active;
+  std::vector<std::int64_t> spans, row;
+  std::int64_t bandTop = 0, bandBottom = 0;
+  std::size_t next = 0;
+  std::int64_t y = edges.front().top;
+  while (next < edges.size() || !active.empty()) {
+    if (active.empty()) y = edges[next].top;
+    for (; next < edges.size() && edges[next].top == y; ++next) {
+      Follow(edges[next], y);
+      active.push_back(&edges[next]);
+    }
+    for (ScanEdge* e : active)
+      if (e->moves <= y) Follow(*e, y);
+    // Insertion sort: the order from the row before is nearly right.
+    for (std::size_t i = 1; i < active.size(); ++i) {
+      ScanEdge* e = active[i];
+      std::size_t j = i;
+      for (; j > 0 && active[j - 1]->at > e->at; --j) active[j] = active[j - 1];
+      active[j] = e;
+    }
+    row.clear();
+    for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
+      const std::int64_t left = active[i]->at, right = active[i + 1]->at;
+      if (left >= right) continue;
+      if (!row.empty() && row.back() >= left)
+        row.back() = std::max(row.back(), right);
+      else
+        row.insert(row.end(), {left, right});
+    }
+    if (row != spans || y != bandBottom) {
+      if (!spans.empty() && !band(bandTop, bandBottom, spans)) return;
+      spans.swap(row);
+      bandTop = y;
+    }
+    // The row's spans hold until an edge starts, ends or moves.
+    std::int64_t until = next < edges.size() ? edges[next].top : INT64_MAX;
+    for (const ScanEdge* e : active) until = std::min(until, e->moves);
+    bandBottom = y = until;
+    if (steps) ++*steps;
+    std::erase_if(active, [&](const ScanEdge* e) { return e->bottom <= y; });
+  }
+  if (!spans.empty()) band(bandTop, bandBottom, spans);
+}
+
+}  // namespace
+
 // Scan conversion by the even-odd rule, pixel for pixel the host's own: an
 // edge from (x1, y1) down to (x2, y2) crosses the rows y1 .. y2 - 1, each at
 // the first pixel whose left side lies on or right of it, and a row's
@@ -136,18 +225,16 @@ QRegion RoundRectRegion(const TRect& r, int roundX, int roundY) {
 // The scan steps from one row where an edge starts, ends or moves its
 // crossing to the next, so a tall outline of upright edges costs a few
 // steps and a slanted one a step per row it changes (the host's own
-// conversion takes minutes for some large self-crossing polygons). A
-// polygon whose region needs more rectangles than a region record holds
-// gives the empty region.
-QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps) {
-  struct Edge {
-    int top, bottom;  // rows top .. bottom - 1
-    std::int64_t x, dx, dy;
-    std::int64_t at = 0, moves = 0;  // its crossing, kept until the row where it moves
-  };
+// conversion takes minutes for some large self-crossing polygons). The
+// bands are walked twice: once to count the rectangles, stopping as soon as
+// they are more than a region record holds (such a polygon gives the empty
+// region, and nothing is built for it), and once to write them into storage
+// of their exact size, so no rectangle is written twice.
+QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps, std::int64_t* written) {
   if (steps) *steps = 0;
+  if (written) *written = 0;
   if (points.size() < 3) return {};
-  std::vector<Edge> edges;
+  std::vector<ScanEdge> edges;
   for (std::size_t i = 0; i < points.size(); ++i) {
     TPoint a = points[i], b = points[(i + 1) % points.size()];
     if (a.Y == b.Y) continue;
@@ -155,72 +242,26 @@ QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps) {
     edges.push_back({a.Y, b.Y, a.X, std::int64_t(b.X) - a.X, std::int64_t(b.Y) - a.Y});
   }
   if (edges.empty()) return {};
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
-  // Takes the edge's crossing at row y, ceil((y - top) * dx / dy) from its
-  // top, and the first row after y where that changes (or its end).
-  const auto follow = [](Edge& e, std::int64_t y) {
-    const std::int64_t k = y - e.top, run = std::abs(e.dx);
-    e.at = e.x + CeilMulDiv(k, e.dx, e.dy);
-    if (run >= e.dy) {
-      e.moves = y + 1;
-      return;
-    }
-    __int128 next = e.dy;
-    if (e.dx > 0) {
-      // ceil(k * dx / dy) passes c at the first k' with k' * dx > c * dy.
-      next = __int128(e.at - e.x) * e.dy / run + 1;
-    } else if (e.dx < 0) {
-      // floor(k * |dx| / dy) passes f at the first k' with k' * |dx| >= (f + 1) * dy.
-      next = (__int128(e.x - e.at + 1) * e.dy + run - 1) / run;
-    }
-    e.moves = std::int64_t(std::min<__int128>(e.top + next, e.bottom));
-  };
-  constexpr std::int64_t kMaxRects = (kMaxRegionData - std::int64_t(kRegionHeader)) / std::int64_t(kRegionRect);
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const ScanEdge& a, const ScanEdge& b) { return a.top < b.top; });
+  constexpr std::int64_t kMaxRects =
+      (kMaxRegionData - std::int64_t(kRegionHeader)) / std::int64_t(kRegionRect);
+  std::int64_t count = 0;
+  std::vector<ScanEdge> walk = edges;
+  ScanBands(walk, steps, [&](std::int64_t, std::int64_t, const std::vector<std::int64_t>& spans) {
+    count += std::int64_t(spans.size() / 2);
+    return count <= kMaxRects;
+  });
+  if (count > kMaxRects || count == 0) return {};
   std::vector<QRect> rects;
-  std::vector<std::int64_t> band, row, xs;  // spans as left, right pairs
-  std::int64_t bandTop = 0, bandBottom = 0;
-  const auto flush = [&] {
-    for (std::size_t i = 0; i < band.size(); i += 2)
-      rects.emplace_back(QPoint(int(band[i]), int(bandTop)), QPoint(int(band[i + 1] - 1), int(bandBottom - 1)));
-    band.clear();
-    return std::int64_t(rects.size()) <= kMaxRects;
-  };
-  std::vector<Edge*> active;
-  std::size_t next = 0;
-  std::int64_t y = edges.front().top;
-  while (next < edges.size() || !active.empty()) {
-    if (active.empty()) y = edges[next].top;
-    for (; next < edges.size() && edges[next].top == y; ++next) {
-      follow(edges[next], y);
-      active.push_back(&edges[next]);
-    }
-    xs.clear();
-    for (Edge* e : active) {
-      if (e->moves <= y) follow(*e, y);
-      xs.push_back(e->at);
-    }
-    std::sort(xs.begin(), xs.end());
-    row.clear();
-    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      if (xs[i] >= xs[i + 1]) continue;
-      if (!row.empty() && row.back() >= xs[i])
-        row.back() = std::max(row.back(), xs[i + 1]);
-      else
-        row.insert(row.end(), {xs[i], xs[i + 1]});
-    }
-    if (row != band || y != bandBottom) {
-      if (!flush()) return {};
-      band = row;
-      bandTop = y;
-    }
-    // The row's spans hold until an edge starts, ends or moves.
-    std::int64_t until = next < edges.size() ? edges[next].top : INT64_MAX;
-    for (const Edge* e : active) until = std::min(until, e->moves);
-    bandBottom = y = until;
-    if (steps) ++*steps;
-    std::erase_if(active, [&](const Edge* e) { return e->bottom <= y; });
-  }
-  if (!flush()) return {};
+  rects.reserve(std::size_t(count));
+  ScanBands(
+      edges, nullptr, [&](std::int64_t top, std::int64_t bottom, const std::vector<std::int64_t>& spans) {
+        for (std::size_t i = 0; i < spans.size(); i += 2)
+          rects.emplace_back(QPoint(int(spans[i]), int(top)), QPoint(int(spans[i + 1] - 1), int(bottom - 1)));
+        return true;
+      });
+  if (written) *written = std::int64_t(rects.size());
   QRegion region;
   region.setRects(rects.data(), int(rects.size()));
   return region;
@@ -592,7 +633,26 @@ void TQRXRegion::SetExtPos(TQRXExtPos value) {
   Change();
 }
 
-void TQRXRegion::StoreRegionData(const QRegion& region) { stored_ = RegionToData(region); }
+void TQRXRegion::StoreRegionData(const QRegion& region) {
+  stored_ = RegionToData(region);
+  // The region itself stands in for its data, which is read back only when
+  // it would be refused (coordinates past what a region record takes).
+  stored_region_.reset();
+  const QRect box = region.boundingRect();
+  constexpr int kLimit = 1 << 24;
+  if (region.isEmpty() ||
+      (box.left() >= -kLimit && box.top() >= -kLimit && box.right() < kLimit && box.bottom() < kLimit))
+    stored_region_ = region;
+}
+
+bool TQRXRegion::StoredRegion(QRegion& region) const {
+  if (stored_.empty()) return false;
+  if (stored_region_) {
+    region = *stored_region_;
+    return true;
+  }
+  return RegionFromData(stored_, region);
+}
 
 void TQRXRegion::BuildPointListRegion() {
   if (points_->Count() < 1 || shape_ != TQRXRegionShape::rsPointList) return;
@@ -648,7 +708,7 @@ bool TQRXRegion::CreateRegion(QRegion& region, const TRect& r) const {
         region = QRegion(r.Left, r.Top, std::max(0, w), std::max(0, h));
         return true;
       }
-      return !stored_.empty() && RegionFromData(stored_, region);
+      return StoredRegion(region);
     case TQRXRegionShape::rsThinkBubble:
       region = ThinkBubbleRegion(r, w / 6, kBubbleCount, ext_pos_);
       return true;
@@ -659,7 +719,7 @@ bool TQRXRegion::CreateRegion(QRegion& region, const TRect& r) const {
       region = EllipticThinkBubbleRegion(r, w / 6, kBubbleCount, ext_pos_);
       return true;
     case TQRXRegionShape::rsPointList:
-      return !stored_.empty() && RegionFromData(stored_, region);
+      return StoredRegion(region);
   }
   return false;
 }
@@ -999,11 +1059,17 @@ void PaintPointList(TCanvas& canvas, TQRXRegion& region) {
   Colours c = SchemeOf(border);
   if (border.Style() == Style::rbSingle) c.light = c.shadow = border.SingleColor();
   TColor colour = c.light;
+  // A line's pixels lie in its bounding box: one that misses what may be
+  // drawn is not walked (a point list's edges can be 65536 pixels long).
+  const TRect clip = canvas.ClipRect();
   const auto edge = [&](TPoint from, TPoint to) {
     if (to.Y > from.Y) colour = c.shadow;
     if (to.Y < from.Y) colour = c.light;
     if (to.X < from.X) colour = c.shadow;
     if (to.X > from.X) colour = c.light;
+    if (std::max(from.X, to.X) < clip.Left || std::min(from.X, to.X) >= clip.Right ||
+        std::max(from.Y, to.Y) < clip.Top || std::min(from.Y, to.Y) >= clip.Bottom)
+      return;
     Line(canvas, {from, to}, colour);
   };
   for (int i = 1; i < points.Count(); ++i) edge(points.Point(i - 1), points.Point(i));

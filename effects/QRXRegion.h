@@ -19,6 +19,7 @@
 #include <QRegion>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -123,8 +124,9 @@ QRegion BubbleTrailRegion(TRect& r, int n, int count, TQRXExtPos pos);
 QRegion EllipseRegion(int x1, int y1, int x2, int y2);
 QRegion RoundRectRegion(const TRect& r, int roundX, int roundY);
 // The even-odd region of a polygon; `steps`, when given, counts the rows
-// the scan stopped at.
-QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps = nullptr);
+// the scan stopped at, and `written` the rectangles it wrote.
+QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps = nullptr,
+                      std::int64_t* written = nullptr);
 
 // ---- description objects ----
 
@@ -237,6 +239,7 @@ class TQRXRegion : public TQRXObject {
   bool OwnerDesigning() const;
   bool OwnerDestroying() const;
   void PaintShadow(TCanvas& canvas, TRect& r);
+  bool StoredRegion(QRegion& region) const;
 
   TQRXRegionShape shape_ = TQRXRegionShape::rsRoundRect;
   std::unique_ptr<TQRXRegionMask> mask_;
@@ -249,6 +252,7 @@ class TQRXRegion : public TQRXObject {
   QRegion region_;
   bool has_region_ = false;
   std::vector<std::uint8_t> stored_;
+  std::optional<QRegion> stored_region_;
   TComponent* owner_ = nullptr;
 };
 

@@ -157,6 +157,79 @@ TEST(QRXRegionGeometry, PolygonsTooDetailedForARegionRecordGiveNoRegion) {
   EXPECT_GT(fewer.rectCount(), 64000 * 9);
 }
 
+// What a polygon costs follows what it gives. One too detailed for a region
+// record is refused once the count passes the record, before a single
+// rectangle is written (it once wrote 64 MB of them first and threw them
+// away); one that fits writes each rectangle once. The point lists are
+// those of hostile form files: teeth across the whole height, and a
+// thousand random points.
+TEST(QRXRegionGeometry, APolygonTooDetailedIsRefusedBeforeAnyRectangleIsWritten) {
+  std::vector<TPoint> comb;
+  for (int i = 0; i <= 160; ++i) comb.push_back({i * 400 - 32000, (i % 2) ? 32000 : -32000});
+  comb.push_back({32000, 32767});
+  std::vector<TPoint> random;
+  std::uint32_t seed = 30;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return int(std::int16_t(seed >> 16));
+  };
+  for (int i = 0; i < 1000; ++i) random.push_back({next(), next()});
+  for (const auto& points : {comb, random}) {
+    std::int64_t steps = 0, written = -1;
+    EXPECT_TRUE(PolygonRegion(points, &steps, &written).isEmpty());
+    EXPECT_EQ(written, 0);
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 65536);
+  }
+  comb.resize(20);
+  comb.push_back({32000, 32767});
+  std::int64_t written = 0;
+  const QRegion fewer = PolygonRegion(comb, nullptr, &written);
+  EXPECT_EQ(written, fewer.rectCount());
+
+  // The same list read from a form file stores the empty region's record.
+  TQRXRegion region;
+  region.SetShape(TQRXRegionShape::rsPointList);
+  region.Points().BeginUpdate();
+  for (const TPoint& p : random) region.Points().AddPoint(p);
+  region.Points().EndUpdate();
+  region.Points().Changed();
+  QRegion stored;
+  ASSERT_TRUE(RegionFromData(region.StoredRegionData(), stored));
+  EXPECT_TRUE(stored.isEmpty());
+  region.UpdateRegion({0, 0, 40, 40});
+  EXPECT_TRUE(region.HasRegion());
+  EXPECT_TRUE(region.RegionHandle().isEmpty());
+}
+
+// A point list's region is built once, when the list changes; building it
+// for the control's rectangle hands out that region, equal to what its
+// stored record reads back as.
+TEST(QRXRegion, APointListRegionIsTheOneItsRecordHolds) {
+  TQRXRegion region;
+  region.SetShape(TQRXRegionShape::rsPointList);
+  for (const TPoint p :
+       {TPoint{-32768, -32768}, TPoint{32767, 32767}, TPoint{32767, -32768}, TPoint{-32768, 32767}})
+    region.Points().AddPoint(p);
+  region.UpdateRegion({0, 0, 50, 50});
+  ASSERT_TRUE(region.HasRegion());
+  QRegion stored;
+  ASSERT_TRUE(RegionFromData(region.StoredRegionData(), stored));
+  EXPECT_EQ(region.RegionHandle(), stored);
+  EXPECT_EQ(region.RegionHandle().rectCount(), 131066);
+  // A user region with coordinates a record refuses gives no region, as
+  // its record read back would.
+  TQRXRegion user;
+  user.SetShape(TQRXRegionShape::rsUserRegion);
+  user.StoreRegionData(QRegion(1 << 24, 0, 10, 10));
+  user.UpdateRegion({0, 0, 50, 50});
+  EXPECT_FALSE(user.HasRegion());
+  user.StoreRegionData(QRegion(5, 5, 10, 10));
+  user.UpdateRegion({0, 0, 50, 50});
+  EXPECT_TRUE(user.HasRegion());
+  EXPECT_EQ(user.RegionHandle(), QRegion(5, 5, 10, 10));
+}
+
 // The scan stops only where an edge starts, ends or moves to another
 // pixel: a polygon's cost follows its edges and how far they lean, not how
 // tall it is.
