@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/Component.h"
+
 // Constant-alpha blending of a window or control over what lies behind it.
-class TSeBlending {
+class TSeBlending : public TPersistent {
  public:
   TSeBlending() = default;
   TSeBlending(const TSeBlending&) = delete;
@@ -39,7 +41,7 @@ class TSeBlending {
 };
 
 // A drop shadow Size pixels wide.
-class TSeShadow {
+class TSeShadow : public TPersistent {
  public:
   TSeShadow() = default;
   TSeShadow(const TSeShadow&) = delete;
@@ -64,7 +66,7 @@ class TSeShadow {
 };
 
 // Snapping a moved window to the screen's edges within Size pixels.
-class TSeGravitation {
+class TSeGravitation : public TPersistent {
  public:
   TSeGravitation() = default;
   TSeGravitation(const TSeGravitation&) = delete;
@@ -91,7 +93,7 @@ enum TSeFormDragMode { kfdmBorder, kfdmFullDrag };
 
 // Whether the user may move and size a window, and whether a move shows the
 // window or only its outline.
-class TSeDragging {
+class TSeDragging : public TPersistent {
  public:
   TSeDragging() = default;
   TSeDragging(const TSeDragging&) = delete;
@@ -132,7 +134,7 @@ enum TkeEffect {
 enum TSeDirection { kdNone, kdNoRotate, kdRotate90, kdRotate180, kdRotate270 };
 
 // The effect a window shows with.
-class TSeAnimation {
+class TSeAnimation : public TPersistent {
  public:
   TSeAnimation() = default;
   TSeAnimation(const TSeAnimation&) = delete;
@@ -168,7 +170,7 @@ class TSeAnimation {
 // Blending, shadow and animation of one popup menu. The parts' own OnChange
 // stay the owner's to connect; a change made through the container notifies
 // once, after the part.
-class TSePopupMenuOptions {
+class TSePopupMenuOptions : public TPersistent {
  public:
   TSePopupMenuOptions();
   virtual ~TSePopupMenuOptions();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
+#include <mutex>
 
 namespace {
 
@@ -132,3 +134,63 @@ void TComponent::EndLoading() {
 }
 
 void TComponent::Loaded() { state_ &= ~csLoading; }
+
+// ---- class registry ----
+
+namespace {
+
+// A list, so that a class handed out by GetClass stays where it is while
+// others come and go.
+struct ClassRegistry {
+  std::mutex lock;
+  std::list<TPersistentClass> classes;
+
+  std::list<TPersistentClass>::iterator Find(const std::string& name) {
+    return std::find_if(classes.begin(), classes.end(),
+                        [&](const TPersistentClass& c) { return SameName(c.ClassName(), name); });
+  }
+};
+
+ClassRegistry& Classes() {
+  static ClassRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterClass(const TPersistentClass& persistentClass) {
+  ClassRegistry& registry = Classes();
+  std::lock_guard guard(registry.lock);
+  const auto it = registry.Find(persistentClass.ClassName());
+  if (it != registry.classes.end()) {
+    if (it->Type() == persistentClass.Type()) return;
+    throw EFilerError("A class named " + persistentClass.ClassName() + " already exists");
+  }
+  registry.classes.push_back(persistentClass);
+}
+
+const TPersistentClass* GetClass(const std::string& name) {
+  ClassRegistry& registry = Classes();
+  std::lock_guard guard(registry.lock);
+  const auto it = registry.Find(name);
+  return it == registry.classes.end() ? nullptr : &*it;
+}
+
+const TPersistentClass& FindClass(const std::string& name) {
+  const TPersistentClass* found = GetClass(name);
+  if (!found) throw EClassNotFound("Class " + name + " not found");
+  return *found;
+}
+
+void UnRegisterClass(const std::string& name) {
+  ClassRegistry& registry = Classes();
+  std::lock_guard guard(registry.lock);
+  const auto it = registry.Find(name);
+  if (it != registry.classes.end()) registry.classes.erase(it);
+}
+
+void UnRegisterClassType(std::type_index type) {
+  ClassRegistry& registry = Classes();
+  std::lock_guard guard(registry.lock);
+  registry.classes.remove_if([&](const TPersistentClass& c) { return c.Type() == type; });
+}

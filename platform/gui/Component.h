@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,24 @@
 // A naming or ownership rule was broken.
 class EComponentError : public Exception {
   using Exception::Exception;
+};
+
+// Streaming met a class it cannot take: a name already given to another
+// class, or (EClassNotFound) a name no class was registered under.
+class EFilerError : public Exception {
+  using Exception::Exception;
+};
+class EClassNotFound : public EFilerError {
+  using EFilerError::EFilerError;
+};
+
+class TComponent;
+
+// Whatever a component image can hold: components, and the small option
+// objects components publish as sub-properties.
+class TPersistent {
+ public:
+  virtual ~TPersistent() = default;
 };
 
 enum class TOperation { opInsert, opRemove };
@@ -29,7 +49,7 @@ enum TComponentStateFlag : unsigned {
   csDesigning = 1u << 2,
 };
 
-class TComponent {
+class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* owner = nullptr);
   virtual ~TComponent();
@@ -111,4 +131,57 @@ std::unique_ptr<T> CreateUnique(Args&&... args) {
   auto object = std::make_unique<T>(nullptr, std::forward<Args>(args)...);
   object->Init();
   return object;
+}
+
+// The streaming's class registry: an image names its class, and the class
+// is made by that name. Names are compared without regard to case.
+class TPersistentClass {
+ public:
+  using Factory = TPersistent* (*)(TComponent* owner);
+
+  TPersistentClass(std::string name, std::type_index type, bool component, Factory factory)
+      : name_(std::move(name)), type_(type), component_(component), factory_(factory) {}
+
+  template <class T>
+  static TPersistentClass Of(std::string name) {
+    static_assert(std::is_base_of_v<TPersistent, T>);
+    if constexpr (std::is_base_of_v<TComponent, T>)
+      return {std::move(name), typeid(T), true,
+              [](TComponent* owner) -> TPersistent* { return ::Create<T>(owner); }};
+    else
+      return {std::move(name), typeid(T), false, [](TComponent*) -> TPersistent* { return new T(); }};
+  }
+
+  const std::string& ClassName() const { return name_; }
+  std::type_index Type() const { return type_; }
+  bool IsComponent() const { return component_; }
+  // A new object of the class. A component joins `owner` (and has run its
+  // Init); any other object ignores it. Without an owner the caller frees
+  // the object.
+  TPersistent* Create(TComponent* owner = nullptr) const { return factory_(owner); }
+
+ private:
+  std::string name_;
+  std::type_index type_;
+  bool component_;
+  Factory factory_;
+};
+
+// Registers the class. The same class again changes nothing; another class
+// under a name already taken raises EFilerError.
+void RegisterClass(const TPersistentClass& persistentClass);
+template <class T>
+void RegisterClass(const std::string& name) {
+  RegisterClass(TPersistentClass::Of<T>(name));
+}
+// The class registered under that name, or null.
+const TPersistentClass* GetClass(const std::string& name);
+// The same, raising EClassNotFound for a name nobody registered.
+const TPersistentClass& FindClass(const std::string& name);
+// Takes the class registered under that name out (nothing when none is).
+void UnRegisterClass(const std::string& name);
+void UnRegisterClassType(std::type_index type);
+template <class T>
+void UnRegisterClass() {
+  UnRegisterClassType(typeid(T));
 }

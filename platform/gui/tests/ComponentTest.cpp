@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace {
@@ -121,4 +123,63 @@ TEST(Component, InsertComponentMovesOwnership) {
   EXPECT_EQ(part->Owner(), b.get());
   EXPECT_EQ(a->ComponentCount(), 0);
   EXPECT_EQ(b->FindComponent("Part1"), part);
+}
+
+namespace {
+
+// A plain persistent object, made without an owner.
+struct Settings : TPersistent {
+  int value = 7;
+};
+
+}  // namespace
+
+// A registered class is found by its name in any case and made: a component
+// joins its owner after its Init, another object is the caller's. Names are
+// taken once; the same class again is no error.
+TEST(ClassRegistry, RegisteredClassesAreFoundByNameAndMade) {
+  RegisterClass<Derived>("TRegistryDerived");
+  RegisterClass<Settings>("TRegistrySettings");
+  RegisterClass<Derived>("tregistryderived");  // the same class again: nothing happens
+
+  const TPersistentClass* derived = GetClass("TREGISTRYDERIVED");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(derived->ClassName(), "TRegistryDerived");
+  EXPECT_TRUE(derived->IsComponent());
+  TComponent owner;
+  TPersistent* made = derived->Create(&owner);
+  auto* component = dynamic_cast<Derived*>(made);
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Owner(), &owner);
+  EXPECT_EQ(owner.ComponentCount(), 1);
+  EXPECT_EQ(component->kind, "derived");  // made in two phases
+
+  const TPersistentClass& settings = FindClass("TRegistrySettings");
+  EXPECT_FALSE(settings.IsComponent());
+  std::unique_ptr<TPersistent> object(settings.Create(&owner));
+  auto* plain = dynamic_cast<Settings*>(object.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->value, 7);
+  EXPECT_EQ(owner.ComponentCount(), 1);  // only components join an owner
+
+  // Another class may not take a registered name.
+  EXPECT_THROW(RegisterClass<Base>("TRegistryDerived"), EFilerError);
+  EXPECT_EQ(FindClass("TRegistryDerived").Type(), std::type_index(typeid(Derived)));
+
+  EXPECT_EQ(GetClass("TRegistryNobody"), nullptr);
+  try {
+    FindClass("TRegistryNobody");
+    ADD_FAILURE() << "an unknown class was found";
+  } catch (const EClassNotFound& e) {
+    EXPECT_EQ(e.Message(), "Class TRegistryNobody not found");
+  }
+
+  // Out by name and by type; the name is free again afterwards.
+  UnRegisterClass("TRegistryDerived");
+  EXPECT_EQ(GetClass("TRegistryDerived"), nullptr);
+  UnRegisterClass<Settings>();
+  EXPECT_EQ(GetClass("TRegistrySettings"), nullptr);
+  RegisterClass<Base>("TRegistryDerived");
+  EXPECT_EQ(FindClass("TRegistryDerived").Type(), std::type_index(typeid(Base)));
+  UnRegisterClass("TRegistryDerived");
 }
