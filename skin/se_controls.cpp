@@ -7,8 +7,13 @@
 
 #include "platform/gui/Canvas.h"
 #include "skin/se_drawing.h"
+#include "skin/se_formoptions.h"
 #include "skin/se_hooks.h"
+#include "skin/se_listbox.h"
+#include "skin/se_menus.h"
 #include "skin/se_msgdialog.h"
+#include "skin/se_speedbuttons.h"
+#include "skin/se_tabsheets.h"
 #include "skin/se_winxp.h"
 
 namespace {
@@ -224,18 +229,39 @@ int WheelLines(int& remainder, int delta, int lines_per_notch) {
 void InitializeSkinControls() {
   ControlsModule& module = Module();
   if (module.init_count++ > 0) return;
+  se::StartThemeLibrary();
   module.shared_size = ScreenSize() + QSize(500, 500);
   module.shared_buffer = std::make_unique<TSeBitmap>();
+  se::LoadTrueTypeGlyph();
+  RegisterClass<TSeCustomItem>("TSeCustomItem");
   se::CreateDefaultMessageSettings();
+  RegisterClass<TSeSpeedContainer>("TSeSpeedContainer");
+  RegisterClass<TSeSpeedDivider>("TSeSpeedDivider");
+  RegisterClass<TSeCustomTabSheet>("TSeCustomTabSheet");
+  RegisterClass<TSeBlending>("TSeBlending");
+  RegisterClass<TSeShadow>("TSeShadow");
+  RegisterClass<TSeGravitation>("TSeGravitation");
+  RegisterClass<TSeDragging>("TSeDragging");
+  RegisterClass<TSeFormOptions>("TSeFormOptions");
+  RegisterClass<TSePopupMenuOptions>("TSePopupMenuOptions");
+  RegisterClass<TSeAnimation>("TSeAnimation");
 }
 
 void FinalizeSkinControls() {
   ControlsModule& module = Module();
   if (module.init_count == 0 || --module.init_count > 0) return;
+  // The classes stay registered: they belong to the program, not to a run
+  // of the start-up.
   module.shared_buffer.reset();
   FreeHookList();
   se::FreeDefaultMessageSettings();
+  se::FreeTrueTypeGlyph();
+  se::EndThemeLibrary();
 }
+
+namespace se {
+bool SharedBufferMade() { return Module().shared_buffer != nullptr; }
+}  // namespace se
 
 void PaintParentBackground(TControl* control, QPainter& painter, bool with_graphic_siblings) {
   TWinControl* parent = control ? control->Parent() : nullptr;

@@ -235,9 +235,18 @@ void UpdateSharedBuffer();
 QSize BufferLimit();
 // Sizes a control's own buffer to w x h, at most BufferLimit().
 void SizeBuffer(TSeBitmap& buffer, int w, int h);
+// Whether the shared buffer exists now (start-up makes it, shut-down frees it).
+bool SharedBufferMade();
 }  // namespace se
 
 // The skin library's start-up and shut-down. Counted: only the first
 // start-up and the matching last shut-down act.
+// Start-up loads the theme library, sizes the shared buffer to the screen
+// plus 500 each way and makes it, loads the list box's TrueType mark, makes
+// the default message settings (owned by the application) and registers
+// the classes a component image may name: TSeCustomItem, TSeSpeedContainer,
+// TSeSpeedDivider, TSeCustomTabSheet and the option objects. Shut-down
+// frees the buffer, the hook list, the default message settings while the
+// application still owns them, the mark and the theme library.
 void InitializeSkinControls();
 void FinalizeSkinControls();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/DrawText.h"
@@ -19,9 +20,11 @@ namespace se {
 
 namespace {
 
-TSeBitmap& GlyphStore() {
-  static TSeBitmap glyph;
-  return glyph;
+// The mark, made by LoadTrueTypeGlyph and freed by FreeTrueTypeGlyph (the
+// skin library's start-up and shut-down).
+std::unique_ptr<TSeBitmap>& MarkSlot() {
+  static std::unique_ptr<TSeBitmap> mark;
+  return mark;
 }
 
 }  // namespace
@@ -29,8 +32,8 @@ TSeBitmap& GlyphStore() {
 // Two overlapping serif "T"s, the second dark over the first grey, on
 // magenta: 12 x 12 pixels, drawn here so that no picture file is needed.
 void LoadTrueTypeGlyph() {
-  TSeBitmap& glyph = GlyphStore();
-  if (!glyph.Empty()) return;
+  std::unique_ptr<TSeBitmap>& slot = MarkSlot();
+  if (slot) return;
   static const char* const rows[] = {
       "aaaaaaa.....",  //
       "a..a..a.....",  //
@@ -45,17 +48,28 @@ void LoadTrueTypeGlyph() {
       ".......bbb..",  //
       "............",
   };
-  glyph.SetSize(12, 12);
+  auto glyph = std::make_unique<TSeBitmap>();
+  glyph->SetSize(12, 12);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       const char c = rows[y][x];
-      *glyph.PixelPtr(x, y) = c == 'a' ? 0xFF808080u : c == 'b' ? 0xFF000000u : 0xFFFF00FFu;
+      *glyph->PixelPtr(x, y) = c == 'a' ? 0xFF808080u : c == 'b' ? 0xFF000000u : 0xFFFF00FFu;
     }
-  glyph.SetAlphaBlend(true);
-  glyph.SetTransparentColor(0xFFFF00FFu);
+  glyph->SetAlphaBlend(true);
+  glyph->SetTransparentColor(0xFFFF00FFu);
+  slot = std::move(glyph);
 }
 
-TSeBitmap& TrueTypeGlyph() { return GlyphStore(); }
+void FreeTrueTypeGlyph() { MarkSlot().reset(); }
+
+bool TrueTypeGlyphLoaded() { return MarkSlot() != nullptr; }
+
+TSeBitmap& TrueTypeGlyph() {
+  // Painters draw the mark only when it is not empty.
+  static TSeBitmap none;
+  std::unique_ptr<TSeBitmap>& slot = MarkSlot();
+  return slot ? *slot : none;
+}
 
 }  // namespace se
 

@@ -191,9 +191,13 @@ class TSeCustomListBox : public TSeCustomControl, protected TSeListHost, public 
 
 namespace se {
 // The mark the font styles put before TrueType (scalable) families: our
-// own drawing, made once, magenta as its key colour.
+// own drawing, magenta as its key colour. The skin library's start-up
+// loads it and its shut-down frees it; a font list filled outside them
+// loads it too. TrueTypeGlyph is an empty bitmap while none is loaded.
 TSeBitmap& TrueTypeGlyph();
 void LoadTrueTypeGlyph();
+void FreeTrueTypeGlyph();
+bool TrueTypeGlyphLoaded();
 // The colour an item of the colour styles names ("clRed", "$0000FF",
 // "255"); black when it names none.
 TColor ListItemColor(const QString& text);

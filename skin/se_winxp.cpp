@@ -44,6 +44,12 @@ bool UseThemes() {
   return State().loaded;
 }
 
+void StartThemeLibrary() { InitThemeLibrary(); }
+
+void EndThemeLibrary() {
+  while (ThemeLibraryRefCount() > 0) FreeThemeLibrary();
+}
+
 int ThemeLibraryRefCount() {
   ThemeLibraryState& s = State();
   std::lock_guard guard(s.lock);
