@@ -1,7 +1,9 @@
 #include "skin/se_drawing.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPolygon>
+#include <QStyleHints>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/DrawText.h"
+#include "platform/gui/X11Keyboard.h"
 #include "skin/se_bitmap.h"
 
 namespace se {
@@ -308,6 +311,29 @@ QRegion CreateRegionFromBitmap(const TSeBitmap& bitmap, int dx, int dy) {
 int GetKeyboardDelayMs(int delaySetting) { return (delaySetting + 1) * 200; }
 
 int GetKeyboardRepeatMs(int speedSetting) { return int(std::lrint(1000.0 / ((speedSetting + 1) * 2.3))); }
+
+int KeyboardDelaySettingFor(int delayMs) { return int(std::clamp(std::lround(delayMs / 200.0) - 1, 0L, 3L)); }
+
+int KeyboardSpeedSettingFor(double repeatsPerSecond) {
+  if (!(repeatsPerSecond > 0)) return 0;
+  return int(std::clamp(std::lround(std::min(repeatsPerSecond, 1000.0) / 2.3) - 1, 0L, 31L));
+}
+
+int KeyboardDelaySetting() {
+  if (const auto repeat = x11::KeyboardRepeatSettings()) return KeyboardDelaySettingFor(repeat->delay_ms);
+  return 1;
+}
+
+int KeyboardSpeedSetting() {
+  if (const auto repeat = x11::KeyboardRepeatSettings())
+    return KeyboardSpeedSettingFor(1000.0 / repeat->interval_ms);
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  return hints ? KeyboardSpeedSettingFor(hints->keyboardAutoRepeatRate()) : 31;
+}
+
+int GetKeyboardDelayMs() { return GetKeyboardDelayMs(KeyboardDelaySetting()); }
+
+int GetKeyboardRepeatMs() { return GetKeyboardRepeatMs(KeyboardSpeedSetting()); }
 
 void SetCaptureCounted(QWidget* window) {
   CaptureState& s = Capture();

@@ -74,10 +74,22 @@ void DrawIconCentered(TCanvas& canvas, const TRect& rect, TIcon* icon);
 // green and blue), moved by (dx, dy); empty for an empty bitmap.
 QRegion CreateRegionFromBitmap(const TSeBitmap& bitmap, int dx, int dy);
 
-// Keyboard repeat timings from the desktop's settings (delay 0..3, speed
-// 0..31). The defaults are those of a fresh desktop: delay 1, speed 31.
-int GetKeyboardDelayMs(int delaySetting = 1);
-int GetKeyboardRepeatMs(int speedSetting = 31);
+// Keyboard repeat timings on the classic settings' scale: a delay setting
+// 0..3 waits (setting + 1) x 200 ms, a speed setting 0..31 repeats every
+// 1000 / ((setting + 1) x 2.3) ms, rounded.
+int GetKeyboardDelayMs(int delaySetting);
+int GetKeyboardRepeatMs(int speedSetting);
+// The desktop's own timings put on that scale (the nearest step), asked
+// anew on each call: on X the server's auto-repeat delay and interval
+// (x11::KeyboardRepeatSettings); elsewhere delay setting 1 and the repeat
+// rate Qt's platform reports (QStyleHints::keyboardAutoRepeatRate).
+int GetKeyboardDelayMs();
+int GetKeyboardRepeatMs();
+int KeyboardDelaySetting();
+int KeyboardSpeedSetting();
+// The step nearest to a delay in ms, and to a rate in repeats per second.
+int KeyboardDelaySettingFor(int delayMs);
+int KeyboardSpeedSettingFor(double repeatsPerSecond);
 
 // Nested mouse capture for the menu loop: the first call captures for
 // `window`, later ones only count; the last release lets go if the window
