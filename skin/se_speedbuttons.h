@@ -177,8 +177,10 @@ class TSeCustomSpinButton : public TSeCustomControl {
   void SetMax(int value);
   int Position() const { return position_; }
   void SetPosition(int value);
-  // Null gives the half its own arrow.
+  // The halves' glyphs; setting null gives the half its own arrow.
+  TBitmap* UpGlyph() const { return up_ ? up_->Glyph() : nullptr; }
   void SetUpGlyph(const TBitmap* value);
+  TBitmap* DownGlyph() const { return down_ ? down_->Glyph() : nullptr; }
   void SetDownGlyph(const TBitmap* value);
   int UpNumGlyphs() const { return up_ ? up_->NumGlyphs() : 1; }
   void SetUpNumGlyphs(int value) {

@@ -33,6 +33,23 @@ void TSeCustomSpinEdit::SetEnabledSlider(bool value) {
   if (SpinButton()) SpinButton()->SetEnabledSlider(value);
 }
 
+TBitmap* TSeCustomSpinEdit::UpGlyph() const { return SpinButton() ? SpinButton()->UpGlyph() : nullptr; }
+void TSeCustomSpinEdit::SetUpGlyph(const TBitmap* value) {
+  if (SpinButton()) SpinButton()->SetUpGlyph(value);
+}
+int TSeCustomSpinEdit::UpNumGlyphs() const { return SpinButton() ? SpinButton()->UpNumGlyphs() : 1; }
+void TSeCustomSpinEdit::SetUpNumGlyphs(int value) {
+  if (SpinButton()) SpinButton()->SetUpNumGlyphs(value);
+}
+TBitmap* TSeCustomSpinEdit::DownGlyph() const { return SpinButton() ? SpinButton()->DownGlyph() : nullptr; }
+void TSeCustomSpinEdit::SetDownGlyph(const TBitmap* value) {
+  if (SpinButton()) SpinButton()->SetDownGlyph(value);
+}
+int TSeCustomSpinEdit::DownNumGlyphs() const { return SpinButton() ? SpinButton()->DownNumGlyphs() : 1; }
+void TSeCustomSpinEdit::SetDownNumGlyphs(int value) {
+  if (SpinButton()) SpinButton()->SetDownNumGlyphs(value);
+}
+
 void TSeCustomSpinEdit::Beep() { QApplication::beep(); }
 
 double TSeCustomSpinEdit::Value() const {

@@ -39,6 +39,15 @@ class TSeCustomSpinEdit : public TSeCustomInplaceControlEdit {
   void SetEditorEnabled(bool value) { editor_enabled_ = value; }
   bool EnabledSlider() const;
   void SetEnabledSlider(bool value);
+  // The spin button's glyphs: null gives a half its own arrow again.
+  TBitmap* UpGlyph() const;
+  void SetUpGlyph(const TBitmap* value);
+  int UpNumGlyphs() const;
+  void SetUpNumGlyphs(int value);
+  TBitmap* DownGlyph() const;
+  void SetDownGlyph(const TBitmap* value);
+  int DownNumGlyphs() const;
+  void SetDownNumGlyphs(int value);
   TSeCustomSpinButton* SpinButton() const;
 
   std::function<void(TControl*, bool& allowChange)> OnChanging;

@@ -164,6 +164,57 @@ TEST_F(SeSpinWidgetTest, EditButtonClicksAndMakesRoom) {
   EXPECT_EQ(edit->ButtonWidth(), 1);
 }
 
+// The spin edit hands its glyph settings to its spin button's halves and
+// reads them back from there; null brings a half's own arrow back.
+TEST_F(SeSpinWidgetTest, GlyphsGoToTheSpinButtonsHalves) {
+  TSeCustomSpinButton* button = spin->SpinButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(spin->UpNumGlyphs(), 1);
+  EXPECT_EQ(spin->DownNumGlyphs(), 1);
+  ASSERT_NE(spin->UpGlyph(), nullptr);
+  ASSERT_NE(spin->DownGlyph(), nullptr);
+  // The halves' own arrows: 9 x 6, pointing different ways.
+  EXPECT_EQ(spin->UpGlyph()->Width(), 9);
+  EXPECT_EQ(spin->UpGlyph()->Height(), 6);
+  EXPECT_NE(spin->UpGlyph()->SaveToBytes(), spin->DownGlyph()->SaveToBytes());
+  const QByteArray upArrow = spin->UpGlyph()->SaveToBytes();
+  const QByteArray downArrow = spin->DownGlyph()->SaveToBytes();
+
+  struct Case {
+    bool up;
+    int width;
+    int numGlyphs;
+  };
+  for (const Case c : {Case{true, 24, 2}, Case{false, 36, 3}}) {
+    TBitmap strip;
+    strip.SetSize(c.width, 8);
+    strip.Canvas().Brush().SetColor(c.up ? clRed : clBlue);
+    strip.Canvas().FillRect(Rect(0, 0, c.width, 8));
+    TSeCustomSpeedButton* half = c.up ? button->UpButton() : button->DownButton();
+    if (c.up) {
+      spin->SetUpGlyph(&strip);
+      spin->SetUpNumGlyphs(c.numGlyphs);
+    } else {
+      spin->SetDownGlyph(&strip);
+      spin->SetDownNumGlyphs(c.numGlyphs);
+    }
+    EXPECT_EQ(half->Glyph()->SaveToBytes(), strip.SaveToBytes()) << c.up;
+    EXPECT_EQ(half->NumGlyphs(), c.numGlyphs) << c.up;
+    TBitmap* read = c.up ? spin->UpGlyph() : spin->DownGlyph();
+    EXPECT_EQ(read, half->Glyph()) << c.up;
+    EXPECT_EQ(c.up ? spin->UpNumGlyphs() : spin->DownNumGlyphs(), c.numGlyphs) << c.up;
+    EXPECT_EQ(c.up ? button->UpNumGlyphs() : button->DownNumGlyphs(), c.numGlyphs) << c.up;
+  }
+  // The other half kept its own: the down glyph set above did not touch the up one.
+  EXPECT_EQ(spin->UpGlyph()->Width(), 24);
+  spin->SetUpGlyph(nullptr);
+  spin->SetDownGlyph(nullptr);
+  EXPECT_EQ(spin->UpGlyph()->SaveToBytes(), upArrow);
+  EXPECT_EQ(spin->DownGlyph()->SaveToBytes(), downArrow);
+  EXPECT_EQ(spin->UpNumGlyphs(), 1);
+  EXPECT_EQ(spin->DownNumGlyphs(), 1);
+}
+
 TEST(SeEllipsisGlyph, ThreeDotsThreePixelsApart) {
   const std::unique_ptr<TBitmap> glyph = se::CreateEllipsisGlyph(21);
   ASSERT_EQ(glyph->Width(), 15);
