@@ -2,8 +2,10 @@
 
 #include <QResizeEvent>
 #include <algorithm>
+#include <optional>
 
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Graphic.h"
 #include "skin/se_drawing.h"
 
 namespace {
@@ -17,6 +19,7 @@ TSeBlending* BlendingOf(TControl* c) {
 }
 
 constexpr const char* kButtonAlignNames[] = {"baLeft", "baRight"};
+constexpr const char* kGlyphKindNames[] = {"gkCustom", "gkDefault", "gkEllipsis"};
 // No edit is this wide; a stored width beyond it is damage, not a setting.
 constexpr int kMaxButtonWidth = 4096;
 
@@ -378,6 +381,9 @@ void TSeCustomEditButton::UpdateGlyph() {
 void TSeCustomEditButton::SetGlyphKind(TGlyphKind value) {
   if (value == glyph_kind_) return;
   glyph_kind_ = value;
+  // A glyph the old kind made is no glyph of the user's: a component being
+  // read gets its own from the image, if it has one.
+  if (value == gkCustom && (Loading() || reading_) && Button()) Button()->SetGlyph(TBitmap());
   UpdateGlyph();
   if (value == gkDefault && Glyph() && !Glyph()->Empty())
     SetButtonWidth(std::max(DefaultWidth(), ButtonWidth()));
@@ -405,4 +411,65 @@ bool TSeCustomEditButton::IsButtonWidthStored() const {
   if (glyph_kind_ == gkDefault && Glyph() && !Glyph()->Empty())
     return ButtonWidth() != std::max(DefaultWidth(), 21);
   return ButtonWidth() != 21;
+}
+
+// ---- the glyph in a component image ----
+
+namespace {
+
+// "Glyph.Data": the byte count of a bitmap file, then the file.
+void WriteGlyphData(TStream& stream, const TBitmap& glyph) {
+  const QByteArray file = glyph.SaveToBytes();
+  const std::int32_t size = std::int32_t(file.size());
+  const unsigned char count[4] = {std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
+                                  std::uint8_t(size >> 24)};
+  stream.WriteBuffer(count, 4);
+  stream.WriteBuffer(file.constData(), file.size());
+}
+
+}  // namespace
+
+TBitmap TSeCustomEditButton::ReadGlyphData(TStream& stream) const {
+  unsigned char count[4];
+  if (stream.Read(count, 4) != 4)
+    throw EReadError("Property Glyph.Data of " + NameForErrors() + " holds no byte count");
+  const std::int64_t size =
+      std::int64_t(std::uint32_t(count[0] | count[1] << 8 | count[2] << 16 | count[3] << 24));
+  const std::int64_t left = stream.Size() - stream.Position();
+  if (size > left)
+    throw EReadError("Property Glyph.Data of " + NameForErrors() + " announces " + std::to_string(size) +
+                     " bytes and holds " + std::to_string(left));
+  QByteArray file(qsizetype(size), Qt::Uninitialized);
+  stream.ReadBuffer(file.data(), size);
+  TBitmap glyph;
+  try {
+    glyph.LoadFromBytes(file);
+  } catch (const EInvalidGraphic& e) {
+    throw EReadError("Property Glyph.Data of " + NameForErrors() + " is no bitmap: " + e.Message());
+  }
+  return glyph;
+}
+
+void TSeCustomEditButton::DefineProperties(TSePropertyFiler& filer) {
+  TGlyphKind kind = glyph_kind_;
+  int numGlyphs = NumGlyphs();
+  std::optional<TBitmap> glyph;
+  filer.Enum("GlyphKind", kind, kGlyphKindNames);
+  if (filer.Reading())
+    filer.Binary("Glyph.Data", {}, [&](TStream& stream) { glyph = ReadGlyphData(stream); });
+  else if (glyph_kind_ == gkCustom && Glyph() && !Glyph()->Empty())
+    filer.Binary("Glyph.Data", [&](TStream& stream) { WriteGlyphData(stream, *Glyph()); }, {});
+  filer.Bounded("NumGlyphs", numGlyphs, 1, 4);
+  TSeCustomInplaceControlEdit::DefineProperties(filer);
+  if (!filer.Reading()) return;
+  {
+    struct ReadingScope {
+      bool& flag;
+      ~ReadingScope() { flag = false; }
+    } scope{reading_};
+    reading_ = true;
+    SetGlyphKind(kind);
+  }
+  if (glyph) SetGlyph(*glyph);
+  SetNumGlyphs(numGlyphs);
 }

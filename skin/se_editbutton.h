@@ -64,6 +64,8 @@ class TSeCustomInplaceControlEdit : public TSeCustomEdit {
   void EnabledChanged() override;
   void resizeEvent(QResizeEvent* event) override;
   void BorderChanged() override;
+  // The edit's name, or a description when it has none.
+  std::string NameForErrors() const;
 
  private:
   struct ButtonSettings {
@@ -80,7 +82,6 @@ class TSeCustomInplaceControlEdit : public TSeCustomEdit {
   std::vector<TSePropertyValue> ButtonData(const ButtonSettings& settings) const;
   ButtonSettings ButtonSettingsFrom(const std::vector<TSePropertyValue>& data) const;
   int CheckedInteger(const std::string& name, std::int64_t value, int lo, int hi) const;
-  std::string NameForErrors() const;
   [[noreturn]] void RefuseButtonData(const std::string& what) const;
 
   TControl* control_ = nullptr;
@@ -103,6 +104,13 @@ class TSeCustomEditButton : public TSeCustomInplaceControlEdit {
   void SetNumGlyphs(int value);
   TSeCustomButton* Button() const;
 
+  // Adds GlyphKind, the glyph ("Glyph.Data": an int32 byte count and a
+  // bitmap file, only while the kind is gkCustom and there is a glyph) and
+  // NumGlyphs (1..4) ahead of the inherited properties. A read checks them
+  // all before anything is set, and sets them after the button's settings,
+  // so that an ellipsis is drawn for the width read.
+  void DefineProperties(TSePropertyFiler& filer) override;
+
  protected:
   TControl* CreateInplaceControl(TComponent* owner) override;
   void SetButtonWidth(int value) override;
@@ -113,8 +121,12 @@ class TSeCustomEditButton : public TSeCustomInplaceControlEdit {
 
  private:
   int DefaultWidth() const;
+  TBitmap ReadGlyphData(TStream& stream) const;
   TGlyphKind glyph_kind_ = gkCustom;
   int default_num_glyphs_ = 1;
+  // Set while DefineProperties applies what it read (the component is
+  // being read, as while it loads).
+  bool reading_ = false;
 };
 
 namespace se {

@@ -218,3 +218,174 @@ TEST_F(EditButtonStream, ACutImageIsRefusedInsideTheList) {
   EXPECT_THROW(se::ComponentImageFromText("object E: TSeCustomEditButton\n  ButtonData = (True\nend\n"),
                EReadError);
 }
+
+namespace {
+
+// A two-image strip, different in each image, so that a wrong glyph or a
+// lost image count shows.
+TBitmap TwoImageStrip() {
+  TBitmap strip;
+  strip.SetSize(24, 10);
+  strip.Canvas().Brush().SetColor(clRed);
+  strip.Canvas().FillRect(Rect(0, 0, 12, 10));
+  strip.Canvas().Brush().SetColor(clGreen);
+  strip.Canvas().FillRect(Rect(12, 0, 24, 10));
+  strip.Canvas().SetPixel(3, 4, clBlue);
+  return strip;
+}
+
+struct GlyphState {
+  TGlyphKind kind;
+  QByteArray glyph;  // the bitmap file, empty for no glyph
+  int numGlyphs;
+  friend bool operator==(const GlyphState&, const GlyphState&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const GlyphState& g) {
+    return out << "{kind " << g.kind << ", glyph " << g.glyph.size() << " bytes, images " << g.numGlyphs
+               << "}";
+  }
+};
+
+GlyphState GlyphOf(const TSeCustomEditButton& e) {
+  const TBitmap* glyph = e.Glyph();
+  return {e.GlyphKind(), glyph && !glyph->Empty() ? glyph->SaveToBytes() : QByteArray(), e.NumGlyphs()};
+}
+
+}  // namespace
+
+// GlyphKind, the glyph and its image count come back through both forms;
+// the glyph travels only with the custom kind.
+TEST_F(EditButtonStream, GlyphKindGlyphAndImageCountComeBack) {
+  TSeCustomEditButton* custom = NewEdit();
+  custom->SetGlyph(TwoImageStrip());
+  custom->SetNumGlyphs(2);
+  const GlyphState customState = GlyphOf(*custom);
+  ASSERT_EQ(customState, (GlyphState{gkCustom, TwoImageStrip().SaveToBytes(), 2}));
+
+  TSeCustomEditButton* ellipsis = NewEdit();
+  ellipsis->SetButtonWidthProperty(27);
+  ellipsis->SetGlyphKind(gkEllipsis);
+  const GlyphState ellipsisState = GlyphOf(*ellipsis);
+  ASSERT_EQ(ellipsis->Glyph()->Width(), 21);
+
+  struct Case {
+    const char* what;
+    TSeCustomEditButton* from;
+    GlyphState expected;
+    bool glyphWritten;
+  };
+  for (const Case& c :
+       {Case{"custom", custom, customState, true}, Case{"ellipsis", ellipsis, ellipsisState, false}}) {
+    SCOPED_TRACE(c.what);
+    const TSeComponentImage image = ImageOf(*c.from);
+    ASSERT_NE(Find(const_cast<TSeComponentImage&>(image), "GlyphKind"), nullptr);
+    EXPECT_EQ(Find(const_cast<TSeComponentImage&>(image), "Glyph.Data") != nullptr, c.glyphWritten);
+    EXPECT_EQ(image.properties.back().first, "ButtonData");
+    for (const TSeComponentImage& again : {se::ReadComponentImage(se::WriteComponentImage(image)),
+                                           se::ComponentImageFromText(se::ComponentImageToText(image))}) {
+      // Read into an edit showing something else, so that nothing passes by chance.
+      TSeCustomEditButton* edit = NewEdit();
+      TBitmap other;
+      other.SetSize(5, 5);
+      edit->SetGlyph(other);
+      edit->SetNumGlyphs(3);
+      ReadInto(*edit, again);
+      EXPECT_EQ(GlyphOf(*edit), c.expected);
+      EXPECT_EQ(edit->ButtonWidth(), c.from->ButtonWidth());
+    }
+  }
+}
+
+// A kind switched to gkCustom while the edit is read drops the glyph the old
+// kind made; the glyph in the image, if any, comes after. The same switch
+// in code keeps the glyph, as the user's.
+TEST_F(EditButtonStream, SwitchingToCustomWhileReadingClearsTheGlyph) {
+  TSeCustomEditButton* plain = NewEdit();  // custom, no glyph
+  const TSeComponentImage noGlyph = ImageOf(*plain);
+  TSeCustomEditButton* withGlyph = NewEdit();
+  withGlyph->SetGlyph(TwoImageStrip());
+  withGlyph->SetNumGlyphs(2);
+  const TSeComponentImage strip = ImageOf(*withGlyph);
+
+  auto ellipsisEdit = [&] {
+    TSeCustomEditButton* e = NewEdit();
+    e->SetGlyphKind(gkEllipsis);
+    EXPECT_FALSE(e->Glyph()->Empty());
+    return e;
+  };
+  TSeCustomEditButton* read = ellipsisEdit();
+  ReadInto(*read, noGlyph);
+  EXPECT_EQ(GlyphOf(*read), (GlyphState{gkCustom, {}, 1}));
+
+  read = ellipsisEdit();
+  ReadInto(*read, strip);
+  EXPECT_EQ(GlyphOf(*read), (GlyphState{gkCustom, TwoImageStrip().SaveToBytes(), 2}));
+
+  // While the edit loads, a setter call is a read as well.
+  TSeCustomEditButton* loading = ellipsisEdit();
+  loading->BeginLoading();
+  loading->SetGlyphKind(gkCustom);
+  EXPECT_TRUE(loading->Glyph()->Empty());
+  loading->EndLoading();
+
+  TSeCustomEditButton* inCode = ellipsisEdit();
+  const QByteArray dots = inCode->Glyph()->SaveToBytes();
+  inCode->SetGlyphKind(gkCustom);
+  EXPECT_EQ(inCode->Glyph()->SaveToBytes(), dots);
+}
+
+// A damaged glyph part is refused by name and the edit keeps its glyph and
+// its button settings.
+TEST_F(EditButtonStream, ADamagedGlyphIsRefusedAndChangesNothing) {
+  TSeCustomEditButton* source = EditWith(kChanged);
+  source->SetGlyph(TwoImageStrip());
+  source->SetNumGlyphs(2);
+  const TSeComponentImage good = ImageOf(*source);
+  auto binary = [](const std::string& bytes) {
+    TSePropertyValue v;
+    v.kind = TSePropertyValue::kBinary;
+    v.text = bytes;
+    return v;
+  };
+  struct Case {
+    const char* damage;
+    std::function<void(TSeComponentImage&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no byte count", [&](TSeComponentImage& i) { *Find(i, "Glyph.Data") = binary("\x05"); },
+       "holds no byte count"},
+      {"a count past the end",
+       [&](TSeComponentImage& i) {
+         *Find(i, "Glyph.Data") = binary(std::string("\x40\x00\x00\x00", 4) + "BM");
+       },
+       "announces 64 bytes and holds 2"},
+      {"no bitmap",
+       [&](TSeComponentImage& i) {
+         *Find(i, "Glyph.Data") = binary(std::string("\x04\x00\x00\x00", 4) + "JUNK");
+       },
+       "Glyph.Data of Edit1 is no bitmap"},
+      {"bytes after the bitmap", [&](TSeComponentImage& i) { Find(i, "Glyph.Data")->text += "xx"; },
+       "has bytes left over"},
+      {"five images", [&](TSeComponentImage& i) { Find(i, "NumGlyphs")->integer = 5; }, "NumGlyphs"},
+      {"an unknown kind", [&](TSeComponentImage& i) { Find(i, "GlyphKind")->text = "gkSparkle"; },
+       "GlyphKind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    TSeComponentImage image = good;
+    c.spoil(image);
+    std::unique_ptr<TSeCustomEditButton> edit(NewEdit());
+    edit->SetName("Edit1");
+    edit->SetGlyphKind(gkEllipsis);
+    const GlyphState glyphBefore = GlyphOf(*edit);
+    const Settings before = SettingsOf(*edit);
+    try {
+      ReadInto(*edit, image);
+      ADD_FAILURE() << "read without an error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(GlyphOf(*edit), glyphBefore);
+    EXPECT_EQ(SettingsOf(*edit), before);
+  }
+}
