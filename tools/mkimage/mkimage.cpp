@@ -106,6 +106,21 @@ int main(int argc, char** argv) {
     ++warnings;
     std::fprintf(stderr, "mkimage: %s\n", message.c_str());
   };
+  // A file that cannot be read is left out and named here, as the walk does
+  // with a folder it cannot read; the image is then written without it.
+  rec.OnAddFile = [&warnings](TQCDBurner*, const std::string& path, std::string&, std::string&,
+                              Clock::TimePoint&, int, std::int64_t, bool& skip, const std::string&) {
+    if (skip) return;
+    std::string reason;
+    const int fd = OpenRegularFileForReading(path, reason);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    skip = true;
+    ++warnings;
+    std::fprintf(stderr, "mkimage: CAN'T READ FILE [%s]: \"%s\"\n", reason.c_str(), path.c_str());
+  };
   rec.InitCompilation(600000, 20000);
   rec.SetJolietFileSystem(joliet);
   rec.SetIdVolume(volume);

@@ -145,9 +145,10 @@ TEST_F(Mkimage, MakesNoImageOfASourceItCannotRead) {
   EXPECT_EQ(fs::directory_iterator(Path("out"))->path().filename(), "old.iso");  // nothing beside it
 }
 
-// What the walk leaves out (an unreadable folder, a FIFO, a dangling link)
-// is named, and the exit status says the image lacks it. A FIFO is never
-// opened, so it holds nothing up.
+// What the walk leaves out (an unreadable folder or file, a FIFO, a
+// dangling link) is named with its reason, and the exit status says the
+// image lacks it; the image holds the rest. A FIFO is never opened, so it
+// holds nothing up.
 TEST_F(Mkimage, NamesWhatItLeavesOutAndSaysSoInItsStatus) {
   MakeSource("src");
   const Outcome whole = Run("mkimage", {"src", "whole.iso"});
@@ -157,21 +158,33 @@ TEST_F(Mkimage, NamesWhatItLeavesOutAndSaysSoInItsStatus) {
   fs::create_directory(Path("src/closed"));
   Write("src/closed/hidden.txt", "not readable\n");
   fs::permissions(Path("src/closed"), fs::perms::none);
+  Write("src/sub/secret.txt", "secret contents\n");
+  fs::permissions(Path("src/sub/secret.txt"), fs::perms::none);
   MakeFifo("src/pipe");
   fs::create_symlink(Path("nowhere"), Path("src/dangling"));
   fs::create_directory(Path("out"));
   fs::permissions(Path("out"), fs::perms::all);
   OpenToUsers();
-  const Outcome run = Run("mkimage", {"src", "out/part.iso"}, true);
-  EXPECT_EQ(run.status, 3) << run.output;
-  EXPECT_TRUE(Contains(run.output, "src/closed")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "src/pipe")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "src/dangling")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "the image lacks the 3 entries named above")) << run.output;
-  const std::string image = ReadAll(Path("out/part.iso"));
-  EXPECT_TRUE(LooksLikeAnImage(image));
-  EXPECT_TRUE(Contains(image, "alpha contents"));
-  EXPECT_TRUE(Contains(image, "beta contents"));
+  for (const bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "threaded" : "direct");
+    std::vector<std::string> args = {"src", "out/part.iso"};
+    if (threaded) args.insert(args.begin(), "--threaded");
+    const Outcome run = Run("mkimage", args, true);
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_TRUE(Contains(run.output, "src/closed")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "CAN'T READ FILE [Permission denied]: \"src/sub/secret.txt\""))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "IN USES")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "src/pipe")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "src/dangling")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the image lacks the 4 entries named above")) << run.output;
+    const std::string image = ReadAll(Path("out/part.iso"));
+    EXPECT_TRUE(LooksLikeAnImage(image));
+    EXPECT_TRUE(Contains(image, "alpha contents"));
+    EXPECT_TRUE(Contains(image, "beta contents"));
+    EXPECT_FALSE(Contains(image, "SECRET.TXT")) << "the file left out has no entry";
+    fs::remove(Path("out/part.iso"));
+  }
   EXPECT_EQ(KindOf(Path("src/pipe")), "fifo");
 }
 
