@@ -8,19 +8,19 @@
 
 #include "app/AppGlobals.h"
 #include "app/Audio.h"
-#include "app/SkinnedPlacing.h"
-#include "app/StartBackground.h"
 #include "app/Burning.h"
 #include "app/OptionSkins.h"
+#include "app/SkinnedPlacing.h"
+#include "app/StartBackground.h"
 #include "app/Unit1.h"
 #include "app/schedule.h"
 #include "app/start.h"
-#include "platform/core/IniFile.h"
 #include "effects/QRXFillObject.h"
 #include "effects/QRXPanels.h"
+#include "platform/core/IniFile.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
 #include "platform/gui/Autostart.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
@@ -513,7 +513,12 @@ void TOptionForm::ApplyProgramValues() {
 QString TOptionForm::ApplySkin(const QString& name) {
   TForm1* main = AppForms().Form1;
   if (!main) return name;
-  const std::optional<std::string> refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(name));
+  // A skin chosen and gone is refused like one the loader refuses; only the
+  // default skin may be missing without a word (a program folder without
+  // skins wears the plain look).
+  std::optional<std::string> refused;
+  if (name != kDefaultSkin && name != "None") refused = SkinFileMissing(SkinFilePath(name));
+  if (!refused) refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(name));
   if (!refused) return name;
   // The default skin stands in for a refused one, the plain look for the
   // default skin; the user hears which skin went and why.
@@ -521,7 +526,9 @@ QString TOptionForm::ApplySkin(const QString& name) {
       QString("The skin \"%1\" could not be loaded:\n%2").arg(name, QString::fromStdString(*refused));
   QString shown = "None";
   if (name != kDefaultSkin) {
-    if (const auto also = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(kDefaultSkin)))
+    auto also = SkinFileMissing(SkinFilePath(kDefaultSkin));
+    if (!also) also = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(kDefaultSkin));
+    if (also)
       text += QString("\n\nNor could the default skin \"%1\":\n%2")
                   .arg(kDefaultSkin, QString::fromStdString(*also));
     else if (HoldsSkin(main->SeSkinEngine1))

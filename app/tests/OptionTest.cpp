@@ -351,6 +351,11 @@ QByteArray SkinWithTooWideAPicture(const QString& folder) {
 
 }  // namespace
 
+// A skin named in Option.ini that the loader refuses, or whose file is not
+// there, is named with the reason once, and the default skin stands in
+// (the plain look when that one will not do either). Only the default
+// skin may be missing without a word: the other option tests run in such
+// a folder.
 TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
   QTemporaryDir scratch;
   const QByteArray wide = SkinWithTooWideAPicture(scratch.path());
@@ -361,17 +366,20 @@ TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
     const char* why;
     QString shown;  // the look the program goes on with
   };
+  const QByteArray missing;  // no file at all: a mistyped or deleted skin
   const Case cases[] = {
       {"wide", wide, ShippedDefaultSkin(), "a side may be at most 4096", "devoir"},
       {"broken", damaged, ShippedDefaultSkin(), "Compressed skin data is damaged", "devoir"},
       {"devoir", wide, wide, "a side may be at most 4096", "None"},
       {"broken", damaged, wide, "Compressed skin data is damaged", "None"},
+      {"typo", missing, ShippedDefaultSkin(), "typo.mskn\". No such file or directory", "devoir"},
+      {"typo", missing, missing, "typo.mskn\". No such file or directory", "None"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chosen) + " over " + c.shown.toStdString());
     DialogRig d({{'E', VirtualMedium::DvdPlusR}});
-    d.Write("Skins/devoir.mskn", c.default_file);
-    d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
+    if (!c.default_file.isNull()) d.Write("Skins/devoir.mskn", c.default_file);
+    if (!c.chosen_file.isNull()) d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
     d.Write("Option.ini", "[Interface]\r\nSkin=" + std::string(c.chosen) + "\r\n");
     ScriptedDialogService& dialogs = d.rig.dialogs;
     const std::size_t before = dialogs.Calls().size();
