@@ -1,10 +1,13 @@
 #include "skin/se_menubar.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
+#include "skin/se_controlbar.h"
 #include "skin/se_drawing.h"
 #include "skin/se_form.h"
 
@@ -27,8 +30,15 @@ void TSeMenuBarView::SetViewSize(const TPoint& size) {
 void TSeMenuBarView::InvalidateView() { bar_->update(); }
 
 void TSeMenuBarView::InvalidateItem(TSeCustomItem* item) {
-  (void)item;
-  bar_->update();
+  // On a control bar the background comes from the bar below, and a
+  // buffered bar paints whole: the whole bar paints again. An unbuffered
+  // one repaints only the item's place.
+  const TRect r = item ? item->ItemRect() : TRect{};
+  if (bar_->OnControlBar() || bar_->Performance() != tbpNoBuffer || r.IsEmpty()) {
+    bar_->update();
+    return;
+  }
+  bar_->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 // ---- TSeCustomMenuBar -----------------------------------------------------
@@ -36,8 +46,12 @@ void TSeMenuBarView::InvalidateItem(TSeCustomItem* item) {
 TSeCustomMenuBar::TSeCustomMenuBar(TComponent* owner)
     : TSeCustomControl(owner), options_(std::make_unique<TSePopupMenuOptions>()) {
   layouting_ = true;
+  se::RegisterItemParentClass<TSeCustomMenuBar>(
+      "TSeCustomMenuBar",
+      [](TComponent* bar, TSeCustomItem* item) { static_cast<TSeCustomMenuBar*>(bar)->Items()->Add(item); },
+      [] { return std::string("TSeCustomItem"); });
   items_.reset(CreateRootItem());
-  items_->SetParentComponent(this);
+  items_->SetRootOwner(this);
   items_->SetPopupOptions(options_.get());
   items_->OnChange = [this](TSeCustomItem*) {
     if (!Loading() && !Destroying() && !mdi_updating_) ItemsChanged();
@@ -47,13 +61,34 @@ TSeCustomMenuBar::TSeCustomMenuBar(TComponent* owner)
   SetColor(clMenu);
   SetHeight(GetSystemMetrics(SM_CYMENU));
   qApp->installEventFilter(this);
+  // An action client: its items show their actions as they are whenever
+  // the program is about to wait.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp ? qApp->thread() : nullptr)) {
+    idle_guard_ = std::make_unique<QObject>();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idle_guard_.get(), [this] {
+      if (!Loading() && !Designing() && !Destroying() && isVisible())
+        CallGuarded(this, [this] { InitiateAction(); });
+    });
+  }
 }
 
 TSeCustomMenuBar::~TSeCustomMenuBar() {
+  idle_guard_.reset();
   qApp->removeEventFilter(this);
   items_->OnChange = nullptr;
   items_->SetPopupOptions(nullptr);
   view_.reset();
+  se::UnregisterItemParent("TSeCustomMenuBar");
+}
+
+bool TSeCustomMenuBar::OnControlBar() const {
+  return dynamic_cast<TSeCustomControlBar*>(Parent()) != nullptr;
+}
+
+void TSeCustomMenuBar::GetChildren(const std::function<void(TComponent*)>& proc) const {
+  items_->GetChildren(proc);
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* child = dynamic_cast<TWinControl*>(Controls(i))) proc(child);
 }
 
 void TSeCustomMenuBar::Init() {
@@ -65,9 +100,12 @@ void TSeCustomMenuBar::Init() {
 
 void TSeCustomMenuBar::Loaded() {
   TSeCustomControl::Loaded();
+  items_->SetPopupOptions(options_.get());
+  if (OnControlBar()) items_->SetToolbarStyle(true);
   CreateMDIItems();
   layouting_ = false;
   ItemsChanged();
+  items_->SetBiDiModeAll(bidi_mode_);
 }
 
 TSeCustomItem* TSeCustomMenuBar::CreateRootItem() { return new TSeCustomItem(nullptr); }
@@ -165,6 +203,7 @@ TRect TSeCustomMenuBar::GetItemsRect() {
 void TSeCustomMenuBar::ItemsChanged() {
   items_->SetPopupOptions(options_.get());
   if (auto* owner = dynamic_cast<TWinControl*>(Owner())) items_->SetOwnerWindow(owner);
+  items_->SetToolbarStyle(OnControlBar());
   const TRect r = GetItemsRect();
   view_->SetOrigin({r.Left, r.Top});
   view_->UpdateLayout();
@@ -185,8 +224,12 @@ void TSeCustomMenuBar::SetBounds(int left, int top, int width, int height) {
 }
 
 void TSeCustomMenuBar::PaintBackground() {
-  TSeCustomControl::PaintBackground();
   TCanvas& canvas = *Canvas();
+  // On a control bar the bar's own colour gives way to the control bar's.
+  if (auto* controlBar = dynamic_cast<TSeCustomControlBar*>(Parent()))
+    se::FillRectColor(canvas, Rect(0, 0, Width(), Height()), controlBar->Color());
+  else
+    TSeCustomControl::PaintBackground();
   const TRect r = GetItemsRect();
   view_->SetOrigin({r.Left, r.Top});
   view_->PaintItems(canvas);

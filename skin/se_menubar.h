@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "skin/se_controls.h"
 #include "skin/se_formoptions.h"
@@ -46,6 +47,16 @@ class TSeCustomMenuBar : public TSeCustomControl {
   void SetShowBevel(bool value);
   TImageList* Images() const { return items_->Images(); }
   void SetImages(TImageList* value) { items_->SetImages(value); }
+  // TBiDiMode (se_skinobject.h); the items take it when the bar is loaded.
+  int BiDiMode() const { return bidi_mode_; }
+  void SetBiDiMode(int value) { bidi_mode_ = value; }
+  // The item class the bar's items are made of.
+  virtual std::string GetItemClass() const { return "TSeCustomItem"; }
+  // For a form: the root's children, then the bar's windowed children.
+  void GetChildren(const std::function<void(TComponent*)>& proc) const;
+  // True when the bar stands on a control bar (its items look like tool
+  // buttons then).
+  bool OnControlBar() const;
 
   // Where the items are laid out.
   virtual TRect GetItemsRect();
@@ -55,7 +66,8 @@ class TSeCustomMenuBar : public TSeCustomControl {
   void TrackMenu(QChar accel = QChar());
   // Clicks the item whose shortcut this is; true when one has it.
   bool IsShortCut(int key, TShiftState shift);
-  // The bar's own action, then every top-level item's.
+  // The bar's own action, then every top-level item's; runs by itself
+  // whenever the program is about to wait while the bar shows.
   void InitiateAction() override;
 
   void SetBounds(int left, int top, int width, int height) override;
@@ -103,6 +115,8 @@ class TSeCustomMenuBar : public TSeCustomControl {
   bool auto_size_ = true;
   bool show_bevel_ = false;
   bool layouting_ = false;
+  int bidi_mode_ = 0;
+  std::unique_ptr<QObject> idle_guard_;
   // A lone Alt press: the bar enters its menu when it is let go.
   bool alt_alone_ = false;
 };

@@ -21,6 +21,7 @@
 #include "skin/se_form.h"
 #include "skin/se_menus_actions.h"
 #include "skin/se_popupmenu.h"
+#include "skin/se_skinobject.h"
 
 namespace {
 
@@ -97,6 +98,57 @@ TSeItemView* InnermostMenu() {
 void CancelAllMenus() {
   if (TSeItemView* view = InnermostMenu()) view->CancelMenus();
 }
+
+namespace {
+bool& MiddleEast() {
+  static bool middleEast = false;
+  return middleEast;
+}
+
+std::unique_ptr<std::vector<TSeItemParentClass>>& ItemParents() {
+  static std::unique_ptr<std::vector<TSeItemParentClass>> registry;
+  return registry;
+}
+}  // namespace
+
+bool MenuMiddleEastLocale() { return MiddleEast(); }
+void SetMenuMiddleEastLocale(bool value) { MiddleEast() = value; }
+
+void RegisterItemParent(const std::string& name, std::function<bool(const TComponent*)> isA,
+                        std::function<void(TComponent*, TSeCustomItem*)> addItem,
+                        std::function<std::string()> getItemClass) {
+  auto& registry = ItemParents();
+  if (!registry) registry = std::make_unique<std::vector<TSeItemParentClass>>();
+  for (TSeItemParentClass& record : *registry)
+    if (record.name == name) {
+      record.addItem = std::move(addItem);
+      record.getItemClass = std::move(getItemClass);
+      ++record.count;
+      return;
+    }
+  registry->push_back({name, std::move(isA), std::move(addItem), std::move(getItemClass), 1});
+}
+
+void UnregisterItemParent(const std::string& name) {
+  auto& registry = ItemParents();
+  if (!registry) return;
+  for (auto it = registry->begin(); it != registry->end(); ++it)
+    if (it->name == name) {
+      if (--it->count <= 0) registry->erase(it);
+      break;
+    }
+  if (registry->empty()) registry.reset();
+}
+
+const TSeItemParentClass* FindItemParent(const TComponent* component) {
+  const auto& registry = ItemParents();
+  if (!registry || !component) return nullptr;
+  for (auto it = registry->rbegin(); it != registry->rend(); ++it)
+    if (it->isA && it->isA(component)) return &*it;
+  return nullptr;
+}
+
+int ItemParentCount() { return ItemParents() ? static_cast<int>(ItemParents()->size()) : 0; }
 
 namespace {
 
@@ -375,32 +427,82 @@ TSeCustomItem* TSeCustomItem::FindAccelItem(QChar ch) const {
   return nullptr;
 }
 
-TSeCustomItem* TSeCustomItem::FindItemByShortCut(TShortCut shortcut) {
-  if (shortcut == 0) return nullptr;
-  if (shortcut_ == shortcut) return this;
+TSeCustomItem* TSeCustomItem::FindItem(std::uint64_t value, TFindItemKind kind) {
+  switch (kind) {
+    case fkShortCut:
+      if (value != 0 && shortcut_ == value) return this;
+      break;
+    case fkClickCode:
+      // Only an action's handler has a code to be found by.
+      if (OnClick && value != 0 && value != UINT64_MAX && EventCode(OnClick) == value) return this;
+      break;
+  }
   for (auto& child : items_)
-    if (TSeCustomItem* found = child->FindItemByShortCut(shortcut)) return found;
+    if (TSeCustomItem* found = child->FindItem(value, kind)) return found;
   return nullptr;
 }
 
 bool TSeCustomItem::IsShortCut(int key, TShiftState shift) {
   const TShortCut shortcut = ::ShortCut(key, shift);
   if (shortcut == 0) return false;
+  // The chain of `item` below this item, from the top.
+  auto chainOf = [this](TSeCustomItem* item) {
+    std::vector<TSeCustomItem*> chain;
+    for (TSeCustomItem* i = item; i && i != this; i = i->parent_) chain.insert(chain.begin(), i);
+    return chain;
+  };
   TSeCustomItem* found = FindItemByShortCut(shortcut);
   if (!found) return false;
-  // The chain from the top: every level must be enabled for the item to
-  // be clicked (each level sees OnBeforeDropDown as its menu would open).
-  std::vector<TSeCustomItem*> chain;
-  for (TSeCustomItem* i = found; i && i != this; i = i->parent_) chain.insert(chain.begin(), i);
-  for (TSeCustomItem* level : chain) {
+  std::vector<TSeCustomItem*> chain = chainOf(found);
+  // Every level must be enabled for the item to be clicked; each level
+  // above it sees OnBeforeDropDown as its menu would open. A handler may
+  // rebuild the menu below it: when the found item has gone or carries
+  // another shortcut, the search runs again and the walk goes on from the
+  // same depth in the new chain, as long as that still hangs below the
+  // level just passed. The depth only grows, so the walk ends.
+  for (std::size_t depth = 0; depth < chain.size(); ++depth) {
+    TSeCustomItem* level = chain[depth];
     if (!level->Enabled()) return true;
+    const std::weak_ptr<int> foundAlive = found->alive_;
     if (level != found) {
       if (level->OnBeforeDropDown) CallGuarded(level, [&] { level->OnBeforeDropDown(level); });
-      continue;
+    } else {
+      CallGuarded(level, [&] { level->Click(); });
     }
-    if (level->Count() == 0 && !level->IsSeparator()) CallGuarded(level, [&] { level->DoClick(); });
+    if (!foundAlive.expired() && found->ShortCut() == shortcut) continue;
+    // Moved.
+    const std::weak_ptr<int> levelAlive = level->alive_;
+    found = FindItemByShortCut(shortcut);
+    if (!found) return false;
+    const std::vector<TSeCustomItem*> next = chainOf(found);
+    if (levelAlive.expired() || depth + 1 >= next.size() || next[depth] != level) return true;
+    chain = next;
   }
   return true;
+}
+
+void TSeCustomItem::SetBiDiModeAll(int value) {
+  bidi_mode_ = value;
+  for (auto& child : items_) child->bidi_mode_ = value;
+}
+
+bool TSeCustomItem::UseRightToLeftReading() const {
+  return se::MenuMiddleEastLocale() && bidi_mode_ != bdLeftToRight;
+}
+
+bool TSeCustomItem::UseRightToLeftAlignment() const {
+  return se::MenuMiddleEastLocale() && bidi_mode_ == bdRightToLeft;
+}
+
+unsigned TSeCustomItem::DrawTextBiDiModeFlags(unsigned flags) const {
+  if (UseRightToLeftAlignment()) {
+    if (flags & DT_RIGHT)
+      flags &= ~DT_RIGHT;
+    else if (!(flags & DT_CENTER))
+      flags |= DT_RIGHT;
+  }
+  if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+  return flags;
 }
 
 TSePopupWindow* TSeCustomItem::CreatePopupWindow(TComponent* owner, TSeItemView* parentView) {
@@ -460,7 +562,7 @@ void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& r
         Sunken(canvas, rect);
     }
     TRect r = rect;
-    const unsigned flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    const unsigned flags = DrawTextBiDiModeFlags(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (!enabled_) {
       DrawEmbossed(canvas, caption_, r, flags, true);
     } else {
@@ -509,7 +611,7 @@ void TSeCustomItem::PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& r
     }
   }
   TRect text = Rect(rect.Left + area + 4, rect.Top, rect.Right, rect.Bottom);
-  const unsigned flags = DT_VCENTER | DT_SINGLELINE;
+  const unsigned flags = DrawTextBiDiModeFlags(DT_VCENTER | DT_SINGLELINE);
   canvas.Brush().SetStyle(bsClear);
   if (!enabled_) {
     DrawEmbossed(canvas, caption_, text, flags, !selected);
@@ -579,6 +681,16 @@ bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& ex
   std::weak_ptr<int> alive = alive_;
   if (OnBeforeDropDown) OnBeforeDropDown(this);
   if (alive.expired()) return false;
+  // The entries show their actions as they are now (an update may hide
+  // every one of them).
+  for (int i = 0; i < Count(); ++i) {
+    TSeCustomItem* child = Items(i);
+    CallGuarded(child, [child] { child->InitiateAction(); });
+    if (alive.expired()) return false;
+  }
+  any = false;
+  for (auto& child : items_) any = any || child->Visible();
+  if (!any) return false;
   std::unique_ptr<TSePopupWindow> window(CreatePopupWindow(nullptr, parentView));
   if (!window) return false;
   window->PlaceAt(x, y, excludeRect, parentView);
@@ -892,10 +1004,22 @@ bool TSeItemView::TrackLoop(const std::function<void()>& start) {
   captured_ = QWidget::mouseGrabber();
   qApp->installEventFilter(this);
   se::Running().push_back(this);
+  // A quit closes the menus, so that it reaches the loops below them.
+  const int quitHook = TApplication::AddTerminateHook([] { se::CancelAllMenus(); });
+  // Another window that takes the mouse ends the menus, even when no
+  // event comes to show it.
+  QTimer grabWatch;
+  grabWatch.setInterval(50);
+  QObject::connect(&grabWatch, &QTimer::timeout, this, [this] {
+    if (se::InnermostMenu() == this && !IsTrackingNow()) se::CancelAllMenus();
+  });
+  grabWatch.start();
   QEventLoop loop;
   loop_ = &loop;
   if (start && IsTrackingNow()) start();
   if (self && IsTrackingNow()) loop.exec();
+  TApplication::RemoveTerminateHook(quitHook);
+  grabWatch.stop();
   if (!self) {
     // Freed while it ran (its owner went from a handler): the mouse is
     // still let go, or no other window would get it again.
@@ -1078,6 +1202,12 @@ bool TSeItemView::eventFilter(QObject* watched, QEvent* event) {
   if (!tracking_) return false;
   // Nested levels each have a filter; only the innermost running one acts.
   if (child_view_ && child_view_->tracking_) return false;
+  if (!IsTrackingNow()) {
+    // Another window took the mouse: the menus close, and the event is
+    // that window's.
+    se::CancelAllMenus();
+    return false;
+  }
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* ke = static_cast<QKeyEvent*>(event);

@@ -17,8 +17,10 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/Canvas.h"
@@ -35,6 +37,7 @@ class TSeCustomItemActionLink;
 class TSeItemView;
 class TSePopupMenuOptions;
 class TSePopupWindow;
+class TSePropertyFiler;
 
 // Raised when an item that already has a parent is inserted again.
 class ETbItemError : public Exception {
@@ -81,8 +84,9 @@ class TSeCustomItem : public TComponent {
   int Count() const { return static_cast<int>(items_.size()); }
   TSeCustomItem* Items(int index) const;
   TSeCustomItem* Parent() const { return parent_; }
+  // On a root item: the menu bar or popup menu that owns it.
   TComponent* ParentComponent() const { return parent_component_; }
-  void SetParentComponent(TComponent* value) { parent_component_ = value; }
+  void SetRootOwner(TComponent* value) { parent_component_ = value; }
   // The item joins as the last child and is owned by this item from now
   // on; raises ETbItemError when it has a parent already.
   void Add(TSeCustomItem* item) { Insert(Count(), item); }
@@ -132,11 +136,42 @@ class TSeCustomItem : public TComponent {
   // The first child (hidden and disabled ones too) whose caption has "&"
   // before this letter, ignoring case.
   TSeCustomItem* FindAccelItem(QChar ch) const;
-  // Depth-first, the item itself before its children.
-  TSeCustomItem* FindItemByShortCut(TShortCut shortcut);
-  // Clicks the item with this key's shortcut through its chain of parents;
-  // true when an item with the shortcut was found, clicked or not.
+  // Depth-first, the item itself before its children: kind fkClickCode
+  // finds the first item whose OnClick is the action handler with that
+  // code (TActionExecuteHandler; a handler of the item's own has none),
+  // fkShortCut the first item with that shortcut.
+  enum TFindItemKind { fkClickCode = 1, fkShortCut = 2 };
+  TSeCustomItem* FindItem(std::uint64_t value, TFindItemKind kind);
+  TSeCustomItem* FindItemByShortCut(TShortCut shortcut) { return FindItem(shortcut, fkShortCut); }
+  // Clicks the item with this key's shortcut through its chain of parents
+  // (the click runs once the key's handling is over); true when an item
+  // with the shortcut was found, clicked or not.
   bool IsShortCut(int key, TShiftState shift);
+
+  // ---- Right-to-left text (TBiDiMode values of se_skinobject.h).
+  int BiDiMode() const { return bidi_mode_; }
+  // The item and its direct children.
+  void SetBiDiModeAll(int value);
+  bool UseRightToLeftReading() const;
+  bool UseRightToLeftAlignment() const;
+  // DrawText flags turned for right-to-left text when it applies.
+  unsigned DrawTextBiDiModeFlags(unsigned flags) const;
+
+  // ---- Streaming as child components of a form.
+  // Each child in order.
+  void GetChildren(const std::function<void(TComponent*)>& proc) const;
+  bool HasParent() const { return true; }
+  // The parent item; for a top-level item, the bar or popup menu.
+  TComponent* GetParentComponent() const;
+  // Leaves the current parent, then joins `value`: an item as its last
+  // child, another component through the item-parent registry (a menu
+  // bar or popup menu adds it to its root); detached when none takes it.
+  void SetParentComponent(TComponent* value);
+  // The published properties, through the skin library's property filer;
+  // those the action supplies are not written.
+  virtual void DefineProperties(TSePropertyFiler& filer);
+  // The class name a component image names the item by.
+  virtual std::string ClassName() const { return "TSeCustomItem"; }
 
   // ---- Overridable look.
   // The window that shows this item's children.
@@ -194,6 +229,7 @@ class TSeCustomItem : public TComponent {
   bool paint_locked_ = false;
   bool foreground_popup_ = false;
   bool toolbar_style_ = false;
+  int bidi_mode_ = 0;
   bool scrolled_ = false;
   int scroll_offset_ = 0;
   int scroll_count_ = 0;
@@ -315,5 +351,42 @@ QPoint& LastMenuMousePos();
 TSeItemView* InnermostMenu();
 // Closes every open menu (a click outside would).
 void CancelAllMenus();
+
+// Whether right-to-left text applies (the Middle-East locales). The
+// program reads no system locale, so it is false unless set.
+bool MenuMiddleEastLocale();
+void SetMenuMiddleEastLocale(bool value);
+
+// ---- The item-parent registry: the component classes that take top-level
+// items read from a form (menu bars and popup menus). A class is
+// registered once per living instance.
+struct TSeItemParentClass {
+  // Which class: its own test of a component, and its name.
+  std::string name;
+  std::function<bool(const TComponent*)> isA;
+  // Adds a read item to the component's root.
+  std::function<void(TComponent* parent, TSeCustomItem* item)> addItem;
+  // The item class its items are made of.
+  std::function<std::string()> getItemClass;
+  int count = 0;
+};
+void RegisterItemParent(const std::string& name, std::function<bool(const TComponent*)> isA,
+                        std::function<void(TComponent*, TSeCustomItem*)> addItem,
+                        std::function<std::string()> getItemClass);
+void UnregisterItemParent(const std::string& name);
+// The record whose class `component` belongs to (the last registered
+// first), else null.
+const TSeItemParentClass* FindItemParent(const TComponent* component);
+// How many classes are registered now (the registry is gone at 0).
+int ItemParentCount();
+
+template <class T>
+void RegisterItemParentClass(const std::string& name,
+                             std::function<void(TComponent*, TSeCustomItem*)> addItem,
+                             std::function<std::string()> getItemClass) {
+  RegisterItemParent(
+      name, [](const TComponent* c) { return dynamic_cast<const T*>(c) != nullptr; }, std::move(addItem),
+      std::move(getItemClass));
+}
 
 }  // namespace se

@@ -138,9 +138,19 @@ void TSePopupWindow::Setup(TSeCustomItem* item, TSeItemView* parentView) {
   view_->SetOwnerControl(this);
   popup_form_ = CreatePopupForm();
   popup_form_->SetStayOnTop(true);
-  if (TSePopupMenuOptions* options = item->PopupOptions()) {
+  TSePopupMenuOptions* options = item->PopupOptions();
+  if (options) {
     popup_form_->Blending()->Assign(*options->Blending());
     popup_form_->Shadow()->Assign(*options->Shadow());
+  }
+  // A menu entered from a bar or a popup menu opens only its first popup
+  // with the animation (those set AnimateOnce); a tree without it, such as
+  // a frame's system menu, animates every popup.
+  const bool once = item->AnimateOnce();
+  if (options && (!once || item->AnimatePending())) popup_form_->Animation()->Assign(*options->Animation());
+  if (!once || (item->AnimatePending() && options)) {
+    TSeCustomItem* top = item->Parent() ? item->Parent() : item;
+    top->SetAnimatePending(false);
   }
   // Shown without taking the focus, above everything, never managed.
   setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -190,8 +200,14 @@ void TSePopupWindow::ShowPopup() {
 
 TSeCustomPopupMenu::TSeCustomPopupMenu(TComponent* owner)
     : TPopupMenu(owner), options_(std::make_unique<TSePopupMenuOptions>()) {
+  se::RegisterItemParentClass<TSeCustomPopupMenu>(
+      "TSeCustomPopupMenu",
+      [](TComponent* menu, TSeCustomItem* item) {
+        static_cast<TSeCustomPopupMenu*>(menu)->Items()->Add(item);
+      },
+      [] { return std::string("TSeCustomItem"); });
   items_.reset(CreateRootItem());
-  items_->SetParentComponent(this);
+  items_->SetRootOwner(this);
   items_->SetPopupOptions(options_.get());
 }
 
@@ -201,13 +217,25 @@ TSeCustomPopupMenu::~TSeCustomPopupMenu() {
     ActiveSlot() = nullptr;
   }
   items_->SetPopupOptions(nullptr);
+  se::UnregisterItemParent("TSeCustomPopupMenu");
+}
+
+void TSeCustomPopupMenu::Loaded() {
+  TPopupMenu::Loaded();
+  items_->SetBiDiModeAll(bidi_mode_);
+}
+
+void TSeCustomPopupMenu::GetChildren(const std::function<void(TComponent*)>& proc) const {
+  if (TMenuItem* own = TPopupMenu::Items())
+    for (int i = 0; i < own->Count(); ++i) proc(own->Items(i));
+  items_->GetChildren(proc);
 }
 
 TSeCustomItem* TSeCustomPopupMenu::CreateRootItem() { return new TSeCustomItem(nullptr); }
 
 void TSeCustomPopupMenu::ReplaceRootItem(TSeCustomItem* item) {
   items_.reset(item);
-  items_->SetParentComponent(this);
+  items_->SetRootOwner(this);
   items_->SetPopupOptions(options_.get());
 }
 

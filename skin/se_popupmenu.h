@@ -5,7 +5,9 @@
 // view TSePopupView; and TSeCustomPopupMenu, the popup menu component whose
 // Popup runs the menu loop over its item tree.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -61,6 +63,8 @@ class TSePopupWindow : public TCustomForm {
 
  protected:
   virtual TSePopupForm* CreatePopupForm();
+  // Makes the view and the frame; the frame takes the menu's blending,
+  // shadow and (for the popups that open with it) animation.
   void Setup(TSeCustomItem* item, TSeItemView* parentView);
 
  private:
@@ -78,6 +82,13 @@ class TSeCustomPopupMenu : public TPopupMenu {
   void SetPopupMenuOptions(const TSePopupMenuOptions& value);
   TImageList* Images() const { return items_->Images(); }
   void SetImages(TImageList* value) { items_->SetImages(value); }
+  // TBiDiMode (se_skinobject.h); the items take it when the menu is loaded.
+  int BiDiMode() const { return bidi_mode_; }
+  void SetBiDiMode(int value) { bidi_mode_ = value; }
+  // The item class the menu's items are made of.
+  virtual std::string GetItemClass() const { return "TSeCustomItem"; }
+  // For a form: the menu's own items, then the root's children.
+  void GetChildren(const std::function<void(TComponent*)>& proc) const;
 
   // Shows the menu at the screen point and returns when it has closed; the
   // chosen item's click runs after that.
@@ -86,6 +97,7 @@ class TSeCustomPopupMenu : public TPopupMenu {
   virtual void ClosePopup();
 
  protected:
+  void Loaded() override;
   virtual TSeCustomItem* CreateRootItem();
   // A derived menu's own root item class: the constructor cannot reach
   // CreateRootItem's override. Takes ownership.
@@ -95,6 +107,7 @@ class TSeCustomPopupMenu : public TPopupMenu {
   std::unique_ptr<TSeCustomItem> items_;
   std::unique_ptr<TSePopupMenuOptions> options_;
   bool running_ = false;
+  int bidi_mode_ = 0;
 };
 
 namespace se {

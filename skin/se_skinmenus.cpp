@@ -11,6 +11,7 @@
 #include "skin/se_drawing.h"
 #include "skin/se_engine.h"
 #include "skin/se_form.h"
+#include "skin/se_menus_stream.h"
 #include "skin/se_skinobject.h"
 
 namespace {
@@ -64,6 +65,14 @@ void PaintCheckMark(TCanvas& canvas, const TRect& area, TColor color) {
 // ---- TSeSkinItem ----------------------------------------------------------
 
 TSeSkinItem::TSeSkinItem(TComponent* owner) : TSeCustomItem(owner) {}
+
+namespace {
+// Skinned items read from a form are made by their class name.
+[[maybe_unused]] const bool kSkinItemClassKnown = [] {
+  se::RegisterItemClass("TSeSkinItem", [] { return new TSeSkinItem(nullptr); });
+  return true;
+}();
+}  // namespace
 
 void TSeSkinItem::SetSkinEngine(TSeSkinEngine* engine) {
   if (engine != engine_) {
@@ -314,7 +323,13 @@ void TSeSkinPopupWindow::Notification(TComponent* component, TOperation operatio
 TSeSkinMenuBar::TSeSkinMenuBar(TComponent* owner)
     : TSeCustomMenuBar(owner), binding_(Create<TSeSkinBinding>(this, "MenuBar")) {
   binding_->OnBind = [this] { Bound(); };
+  se::RegisterItemParentClass<TSeSkinMenuBar>(
+      "TSeSkinMenuBar",
+      [](TComponent* bar, TSeCustomItem* item) { static_cast<TSeSkinMenuBar*>(bar)->Items()->Add(item); },
+      [] { return std::string("TSeSkinItem"); });
 }
+
+TSeSkinMenuBar::~TSeSkinMenuBar() { se::UnregisterItemParent("TSeSkinMenuBar"); }
 
 void TSeSkinMenuBar::SetSkinEngine(TSeSkinEngine* engine) {
   se::SetItemsSkinEngine(Items(), engine);
@@ -383,7 +398,13 @@ void TSeSkinMenuBar::PaintBackground() {
 
 TSeSkinPopupMenu::TSeSkinPopupMenu(TComponent* owner) : TSeCustomPopupMenu(owner) {
   ReplaceRootItem(new TSeSkinItem(nullptr));
+  se::RegisterItemParentClass<TSeSkinPopupMenu>(
+      "TSeSkinPopupMenu",
+      [](TComponent* menu, TSeCustomItem* item) { static_cast<TSeSkinPopupMenu*>(menu)->Items()->Add(item); },
+      [] { return std::string("TSeSkinItem"); });
 }
+
+TSeSkinPopupMenu::~TSeSkinPopupMenu() { se::UnregisterItemParent("TSeSkinPopupMenu"); }
 
 void TSeSkinPopupMenu::SetSkinEngine(TSeSkinEngine* engine) {
   if (engine != engine_) {

@@ -39,6 +39,7 @@ class TSeSkinItem : public TSeCustomItem {
   TSeSkinObject* PopupItemObject() const;
   TSeSkinObject* SeparatorObject() const;
 
+  std::string ClassName() const override { return "TSeSkinItem"; }
   TSePopupWindow* CreatePopupWindow(TComponent* owner, TSeItemView* parentView) override;
   void MeasureItem(TCanvas& canvas, TSeItemView& view, int& width, int& height) override;
   void PaintItem(TCanvas& canvas, TSeItemView& view, const TRect& rect, bool selected, bool hover) override;
@@ -94,6 +95,8 @@ class TSeSkinPopupWindow : public TSePopupWindow {
 class TSeSkinMenuBar : public TSeCustomMenuBar {
  public:
   explicit TSeSkinMenuBar(TComponent* owner = nullptr);
+  ~TSeSkinMenuBar() override;
+  std::string GetItemClass() const override { return "TSeSkinItem"; }
 
   TSeSkinEngine* SkinEngine() const { return binding_->SkinEngine(); }
   void SetSkinEngine(TSeSkinEngine* engine);
@@ -121,6 +124,8 @@ class TSeSkinMenuBar : public TSeCustomMenuBar {
 class TSeSkinPopupMenu : public TSeCustomPopupMenu {
  public:
   explicit TSeSkinPopupMenu(TComponent* owner = nullptr);
+  ~TSeSkinPopupMenu() override;
+  std::string GetItemClass() const override { return "TSeSkinItem"; }
 
   TSeSkinEngine* SkinEngine() const { return engine_; }
   void SetSkinEngine(TSeSkinEngine* engine);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -14,6 +15,11 @@ namespace {
 
 // The application object in force; one per program, set by the constructor.
 TApplication* current_application = nullptr;
+
+std::vector<std::pair<int, std::function<void()>>>& TerminateHooks() {
+  static std::vector<std::pair<int, std::function<void()>>> hooks;
+  return hooks;
+}
 
 std::unique_ptr<TApplication>& DefaultApplication() {
   static std::unique_ptr<TApplication> application;
@@ -69,7 +75,22 @@ void TApplication::ProcessMessages() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  // A hook may remove itself (or another) while it runs.
+  const auto hooks = TerminateHooks();
+  for (const auto& [id, hook] : hooks) hook();
   for (QEventLoop* loop : loops_) loop->quit();
+}
+
+int TApplication::AddTerminateHook(std::function<void()> hook) {
+  static int next = 0;
+  TerminateHooks().emplace_back(++next, std::move(hook));
+  return next;
+}
+
+void TApplication::RemoveTerminateHook(int id) {
+  auto& hooks = TerminateHooks();
+  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }),
+              hooks.end());
 }
 
 void TApplication::Minimize() {

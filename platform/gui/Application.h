@@ -44,6 +44,11 @@ class TApplication : public TComponent {
   // Handles the events waiting now, then returns.
   void ProcessMessages();
   void Terminate();
+  // Work Terminate does first, for loops of others nested in the message
+  // loop (a menu's): they end, so the quit reaches the loops below them.
+  // Returns an id for RemoveTerminateHook.
+  static int AddTerminateHook(std::function<void()> hook);
+  static void RemoveTerminateHook(int id);
   // Runs `loop` (a modal form's) until it quits; Terminate quits it too.
   void RunLoop(QEventLoop& loop);
   bool Terminated() const { return terminated_; }

@@ -195,16 +195,21 @@ TEST(SkinActions, AChosenItemRunsItsActionUnlessItHasAHandlerOfItsOwn) {
 TEST(SkinActions, TheActionsShortcutChoosesTheItem) {
   Scene s;
   TestItem* item = s.Item();
+  // The click runs once the key's handling is over.
   EXPECT_TRUE(s.root->IsShortCut('B', ssCtrl));
+  EXPECT_TRUE(s.ranFor.empty());
+  QCoreApplication::processEvents();
   EXPECT_EQ(s.ranFor, std::vector<TComponent*>{item});
   // A new shortcut of the action is the item's at once.
   s.action->SetShortCut(ShortCut('W', ssCtrl | ssShift));
   EXPECT_FALSE(s.root->IsShortCut('B', ssCtrl));
   EXPECT_TRUE(s.root->IsShortCut('W', ssCtrl | ssShift));
+  QCoreApplication::processEvents();
   EXPECT_EQ(s.ranFor.size(), 2u);
   // Disabled through its action, the item is found but not run.
   s.action->SetEnabled(false);
   EXPECT_TRUE(s.root->IsShortCut('W', ssCtrl | ssShift));
+  QCoreApplication::processEvents();
   EXPECT_EQ(s.ranFor.size(), 2u);
 }
 
