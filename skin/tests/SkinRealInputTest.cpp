@@ -1,10 +1,11 @@
 // Skinned controls driven by real X input on an X server of their own
 // (Xvfb): a click outside open menus closes them and presses what it
 // landed on, in one click; a click on the open menu's bar item leaves the
-// menu as it is; a skinned list's item dragged with the mouse reaches the
-// control it is dropped on, as a drag or as a docking drag, from a single
-// or a multi-select list. The tests run in a child of this program under
-// Xvfb.
+// menu as it is; a shortcut key chooses its item once; a quit while a
+// menu is open closes it and ends the program's loop; a skinned list's
+// item dragged with the mouse reaches the control it is dropped on, as a
+// drag or as a docking drag, from a single or a multi-select list. The
+// tests run in a child of this program under Xvfb.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/XvfbChild.h"
@@ -313,6 +317,49 @@ TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheB
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(se::InnermostMenu(), nullptr);
   EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
+}
+
+TEST_F(SkinRealInput, AShortcutKeyChoosesItsItemOnce) {
+  TSeSkinMenuBar* bar = AddBar();
+  bar->Items()->Items(0)->Items(0)->SetShortCut(ShortCut('N', ssCtrl | ssShift));
+  Show();
+  realinput::XDo xdo;
+  // A click on the form's empty part gives it the keyboard, with a window
+  // manager or without one.
+  xdo.Start(ClickAt(form_->mapToGlobal(QPoint(60, 160)))
+            << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("30")
+            << QStringLiteral("ctrl+shift+n"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen_.isEmpty(); }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  QTest::qWait(200);
+  EXPECT_EQ(chosen_.join(",").toStdString(), "New");
+  EXPECT_EQ(se::InnermostMenu(), nullptr);
+}
+
+TEST_F(SkinRealInput, AQuitWhileABarMenuIsOpenClosesItAndTheProgramsLoopEnds) {
+  TSeSkinMenuBar* bar = AddBar();
+  Show();
+  TApplication app;
+  realinput::XDo xdo;
+  QString openAtQuit;
+  When(PopupOnScreen, [&] {
+    openAtQuit = Chain();
+    app.Terminate();
+  });
+  xdo.Start(ClickAt(BarItem(bar, 0)));
+  QEventLoop loop;
+  // Should the menu never open, the loop still ends.
+  QTimer::singleShot(15000, &loop, [&] { app.Terminate(); });
+  QElapsedTimer running;
+  running.start();
+  app.RunLoop(loop);
+  EXPECT_LT(running.elapsed(), 15000) << "the quit waited for the menu";
+  EXPECT_TRUE(xdo.Finish());
+  EXPECT_EQ(openAtQuit.toStdString(), "File>New");
+  EXPECT_EQ(se::InnermostMenu(), nullptr);
+  EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
+  // Nothing of the menu still holds the mouse.
+  ExpectTheButtonStillTakesClicks(xdo);
 }
 
 namespace {
