@@ -2,7 +2,8 @@
 
 #include <QChildEvent>
 #include <QCursor>
-#include <QRubberBand>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "platform/gui/Painters.h"
@@ -14,18 +15,23 @@ constexpr int VK_CONTROL = 0x11;
 
 TSeBandId IdOf(const TControl* control) { return reinterpret_cast<TSeBandId>(control); }
 
-// Every bar alive, for a floating band looking for one to go back into.
-std::vector<TSeCustomControlBar*>& AllBars() {
-  static std::vector<TSeCustomControlBar*> bars;
-  return bars;
+// A docking drag of a band's control ended over no dock site: the control
+// floats where the outline was (its floating window moves there).
+void FloatBand(TSeCustomControlBar* home, TControl* control, const TRect& insets, const TRect& frame) {
+  if (!control) return;
+  if (auto* floating = dynamic_cast<TSeFloatingBand*>(control->parentWidget())) {
+    floating->move(frame.Left, frame.Top);
+    return;
+  }
+  if (home && control->Parent() == home) new TSeFloatingBand(home, control, insets, frame);
 }
 
 }  // namespace
 
-TSeCustomControlBar::~TSeCustomControlBar() { std::erase(AllBars(), this); }
+TSeCustomControlBar::~TSeCustomControlBar() = default;
 
-TSeCustomControlBar::TSeCustomControlBar(TComponent* owner) : TSeCustomControl(owner) {
-  AllBars().push_back(this);
+TSeCustomControlBar::TSeCustomControlBar(TComponent* owner) : TSeCustomControl(owner), TDragClient(this) {
+  SetDockSite(true);
   SetTabStop(false);
   SetBounds(Left(), Top(), 100, 50);
   bands_.BandInfo = [this](TSeBandId id, TRect& insets, int& preferred, int& rows) {
@@ -124,63 +130,77 @@ void TSeCustomControlBar::DoBandInfo(TControl* control, TRect& insets, int& pref
   if (OnBandInfo) OnBandInfo(this, control, insets, preferredSize, rowCount);
 }
 
-// The bar keeps the mouse while the button is held (the window system's
-// grab of a press), so the drag out needs no capture of its own.
+// The drag out is the control's docking drag: it takes the mouse and the
+// keys from the bar until the release (or Esc).
 bool TSeCustomControlBar::DragControl(TControl* control, int x, int y, bool) {
   bool drag = true;
   if (OnBandDrag && control) OnBandDrag(this, control, drag);
-  if (drag && control) BeginDockDrag(control, x, y);
-  return drag;
-}
-
-TRect TSeCustomControlBar::DockFrame(int x, int y) const {
-  const QPoint topLeft = mapToGlobal(QPoint(x + bands_.GrabOffset.X, y + bands_.GrabOffset.Y));
-  return Bounds(topLeft.x(), topLeft.y(), dock_dragged_->Width() + dock_insets_.Left + dock_insets_.Right,
-                dock_dragged_->Height() + dock_insets_.Top + dock_insets_.Bottom);
-}
-
-void TSeCustomControlBar::BeginDockDrag(TControl* control, int x, int y) {
+  if (!drag || !control) return drag;
   const TSeControlBarBand* band = bands_.FindBand(IdOf(control));
-  dock_insets_ = band ? band->Insets : Rect(GetGrabberSize(), 2, 2, 2);
+  const TRect insets = band ? band->Insets : Rect(GetGrabberSize(), 2, 2, 2);
   // A band not being dragged yet (a double click) is held where it lies.
   if (band && bands_.DraggedControl != band->Control) bands_.GrabOffset = Point(band->X - x, band->Y - y);
+  const QPoint from = mapToGlobal(QPoint(x, y));
+  QPointer<TSeCustomControlBar> self(this);
+  QPointer<TControl> dragged(control);
+  const bool started = BeginDockDrag(
+      control, {DockFrame(control, insets, x, y), Point(from.x(), from.y()),
+                [self, dragged, insets](const TRect& frame) { FloatBand(self, dragged, insets, frame); }});
+  if (!self || !started) return false;
   bands_.DraggedControl = 0;
   dock_dragged_ = control;
-  dock_frame_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
-  const TRect frame = DockFrame(x, y);
-  dock_frame_->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
-  dock_frame_->show();
+  ReleaseCapture();
+  return true;
 }
 
-void TSeCustomControlBar::MoveDockDrag(int x, int y) {
-  if (auto_drag_ && auto_dock_ && rect().contains(x, y)) {
-    // Back over the bar: the drag goes on as a band drag.
-    TControl* control = dock_dragged_;
-    EndDockDrag();
-    bands_.DraggedControl = IdOf(control);
-    bands_.DragTo(Children(), x, y);
-    AdjustBands(control);
-    return;
-  }
-  const TRect frame = DockFrame(x, y);
-  dock_frame_->setGeometry(frame.Left, frame.Top, frame.Width(), frame.Height());
+TControl* TSeCustomControlBar::DockDraggedControl() const {
+  const TDragDockObject* drag = DockDragObject();
+  return drag && dock_dragged_ && drag->Control() == dock_dragged_ ? dock_dragged_.data() : nullptr;
 }
 
-void TSeCustomControlBar::EndDockDrag() {
-  dock_dragged_ = nullptr;
-  dock_frame_.reset();
+TRect TSeCustomControlBar::DockFrame(TControl* control, const TRect& insets, int x, int y) const {
+  const QPoint topLeft = mapToGlobal(QPoint(x + bands_.GrabOffset.X, y + bands_.GrabOffset.Y));
+  return Bounds(topLeft.x(), topLeft.y(), control->Width() + insets.Left + insets.Right,
+                control->Height() + insets.Top + insets.Bottom);
 }
 
-void TSeCustomControlBar::FloatDockDragged() {
-  const QRect g = dock_frame_->geometry();
-  TControl* control = dock_dragged_;
-  EndDockDrag();
-  if (!control || control->Parent() != this) return;
-  new TSeFloatingBand(this, control, dock_insets_, Bounds(g.x(), g.y(), g.width(), g.height()));
+// While a band is dragged the bar takes the keys, so Ctrl reaches it
+// wherever the focus is, and after a docking drag came back as a band drag
+// the mouse too: the press that began it went to another window or control.
+void TSeCustomControlBar::Capture(bool mouse) {
+  grabKeyboard();
+  if (mouse) grabMouse();
+}
+
+void TSeCustomControlBar::ReleaseCapture() {
+  if (QWidget::keyboardGrabber() == this) releaseKeyboard();
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void TSeCustomControlBar::DockOver(TDragDockObject& source, int x, int y, TDragState state, bool& accept) {
+  TDragClient::DockOver(source, x, y, state, accept);
+  if (!auto_drag_ || !accept || state != dsDragEnter || !auto_dock_ || Designing()) return;
+  QPointer<TSeCustomControlBar> self(this);
+  QPointer<TControl> control(source.Control());
+  source.EndDrag(true);
+  if (!self || !control || control->Parent() != this) return;
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  // The band drag goes on from a press on the control's corner.
+  bands_.DraggedControl = IdOf(control);
+  Capture(true);
+  const QPoint at(control->Left(), control->Top());
+  QCoreApplication::postEvent(
+      this, new QMouseEvent(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                            QGuiApplication::keyboardModifiers()));
+}
+
+void TSeCustomControlBar::DockDrop(TDragDockObject& source, int x, int y) {
+  DockControl(source.Control(), Point(source.DockRect().Left, source.DockRect().Top));
+  if (OnDockDrop) OnDockDrop(this, source, x, y);
 }
 
 bool TSeCustomControlBar::DockControl(TControl* control, const TPoint& screen) {
-  if (!auto_dock_ || !control || Designing()) return false;
+  if (!control || Designing()) return false;
   const TPoint p = ScreenToClient(screen);
   // Placed before it joins, so the layout finds its row by where it lies.
   const TRect insets = Rect(GetGrabberSize(), 2, 2, 2);
@@ -189,14 +209,6 @@ bool TSeCustomControlBar::DockControl(TControl* control, const TPoint& screen) {
   StickControls();
   Invalidate();
   return true;
-}
-
-TSeCustomControlBar* TSeCustomControlBar::DockingBarAt(const TPoint& screen) {
-  for (TSeCustomControlBar* bar : AllBars())
-    if (bar->auto_dock_ && !bar->Designing() && bar->isVisible() &&
-        bar->rect().contains(bar->mapFromGlobal(QPoint(screen.X, screen.Y))))
-      return bar;
-  return nullptr;
 }
 
 void TSeCustomControlBar::PaintBackgroundArea() {
@@ -241,13 +253,18 @@ void TSeCustomControlBar::PaintBackground() {
 void TSeCustomControlBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TSeCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft) return;
-  EndDockDrag();  // one whose release never came
+  // The band a docking drag came back into the bar as.
+  const TSeBandId held = bands_.DraggedControl;
   RebuildBands();
-  const TSeControlBarBand* band = bands_.FindBand(bands_.DraggedControl);
+  const TSeControlBarBand* band = bands_.FindBand(held);
   if (!band) band = BandAtPos(x, y);
-  if (!band) return;
+  if (!band) {
+    ReleaseCapture();
+    return;
+  }
   TControl* control = ControlOf(band->Control);
   if ((shift & ssDouble) && !Designing() && DragControl(control, x, y, false)) return;
+  if (!Designing()) Capture(false);
   bands_.DraggedControl = band->Control;
   if (bands_.LastAligned == band->Control)
     bands_.LastAligned = 0;
@@ -259,7 +276,6 @@ void TSeCustomControlBar::MouseDown(TMouseButton button, TShiftState shift, int 
 
 void TSeCustomControlBar::MouseMove(TShiftState shift, int x, int y) {
   TSeCustomControl::MouseMove(shift, x, y);
-  if (dock_dragged_) return MoveDockDrag(x, y);
   TControl* control = DraggedControl();
   if (!control) return;
   bands_.DragTo(Children(), x, y);
@@ -273,9 +289,7 @@ void TSeCustomControlBar::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TSeCustomControlBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (dock_dragged_ && button == mbLeft) {
-    FloatDockDragged();
-  } else if (bands_.DraggedControl) {
+  if (bands_.DraggedControl) {
     const TSeBandId dragged = bands_.DraggedControl;
     bands_.DraggedControl = 0;
     if (bands_.LastAligned == dragged)
@@ -283,6 +297,7 @@ void TSeCustomControlBar::MouseUp(TMouseButton button, TShiftState shift, int x,
     else
       StickControls();
   }
+  if (button == mbLeft) ReleaseCapture();
   TSeCustomControl::MouseUp(button, shift, x, y);
 }
 
@@ -328,24 +343,13 @@ void TSeFloatingBand::PaintBackground() {
 
 void TSeFloatingBand::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TSeCustomControl::MouseDown(button, shift, x, y);
-  if (button != mbLeft) return;
-  dragging_ = true;
-  grab_ = QPoint(x, y);
-}
-
-void TSeFloatingBand::MouseMove(TShiftState shift, int x, int y) {
-  TSeCustomControl::MouseMove(shift, x, y);
-  if (dragging_) move(mapToGlobal(QPoint(x, y)) - grab_);
-}
-
-void TSeFloatingBand::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  const bool dropped = dragging_ && button == mbLeft;
-  if (dropped) dragging_ = false;
-  const QPoint cursor = mapToGlobal(QPoint(x, y));
-  TSeCustomControl::MouseUp(button, shift, x, y);
-  if (!dropped || !control_) return;
-  if (TSeCustomControlBar* bar = TSeCustomControlBar::DockingBarAt(Point(cursor.x(), cursor.y())))
-    bar->DockControl(control_, Point(cursor.x() - grab_.x(), cursor.y() - grab_.y()));
+  if (button != mbLeft || !control_) return;
+  const QPoint corner = mapToGlobal(QPoint(0, 0));
+  const QPoint from = mapToGlobal(QPoint(x, y));
+  BeginDockDrag(control_, {Bounds(corner.x(), corner.y(), width(), height()), Point(from.x(), from.y()),
+                           [home = home_, control = control_, insets = insets_](const TRect& frame) {
+                             FloatBand(home, control, insets, frame);
+                           }});
 }
 
 bool TSeFloatingBand::event(QEvent* event) {

@@ -6,20 +6,21 @@
 // the window that feeds it the children, paints bands and takes the drags.
 //
 // A band dragged far outside the bar (or double-clicked, or Ctrl pressed
-// during its drag) leaves it: an outline follows the mouse, and on release
-// the control floats in a TSeFloatingBand where it was dropped. Brought
-// back over the bar before the release, the outline turns into a band drag
-// again. A floating band dragged by its grabber and released over a bar
-// with AutoDock goes into that bar as a band where it was dropped.
+// during its drag) leaves it as the control's docking drag (BeginDockDrag):
+// an outline follows the mouse, and released over no dock site the control
+// floats in a TSeFloatingBand where it was dropped; Esc leaves it in its
+// band. The bar is a dock site: a docking drag that comes over it with
+// AutoDrag and AutoDock (a band brought back, a floating band, a list box
+// with DragKind dkDock) puts the control in as a band at once and goes on
+// as a band drag; otherwise the control goes in where it is released.
 
 #include <QPointer>
 #include <functional>
-#include <memory>
 
+#include "platform/gui/DragControl.h"
 #include "skin/se_controlbar_layout.h"
 #include "skin/se_controls.h"
 
-class QRubberBand;
 class TSeFloatingBand;
 
 // The paint options of a band.
@@ -27,7 +28,7 @@ using TBandPaintOptions = unsigned;
 inline constexpr TBandPaintOptions bpoGrabber = 1;
 inline constexpr TBandPaintOptions bpoFrame = 2;
 
-class TSeCustomControlBar : public TSeCustomControl {
+class TSeCustomControlBar : public TSeCustomControl, public TDragClient {
  public:
   explicit TSeCustomControlBar(TComponent* owner = nullptr);
   ~TSeCustomControlBar() override;
@@ -64,12 +65,13 @@ class TSeCustomControlBar : public TSeCustomControl {
   TControl* DraggedControl() const;
   // The control being dragged out of the bar (its outline follows the
   // mouse), or null.
-  TControl* DockDraggedControl() const { return dock_dragged_; }
+  TControl* DockDraggedControl() const;
   // Takes `control` in as a band whose top-left corner lies at `screen`;
-  // false when the bar takes no controls (AutoDock off).
+  // false at design time.
   bool DockControl(TControl* control, const TPoint& screen);
-  // The bar with AutoDock showing at a screen point, or null.
-  static TSeCustomControlBar* DockingBarAt(const TPoint& screen);
+
+  void DockOver(TDragDockObject& source, int x, int y, TDragState state, bool& accept) override;
+  void DockDrop(TDragDockObject& source, int x, int y) override;
 
  protected:
   virtual void DoBandMove(TControl* control, TRect& rect);
@@ -94,11 +96,11 @@ class TSeCustomControlBar : public TSeCustomControl {
  private:
   friend class TSeFloatingBand;
   std::vector<TSeBandChild> Children() const;
-  void BeginDockDrag(TControl* control, int x, int y);
-  void MoveDockDrag(int x, int y);
-  void EndDockDrag();
-  void FloatDockDragged();
-  TRect DockFrame(int x, int y) const;
+  // The band's outline on the screen with the mouse at (x, y).
+  TRect DockFrame(TControl* control, const TRect& insets, int x, int y) const;
+  // The bar's hold on the mouse and keys while a band is dragged.
+  void Capture(bool mouse);
+  void ReleaseCapture();
   TControl* ControlOf(TSeBandId id) const;
   void Apply(const std::vector<TSeBandChild>& children);
   void FitHeight();
@@ -109,13 +111,12 @@ class TSeCustomControlBar : public TSeCustomControl {
   bool auto_dock_ = true;
   bool fitting_ = false;
   QPointer<TControl> dock_dragged_;
-  TRect dock_insets_;
-  std::unique_ptr<QRubberBand> dock_frame_;
 };
 
 // A control out of its bar: a frameless tool window of the bar's form that
-// holds the control inside a band's insets, the grabber at its left. It
-// goes away when its control leaves it.
+// holds the control inside a band's insets, the grabber at its left. A
+// press on it starts the control's docking drag; released over no dock
+// site the window moves there. It goes away when its control leaves it.
 class TSeFloatingBand : public TSeCustomControl {
  public:
   // Takes `control` in; `frame` is the band's rectangle on the screen.
@@ -125,14 +126,10 @@ class TSeFloatingBand : public TSeCustomControl {
  protected:
   void PaintBackground() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-  void MouseMove(TShiftState shift, int x, int y) override;
-  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool event(QEvent* event) override;
 
  private:
   QPointer<TSeCustomControlBar> home_;
   QPointer<TControl> control_;
   TRect insets_;
-  bool dragging_ = false;
-  QPoint grab_;  // the mouse's offset from the window's top-left corner
 };

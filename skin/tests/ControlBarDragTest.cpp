@@ -1,7 +1,8 @@
-// Dragging bands out of a control bar and back, with real mouse input: the
-// tests run in a child of this program under Xvfb and move the X server's
-// pointer with xdotool (XTest), so the bar sees the presses, the grab of a
-// held button and the release exactly as a user's mouse gives them.
+// Dragging bands out of a control bar and back, and docking controls into
+// it, with real mouse and key input: the tests run in a child of this
+// program under Xvfb and move the X server's pointer with xdotool (XTest),
+// so the bar sees the presses, the grabs of a held button and the release
+// exactly as a user's mouse gives them.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/XvfbChild.h"
 #include "skin/se_controlbar.h"
+#include "skin/se_listbox.h"
 #include "skin/se_speedbuttons.h"
 
 namespace {
@@ -51,6 +53,24 @@ struct RealMouse {
     MoveTo(p);
     Run({"click", "--repeat", "2", "--delay", "80", "1"});
   }
+  // Moves in steps from where the pointer is, the button held or not.
+  static void MoveInSteps(QPoint from, QPoint to) {
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) MoveTo(from + (to - from) * i / kSteps);
+  }
+  static void Key(const char* action, const char* key) { Run({action, key}); }
+};
+
+// What a control's docking drags did: "start end:bar start end:none".
+struct DockLog {
+  QStringList steps;
+  void Watch(TDragClient* client, TControl* bar) {
+    client->OnStartDock = [this](TControl*) { steps << "start"; };
+    client->OnEndDock = [this, bar](TControl*, TControl* target, int, int) {
+      steps << (target == bar ? "end:bar" : target ? "end:other" : "end:none");
+    };
+  }
+  std::string Text() const { return steps.join(' ').toStdString(); }
 };
 
 class ControlBarDragXvfb : public ::testing::Test {
@@ -77,6 +97,8 @@ class ControlBarDragXvfb : public ::testing::Test {
     return c;
   }
   QPoint OnBar(int x, int y) const { return bar->mapToGlobal(QPoint(x, y)); }
+  // The grabber of `control`'s band, on the screen.
+  QPoint GrabberOf(TControl* control) const { return OnBar(control->Left() - 6, control->Top() + 10); }
   // The right band's grabber, and where it lies on the screen.
   QPoint RightGrabber() const { return OnBar(130, 12); }
   QPoint RightBandCorner() const { return OnBar(right->Left() - 11, right->Top() - 2); }
@@ -192,19 +214,183 @@ TEST_F(ControlBarDragXvfb, ADoubleClickOnAGrabberFloatsTheBandWhereItLies) {
   EXPECT_EQ(floating->pos(), corner);
 }
 
-TEST_F(ControlBarDragXvfb, AFloatingBandDroppedOnABarWithoutAutoDockStaysOut) {
-  RealMouse::DoubleClick(RightGrabber());
+// With AutoDock or AutoDrag off a docking drag over the bar stays one: the
+// control goes in where it is released, not as the drag comes over the bar.
+TEST_F(ControlBarDragXvfb, WithoutAutoDockOrAutoDragAFloatingBandGoesInWhereReleased) {
+  struct Case {
+    const char* what;
+    bool autoDock, autoDrag;
+    int dropX;  // on the bar, clear of where the band floats
+  };
+  for (const Case& c : {Case{"AutoDock off", false, true, 300}, Case{"AutoDrag off", true, false, 460}}) {
+    SCOPED_TRACE(c.what);
+    RealMouse::DoubleClick(GrabberOf(right));
+    Settle();
+    TSeFloatingBand* floating = Floating();
+    ASSERT_NE(floating, nullptr);
+    bar->SetAutoDock(c.autoDock);
+    bar->SetAutoDrag(c.autoDrag);
+    const QPoint floatingGrab = floating->mapToGlobal(QPoint(5, 12));
+    // Over the bar, clear of the floating window (a window the drag holds
+    // is no site).
+    const QPoint drop = OnBar(c.dropX, 12);
+    ASSERT_FALSE(floating->geometry().contains(drop));
+    RealMouse::PressAndMove(floatingGrab, {floatingGrab + QPoint(0, 60), drop});
+    // Held over the bar: the outline is over a site that takes it.
+    ASSERT_NE(DockDragObject(), nullptr);
+    EXPECT_EQ(DockDragObject()->DragTarget(), bar);
+    EXPECT_EQ(right->Parent(), floating);
+    EXPECT_EQ(bar->DraggedControl(), nullptr);
+    RealMouse::Release();
+    Settle();
+    EXPECT_EQ(DockDragObject(), nullptr);
+    EXPECT_EQ(Floating(), nullptr);
+    EXPECT_EQ(right->Parent(), bar);
+    EXPECT_EQ(bar->Bands().Bands().size(), 2u);
+    EXPECT_EQ(right->Top(), left->Top());
+    EXPECT_GT(right->Left(), left->Left() + left->Width());
+    bar->SetAutoDock(true);
+    bar->SetAutoDrag(true);
+  }
+}
+
+TEST_F(ControlBarDragXvfb, EscEndsADragOutAndLeavesTheBandWhereItWas) {
+  const QPoint grab = GrabberOf(right);
+  RealMouse::PressAndMove(grab, {grab + QPoint(0, 150)});
+  ASSERT_EQ(bar->DockDraggedControl(), right);
+  // Where the band drag had taken it before it left the bar.
+  const TRect before = right->BoundsRect();
+  RealMouse::Key("key", "Escape");
+  EXPECT_EQ(DockDragObject(), nullptr);
+  EXPECT_EQ(bar->DockDraggedControl(), nullptr);
+  // The button still held moves nothing any more, and its release floats
+  // nothing.
+  RealMouse::MoveInSteps(grab + QPoint(0, 150), grab + QPoint(60, 120));
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(Floating(), nullptr);
+  EXPECT_EQ(right->Parent(), bar);
+  EXPECT_EQ(right->BoundsRect(), before);
+  EXPECT_EQ(bar->Bands().Bands().size(), 2u);
+}
+
+TEST_F(ControlBarDragXvfb, CtrlTurnsABandDragIntoADragOut) {
+  const QPoint grab = GrabberOf(right);
+  const QPoint corner = RightBandCorner();
+  RealMouse::PressAndMove(grab, {grab + QPoint(3, 0)});
+  EXPECT_EQ(bar->DraggedControl(), right);
+  EXPECT_EQ(bar->DockDraggedControl(), nullptr);
+  RealMouse::Key("keydown", "ctrl");
+  // The key alone, the mouse still over the bar.
+  EXPECT_EQ(bar->DockDraggedControl(), right);
+  EXPECT_EQ(bar->DraggedControl(), nullptr);
+  // Released close under the bar, where a band drag would have stayed a
+  // band drag (a new row).
+  const QPoint drop = grab + QPoint(3, 36);
+  RealMouse::MoveInSteps(grab + QPoint(3, 0), drop);
+  RealMouse::Release();
+  RealMouse::Key("keyup", "ctrl");
   Settle();
   TSeFloatingBand* floating = Floating();
   ASSERT_NE(floating, nullptr);
-  bar->SetAutoDock(false);
-  const QPoint floatingGrab = floating->mapToGlobal(QPoint(5, 12));
-  RealMouse::PressAndMove(floatingGrab, {floatingGrab + QPoint(0, 60), OnBar(300, 12)});
+  EXPECT_EQ(right->Parent(), floating);
+  EXPECT_EQ(floating->pos(), drop - (grab - corner));
+  EXPECT_EQ(bar->Bands().Bands().size(), 1u);
+}
+
+// A band's drag out is its control's docking drag: a control that is a drag
+// client sees it start and end, with the bar as the target when it came
+// back in.
+TEST_F(ControlBarDragXvfb, ABandsDragOutIsItsControlsDockingDrag) {
+  auto* list = Create<TSeCustomListBox>(form.get());
+  list->SetBounds(260, 2, 100, 22);
+  list->SetParent(bar);
+  DockLog log;
+  log.Watch(list, bar);
+  QPoint grab = GrabberOf(list);
+
+  RealMouse::PressAndMove(grab, {grab + QPoint(0, 150)});
+  EXPECT_EQ(bar->DockDraggedControl(), list);
+  const TRect before = list->BoundsRect();
+  EXPECT_TRUE(list->Dragging());
+  RealMouse::Key("key", "Escape");
+  EXPECT_FALSE(list->Dragging());
   RealMouse::Release();
   Settle();
-  EXPECT_EQ(Floating(), floating);
-  EXPECT_EQ(right->Parent(), floating);
-  EXPECT_EQ(bar->Bands().Bands().size(), 1u);
+  EXPECT_EQ(log.Text(), "start end:none");
+  EXPECT_EQ(list->Parent(), bar);
+  EXPECT_EQ(list->BoundsRect(), before);
+
+  // Out and back: in as a band at once, the drag goes on inside the bar.
+  log.steps.clear();
+  grab = GrabberOf(list);
+  RealMouse::PressAndMove(grab, {grab + QPoint(0, 150), OnBar(2, 12)});
+  EXPECT_EQ(log.Text(), "start end:bar");
+  EXPECT_EQ(bar->DraggedControl(), list);
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(bar->DraggedControl(), nullptr);
+  EXPECT_EQ(list->Parent(), bar);
+  EXPECT_EQ(list->Left(), 11);  // first in the row now
+  EXPECT_EQ(Floating(), nullptr);
+
+  // Out and released: it floats, and no site took it.
+  log.steps.clear();
+  grab = GrabberOf(list);
+  RealMouse::PressAndMove(grab, {grab + QPoint(0, 150)});
+  RealMouse::Release();
+  Settle();
+  EXPECT_EQ(log.Text(), "start end:none");
+  ASSERT_NE(Floating(), nullptr);
+  EXPECT_EQ(list->Parent(), Floating());
+}
+
+// A control whose DragKind is dkDock, dragged onto the bar, docks into it:
+// with AutoDock as the drag comes over the bar (and is then dragged as a
+// band), without it where it is released.
+TEST_F(ControlBarDragXvfb, AListBoxDockDraggedOntoTheBarBecomesABand) {
+  for (const bool autoDock : {true, false}) {
+    SCOPED_TRACE(autoDock ? "AutoDock" : "AutoDock off");
+    bar->SetAutoDock(autoDock);
+    auto* list = Create<TSeCustomListBox>(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(40, 120, 90, 24);
+    list->SetItems({"Alpha", "Beta"});
+    list->SetDragKind(dkDock);
+    list->SetDragMode(dmAutomatic);
+    list->Show();
+    DockLog log;
+    log.Watch(list, bar);
+    const size_t bands = bar->Bands().Bands().size();
+    const QPoint drop = OnBar(400, 12);
+    RealMouse::PressAndMove(list->mapToGlobal(QPoint(30, 10)), {drop});
+    if (autoDock) {
+      EXPECT_EQ(log.Text(), "start end:bar");
+      EXPECT_EQ(list->Parent(), bar);
+      EXPECT_EQ(bar->DraggedControl(), list);
+    } else {
+      EXPECT_EQ(log.Text(), "start");
+      EXPECT_EQ(list->Parent(), form.get());
+      ASSERT_NE(DockDragObject(), nullptr);
+      EXPECT_EQ(DockDragObject()->DragTarget(), bar);
+    }
+    RealMouse::Release();
+    Settle();
+    EXPECT_EQ(log.Text(), "start end:bar");
+    EXPECT_EQ(list->Parent(), bar);
+    EXPECT_FALSE(list->Dragging());
+    EXPECT_EQ(bar->Bands().Bands().size(), bands + 1);
+    EXPECT_EQ(bar->DraggedControl(), nullptr);
+    // In the bar's first row, right of the other bands, its grabber left
+    // of it.
+    EXPECT_EQ(list->Top(), 2);
+    EXPECT_GT(list->Left(), right->Left() + right->Width());
+    // The bar has let go of the mouse: a press elsewhere reaches its window.
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    delete list;
+    Settle();
+  }
 }
 
 TEST(ControlBarDrag, UnderXvfbWithRealInput) {
@@ -213,5 +399,5 @@ TEST(ControlBarDrag, UnderXvfbWithRealInput) {
   const XvfbChild child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ] 5 tests")) << child.log.toStdString();
+  EXPECT_TRUE(child.log.contains("[  PASSED  ] 9 tests")) << child.log.toStdString();
 }
