@@ -19,9 +19,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <linux/fs.h>
 #include <scsi/scsi.h>
 #include <scsi/sg.h>
-#include <linux/fs.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -117,6 +117,8 @@ struct OpenDrive {
 
 constexpr char kMemfdPrefix[] = "burner-drive-";
 
+int BlockWriteRefusal(OpenDrive& drive);
+
 // Set while this thread builds the drive map, whose own file reads must go
 // straight to libc.
 thread_local bool t_inside = false;
@@ -161,11 +163,21 @@ class Preload {
       errno = error ? error : ENODEV;
       return -1;
     }
-    const int fd = DriveFile(device.letter, flags);
-    if (fd < 0) return -1;
     auto drive = std::make_shared<OpenDrive>();
     drive->device = &device;
     drive->target = std::move(target);
+    // As the kernel's CD-ROM driver does: a blocking open for writing fails
+    // at once unless the disc takes block writes (no disc: ENOMEDIUM, a
+    // sequential medium: EROFS). Burning programs open with O_NONBLOCK and
+    // write by MMC commands, which that open never stands in the way of.
+    if ((flags & O_ACCMODE) != O_RDONLY && (flags & O_NONBLOCK) == 0) {
+      if (const int refusal = BlockWriteRefusal(*drive)) {
+        errno = refusal;
+        return -1;
+      }
+    }
+    const int fd = DriveFile(device.letter, flags);
+    if (fd < 0) return -1;
     std::lock_guard lock(mutex_);
     open_[fd] = std::move(drive);
     return fd;

@@ -548,6 +548,22 @@ TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
     EXPECT_NE(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(r.error), std::string::npos) << run.output;
   }
+  // A blocking open for writing fails at once on a disc the block device
+  // cannot write, as the kernel's driver refuses it; the burning programs'
+  // non-blocking open goes through.
+  const Outcome shell_open = Client("bash -c 'exec 3>" + cd_ + "'");
+  EXPECT_NE(shell_open.status, 0);
+  EXPECT_NE(shell_open.output.find("Read-only file system"), std::string::npos) << shell_open.output;
+  if (Installed("python3")) {
+    const Outcome opens = Client(
+        "python3 -c \"import os, errno\n"
+        "for flags in (os.O_RDWR, os.O_WRONLY, os.O_RDWR | os.O_NONBLOCK, os.O_RDONLY):\n"
+        "  try: os.close(os.open('" +
+        cd_ +
+        "', flags)); print('opened')\n"
+        "  except OSError as e: print(errno.errorcode[e.errno])\n\"");
+    EXPECT_EQ(opens.output, "EROFS\nEROFS\nopened\nopened\n");
+  }
   EXPECT_EQ(Recorder("f.img")->Summary().status, "blank");
   if (Installed("python3")) {
     const Outcome gathered =
