@@ -10,6 +10,8 @@
 //
 // Exits 0 on success, 1 with a message on stderr for a bad source or file,
 // 2 for a bad command line.
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "skin/se_skinsource.h"
 
 namespace {
@@ -52,7 +55,11 @@ int main(int argc, char** argv) {
     TSeSkinSource skin;
     if (args[0] == "--decompile") {
       if (args.size() != 3) return Usage();
-      if (!std::filesystem::is_regular_file(args[1])) throw EReadError("No skin file " + args[1]);
+      // Only a regular file is read: a FIFO would hold the read for ever.
+      std::string why;
+      const int fd = OpenRegularFileForReading(args[1], why);
+      if (fd < 0) throw EReadError("No skin file " + args[1] + ": " + why);
+      ::close(fd);
       if (!FindSkinFilter(args[1])) throw EReadError("No skin format has the extension of " + args[1]);
       skin.LoadFromFile(args[1]);
       const std::filesystem::path folder = std::filesystem::path(args[2]).parent_path();

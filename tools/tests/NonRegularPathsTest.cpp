@@ -292,26 +292,35 @@ class Skinc : public ToolTest {
   }
 };
 
-// A FIFO where the source names a picture, or as the source text itself,
-// is refused at once; it would otherwise hold skinc in its open for ever.
+// A FIFO where the source names a picture, as the source text itself or
+// as the skin file to decompile, is refused at once with what it is; it
+// would otherwise hold skinc in its open for ever.
 TEST_F(Skinc, RefusesAFifoForItsInputs) {
   CopySource("src");
   ASSERT_TRUE(fs::remove(Path("src/frame.png")));
   MakeFifo("src/frame.png");
   MakeFifo("text.txt");
+  MakeFifo("dec.mskn");
+  fs::create_directory(Path("folder.mskn"));
   const struct {
-    std::string source;
+    std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {"src/skin.txt", "Picture src/frame.png cannot be read: Is a FIFO, not a regular file"},
-      {"text.txt", "Is a FIFO, not a regular file"},
+      {{"src/skin.txt", "out.mskn"}, "Picture src/frame.png cannot be read: Is a FIFO, not a regular file"},
+      {{"text.txt", "out.mskn"}, "Is a FIFO, not a regular file"},
+      {{"--decompile", "dec.mskn", "out/skin.txt"}, "No skin file dec.mskn: Is a FIFO, not a regular file"},
+      {{"--decompile", "folder.mskn", "out/skin.txt"}, "No skin file folder.mskn: Is a directory"},
+      {{"--decompile", "missing.mskn", "out/skin.txt"},
+       "No skin file missing.mskn: No such file or directory"},
   };
   for (const auto& c : cases) {
-    const Outcome run = Run("skinc", {c.source, "out.mskn"});
-    EXPECT_EQ(run.status, 1) << c.source << ": " << run.output;
+    const Outcome run = Run("skinc", c.args);
+    EXPECT_EQ(run.status, 1) << c.args[0] << ": " << run.output;
     EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
     EXPECT_FALSE(fs::exists(Path("out.mskn")));
+    EXPECT_FALSE(fs::exists(Path("out")));
   }
+  EXPECT_EQ(KindOf(Path("dec.mskn")), "fifo");
   EXPECT_EQ(KindOf(Path("src/frame.png")), "fifo");
   EXPECT_EQ(KindOf(Path("text.txt")), "fifo");
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -92,6 +93,11 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
   if (::stat(drive.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     throw Exception("The disc image \"" + drive + "\" cannot be used: " + NotRegularFileReason(info.st_mode));
   }
+  // A name that is there but cannot be followed (a loop of links) is named
+  // with its reason, not taken for an image whose state is missing.
+  // A dangling link stays a name for a new drive.
+  if (::lstat(drive.c_str(), &info) == 0 && ::stat(drive.c_str(), &info) != 0 && errno != ENOENT)
+    throw Exception("The virtual drive \"" + drive + "\" cannot be used: " + SysErrorMessage(errno));
   if (LooksLikeVirtualState(drive)) {
     config.state_path = drive;
   } else {

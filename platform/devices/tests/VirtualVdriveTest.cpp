@@ -201,6 +201,9 @@ TEST_F(VdriveTest, MistakesAreNamedAndLeaveNothingBehind) {
       {"export typo.img out.iso", no_drive},
       {"show loop.img", "Too many levels of symbolic links"},
       {"eject loop.img", "Too many levels of symbolic links"},
+      {"show loop.img.state", "\"loop.img.state\" cannot be used: Too many levels of symbolic links"},
+      {"export loop.img.state out.iso",
+       "\"loop.img.state\" cannot be used: Too many levels of symbolic links"},
   };
   const std::vector<std::string> before = Names();
   for (const Case& c : cases) {
