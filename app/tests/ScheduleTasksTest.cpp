@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -219,6 +221,45 @@ TEST_F(ScheduleFiles, IndexIsReadFromWhatTheFileHolds) {
     std::vector<std::string> names;
     for (const TScheduleTask& task : LoadScheduleList(ini, kToday)) names.push_back(task.Name);
     EXPECT_EQ(names, c.names) << c.what;
+  }
+}
+
+// The list is read from one look at the file, however many tasks it lists
+// or claims: the opens of the file are counted as the kernel reports them.
+TEST_F(ScheduleFiles, TheListIsReadInOneLookAtTheFile) {
+  const std::string path = Path("ScheduleList.ini");
+  for (const int tasks : {1, 10, 200}) {
+    SCOPED_TRACE(tasks);
+    fs::remove(path);
+    {
+      TIniFile ini(path);
+      std::vector<std::string> names;
+      for (int i = 0; i < tasks; ++i) {
+        TScheduleTask task = Repeated("1 Days", 1);
+        task.Name = "Task " + std::to_string(i);
+        WriteScheduleTask(ini, task);
+        names.push_back(task.Name);
+      }
+      WriteScheduleIndex(ini, names);
+      ini.WriteInteger("Count", "Value", 2147483647);  // claims far more
+    }
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, path.c_str(), IN_OPEN), 0);
+    const TIniFile ini(path);
+    const std::vector<TScheduleTask> list = LoadScheduleList(ini, kToday);
+    EXPECT_EQ(list.size(), std::size_t(tasks));
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watcher, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1);
   }
 }
 
