@@ -579,8 +579,11 @@ TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
 // READ DVD STRUCTURE as it reaches a program, byte by byte: the physical
 // format information (00h) and, on recordable media, the control data
 // zone's copy of it (10h) start with the medium's own book type.
-// dvd+rw-mediainfo is no judge here: it prints the byte its buffer held
-// before its first read of these structures.
+// dvd+rw-mediainfo's "Media Book Type" line is no judge: it takes the byte
+// its buffer held before the read (what GET CONFIGURATION's reserved byte
+// left there: 00h, on a real drive too), so only -R/-RW's second line shows
+// a book. Given a second argument it dumps the bytes the read brought,
+// and those are checked: the book type reaches its buffer.
 TEST_F(PeerCheck, EachDvdMediumNamesItsBook) {
   struct Row {
     VirtualMedium medium;
@@ -604,4 +607,20 @@ TEST_F(PeerCheck, EachDvdMediumNamesItsBook) {
       EXPECT_EQ(byte4 >> 4, row.book) << "format " << format << "\n" << raw.output;
     }
   }
+  if (!Installed("dvd+rw-mediainfo"))
+    GTEST_SKIP() << "dvd+rw-mediainfo missing (Debian package dvd+rw-tools)";
+  const struct {
+    VirtualMedium medium;
+    std::string dump;  // the structure whose dump starts with the book
+  } dumps[] = {
+      {VirtualMedium::DvdPlusR, "READ DVD STRUCTURE[#0h]:\ta1 "},
+      {VirtualMedium::DvdPlusRw, "READ DVD STRUCTURE[#0h]:\t92 "},
+      {VirtualMedium::DvdR, "READ DVD STRUCTURE[#10h]:\t25 "},
+  };
+  for (const auto& d : dumps) {
+    SCOPED_TRACE(MediumKey(d.medium));
+    UseMedia(d.medium, VirtualMedium::CdR);
+    EXPECT_OUTPUT(Client("dvd+rw-mediainfo " + dvd_ + " -v"), d.dump);
+  }
+  EXPECT_OUTPUT(Client("dvd+rw-mediainfo " + dvd_), "[#0h]:\n Media Book Type:       25h, DVD-R book");
 }
