@@ -310,6 +310,8 @@ void TSeCustomControlBar::KeyDown(int& key, TShiftState shift) {
 }
 
 bool TSeCustomControlBar::event(QEvent* event) {
+  // A bar hidden in the middle of a band drag lets go of the mouse and keys.
+  if (event->type() == QEvent::Hide) ReleaseCapture();
   if (event->type() == QEvent::ChildRemoved) {
     const auto id = reinterpret_cast<TSeBandId>(static_cast<QChildEvent*>(event)->child());
     if (bands_.FindBand(id)) {
