@@ -116,12 +116,14 @@ bool BeginDockDrag(TControl* control, TDockDragStart start) {
   QPointer<TControl> self(control);
   if (client && client->OnStartDock) client->OnStartDock(control);
   if (!self || CurrentDockDrag()) return false;
-  CurrentDockDrag() = new TDockDragRun(control, std::move(start));
+  new TDockDragRun(control, std::move(start));
   return true;
 }
 
 TDockDragRun::TDockDragRun(TControl* dragged, TDockDragStart start)
     : control(dragged), float_(std::move(start.Float)) {
+  // Current before the first site is asked: a site may end it at once.
+  CurrentDockDrag() = this;
   if (TDragClient* client = ClientOf(dragged)) client->dragging_ = true;
   const QPoint from = ToQ(start.From);
   offset_ = QPoint(start.Frame.Left, start.Frame.Top) - from;
