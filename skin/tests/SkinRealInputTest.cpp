@@ -452,8 +452,8 @@ TEST_F(SkinRealInput, AListItemDraggedWithTheMouseReachesTheControlItIsDroppedOn
       {"onto a class library list, with a drawn cursor", plain, true, dkDrag, crMultiDrag,
        "start:Beta over:Beta drop:Beta end:target", true},
       {"onto a list that refuses it", skinned, false, dkDrag, crDrag, "start:Beta over:Beta end:none", false},
-      {"docking: no control is a dock site", skinned, true, dkDock, crDrag, "startdock:Beta enddock:none",
-       false},
+      {"docking onto a list that is no dock site", skinned, true, dkDock, crDrag,
+       "startdock:Beta enddock:none", false},
   };
   for (const auto& c : cases) {
     skinned->setVisible(c.target == skinned);
