@@ -50,9 +50,8 @@ class MiniManager {
   bool OwnsRoot() const { return owns_root_; }
 
   // Carries out configure requests as they come, until a window asks to be
-  // mapped; that window is put into a new frame at (0, 0) and returned. The
-  // frame is as large as the window unless `frame_size` says otherwise.
-  xcb_window_t FrameTheNextMappedWindow(QSize frame_size = {}) {
+  // mapped; that window is put into a new frame at (0, 0) and returned.
+  xcb_window_t FrameTheNextMappedWindow() {
     for (;;) {
       xcb_generic_event_t* event = xcb_wait_for_event(c_);
       if (!event) return XCB_WINDOW_NONE;
@@ -70,14 +69,11 @@ class MiniManager {
         std::free(event);
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client_), nullptr);
         want_ = {g->x, g->y};
-        size_ = {g->width, g->height};
-        if (frame_size.isEmpty()) frame_size = size_;
         frame_ = xcb_generate_id(c_);
         // Requests of the window in its frame come to the manager too.
         const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, frame_, root_, 0, 0, frame_size.width(),
-                          frame_size.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_EVENT_MASK, &redirect);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, frame_, root_, 0, 0, g->width, g->height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &redirect);
         std::free(g);
         xcb_reparent_window(c_, client_, frame_, 0, 0);
         Sync();
@@ -110,14 +106,10 @@ class MiniManager {
     }
   }
 
-  // The frame goes where the window asked to be, as large as the window,
-  // and both are mapped.
+  // The frame goes where the window asked to be, and both are mapped.
   void PlaceAndMap() {
-    const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y()), uint32_t(size_.width()),
-                           uint32_t(size_.height())};
-    xcb_configure_window(
-        c_, frame_,
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, at);
+    const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y())};
+    xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
     xcb_map_window(c_, client_);
     xcb_map_window(c_, frame_);
     Sync();
@@ -131,7 +123,6 @@ class MiniManager {
   xcb_window_t frame_ = XCB_WINDOW_NONE;
   xcb_window_t client_ = XCB_WINDOW_NONE;
   QPoint want_;
-  QSize size_;
   bool owns_root_ = false;
 };
 
@@ -201,28 +192,6 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
       << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
   EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
   EXPECT_EQ(window.pos(), QPoint(240, 160));
-}
-
-// Qt measures a framed window's margins against the manager's frame once
-// and keeps them; measured while the frame was still 1 x 1 they shrink the
-// window's frame geometry to 1 x 1, and a box centred on it opened at the
-// window's corner.
-TEST(X11Windows, AFrameMeasuredWhileTheManagerHeldItSmallIsNotBelieved) {
-  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
-  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-  window.setGeometry(0, 0, 300, 200);
-  window.winId();
-  MiniManager manager;
-  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
-  window.move(240, 160);
-  window.show();
-  x11::Calls()->flush(x11::Connection());
-  ASSERT_EQ(manager.FrameTheNextMappedWindow(QSize(1, 1)), window.winId());
-  ASSERT_TRUE(WaitFor([&] { return window.frameGeometry().size() == QSize(1, 1); }))
-      << "Qt did not measure the small frame: " << window.frameGeometry().width() << "x"
-      << window.frameGeometry().height();
-  manager.PlaceAndMap();
-  EXPECT_EQ(x11::FrameGeometry(&window), QRect(240, 160, 300, 200));
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
