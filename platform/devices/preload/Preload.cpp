@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,8 @@ struct Libc {
   off_t (*lseek)(int, off_t, int) = Next<off_t (*)(int, off_t, int)>("lseek");
   off64_t (*lseek64)(int, off64_t, int) = Next<off64_t (*)(int, off64_t, int)>("lseek64");
   char* (*realpath)(const char*, char*) = Next<char* (*)(const char*, char*)>("realpath");
+  FILE* (*fopen)(const char*, const char*) = Next<FILE* (*)(const char*, const char*)>("fopen");
+  FILE* (*fopen64)(const char*, const char*) = Next<FILE* (*)(const char*, const char*)>("fopen64");
 };
 
 const Libc& Real() {
@@ -1001,6 +1004,75 @@ EXPORT off64_t lseek64(int fd, off64_t offset, int whence) {
 EXPORT off_t lseek(int fd, off_t offset, int whence) {
   if (FindDrive(fd)) return lseek64(fd, offset, whence);
   return Real().lseek(fd, offset, whence);
+}
+
+namespace {
+
+// A stream that fopen opens on a drive. The C library's streams read and
+// write with calls of their own that no preload sees (they would meet the
+// sealed memory file), so this one goes through the library's read, write,
+// lseek and close instead; its fileno() is the drive's descriptor.
+int StreamFd(void* cookie) { return static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)); }
+
+ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+  const ssize_t got = read(StreamFd(cookie), buffer, size);
+  return got < 0 ? -1 : got;
+}
+
+ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
+  const ssize_t put = write(StreamFd(cookie), buffer, size);
+  return put < 0 ? 0 : put;  // the stream takes 0 for an error, errno says which
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = lseek64(StreamFd(cookie), *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int StreamClose(void* cookie) { return close(StreamFd(cookie)); }
+
+// The open flags of an fopen mode ("r", "w+", "ae", ...).
+int ModeFlags(const char* mode) {
+  const bool both = std::strchr(mode, '+') != nullptr;
+  int flags = mode[0] == 'r' ? (both ? O_RDWR : O_RDONLY) : (both ? O_RDWR : O_WRONLY) | O_CREAT;
+  if (mode[0] == 'w') flags |= O_TRUNC;
+  if (std::strchr(mode, 'e')) flags |= O_CLOEXEC;
+  return flags;
+}
+
+FILE* OpenDriveStream(const Device& device, const char* mode) {
+  if (mode == nullptr || std::strchr("rwa", mode[0]) == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = OpenDevice(device, ModeFlags(mode));
+  if (fd < 0) return nullptr;
+  FILE* stream = ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), mode,
+                               {StreamRead, StreamWrite, StreamSeek, StreamClose});
+  if (stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  // Programs read and seek the descriptor behind the stream too (isoinfo
+  // seeks fileno() of its image): it is the drive's.
+  stream->_fileno = fd;
+  return stream;
+}
+
+}  // namespace
+
+EXPORT FILE* fopen(const char* path, const char* mode) {
+  if (const Device* device = FindDevice(path)) return OpenDriveStream(*device, mode);
+  return Real().fopen(path, mode);
+}
+
+EXPORT FILE* fopen64(const char* path, const char* mode) {
+  if (const Device* device = FindDevice(path)) return OpenDriveStream(*device, mode);
+  return Real().fopen64(path, mode);
 }
 
 // The drive paths exist only here: their real path is themselves.

@@ -551,9 +551,20 @@ TEST_F(PeerCheck, BlockWritesReachTheDiscOrFail) {
   // A blocking open for writing fails at once on a disc the block device
   // cannot write, as the kernel's driver refuses it; the burning programs'
   // non-blocking open goes through.
-  const Outcome shell_open = Client("bash -c 'exec 3>" + cd_ + "'");
-  EXPECT_NE(shell_open.status, 0);
-  EXPECT_NE(shell_open.output.find("Read-only file system"), std::string::npos) << shell_open.output;
+  for (const std::string& command : {"bash -c 'exec 3>" + cd_ + "'", "bash -c 'printf x >" + cd_ + "'",
+                                     "bash -c 'printf x | tee " + cd_ + "'"}) {
+    SCOPED_TRACE(command);
+    const Outcome run = Client(command);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("Read-only file system"), std::string::npos) << run.output;
+  }
+  // A stream opened with fopen (tee writes through one) writes the disc as
+  // write() does.
+  const Outcome teed = Client("bash -c 'head -c 5000 patch.bin | tee " + dvd_ + " >/dev/null'");
+  EXPECT_EQ(teed.status, 0) << teed.output;
+  expected.replace(0, 5000, std::string(5000, 'P'));
+  Recorder("e.img")->ExportIso(dir_ / "teed.iso");
+  EXPECT_TRUE(ReadFile(dir_ / "teed.iso").substr(0, expected.size()) == expected);
   if (Installed("python3")) {
     const Outcome opens = Client(
         "python3 -c \"import os, errno\n"
