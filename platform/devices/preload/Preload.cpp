@@ -1042,12 +1042,20 @@ int ModeFlags(const char* mode) {
   return flags;
 }
 
-FILE* OpenDriveStream(const Device& device, const char* mode) {
+// A stream on the drive that `path` names (its device path, or /dev/fd/N
+// of a drive descriptor: growisofs hands genisoimage "-M /dev/fd/4");
+// nullptr with errno 0 when the path names no drive.
+FILE* OpenDriveStream(const char* path, const char* mode, bool large) {
+  const Device* device = FindDevice(path);
+  if (device == nullptr && DriveDescriptorNamed(path) < 0) {
+    errno = 0;
+    return nullptr;
+  }
   if (mode == nullptr || std::strchr("rwa", mode[0]) == nullptr) {
     errno = EINVAL;
     return nullptr;
   }
-  const int fd = OpenDevice(device, ModeFlags(mode));
+  const int fd = device ? OpenDevice(*device, ModeFlags(mode)) : OpenHook(path, ModeFlags(mode), 0666, large);
   if (fd < 0) return nullptr;
   FILE* stream = ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), mode,
                                {StreamRead, StreamWrite, StreamSeek, StreamClose});
@@ -1066,12 +1074,18 @@ FILE* OpenDriveStream(const Device& device, const char* mode) {
 }  // namespace
 
 EXPORT FILE* fopen(const char* path, const char* mode) {
-  if (const Device* device = FindDevice(path)) return OpenDriveStream(*device, mode);
+  const int saved = errno;
+  if (FILE* stream = OpenDriveStream(path, mode, false)) return stream;
+  if (errno != 0) return nullptr;
+  errno = saved;
   return Real().fopen(path, mode);
 }
 
 EXPORT FILE* fopen64(const char* path, const char* mode) {
-  if (const Device* device = FindDevice(path)) return OpenDriveStream(*device, mode);
+  const int saved = errno;
+  if (FILE* stream = OpenDriveStream(path, mode, true)) return stream;
+  if (errno != 0) return nullptr;
+  errno = saved;
   return Real().fopen64(path, mode);
 }
 
