@@ -1,6 +1,7 @@
 #include "platform/gui/Preview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <map>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 
@@ -86,8 +88,18 @@ int RunPreview(const QStringList& arguments) {
   } else {
     image = form->grab().toImage();
   }
-  if (image.isNull() || !image.save(output, "PNG")) {
+  // Written as every file of the program is: a FIFO with no reader or a
+  // full device fails the run instead of hanging or passing for saved.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
     err << "gui-preview: could not save " << output << "\n";
+    return 1;
+  }
+  try {
+    WriteFileAtomically(output.toStdString(), std::string_view(png.constData(), std::size_t(png.size())));
+  } catch (const std::exception& e) {
+    err << "gui-preview: could not save " << output << ": " << e.what() << "\n";
     return 1;
   }
   out << output << " " << image.width() << "x" << image.height() << "\n";

@@ -442,4 +442,25 @@ TEST_F(ToolTest, GuiPreviewReportsASkinItCannotLoad) {
   }
 }
 
+// The picture goes where --output leads as every file of the program does:
+// a full device or a FIFO no process reads fails the run with the reason
+// (before, /dev/full passed for saved and the FIFO held the run for ever).
+TEST_F(ToolTest, GuiPreviewSaysWhenThePictureCannotBeWritten) {
+  MakeFifo("nobody-reads.png");
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {"/dev/full", "No space left on device"},
+      {Path("nobody-reads.png"), "No process is reading the FIFO"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run("gui-preview", {"about", "--output", c.output});
+    EXPECT_EQ(run.status, 1) << c.output << ": " << run.output;
+    EXPECT_TRUE(Contains(run.output, "gui-preview: could not save " + c.output)) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.reason)) << run.output;
+  }
+  EXPECT_EQ(KindOf(Path("nobody-reads.png")), "fifo");
+}
+
 }  // namespace
