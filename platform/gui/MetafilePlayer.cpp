@@ -88,6 +88,20 @@ QRect OutputPixels(const QRectF& r) {
   return cut.toAlignedRect();
 }
 
+// The region a polygon path in output pixels covers, worked out only as far
+// as `shown` reaches. Qt's conversion walks every row a polygon spans, so a
+// clip path across the working extent (twenty million rows) took minutes;
+// rows beyond what is painted cannot show.
+QRegion PolygonRegion(const QPainterPath& output, const QRect& shown) {
+  QPainterPath cut = output;
+  if (!shown.contains(output.controlPointRect().toAlignedRect())) {
+    QPainterPath window;
+    window.addRect(shown);
+    cut = output.intersected(window);
+  }
+  return QRegion(cut.toFillPolygon().toPolygon(), cut.fillRule());
+}
+
 // A length or offset in whole output pixels, within the working extent.
 int OutputLength(double v) {
   return std::isfinite(v) ? int(std::round(std::clamp(v, -2 * kHugeExtent, 2 * kHugeExtent))) : 0;
@@ -581,7 +595,15 @@ void TMetafilePlayer::PaintRegion(uint32_t regionIndex) {
 }
 
 QRegion TMetafilePlayer::ToOutput(const QPainterPath& logical) const {
-  return QRegion(LogicalToOutput().map(logical).toFillPolygon().toPolygon());
+  return PolygonRegion(LogicalToOutput().map(logical), ShownArea());
+}
+
+QRect TMetafilePlayer::ShownArea() const {
+  // The device, with room around it for a clip that a record offsets later.
+  const QPaintDevice* device = painter_.device();
+  const int w = std::max(device ? device->width() : 0, 1024);
+  const int h = std::max(device ? device->height() : 0, 1024);
+  return QRect(-2 * w, -2 * h, 5 * w, 5 * h);
 }
 
 QRegion TMetafilePlayer::ToOutput(const QRegion& logical) const {
@@ -643,7 +665,7 @@ void TMetafilePlayer::SelectClipObject(uint32_t index) {
 void TMetafilePlayer::SelectClipPath(TClipMode mode) {
   QPainterPath p = path_;
   p.setFillRule(state_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-  SetClip(QRegion(p.toFillPolygon().toPolygon(), state_.winding ? Qt::WindingFill : Qt::OddEvenFill), mode);
+  SetClip(PolygonRegion(p, ShownArea()), mode);
   path_ = QPainterPath();
   in_path_ = false;
 }

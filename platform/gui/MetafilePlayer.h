@@ -226,6 +226,8 @@ class TMetafilePlayer {
   void FillOutputRegion(const QRegion& outputRegion, uint32_t brushIndex);
   QRegion DeviceToOutput(std::span<const QRectF> deviceRects) const;
   QRegion ToOutput(const QPainterPath& logicalPath) const;
+  // Output pixels far enough round the device for every clip that can show.
+  QRect ShownArea() const;
   QRegion ToOutput(const QRegion& logicalRegion) const;
   const TMetafileObject* Object(uint32_t index) const;
   QPainterPath ArcPath(ArcKind kind, const QRectF& box, const QPointF& start, const QPointF& end) const;

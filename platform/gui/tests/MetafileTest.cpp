@@ -117,6 +117,14 @@ TEST(Metafile, RegionsAsWideAsTheCoordinateRangeAreCutToThePicture) {
          b.ClipRegion(5, {{kMin, kMin, kMax, kMax}}).Rectangle(20, 20, 76, 76);
        },
        0xFF0000, 0xFFFFFF},
+      {"a clip path a billion pixels wide lets what lies inside it show",
+       // Its edge runs along y = x + 60: the centre is inside, the corner not.
+       [](EmfBuilder& b) {
+         b.Record(59, {});
+         b.Polygon({{-1000000000, -999999940}, {1000000000, 1000000060}, {1000000000, -1000000000}});
+         b.Record(60, {}).Record(67, {1}).Rectangle(20, 20, 76, 76);
+       },
+       0xFF0000, 0xFFFFFF},
       {"a clip moved off by the range twice stays off",
        [](EmfBuilder& b) {
          b.ClipRegion(5, {{0, 0, 96, 96}}).OffsetClip(kMax, kMax).OffsetClip(kMax, kMax).OffsetClip(2, 2);
