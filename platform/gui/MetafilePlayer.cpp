@@ -732,13 +732,19 @@ void TMetafilePlayer::TextOut(const QPointF& p, const QString& text, uint32_t op
   const double scaleY = std::hypot(t.m21(), t.m22());
   const double scaleX = std::hypot(t.m11(), t.m12());
   double pixels = std::abs(f.height) * scaleY;
-  if (pixels < 1) pixels = 12 * std::max(scaleY, 0.01);
+  if (!(pixels >= 1)) pixels = std::isfinite(scaleY) ? 12 * std::max(scaleY, 0.01) : 12;
+  // Text twice as tall as the device shows no more than a part of a glyph;
+  // Qt keeps glyphs in a cache picture, and a 45000-pixel font asked it for
+  // 4 GB.
+  const QRect shown = ShownArea();
+  pixels = std::min(pixels, 2.0 * std::max(shown.width(), shown.height()) / 5);
   QFont font(f.face.isEmpty() ? QStringLiteral("DejaVu Sans") : f.face);
   font.setPixelSize(std::max(1, int(std::lround(pixels))));
   if (f.height > 0) {
     // A positive height is the cell (ascent plus descent), not the em.
     const QFontMetricsF cell(font);
-    if (cell.height() > 0) font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell.height()))));
+    if (cell.height() > 0)
+      font.setPixelSize(std::clamp(int(std::lround(pixels * pixels / cell.height())), 1, int(2 * pixels)));
   }
   font.setWeight(QFont::Weight(std::clamp(f.weight <= 0 ? 400 : f.weight, 100, 900)));
   font.setItalic(f.italic);
