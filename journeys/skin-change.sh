@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A skin change leaves no tool button drawn hot: the data window's tool bar,
+# once the skin is chosen in Options (with OK clicked, or with Return while
+# the mouse rests on Burn) and the mouse has gone to the entry list, looks
+# exactly as it does on a fresh start of the program in that skin, where no
+# tool button was ever under the mouse.
+# modes: openbox none
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E cd-rw
+
+# Offsets into the data window: the Options and Burn tool buttons, a point
+# of the entry list, and the tool bar's buttons from Eject to Help (the
+# drive box left of them shows the drive, not the mouse).
+options_x=745 burn_x=791 tools_y=66
+list_x=200 list_y=500
+bar=400x44+596+46
+# Rows of the skin list on the Interface & Skins page of Options.
+declare -A skin_row=([None]=96 [devoir]=118 [meadow]=140 [slate]=162)
+
+open_data_window() {
+  journey_start_program
+  start=$(journey_start_page)
+  data=$(journey_open_data_window "$start")
+  journey_geometry "$data"
+  DX=$WX DY=$WY
+}
+
+# The tool bar of the data window once it has settled (two pictures a
+# moment apart alike: the window has repainted and no hint is on its way),
+# saved as NAME-bar.png beside a screenshot of the window.
+tool_bar_shot() {
+  local name=$1 now="$JOURNEY_OUT/$1-bar.png" before="$JOURNEY_OUT/$1-before.png"
+  local deadline=$((SECONDS + 10))
+  import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
+  while :; do
+    sleep 0.4
+    mv "$now" "$before"
+    import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
+    [ "$(compare -metric AE "$now" "$before" null: 2>&1)" = 0 ] && break
+    [ $SECONDS -lt $deadline ] || journey_fail "the tool bar keeps changing"
+  done
+  rm -f "$before"
+  journey_shot "$name" "$data"
+}
+
+# The mouse rests on the entry list, away from every tool button.
+mouse_to_list() {
+  xdotool mousemove --sync $((DX + list_x)) $((DY + list_y))
+  xdotool mousemove --sync $((DX + list_x + 5)) $((DY + list_y + 5))
+}
+
+# Chooses SKIN in Options; HOW is "click" (OK clicked) or "return" (Return
+# pressed while the mouse rests on Burn, so the skin changes under it).
+change_skin() {
+  local skin=$1 how=$2 opt
+  # Burn hot first, as a hand passes over it on the way to Options.
+  xdotool mousemove --sync $((DX + burn_x)) $((DY + tools_y))
+  sleep 0.3
+  journey_click "$data" "$options_x" "$tools_y"
+  opt=$(journey_window '^Option$')
+  journey_click "$opt" 295 43                        # Interface & Skins
+  journey_click "$opt" 80 "${skin_row[$skin]}"
+  if [ "$how" = return ]; then
+    xdotool mousemove --sync $((DX + burn_x)) $((DY + tools_y))
+    sleep 0.3
+    journey_key Return
+  else
+    journey_click "$opt" 360 421                     # OK
+  fi
+  journey_window_closed "$opt" "Options"
+}
+
+# Restarts the program, which comes up in the skin chosen last.
+restart_program() {
+  kill "$JOURNEY_PROGRAM_PID"
+  wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  open_data_window
+}
+
+open_data_window
+for step in meadow:return slate:click None:return devoir:click; do
+  skin=${step%%:*} how=${step#*:}
+  journey_log "skin $skin, OK by $how"
+  change_skin "$skin" "$how"
+  mouse_to_list
+  tool_bar_shot "$skin-changed"
+  restart_program
+  mouse_to_list
+  tool_bar_shot "$skin-fresh"
+  differing=$(compare -metric AE "$JOURNEY_OUT/$skin-changed-bar.png" "$JOURNEY_OUT/$skin-fresh-bar.png" \
+    "$JOURNEY_OUT/$skin-diff.png" 2>&1 || true)
+  journey_log "skin $skin: $differing pixels of the tool bar differ from a fresh start"
+  [ "$differing" = 0 ] ||
+    journey_fail "after the change to skin $skin a tool button is drawn hot with the mouse on the entry list ($differing pixels differ from a fresh start; see $skin-diff.png)"
+done
+journey_pass
