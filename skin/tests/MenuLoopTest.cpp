@@ -21,27 +21,12 @@
 #include "skin/se_menubar.h"
 #include "skin/se_menus.h"
 #include "skin/se_popupmenu.h"
+#include "skin/tests/MenuSteps.h"
 
 namespace {
 
-TSeCustomItem* Add(TSeCustomItem* parent, const QString& caption, QStringList* clicks = nullptr,
-                   TShortCut shortcut = 0) {
-  auto* item = new TSeCustomItem(nullptr);
-  item->SetCaption(caption);
-  item->SetShortCut(shortcut);
-  if (clicks) item->OnClick = [clicks, caption](TComponent*) { clicks->append(StripHotkey(caption)); };
-  parent->Add(item);
-  return item;
-}
-
-// The hot items of the open levels, outermost first ("-" for none).
-QString Chain() {
-  TSeItemView* v = se::InnermostMenu();
-  QStringList parts;
-  for (; v; v = v->ParentView())
-    parts.prepend(v->HotItem() ? StripHotkey(v->HotItem()->Caption()) : QStringLiteral("-"));
-  return parts.join(">");
-}
+using menusteps::AddItem;
+using menusteps::HotChain;
 
 struct Step {
   int key = 0;
@@ -75,7 +60,7 @@ void SendKey(QObject* given, int key, Qt::KeyboardModifiers mods, const QString&
 void Script(QObject* to, std::vector<Step> steps, QStringList* snapshots, std::size_t i = 0) {
   QTimer::singleShot(0, [to, steps, snapshots, i] {
     if (i >= steps.size()) {
-      if (snapshots) snapshots->append(QStringLiteral("end:") + Chain());
+      if (snapshots) snapshots->append(QStringLiteral("end:") + HotChain());
       se::CancelAllMenus();
       return;
     }
@@ -84,7 +69,7 @@ void Script(QObject* to, std::vector<Step> steps, QStringList* snapshots, std::s
     Script(to, steps, snapshots, i + 1);
     const Step& s = steps[i];
     if (s.snapshot)
-      snapshots->append(Chain());
+      snapshots->append(HotChain());
     else if (s.key != 0)
       SendKey(to, s.key, s.mods, s.text);
   });
@@ -103,21 +88,21 @@ struct MenuRig {
     bar->SetParent(form);
     bar->SetAlign(alTop);
     TSeCustomItem* root = bar->Items();
-    file = Add(root, "&File");
-    Add(file, "&New", &clicks, ShortCut('N', ssCtrl | ssShift));
-    Add(file, "&Open", &clicks);
-    Add(file, "-");
-    Add(file, "E&xit", &clicks);
-    edit = Add(root, "&Edit");
-    undo = Add(edit, "&Undo", &clicks, ShortCut('Z', ssCtrl));
+    file = AddItem(root, "&File");
+    AddItem(file, "&New", &clicks, ShortCut('N', ssCtrl | ssShift));
+    AddItem(file, "&Open", &clicks);
+    AddItem(file, "-");
+    AddItem(file, "E&xit", &clicks);
+    edit = AddItem(root, "&Edit");
+    undo = AddItem(edit, "&Undo", &clicks, ShortCut('Z', ssCtrl));
     undo->SetEnabled(false);
-    Add(edit, "-");
-    Add(edit, "&Copy", &clicks);
-    more = Add(edit, "&More");
-    Add(more, "&Alpha", &clicks);
-    Add(more, "&Beta", &clicks);
-    Add(root, "&Help");
-    Add(root->Items(2), "&About", &clicks);
+    AddItem(edit, "-");
+    AddItem(edit, "&Copy", &clicks);
+    more = AddItem(edit, "&More");
+    AddItem(more, "&Alpha", &clicks);
+    AddItem(more, "&Beta", &clicks);
+    AddItem(root, "&Help");
+    AddItem(root->Items(2), "&About", &clicks);
     form->Show();
     QCoreApplication::processEvents();
   }
@@ -147,26 +132,53 @@ TEST(MenuLoop, KeyboardJourneys) {
     QString clicked;
     QStringList snapshots;
   } cases[] = {
-      {"accelerator opens, first item chosen", Alt(Qt::Key_F), {Snap(), K(Qt::Key_Return)}, "New", {"File>New", "end:"}},
+      {"accelerator opens, first item chosen",
+       Alt(Qt::Key_F),
+       {Snap(), K(Qt::Key_Return)},
+       "New",
+       {"File>New", "end:"}},
       {"down then return", Alt(Qt::Key_F), {K(Qt::Key_Down), K(Qt::Key_Return)}, "Open", {"end:"}},
-      {"separator skipped", Alt(Qt::Key_F), {K(Qt::Key_Down), K(Qt::Key_Down), Snap(), K(Qt::Key_Return)}, "Exit",
+      {"separator skipped",
+       Alt(Qt::Key_F),
+       {K(Qt::Key_Down), K(Qt::Key_Down), Snap(), K(Qt::Key_Return)},
+       "Exit",
        {"File>Exit", "end:"}},
-      {"up wraps to the last", Alt(Qt::Key_F), {K(Qt::Key_Up), Snap(), K(Qt::Key_Escape), K(Qt::Key_Escape)}, "",
+      {"up wraps to the last",
+       Alt(Qt::Key_F),
+       {K(Qt::Key_Up), Snap(), K(Qt::Key_Escape), K(Qt::Key_Escape)},
+       "",
        {"File>Exit", "end:"}},
       {"mnemonic inside a popup", Alt(Qt::Key_F), {K(Qt::Key_X, "x")}, "Exit", {"end:"}},
-      {"return on a disabled item keeps the menu", Alt(Qt::Key_E),
-       {K(Qt::Key_Return), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape)}, "",
+      {"return on a disabled item keeps the menu",
+       Alt(Qt::Key_E),
+       {K(Qt::Key_Return), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape)},
+       "",
        {"Edit>Undo", "Edit", "end:"}},
-      {"submenu by right, escape closes only it", Alt(Qt::Key_E),
-       {K(Qt::Key_Up), K(Qt::Key_Right), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape), K(Qt::Key_Escape)}, "",
+      {"submenu by right, escape closes only it",
+       Alt(Qt::Key_E),
+       {K(Qt::Key_Up), K(Qt::Key_Right), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape),
+        K(Qt::Key_Escape)},
+       "",
        {"Edit>More>Alpha", "Edit>More", "end:"}},
-      {"return in a submenu", Alt(Qt::Key_E), {K(Qt::Key_Up), K(Qt::Key_Right), K(Qt::Key_Down), K(Qt::Key_Return)},
-       "Beta", {"end:"}},
-      {"right on a leaf moves to the next bar menu", Alt(Qt::Key_F), {K(Qt::Key_Right), Idle(), Snap()}, "",
+      {"return in a submenu",
+       Alt(Qt::Key_E),
+       {K(Qt::Key_Up), K(Qt::Key_Right), K(Qt::Key_Down), K(Qt::Key_Return)},
+       "Beta",
+       {"end:"}},
+      {"right on a leaf moves to the next bar menu",
+       Alt(Qt::Key_F),
+       {K(Qt::Key_Right), Idle(), Snap()},
+       "",
        {"Edit>Undo", "end:Edit>Undo"}},
-      {"left from a submenu's parent moves back", Alt(Qt::Key_E), {K(Qt::Key_Left), Idle(), Snap()}, "",
+      {"left from a submenu's parent moves back",
+       Alt(Qt::Key_E),
+       {K(Qt::Key_Left), Idle(), Snap()},
+       "",
        {"File>New", "end:File>New"}},
-      {"F10 selects without opening", K(Qt::Key_F10), {Snap(), K(Qt::Key_Right), K(Qt::Key_Down), Snap()}, "",
+      {"F10 selects without opening",
+       K(Qt::Key_F10),
+       {Snap(), K(Qt::Key_Right), K(Qt::Key_Down), Snap()},
+       "",
        {"File", "Edit>Undo", "end:Edit>Undo"}},
       {"alt inside a menu closes everything", Alt(Qt::Key_H), {K(Qt::Key_Alt), Snap()}, "", {"", "end:"}},
   };
@@ -196,12 +208,12 @@ TEST(MenuLoop, AClickOutsideClosesEveryMenu) {
   MenuRig rig;
   QStringList snapshots;
   QTimer::singleShot(0, [&] {
-    snapshots << Chain();
+    snapshots << HotChain();
     const QPoint outside = rig.form->mapToGlobal(QPoint(300, 250));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 250), QPointF(outside), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 250), QPointF(outside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rig.form, &press);
-    snapshots << Chain();
+    snapshots << HotChain();
     se::CancelAllMenus();  // in case the click did not
   });
   SendKey(rig.form, Qt::Key_E, Qt::AltModifier, {});
@@ -212,7 +224,7 @@ TEST(MenuLoop, AClickOutsideClosesEveryMenu) {
 TEST(MenuLoop, PopupMenuAtTheScreenCornerOpensOnScreen) {
   TSeCustomPopupMenu menu;
   QStringList clicks;
-  for (const char* c : {"&One", "&Two", "&Three"}) Add(menu.Items(), c, &clicks);
+  for (const char* c : {"&One", "&Two", "&Three"}) AddItem(menu.Items(), c, &clicks);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   QRect shown;
   QTimer::singleShot(0, [&] {
@@ -225,17 +237,17 @@ TEST(MenuLoop, PopupMenuAtTheScreenCornerOpensOnScreen) {
   menu.Popup(screen.right(), screen.bottom());
   QCoreApplication::processEvents();
   ASSERT_FALSE(shown.isEmpty());
-  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
-                                      << shown.height();
+  EXPECT_TRUE(screen.contains(shown))
+      << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
   EXPECT_EQ(clicks.join(",").toStdString(), "Two");
   EXPECT_EQ(se::ActivePopupMenu(), nullptr);
 }
 
 TEST(MenuLoop, SelectionMovesEndWhenNothingIsSelectable) {
   TSeCustomItem root;
-  Add(&root, "-");
-  Add(&root, "Hidden")->SetVisible(false);
-  Add(&root, "-");
+  AddItem(&root, "-");
+  AddItem(&root, "Hidden")->SetVisible(false);
+  AddItem(&root, "-");
   TSeItemView view(false, false);
   view.SetItems(&root);
   view.SelectNext();
@@ -243,7 +255,7 @@ TEST(MenuLoop, SelectionMovesEndWhenNothingIsSelectable) {
   view.SelectPrevious();
   EXPECT_EQ(view.HotItem(), nullptr);
   // One selectable item: both moves land on it.
-  TSeCustomItem* only = Add(&root, "&Only");
+  TSeCustomItem* only = AddItem(&root, "&Only");
   view.SelectNext();
   EXPECT_EQ(view.HotItem(), only);
   view.SelectPrevious();
@@ -252,7 +264,7 @@ TEST(MenuLoop, SelectionMovesEndWhenNothingIsSelectable) {
 
 TEST(MenuLoop, ItemTreeRulesAndAccelerators) {
   TSeCustomItem root;
-  TSeCustomItem* task = Add(&root, "&Task");
+  TSeCustomItem* task = AddItem(&root, "&Task");
   task->SetVisible(false);
   EXPECT_EQ(root.FindAccelItem('t'), task);
   EXPECT_EQ(root.FindAccelItem('q'), nullptr);
@@ -320,10 +332,10 @@ TEST(MenuLoop, ALoneAltSelectsTheFirstBarItemWithoutOpeningIt) {
     QStringList after;
     QTimer::singleShot(0, [&] {
       if (!se::InnermostMenu()) return;
-      inside = Chain();
+      inside = HotChain();
       // Arrows work in the keyboard mode; Escape leaves it.
       SendKey(rig.form, Qt::Key_Right, Qt::NoModifier, {});
-      after << Chain();
+      after << HotChain();
       SendKey(rig.form, Qt::Key_Escape, Qt::NoModifier, {});
       se::CancelAllMenus();
     });

@@ -63,15 +63,7 @@ AnimatedItem* AddAnimated(TSeCustomItem* parent, const QString& caption, std::ma
   return item;
 }
 
-TSeCustomItem* Add(TSeCustomItem* parent, const QString& caption, QStringList* clicks = nullptr,
-                   TShortCut shortcut = 0) {
-  auto* item = new TSeCustomItem(nullptr);
-  item->SetCaption(caption);
-  item->SetShortCut(shortcut);
-  if (clicks) item->OnClick = [clicks, caption](TComponent*) { clicks->append(StripHotkey(caption)); };
-  parent->Add(item);
-  return item;
-}
+using menusteps::AddItem;
 
 void EnableAnimation(TSePopupMenuOptions& options) {
   TSePopupMenuOptions wanted;
@@ -133,10 +125,10 @@ TEST(MenuAnimation, OnlyTheFirstPopupOfABarMenuAnimates) {
   TSePopupMenuOptions options;
   EnableAnimation(options);
   bar->SetPopupMenuOptions(options);
-  Add(AddAnimated(bar->Items(), "&File", &frames), "&New");
+  AddItem(AddAnimated(bar->Items(), "&File", &frames), "&New");
   AnimatedItem* edit = AddAnimated(bar->Items(), "&Edit", &frames);
-  Add(edit, "&Copy");
-  Add(AddAnimated(edit, "&More", &frames), "&Alpha");
+  AddItem(edit, "&Copy");
+  AddItem(AddAnimated(edit, "&More", &frames), "&Alpha");
   form->Show();
   QCoreApplication::processEvents();
 
@@ -172,7 +164,7 @@ TEST(MenuAnimation, APopupMenuAnimatesItsFirstPopupAndASystemMenuEveryOne) {
   EnableAnimation(options);
   menu->SetPopupMenuOptions(options);
   std::map<QString, int> frames;
-  Add(AddAnimated(menu->Items(), "&Sub", &frames), "&Inner");
+  AddItem(AddAnimated(menu->Items(), "&Sub", &frames), "&Inner");
   QStringList animatedLevels;
   auto noteLevel = [&] {
     auto* window = dynamic_cast<TSePopupWindow*>(se::InnermostMenu()->Window());
@@ -188,7 +180,7 @@ TEST(MenuAnimation, APopupMenuAnimatesItsFirstPopupAndASystemMenuEveryOne) {
   frames.clear();
   AnimatedItem root(&frames);
   root.SetPopupOptions(menu->PopupMenuOptions());
-  Add(AddAnimated(&root, "&Move", &frames), "&Left");
+  AddItem(AddAnimated(&root, "&Move", &frames), "&Left");
   for (int round = 0; round < 2; ++round)
     menusteps::Run({[&] { Key(form.get(), Qt::Key_Return); }, [] {}},
                    [&] { root.Popup(nullptr, at.x(), at.y(), TRect{}); });
@@ -257,20 +249,20 @@ TEST(MenuStreaming, ABarsItemsTravelAsNestedComponentImages) {
   const int registered = se::ItemParentCount();
   auto form = CreateUnique<TForm>();
   auto* bar = Create<TSeSkinMenuBar>(form.get());
-  TSeCustomItem* file = Add(bar->Items(), "&File");
-  TSeCustomItem* open = Add(file, "&Open...", nullptr, ShortCut('O', ssCtrl));
+  TSeCustomItem* file = AddItem(bar->Items(), "&File");
+  TSeCustomItem* open = AddItem(file, "&Open...", nullptr, ShortCut('O', ssCtrl));
   open->SetHint("Opens a compilation");
-  TSeCustomItem* recent = Add(file, "&Recent");
+  TSeCustomItem* recent = AddItem(file, "&Recent");
   recent->SetScrolled(true);
   recent->SetScrollCount(5);
-  Add(recent, "one.iso")->SetChecked(true);
-  Add(file, "-")->SetEnabled(false);
-  Add(bar->Items(), "&Help")->SetVisible(false);
+  AddItem(recent, "one.iso")->SetChecked(true);
+  AddItem(file, "-")->SetEnabled(false);
+  AddItem(bar->Items(), "&Help")->SetVisible(false);
   // An item that shows an action: what the action gives is not written.
   auto action = CreateUnique<TAction>();
   action->SetCaption("&Burn");
   action->SetShortCut(ShortCut('B', ssCtrl));
-  TSeCustomItem* burn = Add(file, "");
+  TSeCustomItem* burn = AddItem(file, "");
   burn->SetAction(action.get());
 
   // Through the text form, as a form resource would hold it.
@@ -315,7 +307,7 @@ TEST(MenuStreaming, AnItemJoinsWhatItIsGivenAsParent) {
   auto form = CreateUnique<TForm>();
   auto* bar = Create<TSeCustomMenuBar>(form.get());
   auto* menu = Create<TSeSkinPopupMenu>(form.get());
-  TSeCustomItem* file = Add(bar->Items(), "&File");
+  TSeCustomItem* file = AddItem(bar->Items(), "&File");
   auto* item = new TSeCustomItem(nullptr);
   item->SetCaption("&Item");
 
@@ -343,7 +335,7 @@ TEST(MenuStreaming, AnItemJoinsWhatItIsGivenAsParent) {
 TEST(MenuStreaming, ADamagedImageLeavesTheMenuAsItWas) {
   auto form = CreateUnique<TForm>();
   auto* menu = Create<TSeCustomPopupMenu>(form.get());
-  Add(menu->Items(), "&Keep");
+  AddItem(menu->Items(), "&Keep");
   const std::string good =
       "object TSeCustomItem\n  Caption = 'A'\n  object TSeCustomItem\n    Caption = 'B'\n  end\nend\n";
   struct Case {
@@ -380,7 +372,7 @@ TEST(MenuShortcuts, TheClickRunsAfterTheKeyAndFollowsARebuiltMenu) {
       {"the item made anew under the same menu",
        [](TSeCustomItem*, TSeCustomItem* file, QStringList* clicks) {
          file->Delete(0);
-         Add(file, "&Save again", clicks, ShortCut('S', ssCtrl));
+         AddItem(file, "&Save again", clicks, ShortCut('S', ssCtrl));
        },
        true, "Save again"},
       {"the item takes another shortcut",
@@ -391,16 +383,16 @@ TEST(MenuShortcuts, TheClickRunsAfterTheKeyAndFollowsARebuiltMenu) {
       {"the shortcut moves to another menu",
        [](TSeCustomItem* root, TSeCustomItem* file, QStringList* clicks) {
          file->Items(0)->SetShortCut(0);
-         Add(root->Items(1), "&Elsewhere", clicks, ShortCut('S', ssCtrl));
+         AddItem(root->Items(1), "&Elsewhere", clicks, ShortCut('S', ssCtrl));
        },
        true, ""},
   };
   for (const Case& c : cases) {
     QStringList clicks;
     TSeCustomItem root;
-    TSeCustomItem* file = Add(&root, "&File");
-    Add(file, "&Save", &clicks, ShortCut('S', ssCtrl));
-    Add(&root, "&Edit");
+    TSeCustomItem* file = AddItem(&root, "&File");
+    AddItem(file, "&Save", &clicks, ShortCut('S', ssCtrl));
+    AddItem(&root, "&Edit");
     int drops = 0;
     file->OnBeforeDropDown = [&](TComponent*) {
       if (++drops == 1) c.rebuild(&root, file, &clicks);
@@ -415,13 +407,13 @@ TEST(MenuShortcuts, TheClickRunsAfterTheKeyAndFollowsARebuiltMenu) {
 
 TEST(MenuShortcuts, FindItemByShortCutOrByTheActionsHandler) {
   TSeCustomItem root;
-  TSeCustomItem* file = Add(&root, "&File");
-  TSeCustomItem* save = Add(file, "&Save", nullptr, ShortCut('S', ssCtrl));
-  TSeCustomItem* own = Add(file, "&Own");
+  TSeCustomItem* file = AddItem(&root, "&File");
+  TSeCustomItem* save = AddItem(file, "&Save", nullptr, ShortCut('S', ssCtrl));
+  TSeCustomItem* own = AddItem(file, "&Own");
   own->OnClick = [](TComponent*) {};
   auto action = CreateUnique<TAction>();
   action->SetOnExecute([](TComponent*) {});
-  TSeCustomItem* linked = Add(file, "");
+  TSeCustomItem* linked = AddItem(file, "");
   linked->SetAction(action.get());
   const std::uint64_t code = action->ExecuteHandler().code;
   ASSERT_NE(code, 0u);
@@ -452,8 +444,8 @@ TEST(MenuBiDi, TextFlagsTurnOnlyForRightToLeftUnderAMiddleEastLocale) {
       {true, bdRightToLeftNoAlign, DT_CENTER, DT_CENTER | DT_RTLREADING},
   };
   TSeCustomItem root;
-  TSeCustomItem* file = Add(&root, "&File");
-  TSeCustomItem* deep = Add(file, "&Deep");
+  TSeCustomItem* file = AddItem(&root, "&File");
+  TSeCustomItem* deep = AddItem(file, "&Deep");
   for (const Case& c : cases) {
     se::SetMenuMiddleEastLocale(c.middleEast);
     root.SetBiDiModeAll(c.mode);
@@ -464,7 +456,7 @@ TEST(MenuBiDi, TextFlagsTurnOnlyForRightToLeftUnderAMiddleEastLocale) {
 
   // A popup menu hands its mode to its items when loaded.
   auto menu = CreateUnique<TSeCustomPopupMenu>();
-  TSeCustomItem* item = Add(menu->Items(), "&Item");
+  TSeCustomItem* item = AddItem(menu->Items(), "&Item");
   menu->SetBiDiMode(bdRightToLeft);
   menu->BeginLoading();
   menu->EndLoading();
@@ -481,7 +473,7 @@ TEST(MenuLoopEnds, AQuitClosesTheMenusAndStillEndsTheApplicationsLoop) {
   bar->SetParent(form.get());
   bar->SetAlign(alTop);
   QStringList clicks;
-  Add(Add(Add(bar->Items(), "&File"), "&More"), "&Deep", &clicks);
+  AddItem(AddItem(AddItem(bar->Items(), "&File"), "&More"), "&Deep", &clicks);
   form->Show();
   QCoreApplication::processEvents();
 
@@ -519,7 +511,7 @@ TEST(MenuLoopEnds, AnotherWindowTakingTheMouseClosesTheMenus) {
   button->SetBounds(200, 200, 80, 25);
   auto* menu = Create<TSeCustomPopupMenu>(form.get());
   QStringList clicks;
-  Add(menu->Items(), "&Copy", &clicks);
+  AddItem(menu->Items(), "&Copy", &clicks);
   form->Show();
   QCoreApplication::processEvents();
   const QPoint at = form->mapToGlobal(QPoint(20, 20));
@@ -562,10 +554,10 @@ TEST(MenuActions, TheBarUpdatesItsActionsWhenIdleAndAMenuItsItemsBeforeItDrops) 
   auto erase = CreateUnique<TAction>();
   erase->SetCaption("&Erase");
   erase->OnUpdate = [&](TComponent*) { erase->SetEnabled(canErase); };
-  TSeCustomItem* top = Add(bar->Items(), "");
+  TSeCustomItem* top = AddItem(bar->Items(), "");
   top->SetAction(burn.get());
-  TSeCustomItem* disc = Add(bar->Items(), "&Disc");
-  TSeCustomItem* inner = Add(disc, "");
+  TSeCustomItem* disc = AddItem(bar->Items(), "&Disc");
+  TSeCustomItem* inner = AddItem(disc, "");
   inner->SetAction(erase.get());
   form->Show();
   QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -69,6 +70,27 @@ inline void MouseInMenu(QEvent::Type type, const QString& caption, Qt::MouseButt
   TSeItemView* view = se::InnermostMenu();
   if (!view) return;
   Mouse(view->Window(), type, Middle(view, caption), held);
+}
+
+// A plain item added to `parent`; its click, when `clicks` is given, is
+// written there by its caption without the hotkey mark.
+inline TSeCustomItem* AddItem(TSeCustomItem* parent, const QString& caption, QStringList* clicks = nullptr,
+                              TShortCut shortcut = 0) {
+  auto* item = new TSeCustomItem(nullptr);
+  item->SetCaption(caption);
+  item->SetShortCut(shortcut);
+  if (clicks) item->OnClick = [clicks, caption](TComponent*) { clicks->append(StripHotkey(caption)); };
+  parent->Add(item);
+  return item;
+}
+
+// "File>New" for the hot items of the open levels, outermost first ("-"
+// for a level with none).
+inline QString HotChain() {
+  QStringList parts;
+  for (TSeItemView* v = se::InnermostMenu(); v; v = v->ParentView())
+    parts.prepend(v->HotItem() ? StripHotkey(v->HotItem()->Caption()) : QStringLiteral("-"));
+  return parts.join(">");
 }
 
 }  // namespace menusteps

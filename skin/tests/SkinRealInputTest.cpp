@@ -34,12 +34,14 @@
 #include "skin/se_objectclasses.h"
 #include "skin/se_objectclasses2.h"
 #include "skin/se_skinmenus.h"
+#include "skin/tests/MenuSteps.h"
 #include "skin/tests/RealInput.h"
 
 namespace {
 
 constexpr const char* kChildVariable = "BURNER_REAL_INPUT_CHILD";
 
+using menusteps::HotChain;
 using realinput::ClickAt;
 using realinput::When;
 
@@ -49,14 +51,6 @@ TSeSkinItem* Add(TSeCustomItem* parent, const QString& caption, QStringList* cho
   if (chosen) item->OnClick = [chosen, caption](TComponent*) { chosen->append(StripHotkey(caption)); };
   parent->Add(item);
   return item;
-}
-
-// "File>New" for the hot items of the open levels.
-QString Chain() {
-  QStringList parts;
-  for (TSeItemView* v = se::InnermostMenu(); v; v = v->ParentView())
-    parts.prepend(v->HotItem() ? StripHotkey(v->HotItem()->Caption()) : QStringLiteral("-"));
-  return parts.join(">");
 }
 
 // A menu level shown in a popup window that the X server has put on
@@ -156,6 +150,18 @@ class SkinRealInput : public ::testing::Test {
     EXPECT_TRUE(xdo.Finish());
   }
 
+  // The click that landed on the button with a menu open closed every
+  // menu, chose no item and pressed the button once, after the menus had
+  // gone; the button then takes the next click as usual.
+  void ExpectOneClickClosedTheMenusAndPressedTheButton(realinput::XDo& xdo) {
+    EXPECT_EQ(se::InnermostMenu(), nullptr);
+    EXPECT_FALSE(menus_open_at_press_) << "the button acted while the menu was still open";
+    EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
+    EXPECT_EQ(presses_, 1);
+    ExpectTheButtonStillTakesClicks(xdo);
+    EXPECT_EQ(presses_, 2);
+  }
+
   QDeadlineTimer deadline_{20000};
   QTimer watchdog_;
   std::unique_ptr<TSeSkinEngine> engine_;
@@ -190,12 +196,7 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAPopupMenuAndPressesTheButton) {
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(clicked_with_menu_open);
   EXPECT_TRUE(popup_returned);
-  EXPECT_EQ(se::InnermostMenu(), nullptr);
-  EXPECT_FALSE(menus_open_at_press_) << "the button acted while the menu was still open";
-  EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
-  EXPECT_EQ(presses_, 1);
-  ExpectTheButtonStillTakesClicks(xdo);
-  EXPECT_EQ(presses_, 2);
+  ExpectOneClickClosedTheMenusAndPressedTheButton(xdo);
 }
 
 TEST_F(SkinRealInput, OneClickOnAButtonClosesAMenuBarMenuAndPressesTheButton) {
@@ -204,19 +205,14 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAMenuBarMenuAndPressesTheButton) {
   realinput::XDo xdo;
   QString open_chain;
   When(PopupOnScreen, [&] {
-    open_chain = Chain();
+    open_chain = HotChain();
     xdo.Start(ClickAt(Middle(button_)));
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
   EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, 10000));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(open_chain.toStdString(), "File>New");
-  EXPECT_EQ(se::InnermostMenu(), nullptr);
-  EXPECT_FALSE(menus_open_at_press_) << "the button acted while the menu was still open";
-  EXPECT_TRUE(chosen_.isEmpty()) << chosen_.join(",").toStdString();
-  EXPECT_EQ(presses_, 1);
-  ExpectTheButtonStillTakesClicks(xdo);
-  EXPECT_EQ(presses_, 2);
+  ExpectOneClickClosedTheMenusAndPressedTheButton(xdo);
 }
 
 TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
@@ -230,7 +226,7 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
   bool done = false;
   When(PopupOnScreen, [&] {
     first_popup = se::InnermostMenu();
-    before = Chain();
+    before = HotChain();
     // Installed now, so it sees the releases ahead of the open menu.
     spy = std::make_unique<ReleaseSpy>();
     xdo.Start(ClickAt(BarItem(bar, 0)));
@@ -238,7 +234,7 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
          [&] {
            // Whatever the release set going has run by the next turns.
            QTimer::singleShot(50, [&] {
-             after = Chain();
+             after = HotChain();
              popup_after = se::InnermostMenu();
              done = true;
              se::CancelAllMenus();
@@ -343,7 +339,7 @@ TEST_F(SkinRealInput, AQuitWhileABarMenuIsOpenClosesItAndTheProgramsLoopEnds) {
   realinput::XDo xdo;
   QString openAtQuit;
   When(PopupOnScreen, [&] {
-    openAtQuit = Chain();
+    openAtQuit = HotChain();
     app.Terminate();
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
