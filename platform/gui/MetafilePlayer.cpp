@@ -94,7 +94,7 @@ QRect OutputPixels(const QRectF& r) {
 // rows beyond what is painted cannot show.
 QRegion PolygonRegion(const QPainterPath& output, const QRect& shown) {
   QPainterPath cut = output;
-  if (!shown.contains(output.controlPointRect().toAlignedRect())) {
+  if (!QRectF(shown).contains(output.controlPointRect())) {
     QPainterPath window;
     window.addRect(shown);
     cut = output.intersected(window);
@@ -598,12 +598,15 @@ QRegion TMetafilePlayer::ToOutput(const QPainterPath& logical) const {
   return PolygonRegion(LogicalToOutput().map(logical), ShownArea());
 }
 
+QSize TMetafilePlayer::DeviceSize() const {
+  const QPaintDevice* device = painter_.device();
+  return QSize(std::max(device ? device->width() : 0, 1024), std::max(device ? device->height() : 0, 1024));
+}
+
 QRect TMetafilePlayer::ShownArea() const {
   // The device, with room around it for a clip that a record offsets later.
-  const QPaintDevice* device = painter_.device();
-  const int w = std::max(device ? device->width() : 0, 1024);
-  const int h = std::max(device ? device->height() : 0, 1024);
-  return QRect(-2 * w, -2 * h, 5 * w, 5 * h);
+  const QSize d = DeviceSize();
+  return QRect(-2 * d.width(), -2 * d.height(), 5 * d.width(), 5 * d.height());
 }
 
 QRegion TMetafilePlayer::ToOutput(const QRegion& logical) const {
@@ -736,8 +739,7 @@ void TMetafilePlayer::TextOut(const QPointF& p, const QString& text, uint32_t op
   // Text twice as tall as the device shows no more than a part of a glyph;
   // Qt keeps glyphs in a cache picture, and a 45000-pixel font asked it for
   // 4 GB.
-  const QRect shown = ShownArea();
-  pixels = std::min(pixels, 2.0 * std::max(shown.width(), shown.height()) / 5);
+  pixels = std::min(pixels, 2.0 * std::max(DeviceSize().width(), DeviceSize().height()));
   QFont font(f.face.isEmpty() ? QStringLiteral("DejaVu Sans") : f.face);
   font.setPixelSize(std::max(1, int(std::lround(pixels))));
   if (f.height > 0) {

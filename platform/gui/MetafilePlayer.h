@@ -226,6 +226,8 @@ class TMetafilePlayer {
   void FillOutputRegion(const QRegion& outputRegion, uint32_t brushIndex);
   QRegion DeviceToOutput(std::span<const QRectF> deviceRects) const;
   QRegion ToOutput(const QPainterPath& logicalPath) const;
+  // The device's size, at least 1024 pixels each way.
+  QSize DeviceSize() const;
   // Output pixels far enough round the device for every clip that can show.
   QRect ShownArea() const;
   QRegion ToOutput(const QRegion& logicalRegion) const;
