@@ -20,6 +20,7 @@
 #include "app/schedule.h"
 #include "app/start.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/InputTrace.h"
 #include "skin/se_controls.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   InitializeModules();
   QApplication qt(argc, argv);
   TApplication application;
+  InstallInputTraceFromEnvironment();
   // The skin library's start-up: the paint buffer its controls share and
   // the default message settings, which the application object owns.
   InitializeSkinControls();

@@ -48,7 +48,21 @@ journey_pass() {
 journey_fail() {
   journey_log "FAIL: $*"
   journey_shot "failure" || true
+  journey_report_scene >&2 || true
   exit 1
+}
+
+# What the screen held when a journey failed: the windows from the top of
+# the stack down, where the mouse was, and the program's last input.
+journey_report_scene() {
+  [ -n "${DISPLAY:-}" ] || return 0
+  echo "--- windows, topmost first:"
+  xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v '1x1+' | head -20
+  echo "--- mouse: $(xdotool getmouselocation 2>/dev/null)"
+  if [ -f "$JOURNEY_OUT/burner.log" ]; then
+    echo "--- the program's last input:"
+    grep '^input ' "$JOURNEY_OUT/burner.log" | tail -25
+  fi
 }
 
 # Runs "$@" in the background, remembered for the clean-up.
@@ -120,7 +134,8 @@ journey_vdrive() {
 journey_start_program() {
   # Started from the home folder, as from a desktop: file dialogs open there.
   cd "$HOME"
-  journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
+  # Each click, focus change and window the program sees goes to its log.
+  BURNER_TRACE_INPUT=1 journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
   JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
 }
 

@@ -1,0 +1,116 @@
+#include "platform/gui/InputTrace.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QString Describe(const QObject* object) {
+  if (!object) return QStringLiteral("-");
+  QString text = QString::fromLatin1(object->metaObject()->className());
+  QString title;
+  if (const auto* widget = qobject_cast<const QWidget*>(object))
+    title = widget->window()->windowTitle();
+  else if (const auto* window = qobject_cast<const QWindow*>(object))
+    title = window->title();
+  if (!object->objectName().isEmpty()) text += '#' + object->objectName();
+  if (!title.isEmpty()) text += " in '" + title + "'";
+  return text;
+}
+
+const char* MouseVerb(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      return "press";
+    case QEvent::MouseButtonRelease:
+      return "release";
+    case QEvent::MouseButtonDblClick:
+      return "double-click";
+    default:
+      return nullptr;
+  }
+}
+
+const char* WindowVerb(QEvent::Type type) {
+  switch (type) {
+    case QEvent::Show:
+      return "shown";
+    case QEvent::Hide:
+      return "hidden";
+    case QEvent::WindowActivate:
+      return "activated";
+    case QEvent::WindowDeactivate:
+      return "deactivated";
+    case QEvent::WindowBlocked:
+      return "blocked";
+    case QEvent::WindowUnblocked:
+      return "unblocked";
+    case QEvent::Enter:
+      return "entered";
+    case QEvent::Leave:
+      return "left";
+    default:
+      return nullptr;
+  }
+}
+
+// Who holds the mouse and which windows stand over the rest.
+QString State() {
+  return QStringLiteral(" [grab %1, modal %2, popup %3, active %4]")
+      .arg(Describe(QWidget::mouseGrabber()), Describe(QApplication::activeModalWidget()),
+           Describe(QApplication::activePopupWidget()), Describe(QApplication::activeWindow()));
+}
+
+class InputTrace : public QObject {
+ public:
+  InputTrace() { clock_.start(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QString line = InputTraceLine(watched, event);
+    if (!line.isEmpty())
+      std::fprintf(stderr, "input %8.3f %s\n", static_cast<double>(clock_.nsecsElapsed()) / 1e9,
+                   line.toLocal8Bit().constData());
+    return false;
+  }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+}  // namespace
+
+QString InputTraceLine(QObject* receiver, QEvent* event) {
+  if (const char* verb = MouseVerb(event->type())) {
+    // The widget that gets the click; its window's copy says nothing more.
+    if (!receiver->isWidgetType()) return {};
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    return QStringLiteral("%1 %2 at (%3,%4) on %5%6%7")
+        .arg(QLatin1String(verb))
+        .arg(static_cast<int>(mouse->button()))
+        .arg(global.x())
+        .arg(global.y())
+        .arg(Describe(receiver), event->spontaneous() ? QString() : QStringLiteral(" (sent)"), State());
+  }
+  if (const char* verb = WindowVerb(event->type())) {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget || !widget->isWindow()) return {};
+    return QStringLiteral("%1 %2%3").arg(Describe(receiver), QLatin1String(verb), State());
+  }
+  return {};
+}
+
+void InstallInputTraceFromEnvironment() {
+  const char* value = std::getenv("BURNER_TRACE_INPUT");
+  if (!value || !*value || std::strcmp(value, "0") == 0 || !qApp) return;
+  auto* trace = new InputTrace;
+  trace->setParent(qApp);
+  qApp->installEventFilter(trace);
+}
