@@ -20,6 +20,25 @@ std::atomic<DialogService*> installed_service{nullptr};
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
+// A file dialog that closes the completion list of its name field before it
+// goes. Qt closes that list only after the dialog, and while the list is
+// open it holds the mouse: a click made as soon as the dialog has gone would
+// only close the list, and never reach the window under it.
+class TFileDialogWindow : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void done(int result) override {
+    // A popup that will not go must not hold the dialog open.
+    for (int tries = 0; tries < 8; ++tries) {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) break;
+      popup->hide();
+    }
+    QFileDialog::done(result);
+  }
+};
+
 // The caption of a box that names none: the application's title, else the
 // program's name.
 QString ProgramTitle() {
@@ -106,7 +125,7 @@ std::optional<QString> QtDialogService::Input(const InputRequest& request) {
 }
 
 FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
-  QFileDialog dialog(DialogParent(), request.title, request.initial_dir);
+  TFileDialogWindow dialog(DialogParent(), request.title, request.initial_dir);
   const bool save = request.kind == FileDialogKind::Save || request.kind == FileDialogKind::SavePicture;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile
@@ -133,9 +152,11 @@ FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
 }
 
 std::optional<QString> QtDialogService::Folder(const QString& caption, const QString& start) {
-  QString folder = QFileDialog::getExistingDirectory(DialogParent(), caption, start);
-  if (folder.isEmpty()) return std::nullopt;
-  return folder;
+  TFileDialogWindow dialog(DialogParent(), caption, start);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtDialogService::BrowseFolder(const FolderBrowseRequest& request) {

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCompleter>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 TEST(Dialogs, FilterSyntaxOfTheHost) {
   struct Case {
@@ -134,4 +142,40 @@ TEST(Dialogs, SaveDialogFollowsTheFilterChosenWhileOpen) {
   EXPECT_FALSE(print.Execute());
   EXPECT_EQ(dialogs.Leftover(), 0u);
   EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// While the completion list of the name field is open it holds the mouse:
+// the dialog closes it before it goes, so that the next click reaches the
+// window under the dialog.
+TEST(Dialogs, AFileDialogClosesItsNameCompletionListBeforeItGoes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"track1.wav", "track2.wav"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct HideWatch : QObject {
+    bool popup_open_when_hidden = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide) popup_open_when_hidden = QApplication::activePopupWidget() != nullptr;
+      return false;
+    }
+  } watch;
+  bool listShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!name) return;
+    dialog->installEventFilter(&watch);
+    QTest::keyClicks(name, folder.filePath("tr"));
+    listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+    QMetaObject::invokeMethod(dialog, "reject", Qt::DirectConnection);
+  });
+  QtDialogService service;
+  FileDialogRequest request;
+  request.initial_dir = folder.path();
+  EXPECT_FALSE(service.File(request).accepted);
+  ASSERT_TRUE(listShown) << "the name field's completion list never opened";
+  EXPECT_FALSE(watch.popup_open_when_hidden);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
