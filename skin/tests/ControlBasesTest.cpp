@@ -155,6 +155,39 @@ TEST(SeCustomControl, ZeroSizePaintsNothing) {
   }
 }
 
+// The main window while Options is open: disabled, and nothing in it hot,
+// neither the control the mouse was on nor one it passes over.
+TEST(SeCustomControl, NothingInADisabledWindowIsDrawnHot) {
+  auto form = CreateUnique<TForm>();
+  form->SetBounds(0, 0, 120, 80);
+  auto* windowed = Create<TSeCustomControl>(form.get());
+  windowed->SetParent(form.get());
+  windowed->SetBounds(0, 0, 50, 30);
+  auto* graphic = Create<TSeGraphicControl>(form.get());
+  graphic->SetParent(form.get());
+  graphic->SetBounds(60, 0, 50, 30);
+  const auto enter = [](QWidget* control) {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(control, &event);
+  };
+  enter(windowed);
+  enter(graphic);
+  ASSERT_TRUE(windowed->MouseInControl());
+  ASSERT_TRUE(graphic->MouseInControl());
+
+  form->SetEnabled(false);
+  EXPECT_FALSE(windowed->MouseInControl());
+  EXPECT_FALSE(graphic->MouseInControl());
+  enter(windowed);
+  enter(graphic);
+  EXPECT_FALSE(windowed->MouseInControl());
+  EXPECT_FALSE(graphic->MouseInControl());
+
+  form->SetEnabled(true);
+  enter(graphic);
+  EXPECT_TRUE(graphic->MouseInControl());
+}
+
 TEST(SeCustomControl, TransparentShowsTheParentAndBlendingMixesWithIt) {
   auto form = CreateUnique<TForm>();
   form->SetBounds(0, 0, 120, 80);
