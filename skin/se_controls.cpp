@@ -510,20 +510,9 @@ void TSeCustomControl::Dispatch(TMessage& message) {
   painter->restore();
 }
 
-// A disabled control, or one in a disabled window (the main window while
-// Options is open), takes no mouse: it is never drawn hot.
 void TSeCustomControl::MouseEnter() {
-  if (!isEnabled()) return;
   mouse_in_ = true;
   TCustomControl::MouseEnter();
-}
-
-void TSeCustomControl::changeEvent(QEvent* event) {
-  TCustomControl::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange && !isEnabled() && mouse_in_) {
-    mouse_in_ = false;
-    Invalidate();
-  }
 }
 
 void TSeCustomControl::MouseLeave() {
@@ -617,20 +606,9 @@ void TSeGraphicControl::paintEvent(QPaintEvent*) {
   Paint();
 }
 
-// A disabled control, or one in a disabled window (the main window while
-// Options is open), takes no mouse: it is never drawn hot.
 void TSeGraphicControl::MouseEnter() {
-  if (!isEnabled()) return;
   mouse_in_ = true;
   TGraphicControl::MouseEnter();
-}
-
-void TSeGraphicControl::changeEvent(QEvent* event) {
-  TGraphicControl::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange && !isEnabled() && mouse_in_) {
-    mouse_in_ = false;
-    Invalidate();
-  }
 }
 
 void TSeGraphicControl::MouseLeave() {

@@ -137,7 +137,6 @@ class TSeCustomControl : public TCustomControl {
 
   void MouseEnter() override;
   void MouseLeave() override;
-  void changeEvent(QEvent* event) override;
   virtual void FocusEnter();
   virtual void FocusExit();
   void DoEnter() override;
@@ -199,7 +198,6 @@ class TSeGraphicControl : public TGraphicControl {
   virtual void PaintBackground();
   void MouseEnter() override;
   void MouseLeave() override;
-  void changeEvent(QEvent* event) override;
 
   void SetPaintFont(const TFont& font) { paint_font_.Assign(font); }
   TFont& PaintFont() { return paint_font_; }

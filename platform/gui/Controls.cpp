@@ -415,8 +415,20 @@ void TControl::mouseMoveEvent(QMouseEvent* event) {
   MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
-void TControl::enterEvent(QEnterEvent*) { MouseEnter(); }
-void TControl::leaveEvent(QEvent*) { MouseLeave(); }
+// A disabled control, or one in a disabled window (the main window while
+// Options is open), takes no mouse: Qt still reports the mouse coming and
+// going, but the control is neither entered nor left, and one the mouse is
+// on when it is disabled is left then.
+void TControl::enterEvent(QEnterEvent*) {
+  if (isEnabled()) MouseEnter();
+}
+void TControl::leaveEvent(QEvent*) {
+  if (isEnabled()) MouseLeave();
+}
+void TControl::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange && !isEnabled() && underMouse()) MouseLeave();
+}
 
 void TControl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
