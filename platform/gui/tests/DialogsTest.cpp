@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
