@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTest>
 #include <memory>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/X11Keyboard.h"
+#include "platform/gui/testmain/XvfbChild.h"
 #include "skin/se_drawing.h"
 #include "skin/se_scrollbar.h"
 
@@ -85,18 +83,9 @@ TEST(KeyboardRepeatXvfb, Child) {
 
 TEST(KeyboardRepeatXvfb, ServerSettingsAreRead) {
   if (qEnvironmentVariableIsSet("BURNER_KEYREPEAT_CHILD")) GTEST_SKIP();
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("BURNER_KEYREPEAT_CHILD", "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfb, {"-a", "-s", "-screen 0 640x480x24 -ardelay 250 -arinterval 50",
-                     QCoreApplication::applicationFilePath(), "--gtest_filter=KeyboardRepeatXvfb.Child"});
-  ASSERT_TRUE(child.waitForFinished(120000));
-  const QString log = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
-  EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+  const XvfbChild child = RunUnderXvfb("KeyboardRepeatXvfb.Child", {{"BURNER_KEYREPEAT_CHILD", "1"}}, 120000,
+                                       {}, "-screen 0 640x480x24 -ardelay 250 -arinterval 50");
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
+  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();
 }

@@ -18,9 +18,11 @@ struct XvfbChild {
 
 // With `window_manager` "openbox" the child starts once openbox owns the
 // screen (a window manager that comes after the program's connection
-// leaves its first window unmapped).
-inline XvfbChild RunUnderXvfb(const QString& filter, const std::vector<std::pair<QString, QString>>& environment,
-                              int timeout_ms = 300000, const QString& window_manager = {}) {
+// leaves its first window unmapped). `server_args` go to the Xvfb server.
+inline XvfbChild RunUnderXvfb(const QString& filter,
+                              const std::vector<std::pair<QString, QString>>& environment,
+                              int timeout_ms = 300000, const QString& window_manager = {},
+                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
   XvfbChild result;
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) return result;
@@ -42,7 +44,7 @@ inline XvfbChild RunUnderXvfb(const QString& filter, const std::vector<std::pair
                           "exec \"$@\"",
                           "sh"} +
               command;
-  child.start(xvfb, QStringList{"-a", "-s", "-screen 0 1024x768x24"} + command);
+  child.start(xvfb, QStringList{"-a", "-s", server_args} + command);
   result.ran = true;
   if (child.waitForFinished(timeout_ms)) result.exit_code = child.exitCode();
   result.log = QString::fromLocal8Bit(child.readAll());
