@@ -27,6 +27,8 @@ namespace {
 
 using menusteps::AddItem;
 using menusteps::HotChain;
+using menusteps::KeyTarget;
+using menusteps::SendKey;
 
 struct Step {
   int key = 0;
@@ -39,21 +41,6 @@ Step K(int key, QString text = {}) { return {key, Qt::NoModifier, text, false}; 
 Step Snap() { return {0, Qt::NoModifier, {}, true}; }
 // One turn of the event loop (what a menu posted to itself runs first).
 Step Idle() { return {}; }
-
-// Where the keyboard would deliver a key for this window.
-QObject* KeyTarget(QObject* to) {
-  auto* window = qobject_cast<QWidget*>(to);
-  QWidget* focus = QApplication::focusWidget();
-  return window && focus && focus->window() == window ? focus : to;
-}
-
-void SendKey(QObject* given, int key, Qt::KeyboardModifiers mods, const QString& text) {
-  QObject* to = KeyTarget(given);
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QCoreApplication::sendEvent(to, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-  QCoreApplication::sendEvent(to, &release);
-}
 
 // Plays the steps one by one from the event loop (the menu loop is modal),
 // then closes whatever is still open so that no test can hang.

@@ -64,6 +64,7 @@ AnimatedItem* AddAnimated(TSeCustomItem* parent, const QString& caption, std::ma
 }
 
 using menusteps::AddItem;
+using menusteps::SendKey;
 
 void EnableAnimation(TSePopupMenuOptions& options) {
   TSePopupMenuOptions wanted;
@@ -77,15 +78,6 @@ QString Animated(const std::map<QString, int>& frames) {
   QStringList parts;
   for (const auto& [caption, count] : frames) parts << caption + (count > 0 ? ":yes" : ":no");
   return parts.join(' ');
-}
-
-void Key(QObject* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* focus = QApplication::focusWidget();
-  if (auto* w = qobject_cast<QWidget*>(to); w && focus && focus->window() == w) to = focus;
-  QKeyEvent press(QEvent::KeyPress, key, mods);
-  QCoreApplication::sendEvent(to, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods);
-  QCoreApplication::sendEvent(to, &release);
 }
 
 // Runs the event loop the way the program does between events, so that
@@ -134,9 +126,10 @@ TEST(MenuAnimation, OnlyTheFirstPopupOfABarMenuAnimates) {
 
   // File drops with the animation; Edit, reached with the keys in the same
   // menu, and its submenu More do not.
-  menusteps::Run({[&] { Key(form.get(), Qt::Key_Right); }, [] {}, [&] { Key(form.get(), Qt::Key_Down); },
-                  [&] { Key(form.get(), Qt::Key_Right); }, [] {}},
-                 [&] { bar->TrackMenu(QChar('F')); });
+  menusteps::Run(
+      {[&] { SendKey(form.get(), Qt::Key_Right); }, [] {}, [&] { SendKey(form.get(), Qt::Key_Down); },
+       [&] { SendKey(form.get(), Qt::Key_Right); }, [] {}},
+      [&] { bar->TrackMenu(QChar('F')); });
   EXPECT_EQ(Animated(frames).toStdString(), "Edit:no File:yes More:no");
 
   // Entering the menu again animates its first popup again.
@@ -170,7 +163,7 @@ TEST(MenuAnimation, APopupMenuAnimatesItsFirstPopupAndASystemMenuEveryOne) {
     auto* window = dynamic_cast<TSePopupWindow*>(se::InnermostMenu()->Window());
     animatedLevels << (window && window->PopupForm()->Animation()->Enabled() ? "yes" : "no");
   };
-  menusteps::Run({noteLevel, [&] { Key(form.get(), Qt::Key_Return); }, [] {}, noteLevel},
+  menusteps::Run({noteLevel, [&] { SendKey(form.get(), Qt::Key_Return); }, [] {}, noteLevel},
                  [&] { menu->Popup(at.x(), at.y()); });
   EXPECT_EQ(animatedLevels.join(',').toStdString(), "yes,no");
   EXPECT_EQ(Animated(frames).toStdString(), "Sub:no");
@@ -182,7 +175,7 @@ TEST(MenuAnimation, APopupMenuAnimatesItsFirstPopupAndASystemMenuEveryOne) {
   root.SetPopupOptions(menu->PopupMenuOptions());
   AddItem(AddAnimated(&root, "&Move", &frames), "&Left");
   for (int round = 0; round < 2; ++round)
-    menusteps::Run({[&] { Key(form.get(), Qt::Key_Return); }, [] {}},
+    menusteps::Run({[&] { SendKey(form.get(), Qt::Key_Return); }, [] {}},
                    [&] { root.Popup(nullptr, at.x(), at.y(), TRect{}); });
   EXPECT_GT(frames[QString()], 0) << "the system menu's own popup";
   EXPECT_GT(frames["Move"], 0) << "its submenu";
@@ -321,6 +314,7 @@ TEST(MenuStreaming, AnItemJoinsWhatItIsGivenAsParent) {
   EXPECT_EQ(item->GetParentComponent(), menu);
   ASSERT_NE(se::FindItemParent(menu), nullptr);
   EXPECT_EQ(se::FindItemParent(menu)->getItemClass(), "TSeSkinItem");
+  ASSERT_NE(se::FindItemParent(bar), nullptr);
   EXPECT_EQ(se::FindItemParent(bar)->getItemClass(), "TSeCustomItem");
   // A component no item parent class knows: the item is left detached.
   item->SetParentComponent(form.get());
@@ -482,10 +476,9 @@ TEST(MenuLoopEnds, AQuitClosesTheMenusAndStillEndsTheApplicationsLoop) {
   bool barLoopReturned = false;
   // The bar's menu and a submenu are open when the program quits.
   QTimer::singleShot(0, [&] {
-    menusteps::Run({[&] { Key(form.get(), Qt::Key_Right); }, [] {},
+    menusteps::Run({[&] { SendKey(form.get(), Qt::Key_Right); }, [] {},
                     [&] {
-                      for (TSeItemView* v = se::InnermostMenu(); v; v = v->ParentView())
-                        openAtQuit.prepend(v->HotItem() ? StripHotkey(v->HotItem()->Caption()) + ">" : "-");
+                      openAtQuit = menusteps::HotChain();
                       app.Terminate();
                     }},
                    [&] {
@@ -497,7 +490,7 @@ TEST(MenuLoopEnds, AQuitClosesTheMenusAndStillEndsTheApplicationsLoop) {
   app.RunLoop(loop);
   EXPECT_FALSE(watchdog.fired) << "the quit did not end the menus";
   EXPECT_TRUE(barLoopReturned);
-  EXPECT_EQ(openAtQuit.toStdString(), "File>More>Deep>");
+  EXPECT_EQ(openAtQuit.toStdString(), "File>More>Deep");
   EXPECT_EQ(se::InnermostMenu(), nullptr);
   EXPECT_TRUE(app.Terminated());
   EXPECT_TRUE(clicks.isEmpty());

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QTimer>
@@ -82,6 +84,24 @@ inline TSeCustomItem* AddItem(TSeCustomItem* parent, const QString& caption, QSt
   if (clicks) item->OnClick = [clicks, caption](TComponent*) { clicks->append(StripHotkey(caption)); };
   parent->Add(item);
   return item;
+}
+
+// Where the keyboard would deliver a key for this window: its control
+// with the focus, if it has one.
+inline QObject* KeyTarget(QObject* to) {
+  auto* window = qobject_cast<QWidget*>(to);
+  QWidget* focus = QApplication::focusWidget();
+  return window && focus && focus->window() == window ? focus : to;
+}
+
+// A key pressed and released, as the keyboard gives it to `to`.
+inline void SendKey(QObject* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}) {
+  QObject* target = KeyTarget(to);
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QCoreApplication::sendEvent(target, &release);
 }
 
 // "File>New" for the hot items of the open levels, outermost first ("-"

@@ -63,14 +63,7 @@ Key Snap() { return {0, Qt::NoModifier, {}, true}; }
 // A turn of the event loop (what a menu posted to itself runs first).
 Key Idle() { return {}; }
 
-void SendKey(QWidget* window, const Key& k) {
-  QWidget* focus = QApplication::focusWidget();
-  QObject* to = focus && focus->window() == window ? focus : window;
-  QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
-  QCoreApplication::sendEvent(to, &press);
-  QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
-  QCoreApplication::sendEvent(to, &release);
-}
+void SendKey(QWidget* window, const Key& k) { menusteps::SendKey(window, k.key, k.mods, k.text); }
 
 // Plays the keys one per turn of the event loop (the menu loop is modal),
 // then closes whatever is still open.
@@ -233,13 +226,15 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
     const char* snaps;
     const char* clicked;
   } journeys[] = {
-      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; a "
+      {"released where pressed, the menu stays; the mouse moves the hot item, to another bar menu and back; "
+       "a "
        "press chooses",
        {[&] { Mouse(bar, QEvent::MouseButtonRelease, file); }, idle, snap,
         [&] { MouseInMenu(QEvent::MouseMove, "Open"); },
         [&] {
           snap();
-          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu")) snaps << "(not the skin's colour)";
+          if (ItemColour(se::InnermostMenu(), "Open") != activeColor("PopupMenu"))
+            snaps << "(not the skin's colour)";
         },
         [&] { Mouse(window(), QEvent::MouseMove, edit); }, idle, idle, idle, snap,
         [&] { Mouse(window(), QEvent::MouseMove, file); }, idle, idle, idle,
