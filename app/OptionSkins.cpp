@@ -1,11 +1,10 @@
 #include "app/OptionSkins.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <exception>
 
-#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinsource.h"
 
@@ -21,10 +20,12 @@ std::optional<std::string> SetSkinFile(TComponent* owner, TSeSkinEngine*& engine
 }
 
 std::optional<std::string> SkinFileMissing(const std::string& file) {
-  struct stat info;
-  if (::stat(file.c_str(), &info) != 0)
-    return "Cannot load the skin file \"" + file + "\". " + SysErrorMessage(errno);
-  if (!S_ISREG(info.st_mode)) return "Cannot load the skin file \"" + file + "\". It is not a regular file";
+  // Opened, not only looked at: the reason then names what is there instead
+  // (a folder, a FIFO, a device) or why it cannot be read.
+  std::string why;
+  const int fd = OpenRegularFileForReading(file, why);
+  if (fd < 0) return "Cannot load the skin file \"" + file + "\". " + why;
+  ::close(fd);
   return std::nullopt;
 }
 

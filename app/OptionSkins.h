@@ -13,9 +13,9 @@ class TSeSkinEngine;
 // file that is not there give the plain look. A file the skin loader
 // refuses leaves the look as it was, and why it was refused comes back.
 std::optional<std::string> SetSkinFile(TComponent* owner, TSeSkinEngine*& engine, const std::string& file);
-// Why the skin file cannot be loaded because it is not there or is no
-// regular file (the loader takes such a file for no skin at all); nothing
-// when it is there.
+// Why the skin file cannot be loaded because it is not there, cannot be
+// opened or is no regular file (the loader takes such a file for no skin at
+// all), naming what is there instead; nothing when it is there.
 std::optional<std::string> SkinFileMissing(const std::string& file);
 // Whether the engine holds a skin (false: the plain look).
 bool HoldsSkin(TSeSkinEngine* engine);

@@ -353,9 +353,10 @@ QByteArray SkinWithTooWideAPicture(const QString& folder) {
 
 // A skin named in Option.ini that the loader refuses, or whose file is not
 // there, is named with the reason once, and the default skin stands in
-// (the plain look when that one will not do either). Only the default
-// skin may be missing without a word: the other option tests run in such
-// a folder.
+// (the plain look when that one will not do either); a folder or a FIFO in
+// its place is named for what it is, and the FIFO is never waited on.
+// Only the default skin may be missing without a word: the other option
+// tests run in such a folder.
 TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
   QTemporaryDir scratch;
   const QByteArray wide = SkinWithTooWideAPicture(scratch.path());
@@ -365,6 +366,7 @@ TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
     QByteArray chosen_file, default_file;
     const char* why;
     QString shown;  // the look the program goes on with
+    const char* odd = nullptr;  // "folder" or "fifo": that stands where the chosen skin file should be
   };
   const QByteArray missing;  // no file at all: a mistyped or deleted skin
   const Case cases[] = {
@@ -374,12 +376,20 @@ TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
       {"broken", damaged, wide, "Compressed skin data is damaged", "None"},
       {"typo", missing, ShippedDefaultSkin(), "typo.mskn\". No such file or directory", "devoir"},
       {"typo", missing, missing, "typo.mskn\". No such file or directory", "None"},
+      {"folder", missing, ShippedDefaultSkin(), "folder.mskn\". Is a directory", "devoir", "folder"},
+      {"pipe", missing, ShippedDefaultSkin(), "pipe.mskn\". Is a FIFO, not a regular file", "devoir", "fifo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chosen) + " over " + c.shown.toStdString());
     DialogRig d({{'E', VirtualMedium::DvdPlusR}});
     if (!c.default_file.isNull()) d.Write("Skins/devoir.mskn", c.default_file);
     if (!c.chosen_file.isNull()) d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
+    const QString odd_path = d.Path("Skins/" + QString(c.chosen) + ".mskn");
+    if (c.odd && std::string(c.odd) == "folder") ASSERT_TRUE(QDir().mkpath(odd_path));
+    if (c.odd && std::string(c.odd) == "fifo") {
+      ASSERT_TRUE(QDir().mkpath(d.Path("Skins")));
+      ASSERT_EQ(::mkfifo(odd_path.toLocal8Bit().constData(), 0600), 0);
+    }
     d.Write("Option.ini", "[Interface]\r\nSkin=" + std::string(c.chosen) + "\r\n");
     ScriptedDialogService& dialogs = d.rig.dialogs;
     const std::size_t before = dialogs.Calls().size();
