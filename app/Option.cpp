@@ -516,9 +516,13 @@ QString TOptionForm::ApplySkin(const QString& name) {
   // A skin chosen and gone is refused like one the loader refuses; only the
   // default skin may be missing without a word (a program folder without
   // skins wears the plain look).
-  std::optional<std::string> refused;
-  if (name != kDefaultSkin && name != "None") refused = SkinFileMissing(SkinFilePath(name));
-  if (!refused) refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(name));
+  auto load = [main](const QString& skin, bool mustExist) {
+    std::optional<std::string> refused;
+    if (mustExist) refused = SkinFileMissing(SkinFilePath(skin));
+    if (!refused) refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(skin));
+    return refused;
+  };
+  const std::optional<std::string> refused = load(name, name != kDefaultSkin && name != "None");
   if (!refused) return name;
   // The default skin stands in for a refused one, the plain look for the
   // default skin; the user hears which skin went and why.
@@ -526,8 +530,7 @@ QString TOptionForm::ApplySkin(const QString& name) {
       QString("The skin \"%1\" could not be loaded:\n%2").arg(name, QString::fromStdString(*refused));
   QString shown = "None";
   if (name != kDefaultSkin) {
-    auto also = SkinFileMissing(SkinFilePath(kDefaultSkin));
-    if (!also) also = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(kDefaultSkin));
+    const std::optional<std::string> also = load(kDefaultSkin, true);
     if (also)
       text += QString("\n\nNor could the default skin \"%1\":\n%2")
                   .arg(kDefaultSkin, QString::fromStdString(*also));
