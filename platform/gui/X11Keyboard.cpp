@@ -44,29 +44,20 @@ struct GetControlsCookie {
 
 struct XkbCalls {
   xcb_extension_t* extension;
-  const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
   GetControlsCookie (*get_controls)(xcb_connection_t*, std::uint16_t);
   GetControlsReply* (*get_controls_reply)(xcb_connection_t*, GetControlsCookie, xcb_generic_error_t**);
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
-// Resolved once from the libraries Qt's plugin loaded (never loaded here).
+// Resolved once from the library Qt's plugin loaded (never loaded here).
 const XkbCalls* LoadCalls() {
-  void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
   void* xkb = dlopen("libxcb-xkb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xkb) return nullptr;
   static XkbCalls calls;
-  const bool all = xcb && xkb && Resolve(xcb, "xcb_get_extension_data", calls.get_extension_data) &&
-                   Resolve(xkb, "xcb_xkb_id", calls.extension) &&
+  const bool all = Resolve(xkb, "xcb_xkb_id", calls.extension) &&
                    Resolve(xkb, "xcb_xkb_get_controls", calls.get_controls) &&
                    Resolve(xkb, "xcb_xkb_get_controls_reply", calls.get_controls_reply);
-  // The references NOLOAD took are dropped; Qt's own keep the libraries in.
-  if (xkb) dlclose(xkb);
-  if (xcb) dlclose(xcb);
+  // The reference NOLOAD took is dropped; Qt's own keeps the library in.
+  dlclose(xkb);
   return all ? &calls : nullptr;
 }
 
@@ -74,11 +65,12 @@ const XkbCalls* LoadCalls() {
 
 std::optional<KeyboardRepeat> KeyboardRepeatSettings() {
   xcb_connection_t* c = Connection();
-  if (!c) return std::nullopt;
+  const XcbCalls* xcb = Calls();
+  if (!c || !xcb) return std::nullopt;
   static const XkbCalls* calls = LoadCalls();
   if (!calls) return std::nullopt;
   // A request of an extension the server lacks would close the connection.
-  const xcb_query_extension_reply_t* extension = calls->get_extension_data(c, calls->extension);
+  const xcb_query_extension_reply_t* extension = xcb->get_extension_data(c, calls->extension);
   if (!extension || !extension->present) return std::nullopt;
   GetControlsReply* reply = calls->get_controls_reply(c, calls->get_controls(c, kUseCoreKeyboard), nullptr);
   if (!reply) return std::nullopt;

@@ -14,12 +14,6 @@ namespace x11 {
 
 namespace {
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Resolved once: the library stays loaded for as long as Qt's plugin is.
 const XcbCalls* LoadCalls() {
   void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
@@ -36,7 +30,8 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_query_tree", calls.query_tree) &&
                    Resolve(library, "xcb_query_tree_reply", calls.query_tree_reply) &&
                    Resolve(library, "xcb_configure_window", calls.configure_window) &&
-                   Resolve(library, "xcb_flush", calls.flush);
+                   Resolve(library, "xcb_flush", calls.flush) &&
+                   Resolve(library, "xcb_get_extension_data", calls.get_extension_data);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
   dlclose(library);
   return all ? &calls : nullptr;

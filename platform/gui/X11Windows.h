@@ -5,6 +5,8 @@
 // loads; these calls use that same library, found at run time, so the
 // program links no X library and does nothing on other platforms.
 
+#include <dlfcn.h>
+
 #include <QPoint>
 #include <QRect>
 #include <optional>
@@ -38,7 +40,16 @@ struct XcbCalls {
                                               xcb_generic_error_t**);
   xcb_void_cookie_t (*configure_window)(xcb_connection_t*, xcb_window_t, uint16_t, const void*);
   int (*flush)(xcb_connection_t*);
+  const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
 };
+
+// Looks `name` up in `library` (a dlopen handle) and stores it in
+// `function`; false when the library lacks it.
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
 
 // The program's X connection and the calls above, or null when the program
 // does not run on X (another platform, or the library lacks a call).
