@@ -1,10 +1,10 @@
 #include "skin/se_menubar.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "skin/se_controlbar.h"
@@ -63,13 +63,10 @@ TSeCustomMenuBar::TSeCustomMenuBar(TComponent* owner)
   qApp->installEventFilter(this);
   // An action client: its items show their actions as they are whenever
   // the program is about to wait.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp ? qApp->thread() : nullptr)) {
-    idle_guard_ = std::make_unique<QObject>();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idle_guard_.get(), [this] {
-      if (!Loading() && !Designing() && !Destroying() && isVisible())
-        CallGuarded(this, [this] { InitiateAction(); });
-    });
-  }
+  idle_guard_ = WhenIdle([this] {
+    if (!Loading() && !Designing() && !Destroying() && isVisible())
+      CallGuarded(this, [this] { InitiateAction(); });
+  });
 }
 
 TSeCustomMenuBar::~TSeCustomMenuBar() {

@@ -194,6 +194,15 @@ void TControlActionLink::SetOnExecute(const TActionExecuteHandler& handler) {
   if (IsOnExecuteLinked()) AssignExecuteHandler(client_->OnClick, handler);
 }
 
+std::unique_ptr<QObject> WhenIdle(std::function<void()> idle) {
+  auto* dispatcher = QAbstractEventDispatcher::instance(
+      QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+  if (!dispatcher) return nullptr;
+  auto guard = std::make_unique<QObject>();
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, guard.get(), std::move(idle));
+  return guard;
+}
+
 // ---- TCustomActionList ----------------------------------------------------
 
 TCustomActionList::TCustomActionList(TComponent* owner) : TComponent(owner) { WatchIdle(); }
@@ -207,11 +216,7 @@ TCustomActionList::~TCustomActionList() {
 }
 
 void TCustomActionList::WatchIdle() {
-  auto* dispatcher = QAbstractEventDispatcher::instance(
-      QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-  if (!dispatcher) return;
-  idle_guard_ = std::make_unique<QObject>();
-  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idle_guard_.get(), [this] {
+  idle_guard_ = WhenIdle([this] {
     if (!Loading() && !Designing() && !Destroying()) UpdateActions();
   });
 }

@@ -304,6 +304,11 @@ void DropFreedAction(std::unique_ptr<Link>& link, TComponent* component, TOperat
     link.reset();
 }
 
+// Runs `idle` each time the program is about to wait for events, for as
+// long as the returned object lives; nothing (and null) while there is no
+// application yet.
+std::unique_ptr<QObject> WhenIdle(std::function<void()> idle);
+
 // Owns actions. Its OnExecute and OnUpdate see each action's execute and
 // update first and may take them (Handled). While it exists it updates
 // every action each time the program goes idle.
