@@ -7,6 +7,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphic.h"
 #include "skin/se_drawing.h"
+#include "skin/se_stream.h"
 
 namespace {
 
@@ -420,10 +421,7 @@ namespace {
 // "Glyph.Data": the byte count of a bitmap file, then the file.
 void WriteGlyphData(TStream& stream, const TBitmap& glyph) {
   const QByteArray file = glyph.SaveToBytes();
-  const std::int32_t size = std::int32_t(file.size());
-  const unsigned char count[4] = {std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
-                                  std::uint8_t(size >> 24)};
-  stream.WriteBuffer(count, 4);
+  se::WriteInt32(stream, std::int32_t(file.size()));
   stream.WriteBuffer(file.constData(), file.size());
 }
 
@@ -435,7 +433,7 @@ TBitmap TSeCustomEditButton::ReadGlyphData(TStream& stream) const {
     throw EReadError("Property Glyph.Data of " + NameForErrors() + " holds no byte count");
   const std::int64_t size =
       std::int64_t(std::uint32_t(count[0] | count[1] << 8 | count[2] << 16 | count[3] << 24));
-  const std::int64_t left = stream.Size() - stream.Position();
+  const std::int64_t left = se::RemainingBytes(stream);
   if (size > left)
     throw EReadError("Property Glyph.Data of " + NameForErrors() + " announces " + std::to_string(size) +
                      " bytes and holds " + std::to_string(left));
