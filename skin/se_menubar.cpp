@@ -46,10 +46,7 @@ void TSeMenuBarView::InvalidateItem(TSeCustomItem* item) {
 TSeCustomMenuBar::TSeCustomMenuBar(TComponent* owner)
     : TSeCustomControl(owner), options_(std::make_unique<TSePopupMenuOptions>()) {
   layouting_ = true;
-  se::RegisterItemParentClass<TSeCustomMenuBar>(
-      "TSeCustomMenuBar",
-      [](TComponent* bar, TSeCustomItem* item) { static_cast<TSeCustomMenuBar*>(bar)->Items()->Add(item); },
-      [] { return std::string("TSeCustomItem"); });
+  se::RegisterItemParentClass<TSeCustomMenuBar>("TSeCustomMenuBar", "TSeCustomItem");
   items_.reset(CreateRootItem());
   items_->SetRootOwner(this);
   items_->SetPopupOptions(options_.get());

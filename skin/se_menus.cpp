@@ -105,8 +105,8 @@ bool& MiddleEast() {
   return middleEast;
 }
 
-std::unique_ptr<std::vector<TSeItemParentClass>>& ItemParents() {
-  static std::unique_ptr<std::vector<TSeItemParentClass>> registry;
+std::vector<TSeItemParentClass>& ItemParents() {
+  static std::vector<TSeItemParentClass> registry;
   return registry;
 }
 }  // namespace
@@ -118,37 +118,34 @@ void RegisterItemParent(const std::string& name, std::function<bool(const TCompo
                         std::function<void(TComponent*, TSeCustomItem*)> addItem,
                         std::function<std::string()> getItemClass) {
   auto& registry = ItemParents();
-  if (!registry) registry = std::make_unique<std::vector<TSeItemParentClass>>();
-  for (TSeItemParentClass& record : *registry)
+  for (TSeItemParentClass& record : registry)
     if (record.name == name) {
       record.addItem = std::move(addItem);
       record.getItemClass = std::move(getItemClass);
       ++record.count;
       return;
     }
-  registry->push_back({name, std::move(isA), std::move(addItem), std::move(getItemClass), 1});
+  registry.push_back({name, std::move(isA), std::move(addItem), std::move(getItemClass), 1});
 }
 
 void UnregisterItemParent(const std::string& name) {
   auto& registry = ItemParents();
-  if (!registry) return;
-  for (auto it = registry->begin(); it != registry->end(); ++it)
+  for (auto it = registry.begin(); it != registry.end(); ++it)
     if (it->name == name) {
-      if (--it->count <= 0) registry->erase(it);
+      if (--it->count <= 0) registry.erase(it);
       break;
     }
-  if (registry->empty()) registry.reset();
 }
 
 const TSeItemParentClass* FindItemParent(const TComponent* component) {
   const auto& registry = ItemParents();
-  if (!registry || !component) return nullptr;
-  for (auto it = registry->rbegin(); it != registry->rend(); ++it)
+  if (!component) return nullptr;
+  for (auto it = registry.rbegin(); it != registry.rend(); ++it)
     if (it->isA && it->isA(component)) return &*it;
   return nullptr;
 }
 
-int ItemParentCount() { return ItemParents() ? static_cast<int>(ItemParents()->size()) : 0; }
+int ItemParentCount() { return static_cast<int>(ItemParents().size()); }
 
 namespace {
 

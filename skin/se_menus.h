@@ -377,16 +377,17 @@ void UnregisterItemParent(const std::string& name);
 // The record whose class `component` belongs to (the last registered
 // first), else null.
 const TSeItemParentClass* FindItemParent(const TComponent* component);
-// How many classes are registered now (the registry is gone at 0).
+// How many classes are registered now.
 int ItemParentCount();
 
+// Registers T, whose items are of class `itemClass`; a read item joins
+// T's Items().
 template <class T>
-void RegisterItemParentClass(const std::string& name,
-                             std::function<void(TComponent*, TSeCustomItem*)> addItem,
-                             std::function<std::string()> getItemClass) {
+void RegisterItemParentClass(const std::string& name, const std::string& itemClass) {
   RegisterItemParent(
-      name, [](const TComponent* c) { return dynamic_cast<const T*>(c) != nullptr; }, std::move(addItem),
-      std::move(getItemClass));
+      name, [](const TComponent* c) { return dynamic_cast<const T*>(c) != nullptr; },
+      [](TComponent* parent, TSeCustomItem* item) { static_cast<T*>(parent)->Items()->Add(item); },
+      [itemClass] { return itemClass; });
 }
 
 }  // namespace se

@@ -200,12 +200,7 @@ void TSePopupWindow::ShowPopup() {
 
 TSeCustomPopupMenu::TSeCustomPopupMenu(TComponent* owner)
     : TPopupMenu(owner), options_(std::make_unique<TSePopupMenuOptions>()) {
-  se::RegisterItemParentClass<TSeCustomPopupMenu>(
-      "TSeCustomPopupMenu",
-      [](TComponent* menu, TSeCustomItem* item) {
-        static_cast<TSeCustomPopupMenu*>(menu)->Items()->Add(item);
-      },
-      [] { return std::string("TSeCustomItem"); });
+  se::RegisterItemParentClass<TSeCustomPopupMenu>("TSeCustomPopupMenu", "TSeCustomItem");
   items_.reset(CreateRootItem());
   items_->SetRootOwner(this);
   items_->SetPopupOptions(options_.get());

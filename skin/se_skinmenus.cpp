@@ -323,10 +323,7 @@ void TSeSkinPopupWindow::Notification(TComponent* component, TOperation operatio
 TSeSkinMenuBar::TSeSkinMenuBar(TComponent* owner)
     : TSeCustomMenuBar(owner), binding_(Create<TSeSkinBinding>(this, "MenuBar")) {
   binding_->OnBind = [this] { Bound(); };
-  se::RegisterItemParentClass<TSeSkinMenuBar>(
-      "TSeSkinMenuBar",
-      [](TComponent* bar, TSeCustomItem* item) { static_cast<TSeSkinMenuBar*>(bar)->Items()->Add(item); },
-      [] { return std::string("TSeSkinItem"); });
+  se::RegisterItemParentClass<TSeSkinMenuBar>("TSeSkinMenuBar", "TSeSkinItem");
 }
 
 TSeSkinMenuBar::~TSeSkinMenuBar() { se::UnregisterItemParent("TSeSkinMenuBar"); }
@@ -398,10 +395,7 @@ void TSeSkinMenuBar::PaintBackground() {
 
 TSeSkinPopupMenu::TSeSkinPopupMenu(TComponent* owner) : TSeCustomPopupMenu(owner) {
   ReplaceRootItem(new TSeSkinItem(nullptr));
-  se::RegisterItemParentClass<TSeSkinPopupMenu>(
-      "TSeSkinPopupMenu",
-      [](TComponent* menu, TSeCustomItem* item) { static_cast<TSeSkinPopupMenu*>(menu)->Items()->Add(item); },
-      [] { return std::string("TSeSkinItem"); });
+  se::RegisterItemParentClass<TSeSkinPopupMenu>("TSeSkinPopupMenu", "TSeSkinItem");
 }
 
 TSeSkinPopupMenu::~TSeSkinPopupMenu() { se::UnregisterItemParent("TSeSkinPopupMenu"); }
