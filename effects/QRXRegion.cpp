@@ -37,6 +37,9 @@ std::int64_t CeilMulDiv(std::int64_t a, std::int64_t b, std::int64_t d) {
 
 constexpr std::size_t kRegionHeader = 32;
 constexpr std::size_t kRegionRect = 16;
+// A region record's coordinates lie within this many pixels of the origin
+// either way.
+constexpr std::int64_t kRegionCoordinateLimit = std::int64_t(1) << 24;
 
 bool IsNorthCorner(TQRXExtPos pos) {
   return pos == TQRXExtPos::epLeftTop || pos == TQRXExtPos::epTopLeft || pos == TQRXExtPos::epTopRight ||
@@ -74,15 +77,9 @@ std::vector<std::uint8_t> RegionToData(const QRegion& region) {
   Put32(out, std::uint32_t(kRegionRect * std::size_t(count)));
   for (int v : {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()})
     Put32(out, std::uint32_t(v));
-  // A point list's region can hold millions of rectangles: each is put in
-  // place, not pushed byte by byte.
-  std::size_t at = out.size();
-  out.resize(out.size() + kRegionRect * std::size_t(count));
   for (const QRect& r : region)
-    for (int v : {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}) {
-      for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
-      at += 4;
-    }
+    for (int v : {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})
+      Put32(out, std::uint32_t(v));
   return out;
 }
 
@@ -104,8 +101,9 @@ bool RegionFromData(std::span<const std::uint8_t> data, QRegion& region) {
     const std::int64_t right = std::int32_t(Get32(p + 8));
     const std::int64_t bottom = std::int32_t(Get32(p + 12));
     if (right <= left || bottom <= top) return false;
-    constexpr std::int64_t kLimit = 1 << 24;
-    if (left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit) return false;
+    if (left < -kRegionCoordinateLimit || top < -kRegionCoordinateLimit || right > kRegionCoordinateLimit ||
+        bottom > kRegionCoordinateLimit)
+      return false;
     built += QRect(int(left), int(top), int(right - left), int(bottom - top));
   }
   region = built;
@@ -636,12 +634,13 @@ void TQRXRegion::SetExtPos(TQRXExtPos value) {
 void TQRXRegion::StoreRegionData(const QRegion& region) {
   stored_ = RegionToData(region);
   // The region itself stands in for its data, which is read back only when
-  // it would be refused (coordinates past what a region record takes).
+  // it would be refused (coordinates past what a region record takes, or a
+  // record larger than one is allowed to be).
   stored_region_.reset();
+  if (std::int64_t(stored_.size()) > kMaxRegionData) return;
   const QRect box = region.boundingRect();
-  constexpr int kLimit = 1 << 24;
-  if (region.isEmpty() ||
-      (box.left() >= -kLimit && box.top() >= -kLimit && box.right() < kLimit && box.bottom() < kLimit))
+  if (region.isEmpty() || (box.left() >= -kRegionCoordinateLimit && box.top() >= -kRegionCoordinateLimit &&
+                           box.right() < kRegionCoordinateLimit && box.bottom() < kRegionCoordinateLimit))
     stored_region_ = region;
 }
 
