@@ -229,7 +229,7 @@ int WheelLines(int& remainder, int delta, int lines_per_notch) {
 void InitializeSkinControls() {
   ControlsModule& module = Module();
   if (module.init_count++ > 0) return;
-  se::StartThemeLibrary();
+  se::InitThemeLibrary();
   module.shared_size = ScreenSize() + QSize(500, 500);
   module.shared_buffer = std::make_unique<TSeBitmap>();
   se::LoadTrueTypeGlyph();

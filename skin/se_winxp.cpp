@@ -44,10 +44,11 @@ bool UseThemes() {
   return State().loaded;
 }
 
-void StartThemeLibrary() { InitThemeLibrary(); }
-
 void EndThemeLibrary() {
-  while (ThemeLibraryRefCount() > 0) FreeThemeLibrary();
+  ThemeLibraryState& s = State();
+  std::lock_guard guard(s.lock);
+  s.ref_count = 0;
+  s.loaded = false;
 }
 
 int ThemeLibraryRefCount() {

@@ -21,10 +21,9 @@ void FreeThemeLibrary();
 // desktop are themed; asked anew on every call.
 bool UseThemes();
 
-// The unit's start-up and shut-down (run by the skin library's own):
-// start-up loads the library once, so that it stays loaded for the whole
-// run where it exists; shut-down frees it however many loads are left.
-void StartThemeLibrary();
+// The unit's shut-down (run by the skin library's own, whose start-up loads
+// the library once with InitThemeLibrary so that it stays loaded for the
+// whole run where it exists): frees it however many loads are left.
 void EndThemeLibrary();
 
 // For tests: the unmatched InitThemeLibrary calls and whether it is loaded.
