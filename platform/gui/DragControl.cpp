@@ -203,7 +203,7 @@ void TDockDragRun::Finish(bool drop, bool force) {
   QPointer<TControl> target = drop && site && (accepted_ || force) ? site : nullptr;
   if (TControl* at = site; at && !target) {
     bool ignored = false;
-    ClientOf(at)->DockOver(object, -1, -1, dsDragLeave, ignored);
+    AskSite(at, dsDragLeave, ignored);  // the run has ended: its answer is moot
   }
   if (target && control) {
     const QPoint p = target->mapFromGlobal(ToQ(object.drag_pos_));
