@@ -90,14 +90,18 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
   }
   // A FIFO would hold the reading of it for ever, a folder has no medium.
   struct stat info;
-  if (::stat(drive.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw Exception("The disc image \"" + drive + "\" cannot be used: " + NotRegularFileReason(info.st_mode));
+  if (::stat(drive.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode))
+      throw Exception("The disc image \"" + drive +
+                      "\" cannot be used: " + NotRegularFileReason(info.st_mode));
+  } else if (errno != ENOENT) {
+    // A name that is there but cannot be followed (a loop of links) is
+    // named with its reason, not taken for an image whose state is missing.
+    // A dangling link stays a name for a new drive.
+    const int error = errno;
+    if (::lstat(drive.c_str(), &info) == 0)
+      throw Exception("The virtual drive \"" + drive + "\" cannot be used: " + SysErrorMessage(error));
   }
-  // A name that is there but cannot be followed (a loop of links) is named
-  // with its reason, not taken for an image whose state is missing.
-  // A dangling link stays a name for a new drive.
-  if (::lstat(drive.c_str(), &info) == 0 && ::stat(drive.c_str(), &info) != 0 && errno != ENOENT)
-    throw Exception("The virtual drive \"" + drive + "\" cannot be used: " + SysErrorMessage(errno));
   if (LooksLikeVirtualState(drive)) {
     config.state_path = drive;
   } else {
