@@ -180,30 +180,40 @@ TEST_F(SeSpinWidgetTest, GlyphsGoToTheSpinButtonsHalves) {
   const QByteArray upArrow = spin->UpGlyph()->SaveToBytes();
   const QByteArray downArrow = spin->DownGlyph()->SaveToBytes();
 
-  struct Case {
-    bool up;
+  // Each half's row names its own accessors, so one body checks both.
+  struct Half {
+    const char* name;
+    TColor colour;
     int width;
-    int numGlyphs;
+    int count;
+    TSeCustomSpeedButton* (TSeCustomSpinButton::*button)() const;
+    void (TSeCustomSpinEdit::*setGlyph)(const TBitmap*);
+    void (TSeCustomSpinEdit::*setNumGlyphs)(int);
+    TBitmap* (TSeCustomSpinEdit::*glyph)() const;
+    int (TSeCustomSpinEdit::*numGlyphs)() const;
+    int (TSeCustomSpinButton::*buttonNumGlyphs)() const;
   };
-  for (const Case c : {Case{true, 24, 2}, Case{false, 36, 3}}) {
+  const Half halves[] = {
+      {"up", clRed, 24, 2, &TSeCustomSpinButton::UpButton, &TSeCustomSpinEdit::SetUpGlyph,
+       &TSeCustomSpinEdit::SetUpNumGlyphs, &TSeCustomSpinEdit::UpGlyph, &TSeCustomSpinEdit::UpNumGlyphs,
+       &TSeCustomSpinButton::UpNumGlyphs},
+      {"down", clBlue, 36, 3, &TSeCustomSpinButton::DownButton, &TSeCustomSpinEdit::SetDownGlyph,
+       &TSeCustomSpinEdit::SetDownNumGlyphs, &TSeCustomSpinEdit::DownGlyph, &TSeCustomSpinEdit::DownNumGlyphs,
+       &TSeCustomSpinButton::DownNumGlyphs},
+  };
+  for (const Half& h : halves) {
     TBitmap strip;
-    strip.SetSize(c.width, 8);
-    strip.Canvas().Brush().SetColor(c.up ? clRed : clBlue);
-    strip.Canvas().FillRect(Rect(0, 0, c.width, 8));
-    TSeCustomSpeedButton* half = c.up ? button->UpButton() : button->DownButton();
-    if (c.up) {
-      spin->SetUpGlyph(&strip);
-      spin->SetUpNumGlyphs(c.numGlyphs);
-    } else {
-      spin->SetDownGlyph(&strip);
-      spin->SetDownNumGlyphs(c.numGlyphs);
-    }
-    EXPECT_EQ(half->Glyph()->SaveToBytes(), strip.SaveToBytes()) << c.up;
-    EXPECT_EQ(half->NumGlyphs(), c.numGlyphs) << c.up;
-    TBitmap* read = c.up ? spin->UpGlyph() : spin->DownGlyph();
-    EXPECT_EQ(read, half->Glyph()) << c.up;
-    EXPECT_EQ(c.up ? spin->UpNumGlyphs() : spin->DownNumGlyphs(), c.numGlyphs) << c.up;
-    EXPECT_EQ(c.up ? button->UpNumGlyphs() : button->DownNumGlyphs(), c.numGlyphs) << c.up;
+    strip.SetSize(h.width, 8);
+    strip.Canvas().Brush().SetColor(h.colour);
+    strip.Canvas().FillRect(Rect(0, 0, h.width, 8));
+    TSeCustomSpeedButton* half = (button->*h.button)();
+    (spin->*h.setGlyph)(&strip);
+    (spin->*h.setNumGlyphs)(h.count);
+    EXPECT_EQ(half->Glyph()->SaveToBytes(), strip.SaveToBytes()) << h.name;
+    EXPECT_EQ(half->NumGlyphs(), h.count) << h.name;
+    EXPECT_EQ((spin->*h.glyph)(), half->Glyph()) << h.name;
+    EXPECT_EQ((spin->*h.numGlyphs)(), h.count) << h.name;
+    EXPECT_EQ((button->*h.buttonNumGlyphs)(), h.count) << h.name;
   }
   // The other half kept its own: the down glyph set above did not touch the up one.
   EXPECT_EQ(spin->UpGlyph()->Width(), 24);
