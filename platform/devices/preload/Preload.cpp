@@ -1071,22 +1071,23 @@ FILE* OpenDriveStream(const char* path, const char* mode, bool large) {
   return stream;
 }
 
-}  // namespace
-
-EXPORT FILE* fopen(const char* path, const char* mode) {
+// fopen and fopen64: a stream on the drive `path` names, else the C
+// library's own (`real` picks which), with errno as the caller left it.
+using FopenFunction = FILE* (*)(const char*, const char*);
+FILE* FopenHook(const char* path, const char* mode, bool large, FopenFunction Libc::*real) {
   const int saved = errno;
-  if (FILE* stream = OpenDriveStream(path, mode, false)) return stream;
+  if (FILE* stream = OpenDriveStream(path, mode, large)) return stream;
   if (errno != 0) return nullptr;
   errno = saved;
-  return Real().fopen(path, mode);
+  return (Real().*real)(path, mode);
 }
 
+}  // namespace
+
+EXPORT FILE* fopen(const char* path, const char* mode) { return FopenHook(path, mode, false, &Libc::fopen); }
+
 EXPORT FILE* fopen64(const char* path, const char* mode) {
-  const int saved = errno;
-  if (FILE* stream = OpenDriveStream(path, mode, true)) return stream;
-  if (errno != 0) return nullptr;
-  errno = saved;
-  return Real().fopen64(path, mode);
+  return FopenHook(path, mode, true, &Libc::fopen64);
 }
 
 // The drive paths exist only here: their real path is themselves.
