@@ -94,8 +94,6 @@ void TSeCustomMenuBar::Init() {
 
 void TSeCustomMenuBar::Loaded() {
   TSeCustomControl::Loaded();
-  items_->SetPopupOptions(options_.get());
-  if (OnControlBar()) items_->SetToolbarStyle(true);
   CreateMDIItems();
   layouting_ = false;
   ItemsChanged();

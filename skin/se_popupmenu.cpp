@@ -146,11 +146,9 @@ void TSePopupWindow::Setup(TSeCustomItem* item, TSeItemView* parentView) {
   // A menu entered from a bar or a popup menu opens only its first popup
   // with the animation (those set AnimateOnce); a tree without it, such as
   // a frame's system menu, animates every popup.
-  const bool once = item->AnimateOnce();
-  if (options && (!once || item->AnimatePending())) popup_form_->Animation()->Assign(*options->Animation());
-  if (!once || (item->AnimatePending() && options)) {
-    TSeCustomItem* top = item->Parent() ? item->Parent() : item;
-    top->SetAnimatePending(false);
+  if (options && (!item->AnimateOnce() || item->AnimatePending())) {
+    popup_form_->Animation()->Assign(*options->Animation());
+    (item->Parent() ? item->Parent() : item)->SetAnimatePending(false);
   }
   // Shown without taking the focus, above everything, never managed.
   setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
