@@ -431,7 +431,7 @@ TSeCustomItem* TSeCustomItem::FindItem(std::uint64_t value, TFindItemKind kind) 
       break;
     case fkClickCode:
       // Only an action's handler has a code to be found by.
-      if (OnClick && value != 0 && value != UINT64_MAX && EventCode(OnClick) == value) return this;
+      if (value != 0 && value != UINT64_MAX && EventCode(OnClick) == value) return this;
       break;
   }
   for (auto& child : items_)
@@ -672,9 +672,10 @@ void TSeCustomItem::Click() {
 void TSeCustomItem::DoClick() { DispatchActionClick(this, OnClick, action_link_.get()); }
 
 bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& excludeRect) {
-  bool any = false;
-  for (auto& child : items_) any = any || child->Visible();
-  if (!any) return false;
+  const auto anyVisible = [this] {
+    return std::any_of(items_.begin(), items_.end(), [](const auto& child) { return child->Visible(); });
+  };
+  if (!anyVisible()) return false;
   std::weak_ptr<int> alive = alive_;
   if (OnBeforeDropDown) OnBeforeDropDown(this);
   if (alive.expired()) return false;
@@ -685,9 +686,7 @@ bool TSeCustomItem::Popup(TSeItemView* parentView, int x, int y, const TRect& ex
     CallGuarded(child, [child] { child->InitiateAction(); });
     if (alive.expired()) return false;
   }
-  any = false;
-  for (auto& child : items_) any = any || child->Visible();
-  if (!any) return false;
+  if (!anyVisible()) return false;
   std::unique_ptr<TSePopupWindow> window(CreatePopupWindow(nullptr, parentView));
   if (!window) return false;
   window->PlaceAt(x, y, excludeRect, parentView);

@@ -382,8 +382,7 @@ TRect TSeSkinMenuBar::GetItemsRect() {
 void TSeSkinMenuBar::PaintBackground() {
   if (!binding_->UseSkin()) return TSeCustomMenuBar::PaintBackground();
   TCanvas& canvas = *Canvas();
-  const bool onControlBar = dynamic_cast<TSeCustomControlBar*>(Parent()) != nullptr;
-  TSeSkinObject* frame = binding_->Find(onControlBar ? "ToolbarFrame" : "Frame");
+  TSeSkinObject* frame = binding_->Find(OnControlBar() ? "ToolbarFrame" : "Frame");
   // The frame spans the bar; a skin object keeps its own size otherwise.
   se::DrawSkinPart(frame, canvas, Rect(0, 0, Width(), Height()));
   const TRect r = GetItemsRect();
