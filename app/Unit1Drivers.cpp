@@ -228,10 +228,20 @@ bool TForm1::AddCompilationToRecorder() {
   if (problems.isEmpty()) return true;
   for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
   const int shown = std::min<int>(problems.size(), 15);
-  QString text = "These files and folders cannot go on the disc:\n\n" + problems.mid(0, shown).join('\n');
-  if (problems.size() > shown) text += QString("\n... and %1 more (see the log)").arg(problems.size() - shown);
-  text += "\n\nBurn without them?";
-  return MessageBox(text, "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  QString list = problems.mid(0, shown).join('\n');
+  if (problems.size() > shown) list += QString("\n... and %1 more (see the log)").arg(problems.size() - shown);
+  // Without a file of the user's own the disc would get nothing new: with
+  // Import Session on, only the last session again under a new label.
+  const auto& files = r.Compilation().Files();
+  if (std::none_of(files.begin(), files.end(), [](const auto& e) { return !e->Imported && !e->IsDirectory(); })) {
+    const QString nothing = Operation == "Build ISO" ? "Nothing is left to put in the image." : "Nothing is left to burn.";
+    AddLogLine(">>> " + nothing, clLogRed);
+    MessageBox("None of the chosen files and folders can go on the disc:\n\n" + list + "\n\n" + nothing,
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  return MessageBox("These files and folders cannot go on the disc:\n\n" + list + "\n\nBurn without them?",
+                    "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 void TForm1::BurnDataDisc() {
@@ -245,6 +255,12 @@ void TForm1::BurnDataDisc() {
   if (!AddCompilationToRecorder()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (r.GetDirCount() == 0 && r.GetFileCount() == 0) return;
+  if (const int unfinished = r.TestWrite() ? 0 : r.UnfinishedSession()) {
+    AddLogLine(QString(">>> Session %1 on the disc was left unfinished by a burn that stopped; it is closed first, "
+                       "and nothing of it goes into the new session.")
+                   .arg(unfinished),
+               clLogBlue);
+  }
   if (ShowLayout && ReadOptions().ShowFiles) ShowLayout();
   if (!r.Prepare(false, nullptr)) {
     AddLogLine(">>> " + Now() + " " + QString::fromStdString(r.LastWriteResult()), clLogRed);

@@ -180,8 +180,19 @@ class TQCDBurner : public TSCSIDevice {
   const std::string& LastWriteResult() const { return last_write_result_; }
 
   // --- Earlier sessions (xrCDBCSession.cpp)
-  // SessionNo -1 or beyond the last session means the last one.
+  // SessionNo -1 or beyond the last session means the last complete one:
+  // an unfinished session (see UnfinishedSession) is never imported.
   bool ImportSession(int SessionNo, TDEntry* TargetDir);
+  // The number of the last session when the disc ends in one that was
+  // written to and never closed (what a burn that stopped half way leaves
+  // on write-once media), else 0. What it holds is no volume anyone may
+  // read: the descriptors may promise files that were never written.
+  int UnfinishedSession();
+  // Closes that session, so that the next one starts after it and is the
+  // disc's last; a reservation in it is padded by the drive. True when the
+  // disc no longer ends in an unfinished session; else the reason is in
+  // LastError.
+  bool CloseUnfinishedSession();
   bool ImportJolietDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target);
   bool ImportIsoDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target);
   // What the last import passed over, and why.

@@ -125,6 +125,17 @@ bool TQCDBurner::BurnCompilation() {
   const int block_size = IsCd(loaded) ? 55296 : 65536;
   const std::string boot_file = Bootable ? BootImage : std::string();
 
+  // A burn that stopped half way left its session open. Continued, the
+  // session would begin with that burn's data, and a reader takes the
+  // volume from a session's first track: the new files would not show.
+  // The session is closed first, and the new one becomes the disc's last.
+  if (!TestWrite() && UnfinishedSession() != 0 && !CloseUnfinishedSession()) {
+    const std::string text = "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError + "]";
+    last_write_result_ = text;
+    if (OnWriteDone) OnWriteDone(this, text);
+    return false;
+  }
+
   // A sequential DVD-RW is formatted (which empties it) only while blank;
   // with sessions on it the new one is appended as on any sequential disc.
   const TDiscType current = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());

@@ -117,6 +117,13 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   if (count <= 0) return false;
   if (SessionNo < 0 || SessionNo > count) SessionNo = count;
   if (SessionNo == 0) return false;
+  // A session never closed holds what a stopped burn left: its tree may
+  // name a file whose data was never written. The last complete one before
+  // it is what the disc holds.
+  if (SessionNo == count && UnfinishedSession() == count) {
+    ImportSkip("session # " + std::to_string(SessionNo) + ": never closed (a burn that stopped half way)");
+    if (--SessionNo == 0) return false;
+  }
   Debug(">>> IMPORTING SESSION # " + std::to_string(SessionNo), 1);
   if (!ReadTrackInformation(static_cast<std::uint32_t>(SessionNo))) {
     Debug(">>> ERROR IMPORTING SESSION # " + std::to_string(SessionNo), 4);
@@ -291,6 +298,48 @@ std::uint32_t TQCDBurner::FindLastVolumeDescriptor() {
     return Le32(sector.data() + 80);
   }
   return 0;
+}
+
+int TQCDBurner::UnfinishedSession() {
+  if (!ReadDiscInfoBlock()) return 0;
+  const std::uint8_t status = DiscInfoBlock[2] & 0x03;
+  const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
+  // An appendable disc whose last session is incomplete (written to and
+  // not closed) or damaged; an empty last session is where the next begins.
+  if (status != 1 || (last_state != 1 && last_state != 2)) return 0;
+  return DiscInfoBlock[4] | (DiscInfoBlock[9] << 8);
+}
+
+bool TQCDBurner::CloseUnfinishedSession() {
+  const int session = UnfinishedSession();
+  if (session == 0) return true;
+  const unsigned first = DiscInfoBlock[5] | (DiscInfoBlock[10] << 8);
+  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
+  Debug(">>> CLOSING SESSION # " + std::to_string(session) + ", LEFT UNFINISHED BY A BURN THAT STOPPED", 1);
+  const TDiscType type = GetDiscType();
+  DrvLib().CurrentDiscType = type;
+  // Closed with room for the next session, whatever this burn will do.
+  const bool finalize = FinalizeDisc();
+  SetFinalizeDisc(false);
+  SetWriteParameters(false, UnderrunProtection(), true, type);
+  SetFinalizeDisc(finalize);
+  for (unsigned track = std::max(first, 1u); track <= last; ++track) {
+    if (!ReadTrackInformation(track)) continue;
+    const bool reserved = (TrackInfo.raw[6] & 0x80) != 0;
+    const bool blank = (TrackInfo.raw[6] & 0x40) != 0;
+    const bool writable = (TrackInfo.raw[7] & 0x01) != 0;
+    // A written track left open, and a reservation (which the drive pads),
+    // are closed; the empty track after them is no track yet.
+    if (!writable || (blank && !reserved)) continue;
+    if (!CloseTrackSessionEx(true, 1, 0, static_cast<std::uint8_t>(track >> 8), static_cast<std::uint8_t>(track)) ||
+        !WaitWhileNotReady(1000)) {
+      return false;
+    }
+  }
+  if (!CloseTrackSessionEx(true, 2, 0, 0, 0) || !WaitWhileNotReady(1000)) return false;
+  if (UnfinishedSession() == 0) return true;
+  LastError = "THE DRIVE LEFT THE SESSION OPEN";
+  return false;
 }
 
 bool TQCDBurner::GetSessionStart() {

@@ -39,13 +39,13 @@ inline FileTree HostTree(const std::string& root) {
   return out;
 }
 
-// The first sector of the disc's last session.
+// The first sector of the disc's last session: the start of its first
+// track, where a mount looks for the volume.
 inline std::uint32_t LastSessionStart(const VirtualRecorder& recorder) {
   const auto summary = recorder.Summary();
-  std::uint32_t start = 0;
   for (const auto& track : summary.tracks)
-    if (track.session == summary.sessions) start = track.start;
-  return start;
+    if (track.session == summary.sessions) return track.start;
+  return 0;
 }
 
 // The session at `start` of `image`, extracted by xorriso into `out_dir`.

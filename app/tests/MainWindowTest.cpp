@@ -397,6 +397,41 @@ TEST_F(MainWindow, NamesTheDiscCannotHoldAreShownBeforeAnythingIsWritten) {
   EXPECT_TRUE(form.isEnabled());
 }
 
+// When none of what the user chose can go on the disc there is nothing to
+// burn: the program says so and asks nothing. With Import Session on, a
+// session written anyway would be a relabelled copy of the last one.
+TEST_F(MainWindow, WhenNothingChosenCanGoOnTheDiscNothingIsBurned) {
+  Write("old/kept.txt", "from the first session");
+  Write("src/" + std::string(120, 'n') + ".txt", "too long");
+  std::string out;
+  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -quiet -J -o " + isotest::Q(Path("old.iso")) + " " +
+                               isotest::Q(Path("old")),
+                           &out),
+            0)
+      << out;
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  rig.recorders.at('E')->ImportIso(Path("old.iso"), VirtualMedium::DvdPlusR, false);
+  rig.options.ImportSessionNo = -1;
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath("src"));
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  // Were the user asked whether to burn without them, the answer is yes.
+  rig.dialogs.AnswerMessage(mrYes);
+  rig.PressBurn();
+  if (rig.burn_view.Has("Start burning", clLogBlue)) {
+    rig.WaitForBurnEnd();
+    ADD_FAILURE() << "a session was burned: " << rig.burn_view.All().toStdString();
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(std::string(120, 'n')))) << shown[0].text.toStdString();
+  EXPECT_TRUE(shown[0].text.contains("Nothing is left to burn")) << shown[0].text.toStdString();
+  EXPECT_EQ(shown[0].buttons, std::vector<TModalResult>{mrOk});
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  EXPECT_TRUE(form.isEnabled());
+}
+
 // A link to a parent folder must not bring a second copy of the tree; what
 // cannot go on the disc (a dangling link, a FIFO, a socket, a link cycle) is
 // named in the question before the burn, a FIFO dropped on its own too; the

@@ -131,4 +131,65 @@ TEST_F(MultiSession, SequentialDvdRwWithASessionIsAppendedNotFormatted) {
   EXPECT_NE(reader.Compilation().FindChild(reader.RootDir(), "new.bin"), nullptr);
 }
 
+// A burn aborted half way leaves an unfinished session on a write-once disc
+// (on DVD-R a partly written reservation, on CD-R a short track, on DVD+R an
+// open track). The next burn must not continue that session: a mount reads
+// the last session from its first track, which would be the aborted one.
+// The new session comes after it and is the disc's last; it carries the
+// files of the earlier complete session, never the aborted file.
+TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSessionsImported) {
+  WriteFile(Path("one/readme.txt"), "first\n");
+  WriteFile(Path("big/aborted.bin"), Pattern(6 * 1024 * 1024, 4));
+  WriteFile(Path("two/Folder/more.txt"), "added after the abort\n");
+  WriteFile(Path("both/readme.txt"), "first\n");
+  WriteFile(Path("both/Folder/more.txt"), "added after the abort\n");
+
+  struct Case {
+    VirtualMedium medium;
+    bool earlier_session;
+  };
+  for (const Case c : {Case{VirtualMedium::DvdR, false}, Case{VirtualMedium::DvdR, true},
+                       Case{VirtualMedium::CdR, false}, Case{VirtualMedium::CdR, true},
+                       Case{VirtualMedium::DvdPlusR, false}, Case{VirtualMedium::DvdPlusR, true}}) {
+    SCOPED_TRACE(MediumKey(c.medium) + (c.earlier_session ? " after a complete session" : " blank"));
+    BurnRig rig(c.medium);
+    if (c.earlier_session) {
+      rig.Add(Path("one"));
+      ASSERT_EQ(rig.BurnCompilation(), "");
+      rig.rec->InitCompilation(600000, 20000);
+    }
+    rig.Add(Path("big"));
+    int writes = 0;
+    rig.hook->before = [&](const ScsiCommand& cmd) {
+      if (cmd.opcode() == 0x2A && ++writes == 20) rig.rec->Abort();
+    };
+    ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
+    rig.hook->before = nullptr;
+
+    // The next task, with Import Session on, as the program runs it.
+    rig.rec->InitCompilation(600000, 20000);
+    EXPECT_EQ(rig.rec->ImportSession(-1, nullptr), c.earlier_session);
+    EXPECT_EQ(rig.rec->Compilation().FindChild(rig.rec->RootDir(), "aborted.bin"), nullptr);
+    rig.Add(Path("two"));
+    ASSERT_EQ(rig.BurnCompilation(), "");
+
+    // Where a mount looks: the first track of the last session.
+    const auto summary = rig.vrec->Summary();
+    std::uint32_t last_start = 0;
+    bool found = false;
+    for (const auto& track : summary.tracks) {
+      EXPECT_EQ(track.state, "complete") << "track " << track.number;
+      if (track.session == summary.sessions && !found) {
+        last_start = track.start;
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found);
+    const std::string disc = Path("disc.iso");
+    rig.vrec->ExportIso(disc);
+    ExtractSession(disc, last_start, Path("got"));
+    ExpectSameTree(Path(c.earlier_session ? "both" : "two"), Path("got"));
+  }
+}
+
 }  // namespace
