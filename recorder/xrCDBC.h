@@ -181,7 +181,8 @@ class TQCDBurner : public TSCSIDevice {
 
   // --- Earlier sessions (xrCDBCSession.cpp)
   // SessionNo -1 or beyond the last session means the last complete one:
-  // an unfinished session (see UnfinishedSession) is never imported.
+  // an unfinished session (see UnfinishedSession) is never imported, and
+  // asked for by its number the import fails.
   bool ImportSession(int SessionNo, TDEntry* TargetDir);
   // The number of the last session when the disc ends in one that was
   // written to and never closed (what a burn that stopped half way leaves

@@ -115,14 +115,15 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   import_visited_.clear();
   const int count = GetSessionCount();
   if (count <= 0) return false;
-  if (SessionNo < 0 || SessionNo > count) SessionNo = count;
+  const bool last = SessionNo < 0 || SessionNo > count;
+  if (last) SessionNo = count;
   if (SessionNo == 0) return false;
   // A session never closed holds what a stopped burn left: its tree may
-  // name a file whose data was never written. The last complete one before
-  // it is what the disc holds.
+  // name a file whose data was never written. Asked for the last session,
+  // the last complete one is what the disc holds.
   if (SessionNo == count && UnfinishedSession() == count) {
     ImportSkip("session # " + std::to_string(SessionNo) + ": never closed (a burn that stopped half way)");
-    if (--SessionNo == 0) return false;
+    if (!last || --SessionNo == 0) return false;
   }
   Debug(">>> IMPORTING SESSION # " + std::to_string(SessionNo), 1);
   if (!ReadTrackInformation(static_cast<std::uint32_t>(SessionNo))) {

@@ -166,6 +166,11 @@ TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSes
     ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
     rig.hook->before = nullptr;
 
+    // Asked for by its number, the unfinished session gives nothing.
+    rig.rec->InitCompilation(600000, 20000);
+    EXPECT_FALSE(rig.rec->ImportSession(c.earlier_session ? 2 : 1, nullptr));
+    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+
     // The next task, with Import Session on, as the program runs it.
     rig.rec->InitCompilation(600000, 20000);
     EXPECT_EQ(rig.rec->ImportSession(-1, nullptr), c.earlier_session);
@@ -190,6 +195,40 @@ TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSes
     ExtractSession(disc, last_start, Path("got"));
     ExpectSameTree(Path(c.earlier_session ? "both" : "two"), Path("got"));
   }
+}
+
+// When the drive will not close what an aborted burn left, the next burn
+// says why and writes nothing.
+TEST_F(MultiSession, AnUnfinishedSessionThatCannotBeClosedStopsTheBurnBeforeItWrites) {
+  WriteFile(Path("big/aborted.bin"), Pattern(4 * 1024 * 1024, 5));
+  WriteFile(Path("two/new.txt"), "new\n");
+  BurnRig rig(VirtualMedium::DvdR);
+  rig.Add(Path("big"));
+  int writes = 0;
+  rig.hook->before = [&](const ScsiCommand& cmd) {
+    if (cmd.opcode() == 0x2A && ++writes == 10) rig.rec->Abort();
+  };
+  ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
+  rig.hook->before = nullptr;
+
+  VirtualFault refuse;
+  refuse.kind = VirtualFault::Kind::Sense;
+  refuse.opcode = 0x5B;
+  refuse.key = 0x05;
+  refuse.asc = 0x2C;
+  refuse.count = -1;
+  rig.vrec->AddFault(refuse);
+  rig.vrec->ClearCommandLog();
+  rig.rec->InitCompilation(600000, 20000);
+  rig.Add(Path("two"));
+  const std::string text = rig.BurnCompilation();
+  EXPECT_EQ(text.rfind("THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [", 0), 0u) << text;
+  const auto ops = rig.Opcodes();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x2A), 0);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x53), 0);
+  const auto summary = rig.vrec->Summary();
+  ASSERT_EQ(summary.tracks.size(), 1u);
+  EXPECT_EQ(summary.tracks[0].state, "reserved");
 }
 
 }  // namespace
