@@ -265,7 +265,20 @@ TEST_P(SequentialMediumTest, ReservedTrackTakesWritesUpToItsSize) {
 
   ASSERT_TRUE(mmc::Write10(drive, 0, 50).ok());
   EXPECT_EQ(mmc::Write10(drive, 50, static_cast<std::uint16_t>(size)).sense(), mmc::Sense(5, 0x21, 0x02));
-  EXPECT_EQ(Be32(&mmc::ReadTrackInformation(drive, 1).data[12]), 50u);
+  // Partly written and left open, as a burn that stops leaves it: disc and
+  // last session incomplete, the blank track after the reservation the
+  // session's last, the reservation not blank with its next writable
+  // address valid where the writing stopped.
+  mmc::Reply disc = mmc::ReadDiscInformation(drive);
+  EXPECT_EQ(disc.data[2] & 0x0F, 0x05);
+  EXPECT_EQ(disc.data[4], 1);
+  EXPECT_EQ(disc.data[5], 1);
+  EXPECT_EQ(disc.data[6], 2);
+  mmc::Reply partial = mmc::ReadTrackInformation(drive, 1);
+  EXPECT_EQ(partial.data[6] & 0xC0, 0x80);
+  EXPECT_EQ(partial.data[7] & 0x01, 0x01);
+  EXPECT_EQ(Be32(&partial.data[12]), 50u);
+  EXPECT_EQ(Be32(&partial.data[16]), size - 50);
   // Closing pads the track to its reserved size.
   ASSERT_TRUE(mmc::CloseTrackSession(drive, 1, 1).ok());
   mmc::Reply closed = mmc::ReadTrackInformation(drive, 1);
