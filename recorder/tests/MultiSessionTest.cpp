@@ -136,7 +136,8 @@ TEST_F(MultiSession, SequentialDvdRwWithASessionIsAppendedNotFormatted) {
 // open track). The next burn must not continue that session: a mount reads
 // the last session from its first track, which would be the aborted one.
 // The new session comes after it and is the disc's last; it carries the
-// files of the earlier complete session, never the aborted file.
+// files of the earlier complete session, never the aborted file. A DVD+RW
+// keeps its earlier volume through the abort and goes the same way.
 TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSessionsImported) {
   WriteFile(Path("one/readme.txt"), "first\n");
   WriteFile(Path("big/aborted.bin"), Pattern(6 * 1024 * 1024, 4));
@@ -150,7 +151,9 @@ TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSes
   };
   for (const Case c : {Case{VirtualMedium::DvdR, false}, Case{VirtualMedium::DvdR, true},
                        Case{VirtualMedium::CdR, false}, Case{VirtualMedium::CdR, true},
-                       Case{VirtualMedium::DvdPlusR, false}, Case{VirtualMedium::DvdPlusR, true}}) {
+                       Case{VirtualMedium::DvdPlusR, false}, Case{VirtualMedium::DvdPlusR, true},
+                       Case{VirtualMedium::DvdPlusRDl, true}, Case{VirtualMedium::CdRw, true},
+                       Case{VirtualMedium::DvdPlusRw, true}}) {
     SCOPED_TRACE(MediumKey(c.medium) + (c.earlier_session ? " after a complete session" : " blank"));
     BurnRig rig(c.medium);
     if (c.earlier_session) {
@@ -166,10 +169,13 @@ TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSes
     ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
     rig.hook->before = nullptr;
 
-    // Asked for by its number, the unfinished session gives nothing.
-    rig.rec->InitCompilation(600000, 20000);
-    EXPECT_FALSE(rig.rec->ImportSession(c.earlier_session ? 2 : 1, nullptr));
-    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    // Asked for by its number, the unfinished session gives nothing. (An
+    // overwritable disc has one volume, the earlier one, all along.)
+    if (SpecOf(c.medium).recording == RecordingKind::Sequential) {
+      rig.rec->InitCompilation(600000, 20000);
+      EXPECT_FALSE(rig.rec->ImportSession(c.earlier_session ? 2 : 1, nullptr));
+      EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    }
 
     // The next task, with Import Session on, as the program runs it.
     rig.rec->InitCompilation(600000, 20000);
