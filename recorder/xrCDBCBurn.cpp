@@ -129,7 +129,7 @@ bool TQCDBurner::BurnCompilation() {
   // session would begin with that burn's data, and a reader takes the
   // volume from a session's first track: the new files would not show.
   // The session is closed first, and the new one becomes the disc's last.
-  if (!TestWrite() && UnfinishedSession() != 0 && !CloseUnfinishedSession()) {
+  if (!TestWrite() && !CloseUnfinishedSession()) {
     const std::string text = "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError + "]";
     last_write_result_ = text;
     if (OnWriteDone) OnWriteDone(this, text);
