@@ -9,11 +9,11 @@
 // its text in LastError(). The recorder component derives from this class.
 //
 // Several threads send commands to one drive (the main thread, the erase
-// thread, the burn's write thread). The drive object's lock keeps them
-// apart: a command waits for the one in flight, and an operation whose
-// commands share the object's buffers holds the lock from its first
-// command to its last read. Each thread reads the outcome of its own last
-// command, whatever the others sent meanwhile.
+// thread, the burn's write thread). The drive object's command lock keeps
+// them apart: a command waits for the one in flight, and an operation
+// whose commands share the object's buffers holds the lock from its first
+// command to its last read, but never while it sleeps. Each thread reads
+// the outcome of its own last command, whatever the others sent meanwhile.
 
 #include <array>
 #include <atomic>
@@ -192,9 +192,9 @@ class TSCSIDevice {
   std::uint16_t GetMaxWriteSpeed();
   std::uint16_t GetMaxReadSpeed();
   std::uint16_t GetCurrentWriteSpeed();
-  // The drive's lock. Every command takes it; a caller that sends several
-  // commands and reads the object's buffers between them may hold it
-  // around them all (it is recursive).
+  // The drive's critical section, which the burn's cache and write threads
+  // share. It is not the command lock, so that neither they nor the
+  // progress display wait behind a long command.
   void Lock() { lock_.lock(); }
   void Unlock() { lock_.unlock(); }
 
@@ -361,12 +361,13 @@ class TSCSIDevice {
   };
   // The calling thread's outcome record.
   TCommandOutcome& Outcome() const;
-  // Holds the drive's lock for as long as the returned guard lives.
+  // Holds the command lock for as long as the returned guard lives.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldDrive() {
-    return std::unique_lock<std::recursive_mutex>(lock_);
+    return std::unique_lock<std::recursive_mutex>(command_lock_);
   }
 
   std::recursive_mutex lock_;
+  std::recursive_mutex command_lock_;
   // One record per thread that sent a command; a record is touched only by
   // its own thread, the map only under its mutex.
   mutable std::mutex outcomes_mutex_;
