@@ -25,7 +25,7 @@ QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumSt
   if (!not_ready_text.isEmpty()) return not_ready_text;
   if (state == TMediumState::NoDisc)
     return "There is no disc in " + DriveName(drive) + ". Please insert a disc and try again.";
-  return Capitalized(DriveName(drive)) + " is not ready: " + QString::fromStdString(drive.LastError);
+  return Capitalized(DriveName(drive)) + " is not ready: " + QString::fromStdString(drive.LastError());
 }
 
 bool ConfirmDiscReady(TSCSIDevice& drive) {
@@ -41,7 +41,8 @@ bool ConfirmDiscReady(TSCSIDevice& drive) {
 void ToggleTray(TSCSIDevice& drive) {
   const bool open = drive.TrayOpen();
   if (open ? drive.LoadMedium() : drive.EjectMedium()) return;
-  MessageBox(QString("The tray of %1 cannot be %2: %3")
-                 .arg(DriveName(drive), open ? "closed" : "opened", QString::fromStdString(drive.LastError)),
-             "Information", MB_OK | MB_ICONINFORMATION);
+  MessageBox(
+      QString("The tray of %1 cannot be %2: %3")
+          .arg(DriveName(drive), open ? "closed" : "opened", QString::fromStdString(drive.LastError())),
+      "Information", MB_OK | MB_ICONINFORMATION);
 }

@@ -344,7 +344,7 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
   r.SetWriteSpeed(SpeedTextToKBps(speed_text, r.GetDiscType()));
   if (!r.Erase(quick ? 1 : 0)) {
     Timer1->SetEnabled(false);
-    MessageBox("Erase process done with error.\n" + QString::fromStdString(r.LastError), "Information",
+    MessageBox("Erase process done with error.\n" + QString::fromStdString(r.LastError()), "Information",
                MB_OK | MB_ICONINFORMATION);
     if (EraseView) EraseView->EraseDone(true);
   }

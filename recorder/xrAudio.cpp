@@ -23,7 +23,8 @@ void PutBe16(std::uint8_t* p, std::uint32_t v) {
 // The drive's buffer is full and it is still writing: "long write in
 // progress" (2/04/08) asks the host to send the block again shortly.
 bool LongWriteInProgress(const TSCSIDevice& device) {
-  return (device.LastSense[2] & 0x0F) == 0x02 && device.LastSense[12] == 0x04 && device.LastSense[13] == 0x08;
+  const auto& sense = device.LastSense();
+  return (sense[2] & 0x0F) == 0x02 && sense[12] == 0x04 && sense[13] == 0x08;
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
     return false;
   }
   if (medium == TMediumState::NotReady && !device_.WaitForReady(30000, 1000)) {
-    error = device_.LastError.empty() ? "The drive is not ready." : device_.LastError;
+    error = device_.LastError().empty() ? "The drive is not ready." : device_.LastError();
     return false;
   }
   const TDiscType type = device_.GetDiscType();
@@ -54,7 +55,7 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
     return false;
   }
   if (!device_.ReadDiscInfoBlock()) {
-    error = device_.LastError;
+    error = device_.LastError();
     return false;
   }
   if ((device_.DiscInfoBlock[2] & 0x03) >= 2) {
@@ -62,13 +63,13 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
     return false;
   }
   if (!SetAudioWriteParameters()) {
-    error = device_.LastError;
+    error = device_.LastError();
     return false;
   }
   std::uint32_t lba = 0;
   std::uint16_t track = 0;
   if (!NextWritable(lba, track)) {
-    error = device_.LastError.empty() ? "The disc takes no further track." : device_.LastError;
+    error = device_.LastError().empty() ? "The disc takes no further track." : device_.LastError();
     return false;
   }
   const std::uint32_t free_blocks = device_.TrackInfo.FreeBlocks;
@@ -88,7 +89,7 @@ bool TAudioWriter::SetAudioWriteParameters() {
     return false;
   std::size_t offset = 8 + Be16(&mode[6]);
   if (offset + 2 > mode.size() || (mode[offset] & 0x3F) != 0x05 || mode[offset + 1] < 0x32) {
-    device_.LastError = std::string(kTextBadDriveAnswer) + " (MODE SENSE 05h)";
+    device_.LastError() = std::string(kTextBadDriveAnswer) + " (MODE SENSE 05h)";
     return false;
   }
   std::array<std::uint8_t, 8 + 52> list{};
@@ -115,7 +116,7 @@ bool TAudioWriter::NextWritable(std::uint32_t& lba, std::uint16_t& track) {
   if (!device_.ReadTrackInformation(0xFF)) return false;
   const auto& raw = device_.TrackInfo.raw;
   if ((raw[7] & 0x01) == 0) {
-    device_.LastError = "The disc takes no further track.";
+    device_.LastError() = "The disc takes no further track.";
     return false;
   }
   lba = device_.TrackInfo.NextWritable;
@@ -163,7 +164,7 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
     // Whatever ended the burn, the tracks already closed make a readable
     // disc once their session is closed.
     if (session_has_tracks && !CloseSession() && ok) {
-      result.Error = device_.LastError;
+      result.Error = device_.LastError();
       return false;
     }
     return ok;
@@ -176,7 +177,7 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
     std::uint32_t lba = 0;
     std::uint16_t track = 0;
     if (!NextWritable(lba, track)) {
-      result.Error = device_.LastError;
+      result.Error = device_.LastError();
       finish(false);
       return result;
     }
@@ -232,7 +233,7 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
       if (count == 0) break;
       std::memset(buffer.data() + filled, 0, std::size_t{count} * kCddaSectorSize - filled);
       if (!WriteBlocks(lba, static_cast<std::uint16_t>(count), buffer.data())) {
-        result.Error = device_.LastError;
+        result.Error = device_.LastError();
         close_partial();
         finish(false);
         return result;
@@ -248,7 +249,7 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
       }
     }
     if (!CloseTrack(track)) {
-      result.Error = device_.LastError;
+      result.Error = device_.LastError();
       finish(false);
       return result;
     }

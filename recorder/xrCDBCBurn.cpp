@@ -63,13 +63,14 @@ void RaisePriority() {
 }  // namespace
 
 bool TQCDBurner::DriveBusy() const {
-  if (TargetBusy) return true;
+  if (TargetBusy()) return true;
   // Without sense data the command never reached the drive: that is no
   // busy drive to wait for but a failure.
-  const std::uint8_t response = LastSense[0] & 0x7F;
+  const auto& sense = LastSense();
+  const std::uint8_t response = sense[0] & 0x7F;
   if (response != 0x70 && response != 0x71) return false;
-  const std::uint8_t key = LastSense[2] & 0x0F;
-  const std::uint8_t asc = LastSense[12];
+  const std::uint8_t key = sense[2] & 0x0F;
+  const std::uint8_t asc = sense[12];
   return asc == 0x04 || (asc == 0x00 && key == 0x02);
 }
 
@@ -84,7 +85,7 @@ bool TQCDBurner::WaitWhileNotReady(std::uint32_t step_ms) {
   const std::uint64_t start = TheClock().TickMs();
   do {
     TheClock().SleepMs(step_ms);
-    if (ReadDiscInfoBlock() || LastSense[12] != 0x04) return true;
+    if (ReadDiscInfoBlock() || LastSense()[12] != 0x04) return true;
   } while (TheClock().TickMs() - start < kLongWaitMs);
   return false;
 }
@@ -147,7 +148,7 @@ bool TQCDBurner::BurnCompilation() {
       FormatUnit(0x11, kFormatDVDRWQuick.data(), static_cast<std::uint16_t>(kFormatDVDRWQuick.size()));
     }
     if (!WaitWhileNotReady(5000)) {
-      const std::string text = "WRITER ERROR [" + LastError + "]";
+      const std::string text = "WRITER ERROR [" + LastError() + "]";
       last_write_result_ = text;
       if (OnWriteDone) OnWriteDone(this, text);
       return false;
@@ -335,12 +336,12 @@ void TQCDBurner::WriteBurnThread() {
                     static_cast<std::uint32_t>(count))) {
           break;
         }
-        if (type == dtDVDPlusRW && LastSense[12] == 0x30 && !formatted_once) {
+        if (type == dtDVDPlusRW && LastSense()[12] == 0x30 && !formatted_once) {
           // A DVD+RW that was never formatted refuses to be written.
           formatted_once = true;
           if (FormatUnit(0x11, kFormatDVDPlusRW.data(), static_cast<std::uint16_t>(kFormatDVDPlusRW.size())) &&
               !WaitWhileNotReady(2000)) {
-            fail("WRITER ERROR [" + LastError + "]");
+            fail("WRITER ERROR [" + LastError() + "]");
             break;
           }
           continue;
@@ -353,7 +354,7 @@ void TQCDBurner::WriteBurnThread() {
           TheClock().SleepMs(kBusySleepMs);
           continue;
         }
-        fail("WRITER ERROR [" + LastError + "]");
+        fail("WRITER ERROR [" + LastError() + "]");
         break;
       }
       if (failed()) break;
@@ -387,7 +388,7 @@ void TQCDBurner::WriteBurnThread() {
     const std::uint64_t begin = TheClock().TickMs();
     while (!ReadDiscInfoBlock()) {
       if (TheClock().TickMs() - begin >= kLongWaitMs) {
-        fail("WRITER ERROR [THE DRIVE DID NOT FINISH WRITING: " + LastError + "]");
+        fail("WRITER ERROR [THE DRIVE DID NOT FINISH WRITING: " + LastError() + "]");
         break;
       }
       const std::uint32_t step = DeviceBufferSize() / 960;
@@ -395,7 +396,7 @@ void TQCDBurner::WriteBurnThread() {
       TheClock().SleepMs(1000);
     }
   } else if (!SynchronizeCache(120000, false) && !SynchronizeCache(120000, true) && !failed()) {
-    fail("WRITER ERROR [" + LastError + "]");
+    fail("WRITER ERROR [" + LastError() + "]");
   }
   SetDeviceBufferSize(0);
   SetDeviceFreeBufferSize(0);
@@ -432,7 +433,7 @@ void TQCDBurner::WriteBurnThread() {
         bool retried = false;
         for (int i = 0; i < kCloseRetries; ++i) {
           if (CloseTrackSession(false, DrvLib().CloseSessionImmediate, false)) break;
-          if (TargetBusy || LastSense[12] == 0x04) {
+          if (TargetBusy() || LastSense()[12] == 0x04) {
             TheClock().SleepMs(1000);
           } else if (!retried) {
             retried = true;
@@ -495,7 +496,7 @@ void TQCDBurner::WriteDescriptors() {
                                data.data() + count * kSectorSize,
                                static_cast<std::uint32_t>((whole - count) * kSectorSize))) {
     std::lock_guard guard(device_lock_);
-    if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError + "]");
+    if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError() + "]");
     return;
   }
   ErrorLogged = true;
@@ -504,7 +505,7 @@ void TQCDBurner::WriteDescriptors() {
     if (!DriveBusy() || ++busy >= kBusyRetries) {
       std::lock_guard guard(device_lock_);
       if (cache_) {
-        cache_->SetStatus(busy ? "WRITER BUSY/BUFFER FULL" : "WRITER ERROR [" + LastError + "]");
+        cache_->SetStatus(busy ? "WRITER BUSY/BUFFER FULL" : "WRITER ERROR [" + LastError() + "]");
       }
       return;
     }
@@ -512,6 +513,6 @@ void TQCDBurner::WriteDescriptors() {
   }
   if (!SynchronizeCache(1800000, false)) {
     std::lock_guard guard(device_lock_);
-    if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError + "]");
+    if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError() + "]");
   }
 }

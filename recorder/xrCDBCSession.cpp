@@ -416,7 +416,7 @@ bool TQCDBurner::ExtractFile(TFEntry* Entry, const std::string& FileName, bool O
     const std::int64_t bytes = std::min<std::int64_t>(left, kExtractSectors * kSectorSize);
     const auto count = static_cast<std::uint16_t>(iso::Sectors(bytes));
     if (!Read10(static_cast<std::uint32_t>(lba), count, buffer.data(), count * static_cast<std::uint32_t>(kSectorSize))) {
-      error = "CAN'T READ SECTOR " + std::to_string(lba) + " [" + LastError + "]";
+      error = "CAN'T READ SECTOR " + std::to_string(lba) + " [" + LastError() + "]";
       break;
     }
     const std::uint8_t* p = buffer.data();

@@ -229,14 +229,22 @@ bool IsQuietOpcode(std::uint8_t opcode) {
 
 }  // namespace
 
+TSCSIDevice::TCommandOutcome& TSCSIDevice::Outcome() const {
+  std::lock_guard guard(outcomes_mutex_);
+  return outcomes_[std::this_thread::get_id()];
+}
+
 int TSCSIDevice::ExecSCSICommand(TSRB& SRB, int TimeoutMs) {
-  LastError.clear();
-  TargetBusy = false;
-  LastSense.fill(0);
+  // One command at a time: another thread's command waits here until this
+  // one has ended and its outcome is kept for its own thread.
+  const auto hold = HoldDrive();
+  LastError().clear();
+  TargetBusy() = false;
+  LastSense().fill(0);
   if (!ASPIInitialized() || HaId == 254) {
     // The block stays pending, which every caller reads as failure; the text
     // says why instead of leaving an empty error.
-    LastError = ASPIInitialized() ? kTextNoDriveSelected : kTextNoScsiLayer;
+    LastError() = ASPIInitialized() ? kTextNoDriveSelected : kTextNoScsiLayer;
     return 0xE2;
   }
   // The manager library signals completion on an event of ours; the
@@ -285,7 +293,7 @@ int TSCSIDevice::ExecSCSICommand(TSRB& SRB, int TimeoutMs) {
     AbortSRB(SRB);
     std::atomic_ref<std::uint8_t>(SRB.SRB_Status).store(SS_ERR);
     SRB.SRB_HaStat = 0x09;
-    LastError = kTextCommandTimeout;
+    LastError() = kTextCommandTimeout;
   }
   if (reinterpret_cast<std::uintptr_t>(SRB.SRB_BufPointer) % 4 != 0) {
     DebugMessage("aaaa" + std::to_string(reinterpret_cast<std::uintptr_t>(SRB.SRB_BufPointer)), 0);
@@ -320,19 +328,19 @@ void TSCSIDevice::LogFirstCommand(const TSRB& srb) {
   }
   line += "= " + Hex(srb.SRB_HaStat, 2) + " " + Hex(srb.SRB_TargStat, 2) + " " + Hex(srb.SenseArea[0], 2) +
           " " + Hex(srb.SenseArea[2], 2) + " " + "ASC:" + Hex(srb.SenseArea[12], 2) +
-          ",ASQ:" + Hex(srb.SenseArea[13], 2) + " " + LastError;
+          ",ASQ:" + Hex(srb.SenseArea[13], 2) + " " + LastError();
   DebugMessage(line, 0);
 }
 
 void TSCSIDevice::AspiStatusText(std::uint8_t Status, std::uint8_t HostStatus, std::uint8_t TargetStatus,
                                  std::string& Text) {
-  TargetBusy = false;
+  TargetBusy() = false;
   Text = SrbStatusText(Status, HostStatus, TargetStatus);
-  if (Status == SS_ERR && HostStatus == 0 && TargetStatus == 0x08) TargetBusy = true;
+  if (Status == SS_ERR && HostStatus == 0 && TargetStatus == 0x08) TargetBusy() = true;
 }
 
 void TSCSIDevice::SenseCodeText(const TSRB& SRB) {
-  std::copy(std::begin(SRB.SenseArea), std::end(SRB.SenseArea), LastSense.begin());
+  std::copy(std::begin(SRB.SenseArea), std::end(SRB.SenseArea), LastSense().begin());
   const std::uint8_t asc = SRB.SenseArea[12];
   const std::uint8_t ascq = SRB.SenseArea[13];
   std::string code;
@@ -341,7 +349,7 @@ void TSCSIDevice::SenseCodeText(const TSRB& SRB) {
   } else {
     code = std::to_string(asc) + "," + std::to_string(ascq);
   }
-  if (SRB.SenseArea[7] != 0) LastError += " (" + code + ")";
+  if (SRB.SenseArea[7] != 0) LastError() += " (" + code + ")";
 }
 
 void TSCSIDevice::BuildErrorText(const TSRB& SRB) {
@@ -357,18 +365,18 @@ void TSCSIDevice::BuildErrorText(const TSRB& SRB) {
       text = SenseKeyText(SRB.SenseArea[2]);
     }
   }
-  LastError = text;
+  LastError() = text;
   SenseCodeText(SRB);
-  if (LastError.empty() && ActiveLayerName() == kLayerEmulation) {
+  if (LastError().empty() && ActiveLayerName() == kLayerEmulation) {
     // The host never reached the drive (it is lent to another program, or
     // its virtual recorder cannot be opened): the host says why.
-    LastError = SptiLastHostError();
+    LastError() = SptiLastHostError();
   }
-  if (LastError.empty()) {
+  if (LastError().empty()) {
     // A failure without sense data still needs words: say what the status
     // bytes were rather than show an empty error.
-    LastError = "COMMAND FAILED (STATUS " + Hex(SRB.SRB_Status, 2) + "H, HOST " + Hex(SRB.SRB_HaStat, 2) +
-                "H, TARGET " + Hex(SRB.SRB_TargStat, 2) + "H)";
+    LastError() = "COMMAND FAILED (STATUS " + Hex(SRB.SRB_Status, 2) + "H, HOST " + Hex(SRB.SRB_HaStat, 2) +
+                  "H, TARGET " + Hex(SRB.SRB_TargStat, 2) + "H)";
   }
 }
 
@@ -401,12 +409,13 @@ bool TSCSIDevice::InitializeASPI(bool UseSPTI, const std::string& DllPath) {
     HAInquiry(0);
     ScanDevices();
   } else {
-    LastError = why.empty() ? std::string(kTextNoScsiLayer) : why;
+    LastError() = why.empty() ? std::string(kTextNoScsiLayer) : why;
   }
   return up;
 }
 
 void TSCSIDevice::HAInquiry(std::uint8_t Adapter) {
+  const auto hold = HoldDrive();
   HAInquiryBlock = SRB_HAInquiry{};
   HAInquiryBlock.SRB_Cmd = SC_HA_INQUIRY;
   HAInquiryBlock.SRB_HaId = Adapter;
@@ -420,6 +429,7 @@ void TSCSIDevice::HAInquiry(std::uint8_t Adapter) {
 }
 
 void TSCSIDevice::ScanDevices() {
+  const auto hold = HoldDrive();
   Devices.clear();
   const std::uint8_t ha = HaId, target = Target, lun = Lun;
   if (DoDebug_) DebugMessage(">>> " + ActiveLayerName(), 1);
@@ -457,7 +467,7 @@ void TSCSIDevice::ScanDevices() {
   HaId = ha;
   Target = target;
   Lun = lun;
-  LastError.clear();
+  LastError().clear();
 }
 
 char TSCSIDevice::GetDriveLetter() {
@@ -479,6 +489,7 @@ std::uint8_t TSCSIDevice::GetDiskInfo(std::uint8_t Adapter, std::uint8_t Target_
 }
 
 void TSCSIDevice::RefreshDevice() {
+  const auto hold = HoldDrive();
   GetCapabilities();
   InquiryData.fill(0);
   if (Inquiry()) {
@@ -490,7 +501,7 @@ void TSCSIDevice::RefreshDevice() {
     DeviceName =
         std::string(data + 8, 8) + " " + std::string(data + 16, 16) + " " + std::string(data + 32, 4);
   } else {
-    DeviceName = LastError;
+    DeviceName = LastError();
   }
 }
 
@@ -511,6 +522,7 @@ bool Digit(char c, std::uint8_t& value) {
 }  // namespace
 
 void TSCSIDevice::SetDeviceID(const std::string& ID) {
+  const auto hold = HoldDrive();
   const auto deselect = [this] {
     HaId = Target = Lun = 254;
     SelectedDeviceId.clear();
@@ -558,6 +570,7 @@ void TSCSIDevice::SetDeviceID(const std::string& ID) {
 }
 
 bool TSCSIDevice::ProbeWriteTypes() {
+  const auto hold = HoldDrive();
   WriteTypes = 0;
   for (int kind = 0; kind < 3; ++kind) {
     if (TryWriteType(kind)) WriteTypes |= static_cast<std::uint8_t>(1 << kind);
@@ -566,6 +579,7 @@ bool TSCSIDevice::ProbeWriteTypes() {
 }
 
 bool TSCSIDevice::TryWriteType(int Kind) {
+  const auto hold = HoldDrive();
   alignas(8) std::array<std::uint8_t, 512> mode{};
   if (!ModeSense10(0x05, mode.data(), mode.size() - 1, static_cast<std::uint16_t>(mode.size()), false))
     return false;
@@ -601,10 +615,15 @@ bool TSCSIDevice::TryWriteType(int Kind) {
 }
 
 std::uint16_t TSCSIDevice::GetMaxWriteSpeed() {
+  const auto hold = HoldDrive();
   return GetCapabilities() ? CapabilitiesPage.MaxWriteSpeed : 0;
 }
-std::uint16_t TSCSIDevice::GetMaxReadSpeed() { return GetCapabilities() ? CapabilitiesPage.MaxReadSpeed : 0; }
+std::uint16_t TSCSIDevice::GetMaxReadSpeed() {
+  const auto hold = HoldDrive();
+  return GetCapabilities() ? CapabilitiesPage.MaxReadSpeed : 0;
+}
 std::uint16_t TSCSIDevice::GetCurrentWriteSpeed() {
+  const auto hold = HoldDrive();
   return GetCapabilities() ? CapabilitiesPage.CurrentWriteSpeed : 0;
 }
 

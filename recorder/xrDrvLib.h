@@ -6,13 +6,21 @@
 // drive and disc queries, the write parameters page and the erase.
 //
 // Drive errors are never raised: each command reports success and leaves
-// its text in LastError. The recorder component derives from this class.
+// its text in LastError(). The recorder component derives from this class.
+//
+// Several threads send commands to one drive (the main thread, the erase
+// thread, the burn's write thread). The drive object's command lock keeps
+// them apart: a command waits for the one in flight, and an operation
+// whose commands share the object's buffers holds the lock from its first
+// command to its last read, but never while it sleeps. Each thread reads
+// the outcome of its own last command, whatever the others sent meanwhile.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -184,8 +192,22 @@ class TSCSIDevice {
   std::uint16_t GetMaxWriteSpeed();
   std::uint16_t GetMaxReadSpeed();
   std::uint16_t GetCurrentWriteSpeed();
+  // The drive's critical section, which the burn's cache and write threads
+  // share. It is not the command lock, so that neither they nor the
+  // progress display wait behind a long command.
   void Lock() { lock_.lock(); }
   void Unlock() { lock_.unlock(); }
+
+  // ---- the outcome of the calling thread's last command on this drive
+  // The text of its failure, empty after a success.
+  std::string& LastError() { return Outcome().Error; }
+  const std::string& LastError() const { return Outcome().Error; }
+  // A copy of its sense area, all zeros after a success.
+  std::array<std::uint8_t, kSenseAreaSize>& LastSense() { return Outcome().Sense; }
+  const std::array<std::uint8_t, kSenseAreaSize>& LastSense() const { return Outcome().Sense; }
+  // It failed with target status BUSY.
+  bool& TargetBusy() { return Outcome().TargetBusy; }
+  bool TargetBusy() const { return Outcome().TargetBusy; }
 
   // ---- executor and texts
   int ExecSCSICommand(TSRB& SRB, int TimeoutMs);
@@ -291,14 +313,12 @@ class TSCSIDevice {
   std::int8_t AdapterCount = 0;
   TCapabilitiesPage CapabilitiesPage;
   alignas(8) std::array<std::uint8_t, 54> WriteParametersPage{};
-  std::string LastError;
   std::string SelectedDeviceId;
   std::uint8_t DeviceType = 127;
   std::string DeviceName;
   alignas(8) std::array<std::uint8_t, 131> InquiryData{};
   std::uint32_t Capabilities = 0;
   std::vector<std::string> Devices;
-  bool TargetBusy = false;
   TDeviceChangedEvent OnDeviceChange;
   SRB_HAInquiry HAInquiryBlock{};
   SRB_Abort AbortBlock{};
@@ -306,18 +326,16 @@ class TSCSIDevice {
   TDisc DiscInfo;
   TTrackInfo TrackInfo;
   alignas(8) std::array<std::uint8_t, 26> AtipData{};
-  alignas(8) std::array<std::uint8_t, kSenseAreaSize> LastSense{};
   TOnDebugMsg OnDebugMessage;
   std::uint8_t WriteTypes = 0;
   bool WaitNotReady = false;
   bool ForceUnderrunProtection = false;
   bool SetLinkSizeValid = false;
-  bool ErrorLogged = false;
+  std::atomic<bool> ErrorLogged{false};
   // The READ DISC INFORMATION answer of the last ReadDiscInfoBlock, the
   // first word (information length) in host order.
   alignas(8) std::array<std::uint8_t, 56> DiscInfoBlock{};
-  // MODE SENSE / MODE SELECT data pass through it; the erase writes zero
-  // blocks from it.
+  // MODE SENSE / MODE SELECT data pass through it.
   std::vector<std::uint8_t> DriveDataBuffer = std::vector<std::uint8_t>(65536);
 
  private:
@@ -332,11 +350,28 @@ class TSCSIDevice {
   void SenseCodeText(const TSRB& SRB);
   void LogFirstCommand(const TSRB& srb);
   bool FindModePage(const std::uint8_t* answer, std::size_t size, std::uint8_t page, std::size_t& offset);
-  bool NotReady() const { return LastSense[12] == 0x04; }
+  bool NotReady() const { return LastSense()[12] == 0x04; }
   void PrepareCapacityQuery();
   bool ReadFormatCapacitiesRaw(std::array<std::uint8_t, 248>& answer);
 
+  struct TCommandOutcome {
+    std::string Error;
+    alignas(8) std::array<std::uint8_t, kSenseAreaSize> Sense{};
+    bool TargetBusy = false;
+  };
+  // The calling thread's outcome record.
+  TCommandOutcome& Outcome() const;
+  // Holds the command lock for as long as the returned guard lives.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldDrive() {
+    return std::unique_lock<std::recursive_mutex>(command_lock_);
+  }
+
   std::recursive_mutex lock_;
+  std::recursive_mutex command_lock_;
+  // One record per thread that sent a command; a record is touched only by
+  // its own thread, the map only under its mutex.
+  mutable std::mutex outcomes_mutex_;
+  mutable std::map<std::thread::id, TCommandOutcome> outcomes_;
   std::uint16_t ReadSpeed_ = 0;
   // Written by the burn thread, read by the progress display.
   std::atomic<std::uint32_t> DeviceFreeBufferSize_{0};

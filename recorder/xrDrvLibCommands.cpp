@@ -45,7 +45,7 @@ bool TSCSIDevice::Run(TSRB& srb, int timeout_ms) {
 }
 
 bool TSCSIDevice::Fail(const std::string& text) {
-  LastError = text;
+  LastError() = text;
   return false;
 }
 
@@ -71,6 +71,7 @@ bool TSCSIDevice::RequestSense(std::uint8_t* Buffer, std::uint8_t Length) {
 }
 
 bool TSCSIDevice::FormatUnit(std::uint8_t CDB1, const std::uint8_t* ParamList, std::uint16_t ParamLen) {
+  const auto hold = HoldDrive();
   ParamLen = std::min<std::uint16_t>(ParamLen, static_cast<std::uint16_t>(ParamListBuffer.size()));
   std::copy_n(ParamList, ParamLen, ParamListBuffer.begin());
   TSRB srb;
@@ -81,6 +82,7 @@ bool TSCSIDevice::FormatUnit(std::uint8_t CDB1, const std::uint8_t* ParamList, s
 }
 
 bool TSCSIDevice::Inquiry() {
+  const auto hold = HoldDrive();
   TSRB srb;
   PrepareSRB(srb, SRB_DIR_IN, 6, InquiryData.data(), 128);
   srb.CDBByte[0] = 0x12;
@@ -89,6 +91,7 @@ bool TSCSIDevice::Inquiry() {
 }
 
 bool TSCSIDevice::StartStopUnit(bool Eject) {
+  const auto hold = HoldDrive();
   SetCloseDeviceAfterCommand(true);
   TSRB srb;
   PrepareSRB(srb, 0, 6, nullptr, 0);
@@ -100,6 +103,7 @@ bool TSCSIDevice::StartStopUnit(bool Eject) {
 }
 
 bool TSCSIDevice::PreventAllowMediumRemoval(bool Allow) {
+  const auto hold = HoldDrive();
   if (Allow) SetCloseDeviceAfterCommand(true);
   TSRB srb;
   PrepareSRB(srb, 0, 6, nullptr, 0);
@@ -148,6 +152,7 @@ bool TSCSIDevice::ReadFormatCapacities(std::uint32_t& Blocks, std::uint32_t& Blo
 }
 
 bool TSCSIDevice::ReadCapacity(std::uint32_t& LastLBA, std::uint32_t& BlockLength) {
+  const auto hold = HoldDrive();
   std::fill_n(ParamListBuffer.begin(), 8, 0);
   TSRB srb;
   PrepareSRB(srb, SRB_DIR_IN, 10, ParamListBuffer.data(), 8);
@@ -213,6 +218,7 @@ bool TSCSIDevice::GetConfiguration(std::uint8_t RT, std::uint16_t StartFeature, 
 }
 
 bool TSCSIDevice::ReadDiscInformation(std::uint8_t* Buffer, std::uint16_t Length) {
+  const auto hold = HoldDrive();
   DiscInfoBlock.fill(0);
   TSRB srb;
   PrepareSRB(srb, SRB_DIR_IN, 10, Buffer, Length);
@@ -222,6 +228,7 @@ bool TSCSIDevice::ReadDiscInformation(std::uint8_t* Buffer, std::uint16_t Length
 }
 
 bool TSCSIDevice::ReadDiscInfoBlock() {
+  const auto hold = HoldDrive();
   alignas(8) std::array<std::uint8_t, 56> answer{};
   if (!ReadDiscInformation(answer.data(), static_cast<std::uint16_t>(answer.size()))) return false;
   const std::uint16_t length = static_cast<std::uint16_t>((answer[0] << 8) | answer[1]);
@@ -234,11 +241,13 @@ bool TSCSIDevice::ReadDiscInfoBlock() {
 }
 
 int TSCSIDevice::GetDiscStatus() {
+  const auto hold = HoldDrive();
   if (!ReadDiscInfoBlock()) return -1;
   return DiscInfoBlock[2] & 0x03;
 }
 
 bool TSCSIDevice::ReadTrackInformation(std::uint32_t Track) {
+  const auto hold = HoldDrive();
   alignas(8) std::array<std::uint8_t, 40> answer{};
   TSRB srb;
   PrepareSRB(srb, SRB_DIR_IN, 10, answer.data(), static_cast<std::uint32_t>(answer.size()));
@@ -278,6 +287,7 @@ bool TSCSIDevice::SendOPCInformation() {
 }
 
 bool TSCSIDevice::ModeSelect10(const std::uint8_t* Buffer, std::uint16_t Length) {
+  const auto hold = HoldDrive();
   Length = static_cast<std::uint16_t>(std::min<std::size_t>(Length, DriveDataBuffer.size()));
   std::copy_n(Buffer, Length, DriveDataBuffer.begin());
   // Pages come from MODE SENSE with the parameters-savable bit set by the
@@ -296,6 +306,7 @@ bool TSCSIDevice::ModeSelect10(const std::uint8_t* Buffer, std::uint16_t Length)
 
 bool TSCSIDevice::ModeSense10(std::uint8_t PageCode, std::uint8_t* Buffer, std::uint32_t LastIndex,
                               std::uint16_t AllocLen, bool Default) {
+  const auto hold = HoldDrive();
   std::fill_n(Buffer, LastIndex + 1, 0);
   // Never ask for more than the caller can take.
   AllocLen = static_cast<std::uint16_t>(std::min<std::uint32_t>(AllocLen, LastIndex + 1));
@@ -351,6 +362,7 @@ bool TSCSIDevice::CloseTrackSessionEx(bool Immed, std::uint8_t Function, std::ui
 }
 
 bool TSCSIDevice::ReadBufferCapacity(std::uint32_t& BufferLength, std::uint32_t& BlankLength) {
+  const auto hold = HoldDrive();
   std::fill_n(ParamListBuffer.begin(), 32, 0);
   TSRB srb;
   PrepareSRB(srb, SRB_DIR_IN, 10, ParamListBuffer.data(), 32);
@@ -415,6 +427,7 @@ bool TSCSIDevice::SendDVDStructure(std::uint8_t Format, const std::uint8_t* Buff
 }
 
 bool TSCSIDevice::SendDVDTimeStamp(std::time_t Time) {
+  const auto hold = HoldDrive();
   std::tm parts{};
   localtime_r(&Time, &parts);
   char stamp[16];
@@ -426,6 +439,7 @@ bool TSCSIDevice::SendDVDTimeStamp(std::time_t Time) {
 }
 
 bool TSCSIDevice::HasPage30() {
+  const auto hold = HoldDrive();
   ModePageBuffer.fill(0);
   if (!ModeSense10(0x30, ModePageBuffer.data(), 127, 128, false)) return false;
   return ModePageBuffer[16] == 0x30 || ModePageBuffer[8] == 0x30 || ModePageBuffer[7] == 0x30;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Dispatcher.h"
@@ -80,10 +81,10 @@ bool TSCSIDevice::Erase(std::uint8_t Mode) {
       accepted = FormatUnit(0x11, kFormatDVDPlusRW.data(), 12);
     }
   } else if (type == dtDVDRAM && Mode == 1) {
-    std::fill(DriveDataBuffer.begin(), DriveDataBuffer.end(), 0);
+    const std::vector<std::uint8_t> zeros(65536, 0);
     accepted = true;
     for (std::uint32_t lba = 0; lba <= 320 && accepted; lba += 32) {
-      accepted = Write10(lba, 32, DriveDataBuffer.data(), 65536);
+      accepted = Write10(lba, 32, zeros.data(), 65536);
     }
     if (accepted) accepted = SynchronizeCache(30000, false);
   } else if (type == dtDVDRAM) {
@@ -143,10 +144,11 @@ void TEraseThread::Sleep(std::uint32_t ms) {
 }
 
 bool TEraseThread::WriteZeros(std::uint32_t commands) {
-  auto& data = Device->DriveDataBuffer;
-  std::fill(data.begin(), data.end(), 0);
+  // A buffer of its own: the drive object's buffers serve the main
+  // thread's commands meanwhile.
+  const std::vector<std::uint8_t> zeros(65536, 0);
   for (std::uint32_t i = 0; i < commands && !terminated_; ++i) {
-    if (!Device->Write10(i * 32, 32, data.data(), 65536)) return false;
+    if (!Device->Write10(i * 32, 32, zeros.data(), 65536)) return false;
   }
   return !terminated_;
 }

@@ -48,6 +48,7 @@ bool AtipValid(const std::array<std::uint8_t, 26>& atip) {
 // ------------------------------------------------------------- capabilities
 
 bool TSCSIDevice::GetCapabilities() {
+  const auto hold = HoldDrive();
   Capabilities = 0;
   DeviceMaxWriteSpeed_ = 0;
   DeviceMaxReadSpeed_ = 0;
@@ -132,6 +133,7 @@ bool TSCSIDevice::GetCapabilities() {
 
 bool TSCSIDevice::SetWriteParameters(bool TestWriteOn, bool Underrun, bool DLMultiSession,
                                      std::uint16_t DiscType) {
+  const auto hold = HoldDrive();
   if (DiscType == dtDVDRAM) return true;
   alignas(8) std::array<std::uint8_t, 512> mode{};
   if (!ModeSense10(0x05, mode.data(), mode.size() - 1, static_cast<std::uint16_t>(mode.size()), false))
@@ -220,6 +222,7 @@ bool TSCSIDevice::SetWriteParameters(bool TestWriteOn, bool Underrun, bool DLMul
 // ------------------------------------------------------------- disc type and information
 
 TDiscType TSCSIDevice::GetDiscType() {
+  const auto hold = HoldDrive();
   TDiscType code = dtUnknown;
   FeatureBuffer.fill(0);
   if (GetConfiguration(2, 0, FeatureBuffer.data(), static_cast<std::uint16_t>(FeatureBuffer.size())) &&
@@ -242,15 +245,19 @@ TDiscType TSCSIDevice::GetDiscType() {
 }
 
 void TSCSIDevice::GetDiscInfo(TDisc& Disc) {
-  DiscInfo = TDisc{};
-  DiscInfo.Present = TestUnitReady(5000);
-  if (!DiscInfo.Present) {
+  // The wait for a disc sleeps between its commands, so it leaves the drive
+  // to other threads; the answers after it are read in one go.
+  bool present = TestUnitReady(5000);
+  if (!present) {
     WaitForReady(3000, 5000);
-    DiscInfo.Present = TestUnitReady(5000);
-    if (!DiscInfo.Present) {
-      Disc = DiscInfo;
-      return;
-    }
+    present = TestUnitReady(5000);
+  }
+  const auto hold = HoldDrive();
+  DiscInfo = TDisc{};
+  DiscInfo.Present = present;
+  if (!present) {
+    Disc = DiscInfo;
+    return;
   }
   alignas(8) std::array<std::uint8_t, 114> toc{};
   if (ReadTOC(0, toc.data(), static_cast<std::uint16_t>(toc.size()), 0, false)) {
@@ -296,6 +303,7 @@ void TSCSIDevice::GetDiscInfo(TDisc& Disc) {
 }
 
 std::int16_t TSCSIDevice::GetSessionCount() {
+  const auto hold = HoldDrive();
   if (!ReadDiscInfoBlock()) return 0;
   const std::uint8_t status = DiscInfoBlock[2] & 0x03;
   const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
@@ -320,6 +328,7 @@ std::uint32_t TSCSIDevice::GetISOVolumeSize() {
 }
 
 void TSCSIDevice::PrepareCapacityQuery() {
+  const auto hold = HoldDrive();
   const bool finalize = FinalizeDisc_;
   FinalizeDisc_ = true;
   SetWriteParameters(false, UnderrunProtection_, true, DrvLib().CurrentDiscType);
@@ -329,6 +338,7 @@ void TSCSIDevice::PrepareCapacityQuery() {
 }
 
 std::uint32_t TSCSIDevice::GetNextWritableAddress() {
+  const auto hold = HoldDrive();
   const TDiscType type = GetDiscType();
   PrepareCapacityQuery();
   if (IsCDFamily(type)) {
@@ -358,6 +368,7 @@ std::uint32_t TSCSIDevice::GetNextWritableAddress() {
 }
 
 std::uint32_t TSCSIDevice::GetFreeBlocks() {
+  const auto hold = HoldDrive();
   const TDiscType type = GetDiscType();
   PrepareCapacityQuery();
   if (IsCDFamily(type)) {
@@ -388,6 +399,7 @@ std::uint32_t TSCSIDevice::GetFreeBlocks() {
 }
 
 std::uint32_t TSCSIDevice::GetDiscCapacity() {
+  const auto hold = HoldDrive();
   const TDiscType type = GetDiscType();
   PrepareCapacityQuery();
   if (IsCDFamily(type)) {
@@ -428,6 +440,7 @@ std::uint32_t TSCSIDevice::GetDiscCapacity() {
 }
 
 bool TSCSIDevice::IsDiscErasable() {
+  const auto hold = HoldDrive();
   if (ReadDiscInfoBlock()) return (DiscInfoBlock[2] & 0x10) != 0;
   const TDiscType type = GetDiscType();
   DrvLib().CurrentDiscType = type;

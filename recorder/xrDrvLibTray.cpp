@@ -17,16 +17,16 @@ bool NoMedium(const std::array<std::uint8_t, kSenseAreaSize>& sense) {
 
 TMediumState TSCSIDevice::GetMediumState() {
   if (TestUnitReady(5000)) return TMediumState::Ready;
-  if (!NoMedium(LastSense)) return TMediumState::NotReady;
-  if (LastSense[13] == 0x02) return TMediumState::TrayOpen;
-  if (LastSense[13] == 0x01) return TMediumState::NoDisc;
+  if (!NoMedium(LastSense())) return TMediumState::NotReady;
+  if (LastSense()[13] == 0x02) return TMediumState::TrayOpen;
+  if (LastSense()[13] == 0x01) return TMediumState::NoDisc;
   // The sense names no tray position: the media status does. The answer of
-  // TEST UNIT READY stays the one LastError tells.
-  const std::string error = LastError;
-  const auto sense = LastSense;
+  // TEST UNIT READY stays the one LastError() tells.
+  const std::string error = LastError();
+  const auto sense = LastSense();
   const bool open = TrayOpen();
-  LastError = error;
-  LastSense = sense;
+  LastError() = error;
+  LastSense() = sense;
   return open ? TMediumState::TrayOpen : TMediumState::NoDisc;
 }
 
@@ -36,7 +36,7 @@ bool TSCSIDevice::TrayOpen() {
   if (GetEventStatusNotification(kMediaClass, status.data(), static_cast<std::uint16_t>(status.size())) &&
       ((status[0] << 8) | status[1]) >= 6 && (status[2] & 0x07) == 0x04)
     return (status[5] & 0x01) != 0;
-  return !TestUnitReady(5000) && NoMedium(LastSense) && LastSense[13] == 0x02;
+  return !TestUnitReady(5000) && NoMedium(LastSense()) && LastSense()[13] == 0x02;
 }
 
 bool TSCSIDevice::EjectMedium() {

@@ -5,6 +5,7 @@
 // on the drive's device handle.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,9 @@ struct SptiState {
   std::array<SptiDriveRecord, 27> drives{};
   bool built = false;
   std::uint8_t noAddressCounter = 0;
-  bool CloseDeviceAfterCommand = true;
+  // Set by the drive object around its own commands and by the burn's
+  // write thread when it ends, read by every command.
+  std::atomic<bool> CloseDeviceAfterCommand{true};
   std::array<std::uint8_t, 96> probeBuffer{};
   // Why the probe found no drive at a letter the host maps (A = 0): the
   // host's text, so "no drive" can say what stood in the way.

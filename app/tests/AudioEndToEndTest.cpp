@@ -245,8 +245,8 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     // However the process ended, the program has its drive back: the eject
     // that ends a run (the default) went through.
     TQCDBurner& r = rig.dialogs.rig.form->qcdb();
-    EXPECT_TRUE(r.TrayOpen()) << r.LastError;
-    EXPECT_TRUE(r.LoadMedium()) << r.LastError;
+    EXPECT_TRUE(r.TrayOpen()) << r.LastError();
+    EXPECT_TRUE(r.LoadMedium()) << r.LastError();
     if (c.kill) continue;
 
     // The abort closed what was written: one short audio track on a
@@ -294,7 +294,7 @@ TEST_F(AudioEndToEnd, TheProgramLendsTheDriveItHoldsForTheBurnAndTakesItBack) {
   // Back with the program, which ejected the disc at the end as its
   // options say, and holds the drive again.
   TQCDBurner& r = rig.dialogs.rig.form->qcdb();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError();
   EXPECT_FALSE(another_program_can_open());
   const VirtualDiscSummary disc = rig.dialogs.rig.recorders.at('E')->Summary();
   EXPECT_EQ(disc.status, "complete");
@@ -311,7 +311,7 @@ TEST_F(AudioEndToEnd, TheProgramLendsTheDriveItHoldsForTheBurnAndTakesItBack) {
   QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
   EXPECT_TRUE(rig.burning->labStatus->Caption().startsWith("Error: track 1")) << rig.Log().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.TrayOpen(); }, 20000)) << r.LastError();
   EXPECT_FALSE(another_program_can_open());
 }
 

@@ -516,7 +516,7 @@ TEST_F(MainWindow, QuickEraseOfACdRwThenABurn) {
   rig.dialogs.AnswerMessage(mrOk);   // "Erase process done."
   form.QuickErase(form.cbDrives->Text(), "Max");
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.erase_view.done > 0; }, 60000))
-      << rig.erase_view.declined << " " << form.qcdb().Erasing() << " " << form.qcdb().LastError;
+      << rig.erase_view.declined << " " << form.qcdb().Erasing() << " " << form.qcdb().LastError();
   EXPECT_FALSE(rig.erase_view.with_error);
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   // The erase ejected the disc; the Eject button brings it back in.

@@ -231,7 +231,7 @@ TEST(CommandSet, FormatCapacitiesPreference) {
   };
   std::uint32_t blocks = 0, size = 0;
   EXPECT_FALSE(drive.ReadFormatCapacities(blocks, size));
-  EXPECT_EQ(drive.LastError, "INVALID DRIVE ANSWER (FORMAT CAPACITIES)");
+  EXPECT_EQ(drive.LastError(), "INVALID DRIVE ANSWER (FORMAT CAPACITIES)");
 }
 
 }  // namespace

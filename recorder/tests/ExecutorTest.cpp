@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -38,7 +43,7 @@ TEST(Executor, CompletesTheBlockAndJudgesByStatus) {
   EXPECT_EQ(seen.SRB_Lun, 3);
   EXPECT_EQ(seen.SRB_SenseLen, 24);
   EXPECT_EQ(seen.CDBByte[1], 0x7F);  // LUN 3 in bits 7-5, bits 4-0 kept
-  EXPECT_TRUE(drive.LastError.empty());
+  EXPECT_TRUE(drive.LastError().empty());
 }
 
 TEST(Executor, ErrorTextsFromInjectedSense) {
@@ -103,14 +108,14 @@ TEST(Executor, ErrorTextsFromInjectedSense) {
     Selected drive;
     aspi.exec = c.answer;
     EXPECT_FALSE(drive.TestUnitReady()) << c.name;
-    EXPECT_EQ(drive.LastError, c.text) << c.name;
-    EXPECT_EQ(drive.TargetBusy, c.busy) << c.name;
+    EXPECT_EQ(drive.LastError(), c.text) << c.name;
+    EXPECT_EQ(drive.TargetBusy(), c.busy) << c.name;
     // The next command starts clean.
     aspi.exec = [](TSRB& s) { s.SRB_Status = SS_COMP; };
     EXPECT_TRUE(drive.TestUnitReady()) << c.name;
-    EXPECT_TRUE(drive.LastError.empty()) << c.name;
-    EXPECT_FALSE(drive.TargetBusy) << c.name;
-    EXPECT_EQ(drive.LastSense, (std::array<std::uint8_t, kSenseAreaSize>{})) << c.name;
+    EXPECT_TRUE(drive.LastError().empty()) << c.name;
+    EXPECT_FALSE(drive.TargetBusy()) << c.name;
+    EXPECT_EQ(drive.LastSense(), (std::array<std::uint8_t, kSenseAreaSize>{})) << c.name;
   }
 }
 
@@ -119,10 +124,10 @@ TEST(Executor, KeepsTheSenseOfTheLastFailure) {
   Selected drive;
   aspi.exec = [](TSRB& s) { FailWithSense(s, 0x02, 0x04, 0x04); };
   EXPECT_FALSE(drive.TestUnitReady());
-  EXPECT_EQ(drive.LastSense[2], 0x02);
-  EXPECT_EQ(drive.LastSense[12], 0x04);
-  EXPECT_EQ(drive.LastSense[13], 0x04);
-  EXPECT_EQ(drive.LastError, "NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)");
+  EXPECT_EQ(drive.LastSense()[2], 0x02);
+  EXPECT_EQ(drive.LastSense()[12], 0x04);
+  EXPECT_EQ(drive.LastSense()[13], 0x04);
+  EXPECT_EQ(drive.LastError(), "NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)");
 }
 
 TEST(Executor, AbortsACommandThatDoesNotEndAndWaitsAtLeastTenSeconds) {
@@ -142,7 +147,7 @@ TEST(Executor, AbortsACommandThatDoesNotEndAndWaitsAtLeastTenSeconds) {
   EXPECT_EQ(aspi.aborts[0].SRB_Cmd, SC_ABORT_SRB);
   EXPECT_EQ(aspi.aborts[0].SRB_HaId, 1);
   EXPECT_EQ(aspi.aborts[0].SRB_ToAbort, &srb);
-  EXPECT_EQ(drive.LastError, "COMMAND TIMEOUT");
+  EXPECT_EQ(drive.LastError(), "COMMAND TIMEOUT");
 
   srb = TSRB{};
   const auto second = clock.TickMs();
@@ -157,7 +162,7 @@ TEST(Executor, NothingIsSentWithoutTransportOrDrive) {
     FakeAspi aspi;
     EXPECT_EQ(drive.ExecSCSICommand(srb, 0), 0xE2);  // no drive selected
     EXPECT_EQ(srb.SRB_Status, SS_PENDING);
-    EXPECT_EQ(drive.LastError, "NO DRIVE SELECTED");
+    EXPECT_EQ(drive.LastError(), "NO DRIVE SELECTED");
     // A pending block is no success: the write was never made.
     EXPECT_FALSE(drive.Write10(0, 1, drive.DriveDataBuffer.data(), 2048));
     EXPECT_TRUE(aspi.sent.empty());
@@ -166,7 +171,7 @@ TEST(Executor, NothingIsSentWithoutTransportOrDrive) {
   AspiLayerState saved = AspiLayer();
   AspiLayer().ASPIInitialized = false;
   EXPECT_EQ(drive.ExecSCSICommand(srb, 0), 0xE2);
-  EXPECT_EQ(drive.LastError, "SCSI LAYER NOT INITIALIZED");
+  EXPECT_EQ(drive.LastError(), "SCSI LAYER NOT INITIALIZED");
   AspiLayer() = saved;
 }
 
@@ -240,6 +245,88 @@ TEST(Executor, UnalignedBufferLine) {
   drive.Read10(0, 1, buffer + 1, 8);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "aaaa" + std::to_string(reinterpret_cast<std::uintptr_t>(buffer + 1)));
+}
+
+// TEST UNIT READY finds the tray open, REZERO UNIT finds the drive busy:
+// two outcomes no thread can mistake for the other's.
+void TrayOpenOrBusy(TSRB& s) {
+  if (s.CDBByte[0] == 0x00) {
+    FailWithSense(s, 0x02, 0x3A, 0x02);
+  } else {
+    s.SRB_Status = SS_ERR;
+    s.SRB_TargStat = 0x08;
+  }
+}
+
+TEST(Executor, EachThreadReadsTheOutcomeOfItsOwnCommand) {
+  FakeAspi aspi;
+  Selected drive;
+  aspi.exec = TrayOpenOrBusy;
+  EXPECT_FALSE(drive.TestUnitReady());
+  // Another thread's command ends before this thread looks at its outcome.
+  std::string other_error;
+  bool other_busy = false;
+  std::thread([&] {
+    EXPECT_FALSE(drive.RezeroUnit());
+    other_error = drive.LastError();
+    other_busy = drive.TargetBusy();
+  }).join();
+  EXPECT_EQ(drive.LastError(), "NOT READY (MEDIUM NOT PRESENT - TRAY OPEN)");
+  EXPECT_EQ(drive.LastSense()[12], 0x3A);
+  EXPECT_FALSE(drive.TargetBusy());
+  EXPECT_EQ(other_error, "TARGET BUSY");
+  EXPECT_TRUE(other_busy);
+}
+
+TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
+  FakeAspi aspi;
+  Selected drive;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool other_sending = false, other_arrived = false;
+  std::atomic<bool> in_flight{false};
+  bool overlapped = false;
+  std::string other_error;
+  std::thread other;
+  aspi.exec = [&](TSRB& s) {
+    if (s.CDBByte[0] != 0x00) {
+      overlapped = in_flight;
+      {
+        std::lock_guard lock(mutex);
+        other_arrived = true;
+      }
+      changed.notify_all();
+      TrayOpenOrBusy(s);
+      return;
+    }
+    // While this TEST UNIT READY is with the drive, the other thread sends
+    // its command and is given time to reach the drive, which it must not
+    // before this one has ended.
+    in_flight = true;
+    other = std::thread([&] {
+      {
+        std::lock_guard lock(mutex);
+        other_sending = true;
+      }
+      changed.notify_all();
+      drive.RezeroUnit();
+      other_error = drive.LastError();
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return other_sending; });
+      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return other_arrived; });
+    }
+    in_flight = false;
+    TrayOpenOrBusy(s);
+  };
+  aspi.sent.clear();  // the scan's
+  EXPECT_FALSE(drive.TestUnitReady());
+  other.join();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(drive.LastError(), "NOT READY (MEDIUM NOT PRESENT - TRAY OPEN)");
+  EXPECT_EQ(other_error, "TARGET BUSY");
+  EXPECT_EQ(aspi.Opcodes(), (std::vector<std::uint8_t>{0x00, 0x01}));
 }
 
 TEST(Executor, CommandNamesAndByteOrder) {

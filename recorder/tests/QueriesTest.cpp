@@ -154,10 +154,10 @@ TEST(Queries, GarbageOrShortModePagesFailWithAText) {
     Selected drive;
     canned.answers[0x5A] = CannedDrive::Data(c.answer);
     EXPECT_FALSE(drive.GetCapabilities()) << c.name;
-    EXPECT_EQ(drive.LastError, "INVALID DRIVE ANSWER (MODE PAGE 2AH)") << c.name;
+    EXPECT_EQ(drive.LastError(), "INVALID DRIVE ANSWER (MODE PAGE 2AH)") << c.name;
     EXPECT_EQ(drive.GetMaxWriteSpeed(), 0) << c.name;
     EXPECT_FALSE(drive.SetWriteParameters(false, false, false, dtCDR)) << c.name;
-    EXPECT_EQ(drive.LastError, "INVALID DRIVE ANSWER (MODE PAGE 05H)") << c.name;
+    EXPECT_EQ(drive.LastError(), "INVALID DRIVE ANSWER (MODE PAGE 05H)") << c.name;
     EXPECT_TRUE(canned.mode_selects.empty()) << c.name;
   }
 }
@@ -315,7 +315,7 @@ TEST(Queries, SessionCountAndShortDiscInformation) {
   info[4] = 5;
   canned.answers[0x51] = CannedDrive::Data(info);
   EXPECT_EQ(drive.GetSessionCount(), 0);
-  EXPECT_EQ(drive.LastError, "INVALID DRIVE ANSWER (DISC INFORMATION)");
+  EXPECT_EQ(drive.LastError(), "INVALID DRIVE ANSWER (DISC INFORMATION)");
   EXPECT_EQ(drive.GetDiscStatus(), -1);
 }
 
@@ -381,7 +381,7 @@ TEST(Queries, NoiseAnswersNeverCrashOrHang) {
           s.SRB_Status = SS_COMP;
       }
     };
-    if (!drive.GetCapabilities()) EXPECT_FALSE(drive.LastError.empty()) << seed;
+    if (!drive.GetCapabilities()) EXPECT_FALSE(drive.LastError().empty()) << seed;
     drive.ProbeWriteTypes();
     const TDiscType type = drive.GetDiscType();
     EXPECT_LE(type, dtDDCDRW);
@@ -396,7 +396,7 @@ TEST(Queries, NoiseAnswersNeverCrashOrHang) {
     drive.GetISOVolumeSize();
     drive.WaitForReady(10000, 500);
     for (TDiscType t = 0; t <= dtDDCDRW; ++t) {
-      if (!drive.SetWriteParameters(true, true, true, t)) EXPECT_FALSE(drive.LastError.empty()) << seed;
+      if (!drive.SetWriteParameters(true, true, true, t)) EXPECT_FALSE(drive.LastError().empty()) << seed;
     }
     std::uint32_t a = 0, b = 0;
     drive.ReadFormatCapacities(a, b);

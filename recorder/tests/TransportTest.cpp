@@ -160,7 +160,7 @@ TEST(Transport, EmulationReportsDriveFailuresWithSense) {
   drive.SetDeviceID(drive.Devices.at(0));
   std::uint32_t last = 0, length = 0;
   EXPECT_FALSE(drive.ReadCapacity(last, length));
-  EXPECT_EQ(drive.LastError, "ILLEGAL REQUEST (INVALID COMMAND OPERATION CODE)");
+  EXPECT_EQ(drive.LastError(), "ILLEGAL REQUEST (INVALID COMMAND OPERATION CODE)");
   EXPECT_TRUE(drive.TestUnitReady());
   // Handles are closed after each command unless a caller keeps them open.
   EXPECT_EQ(m.host->OpenHandleCount(), 0u);

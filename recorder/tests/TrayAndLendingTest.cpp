@@ -89,12 +89,12 @@ TEST(Tray, TheEjectButtonOpensAndClosesTheTrayAndTheStateSaysWhatIsWrong) {
     EXPECT_STREQ(StateName(d.GetMediumState()), StateName(c.closed));
     EXPECT_FALSE(d.TrayOpen());
 
-    ASSERT_TRUE(d.EjectMedium()) << d.LastError;
+    ASSERT_TRUE(d.EjectMedium()) << d.LastError();
     EXPECT_TRUE(d.TrayOpen());
     EXPECT_STREQ(StateName(d.GetMediumState()), "tray open");
-    EXPECT_EQ(d.LastError, "NOT READY (MEDIUM NOT PRESENT - TRAY OPEN)");
+    EXPECT_EQ(d.LastError(), "NOT READY (MEDIUM NOT PRESENT - TRAY OPEN)");
 
-    ASSERT_TRUE(d.LoadMedium()) << d.LastError;
+    ASSERT_TRUE(d.LoadMedium()) << d.LastError();
     EXPECT_FALSE(d.TrayOpen());
     // A disc that came in is reported once and the command sent again.
     EXPECT_STREQ(StateName(d.GetMediumState()), StateName(c.closed));
@@ -107,9 +107,9 @@ TEST(Tray, ADriveBusyFormattingIsNotReadyWithItsReason) {
   TSCSIDevice& d = *h.drive;
   ASSERT_TRUE(
       d.FormatUnit(0x11, kFormatDVDPlusRW.data(), static_cast<std::uint16_t>(kFormatDVDPlusRW.size())))
-      << d.LastError;
+      << d.LastError();
   EXPECT_STREQ(StateName(d.GetMediumState()), "not ready");
-  EXPECT_EQ(d.LastError, "NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)");
+  EXPECT_EQ(d.LastError(), "NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)");
   EXPECT_FALSE(d.TrayOpen());
 }
 
@@ -165,7 +165,7 @@ TEST(Tray, WithoutATrayPositionInTheSenseTheMediaStatusDecides) {
     d.SetDeviceID(d.Devices[0]);
     EXPECT_STREQ(StateName(d.GetMediumState()), StateName(c.state));
     // The text stays the one of TEST UNIT READY.
-    EXPECT_EQ(d.LastError, "NOT READY (MEDIUM NOT PRESENT)");
+    EXPECT_EQ(d.LastError(), "NOT READY (MEDIUM NOT PRESENT)");
   }
 }
 
@@ -181,7 +181,7 @@ TEST(Lending, TheOtherProgramHasTheDriveUntilItIsTakenBack) {
   ASSERT_TRUE(HandOverDrive('E', kHolder, error)) << error;
   // The program's own commands meanwhile say who has the drive.
   EXPECT_FALSE(d.TestUnitReady());
-  EXPECT_EQ(d.LastError, "E: the drive is lent to the audio burning process");
+  EXPECT_EQ(d.LastError(), "E: the drive is lent to the audio burning process");
   {
     auto other = h.OtherProgram(&refused);
     ASSERT_NE(other, nullptr) << refused;
@@ -200,8 +200,8 @@ TEST(Lending, NoDriveToBeHadIsNamedWithItsReason) {
   auto other = h.OtherProgram(&refused);
   ASSERT_NE(other, nullptr) << refused;
   EXPECT_FALSE(h.drive->InitializeASPI(true, ""));
-  EXPECT_EQ(h.drive->LastError, "NO CD OR DVD DRIVE ANSWERED: E: The virtual recorder \"" + h.StatePath() +
-                                    "\" is in use by another program");
+  EXPECT_EQ(h.drive->LastError(), "NO CD OR DVD DRIVE ANSWERED: E: The virtual recorder \"" + h.StatePath() +
+                                      "\" is in use by another program");
 }
 
 TEST(Lending, AMachineWithoutDrivesSaysSo) {
@@ -211,8 +211,8 @@ TEST(Lending, AMachineWithoutDrivesSaysSo) {
   machine.Start("");
   TSCSIDevice d;
   EXPECT_FALSE(d.InitializeASPI(true, ""));
-  EXPECT_EQ(d.LastError.rfind("NO CD OR DVD DRIVE FOUND (the ASPI manager library did not load: ", 0), 0u)
-      << d.LastError;
+  EXPECT_EQ(d.LastError().rfind("NO CD OR DVD DRIVE FOUND (the ASPI manager library did not load: ", 0), 0u)
+      << d.LastError();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,9 +29,10 @@ class Probe final : public ScsiTarget {
  public:
   explicit Probe(std::unique_ptr<VirtualRecorder> recorder) : recorder_(std::move(recorder)) {}
   ScsiResult Execute(const ScsiCommand& command) override {
-    if (drive) {
+    {
       std::lock_guard<std::mutex> lock(mutex);
-      progress.push_back(drive->GetEraseProgress());
+      opcodes.push_back(command.opcode());
+      if (drive) progress.push_back(drive->GetEraseProgress());
     }
     if (command.opcode() == 0x2A) {
       ++writes;
@@ -50,6 +53,7 @@ class Probe final : public ScsiTarget {
   TSCSIDevice* drive = nullptr;
   std::mutex mutex;
   std::vector<int> progress;
+  std::vector<std::uint8_t> opcodes;
   std::atomic<std::uint32_t> writes{0};
   std::uint32_t absorb_from = 0xFFFFFFFFu;
 
@@ -233,7 +237,7 @@ TEST(VirtualDrive, QueriesForEveryMedium) {
 
     // The recorder takes the write parameters we make for its medium.
     v.Recorder().ClearCommandLog();
-    ASSERT_TRUE(d.SetWriteParameters(false, true, true, type)) << d.LastError;
+    ASSERT_TRUE(d.SetWriteParameters(false, true, true, type)) << d.LastError();
     std::vector<std::uint8_t> sent;
     for (const auto& record : v.Recorder().CommandLog()) {
       if (record.opcode() == 0x55) sent = record.data_out;
@@ -266,7 +270,7 @@ TEST(VirtualDrive, NoMediumGivesAnEmptyRecordAfterOnePause) {
   EXPECT_EQ(v.clock.SleptMs() - slept, 5000u);
   EXPECT_EQ(v.drive->GetDiscType(), dtUnknown);
   EXPECT_FALSE(v.drive->TestUnitReady());
-  EXPECT_EQ(v.drive->LastError.rfind("NOT READY (MEDIUM NOT PRESENT", 0), 0u) << v.drive->LastError;
+  EXPECT_EQ(v.drive->LastError().rfind("NOT READY (MEDIUM NOT PRESENT", 0), 0u) << v.drive->LastError();
 }
 
 // A new disc is reported once as a unit attention on the next command; the
@@ -276,7 +280,7 @@ TEST(VirtualDrive, UnitAttentionAfterAMediumChangeIsAnsweredBySendingAgain) {
   ASSERT_TRUE(v.Select());
   v.Recorder().InsertBlank(VirtualMedium::DvdPlusR);
   v.Recorder().ClearCommandLog();
-  EXPECT_TRUE(v.drive->TestUnitReady()) << v.drive->LastError;
+  EXPECT_TRUE(v.drive->TestUnitReady()) << v.drive->LastError();
   const auto log = v.Recorder().CommandLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].opcode(), 0x00);
@@ -362,7 +366,7 @@ TEST(VirtualDrive, EraseEveryRewritableMedium) {
     // them past the first megabytes instead of the image file.
     v.probe->absorb_from = 4096;
     const EraseOutcome out = RunErase(v, c.mode);
-    ASSERT_TRUE(out.started) << v.drive->LastError;
+    ASSERT_TRUE(out.started) << v.drive->LastError();
     EXPECT_EQ(out.events, 1);
     EXPECT_FALSE(out.with_error);
     EXPECT_TRUE(out.on_main_thread);
@@ -375,7 +379,7 @@ TEST(VirtualDrive, EraseEveryRewritableMedium) {
     if (c.medium == VirtualMedium::DvdPlusRw || c.medium == VirtualMedium::DvdRam) {
       if (c.medium == VirtualMedium::DvdPlusRw || c.mode == 1) {
         std::vector<std::uint8_t> block(2048, 0xEE);
-        ASSERT_TRUE(v.drive->Read10(0, 1, block.data(), 2048)) << v.drive->LastError;
+        ASSERT_TRUE(v.drive->Read10(0, 1, block.data(), 2048)) << v.drive->LastError();
         EXPECT_EQ(block, std::vector<std::uint8_t>(2048, 0));
       }
       EXPECT_TRUE(summary.formatted);
@@ -401,7 +405,7 @@ TEST(VirtualDrive, EraseFailures) {
     EXPECT_FALSE(out.started);
     EXPECT_EQ(out.events, 1);
     EXPECT_TRUE(out.with_error);
-    EXPECT_EQ(v.drive->LastError, "ILLEGAL REQUEST (INVALID FIELD IN CDB)");
+    EXPECT_EQ(v.drive->LastError(), "ILLEGAL REQUEST (INVALID FIELD IN CDB)");
   }
   {
     SCOPED_TRACE("DVD+RW format refused twice");
@@ -478,6 +482,90 @@ TEST(VirtualDrive, EraseFailures) {
     EXPECT_FALSE(out.started);
     EXPECT_EQ(out.events, 0);  // nothing was sent to erase: the caller sees False
   }
+}
+
+// Time from a fake clock; the first sleeps of any thread but the test's
+// stop until the test lets them go on.
+class PausingClock final : public Clock {
+ public:
+  PausingClock(FakeClock& time, int pauses) : time_(time), pauses_left_(pauses) {}
+  TimePoint Now() const override { return time_.Now(); }
+  std::uint64_t TickMs() const override { return time_.TickMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    if (std::this_thread::get_id() != test_thread_) {
+      std::unique_lock lock(mutex_);
+      if (pauses_left_ > 0) {
+        --pauses_left_;
+        const int pause = ++paused_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return released_ >= pause; });
+      }
+    }
+    time_.SleepMs(ms);
+  }
+  // Waits until another thread is in its nth pause.
+  bool WaitForPause(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return paused_ >= n; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      ++released_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  FakeClock& time_;
+  const std::thread::id test_thread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int pauses_left_;
+  int paused_ = 0;
+  int released_ = 0;
+};
+
+TEST(VirtualDrive, CommandsDuringAnEraseGetTheirOwnAnswers) {
+  VirtualDrive v(VirtualMedium::CdRw);
+  ASSERT_TRUE(v.Select());
+  v.Recorder().ImportIso(MakeIso(v.machine.files, 64), VirtualMedium::CdRw, false);
+  PausingClock clock(v.clock, 2);
+  ScopedClock scoped(clock);
+  TSCSIDevice& d = *v.drive;
+  int events = 0;
+  bool with_error = true;
+  d.OnEraseDone = [&](TSCSIDevice*, bool error) {
+    ++events;
+    with_error = error;
+  };
+  ASSERT_TRUE(d.Erase(1)) << d.LastError();
+  // The erase thread sleeps between its polls of the blanking drive.
+  ASSERT_TRUE(clock.WaitForPause(1));
+  EXPECT_EQ(d.GetMediumState(), TMediumState::NotReady);
+  EXPECT_EQ(d.LastError(), "NOT READY (LOGICAL UNIT NOT READY, OPERATION IN PROGRESS)");
+  EXPECT_TRUE(d.Inquiry()) << d.LastError();
+  std::size_t mark;
+  {
+    std::lock_guard lock(v.probe->mutex);
+    mark = v.probe->opcodes.size();
+  }
+  // The erase thread wakes to the drive's answer to its own poll, not to
+  // the INQUIRY, so it asks the same again; this thread keeps the outcome
+  // of its INQUIRY through the erase thread's failed poll.
+  clock.Release();
+  ASSERT_TRUE(clock.WaitForPause(2));
+  EXPECT_EQ(d.LastError(), "");
+  EXPECT_EQ(d.LastSense(), (std::array<std::uint8_t, kSenseAreaSize>{}));
+  {
+    std::lock_guard lock(v.probe->mutex);
+    ASSERT_GT(v.probe->opcodes.size(), mark);
+    EXPECT_EQ(v.probe->opcodes[mark], 0x51);
+  }
+  clock.Release();
+  EXPECT_TRUE(v.dispatcher.RunUntil([&] { return events > 0; }, std::chrono::seconds(60)));
+  EXPECT_FALSE(with_error);
+  EXPECT_EQ(v.Recorder().Summary().status, "blank");
 }
 
 TEST(VirtualDrive, EraseStartLine) {

@@ -58,7 +58,8 @@ class EncodeRun {
     if (AbortOrdered(true)) return Aborted(0, 0);
 
     TSCSIDevice device;
-    if (!device.InitializeASPI(true, "")) return Fail(0, "the drives cannot be reached: " + device.LastError);
+    if (!device.InitializeASPI(true, ""))
+      return Fail(0, "the drives cannot be reached: " + device.LastError());
     if (!SelectDrive(device, job->Drive.toStdString())) {
       const std::string name = "the drive \"" + job->Drive.toStdString() + "\"";
       // A drive the machine has but that did not answer (another program
