@@ -131,7 +131,7 @@ bool TQCDBurner::BurnCompilation() {
   // volume from a session's first track: the new files would not show.
   // The session is closed first, and the new one becomes the disc's last.
   if (!TestWrite() && !CloseUnfinishedSession()) {
-    const std::string text = "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError + "]";
+    const std::string text = "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError() + "]";
     last_write_result_ = text;
     if (OnWriteDone) OnWriteDone(this, text);
     return false;

@@ -339,7 +339,7 @@ bool TQCDBurner::CloseUnfinishedSession() {
   }
   if (!CloseTrackSessionEx(true, 2, 0, 0, 0) || !WaitWhileNotReady(1000)) return false;
   if (UnfinishedSession() == 0) return true;
-  LastError = "THE DRIVE LEFT THE SESSION OPEN";
+  LastError() = "THE DRIVE LEFT THE SESSION OPEN";
   return false;
 }
 
