@@ -282,6 +282,9 @@ class TSCSIDevice {
   void SetDeviceFreeBufferSize(std::uint32_t Value) { DeviceFreeBufferSize_ = Value; }
   std::uint16_t DeviceMaxWriteSpeed() const { return DeviceMaxWriteSpeed_; }
   std::uint16_t DeviceMaxReadSpeed() const { return DeviceMaxReadSpeed_; }
+  // The disc those speeds were read for: a drive gives its speeds for the
+  // disc it holds (dtUnknown when it held none the drive named).
+  TDiscType SpeedsDiscType() const { return SpeedsDiscType_; }
 
   // ---- fields (the recorder and the application read them)
   std::uint8_t HaId = 254;
@@ -349,6 +352,7 @@ class TSCSIDevice {
   std::atomic<bool> Erasing_{false};
   std::uint16_t DeviceMaxWriteSpeed_ = 0;
   std::uint16_t DeviceMaxReadSpeed_ = 0;
+  TDiscType SpeedsDiscType_ = 0;
   alignas(8) std::array<std::uint8_t, 4081> ParamListBuffer{};
   alignas(8) std::array<std::uint8_t, 256> ModePageBuffer{};
   alignas(8) std::array<std::uint8_t, 114> FeatureBuffer{};

@@ -51,6 +51,7 @@ bool TSCSIDevice::GetCapabilities() {
   Capabilities = 0;
   DeviceMaxWriteSpeed_ = 0;
   DeviceMaxReadSpeed_ = 0;
+  SpeedsDiscType_ = 0;
   CapabilitiesPage = TCapabilitiesPage{};
 
   const auto keep_page = [this](std::size_t offset) {
@@ -104,6 +105,8 @@ bool TSCSIDevice::GetCapabilities() {
       if (!GetConfiguration(2, feature.code, FeatureBuffer.data(),
                             static_cast<std::uint16_t>(FeatureBuffer.size())))
         continue;
+      // Every answer's header names the disc loaded now.
+      SpeedsDiscType_ = DiscTypeOfProfile(Get16(&FeatureBuffer[6]));
       // A feature descriptor is there only when the data length covers it.
       if (Get32(&FeatureBuffer[0]) < 4 + 8 || Get16(&FeatureBuffer[8]) != feature.code) continue;
       Capabilities |= feature.read_bits;
