@@ -75,9 +75,11 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
     case SkipReason::Unreadable:
       break;
   }
-  // A link that leads to a file is named by what stands in the way there.
-  return std::string(entry.link ? "CAN'T READ THE FILE IT LEADS TO [" : "CAN'T READ [") +
-         SysErrorMessage(entry.error) + "]";
+  // A link is named as one, with what stands in the way where it leads.
+  const bool file = S_ISREG(entry.info.st_mode);
+  const char* what = entry.link ? (file ? "LINK TO A FILE THAT CAN'T BE READ [" : "CAN'T FOLLOW LINK [")
+                                : (file ? "CAN'T READ FILE [" : "CAN'T READ [");
+  return what + SysErrorMessage(entry.error) + "]";
 }
 
 // Enters a folder found in a walk: one reached through a link brings the

@@ -256,7 +256,7 @@ TEST_F(Compilation, ALinkToAFileThatCannotBeReadIsNamedForWhyItCannot) {
   fs::create_symlink(locked, Path("src/link"));
   std::map<std::string, std::string> left_out;
   rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) { left_out[path] = reason; };
-  const std::string why = "CAN'T READ THE FILE IT LEADS TO [Permission denied]";
+  const std::string why = "LINK TO A FILE THAT CAN'T BE READ [Permission denied]";
   EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
   EXPECT_EQ(left_out, (std::map<std::string, std::string>{{Path("src/link"), why}}));
   std::map<std::string, std::int64_t> files;
@@ -268,7 +268,7 @@ TEST_F(Compilation, ALinkToAFileThatCannotBeReadIsNamedForWhyItCannot) {
   EXPECT_EQ(left_out, (std::map<std::string, std::string>{{Path("src/link"), why}}));
   left_out.clear();
   EXPECT_EQ(rec_.AddFile("\\", locked, false), 1);
-  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{locked, "CAN'T READ [Permission denied]"}}));
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{locked, "CAN'T READ FILE [Permission denied]"}}));
   EXPECT_EQ(rec_.GetFileCount(), 1);
 }
 
