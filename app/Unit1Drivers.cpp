@@ -287,9 +287,10 @@ void TForm1::BuildISOImage() {
   }
   AddLogLine(">>> " + Now() + " Add files / dirs to .ISO done.", clLogGreen);
   if (ReadOptions().ImportSessionNo != 0)
-    AddLogLine(">>> Import Session is on, but an image file holds only the compilation: the files of the "
-               "disc's earlier sessions are not in it. Burn to the disc to keep them.",
-               clLogNavy);
+    AddLogLine(
+        ">>> Import Session is on, but an image file holds only the compilation: the files of the "
+        "disc's earlier sessions are not in it. Burn to the disc to keep them.",
+        clLogNavy);
   AddLogLine(">>> " + Now() + " Start building .ISO file", clLogBlue);
   SetEnabled(false);
   busy_ = true;
@@ -399,9 +400,10 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   // test write changed nothing.
   if (Operation != "Build ISO" && error.isEmpty()) {
     if (r.TestWrite())
-      AddLogLine(">>> Test Write -> Nothing was written: the disc is as it was before. Uncheck Test Write to burn "
-                 "it.",
-                 clLogGreen);
+      AddLogLine(
+          ">>> Test Write -> Nothing was written: the disc is as it was before. Uncheck Test Write to burn "
+          "it.",
+          clLogGreen);
     else if (r.FinalizeDisc())
       AddLogLine(">>> Disc Closed -> This disc can not be add files or folders in next burning. (rewritable disc "
                  "should be erased before next burning)You can change this setting in Options",

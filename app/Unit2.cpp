@@ -69,6 +69,8 @@ void TForm2::ShowDrive(const TSCSIDevice& drive) {
   };
   for (const auto& [box, bit] : bits) box->SetChecked((caps >> bit) & 1u);
   Label1->SetCaption("  " + QString::fromStdString(drive.SelectedDeviceId));
-  Label2->SetCaption("Max Write Speed   :  " + SpeedFigure(drive.DeviceMaxWriteSpeed(), drive.SpeedsDiscType()));
-  Label3->SetCaption("Max Read Speed    :  " + SpeedFigure(drive.DeviceMaxReadSpeed(), drive.SpeedsDiscType()));
+  Label2->SetCaption("Max Write Speed   :  " +
+                     SpeedFigure(drive.DeviceMaxWriteSpeed(), drive.SpeedsDiscType()));
+  Label3->SetCaption("Max Read Speed    :  " +
+                     SpeedFigure(drive.DeviceMaxReadSpeed(), drive.SpeedsDiscType()));
 }

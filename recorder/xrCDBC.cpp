@@ -46,7 +46,8 @@ TFileInfo InfoOf(const std::string& path, const struct stat& st) {
 // fail on it when its turn came; the user hears of it before.
 std::optional<HostEntry> ExamineSource(const std::string& path) {
   std::optional<HostEntry> entry = ExamineHostEntry(path);
-  if (entry && entry->kind == HostEntry::Kind::File && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+  if (entry && entry->kind == HostEntry::Kind::File &&
+      ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
     entry->kind = HostEntry::Kind::Skipped;
     entry->reason = SkipReason::Unreadable;
     entry->error = errno;
@@ -66,8 +67,8 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
     case SkipReason::DanglingLink: {
       char target[4096];
       const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-      return "DANGLING LINK (IT LEADS TO NO FILE" + (n > 0 ? ": " + std::string(target, static_cast<std::size_t>(n)) : "") +
-             ")";
+      return "DANGLING LINK (IT LEADS TO NO FILE" +
+             (n > 0 ? ": " + std::string(target, static_cast<std::size_t>(n)) : "") + ")";
     }
     case SkipReason::Loop:
       return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
@@ -699,8 +700,8 @@ int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   const auto on_disc = std::count_if(files.begin(), files.end(),
                                      [](const auto& e) { return !e->Dir && e->Imported && e->IsoSize > 0; });
   if (on_disc > 0) {
-    const std::string error = "AN IMAGE FILE CAN'T HOLD FILES THAT LIE ON A DISC (" + std::to_string(on_disc) +
-                              " OF AN IMPORTED SESSION)";
+    const std::string error = "AN IMAGE FILE CAN'T HOLD FILES THAT LIE ON A DISC (" +
+                              std::to_string(on_disc) + " OF AN IMPORTED SESSION)";
     Debug(">>> " + error, 4);
     if (OnWriteDone) OnWriteDone(this, error);
     return Direct ? 0 : -1;

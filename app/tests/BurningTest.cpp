@@ -233,7 +233,8 @@ TEST_F(BurnDialog, AnImageWithImportSessionOnHoldsTheCompilationAlone) {
   EXPECT_TRUE(d.Log().contains("Import Session is on, but an image file holds only the compilation"))
       << d.Log().toStdString();
   std::string out;
-  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(dir_ + "/out.iso") + " -extract / " + Q(dir_ + "/got") + " 2>&1",
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(dir_ + "/out.iso") + " -extract / " + Q(dir_ + "/got") +
+                      " 2>&1",
                   &out),
             0)
       << out;

@@ -326,7 +326,9 @@ TEST_F(InformationDialogs, SpeedsCountInTheBaseOfTheDiscTheyWereGivenFor) {
 }
 
 // The session window's used space for `blocks`.
-QString UsedText(std::uint64_t blocks) { return QString::fromStdString(FormatFloat("0.00", blocks / 512.0)) + " MB"; }
+QString UsedText(std::uint64_t blocks) {
+  return QString::fromStdString(FormatFloat("0.00", blocks / 512.0)) + " MB";
+}
 
 TEST(SessionFigures, SizesRoundHalfToEvenAndNeverCut) {
   EXPECT_EQ(SessionSizeText(200 * 512), " 200 MB");
@@ -466,17 +468,18 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
 TEST_F(InformationDialogs, UsedSpaceIsWhatTheSessionsTake) {
   Write("one/first.bin", isotest::Pattern(300000, 1));
   std::string out;
-  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -J -o " + Q(dir_ + "/small.iso") + " " + Q(dir_ + "/one") + " 2>&1",
-                           &out),
-            0)
+  ASSERT_EQ(
+      isotest::Shell("xorriso -as mkisofs -J -o " + Q(dir_ + "/small.iso") + " " + Q(dir_ + "/one") + " 2>&1",
+                     &out),
+      0)
       << out;
   struct Case {
     VirtualMedium medium;
     bool closed;
   } const cases[] = {
-      {VirtualMedium::CdRw, false},    {VirtualMedium::CdRw, true},      {VirtualMedium::DvdPlusR, false},
-      {VirtualMedium::DvdR, true},     {VirtualMedium::DvdPlusRw, true}, {VirtualMedium::DvdRwRestricted, true},
-      {VirtualMedium::DvdRam, true},   {VirtualMedium::CdRom, true},
+      {VirtualMedium::CdRw, false},  {VirtualMedium::CdRw, true},      {VirtualMedium::DvdPlusR, false},
+      {VirtualMedium::DvdR, true},   {VirtualMedium::DvdPlusRw, true}, {VirtualMedium::DvdRwRestricted, true},
+      {VirtualMedium::DvdRam, true}, {VirtualMedium::CdRom, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(MediumKey(c.medium) + (c.closed ? " closed" : " appendable"));
@@ -799,4 +802,3 @@ TEST(VersionCheck, NumbersReadTheSameInEveryRegion) {
 }
 
 }  // namespace
-

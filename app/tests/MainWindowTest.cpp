@@ -526,7 +526,8 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
     EXPECT_EQ(rig.burn_view.last_success, !c.abort) << rig.burn_view.All().toStdString();
     const QString all = rig.burn_view.All();
     for (const char* line : {"Test Write -> Nothing was written", "Disc not Closed -> ", "Disc Closed -> "})
-      EXPECT_EQ(all.contains(line), c.said && std::string(c.said) == line) << line << "\n" << all.toStdString();
+      EXPECT_EQ(all.contains(line), c.said && std::string(c.said) == line) << line << "\n"
+                                                                           << all.toStdString();
     EXPECT_EQ(all.contains("Test Write -> The drive goes through the burn without writing"), c.test_write)
         << all.toStdString();
     // What an aborted burn leaves on a write-once disc is the recorder's

@@ -169,7 +169,8 @@ TEST(TaskFile, SizesCountOnlyTheDigitsOfTheSizeText) {
   // Ten entries whose sizes fit but whose total does not: the total is held
   // at the largest, never wrapped round to a negative size.
   TTaskNode ten = Node("Disc");
-  for (int i = 0; i < 10; ++i) ten.Children.push_back(Node("/e" + std::to_string(i) + "*999,999,999,999,999,999"));
+  for (int i = 0; i < 10; ++i)
+    ten.Children.push_back(Node("/e" + std::to_string(i) + "*999,999,999,999,999,999"));
   EXPECT_EQ(CompilationSize(ten), kLargest);
   ten.Children.resize(2);
   EXPECT_EQ(CompilationSize(ten), 1999999999999999998LL);

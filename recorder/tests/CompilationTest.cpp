@@ -255,7 +255,9 @@ TEST_F(Compilation, ALinkToAFileThatCannotBeReadIsNamedForWhyItCannot) {
   WriteFile(Path("src/a.txt"), "aaa");
   fs::create_symlink(locked, Path("src/link"));
   std::map<std::string, std::string> left_out;
-  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) { left_out[path] = reason; };
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out[path] = reason;
+  };
   const std::string why = "LINK TO A FILE THAT CAN'T BE READ [Permission denied]";
   EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
   EXPECT_EQ(left_out, (std::map<std::string, std::string>{{Path("src/link"), why}}));

@@ -291,7 +291,8 @@ TEST_F(SessionImport, AnImageFileTakesNoFileOfADisc) {
   rig.Add(Path("new"));
   EXPECT_EQ(rig.Run([&] { return rig.rec->CreateImageFile(Path("whole.iso"), true) != 0; }), "");
   std::string out;
-  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(Path("whole.iso")) + " -extract / " + Q(Path("whole")) + " 2>&1",
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(Path("whole.iso")) + " -extract / " + Q(Path("whole")) +
+                      " 2>&1",
                   &out),
             0)
       << out;
