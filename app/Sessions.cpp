@@ -138,8 +138,7 @@ void TfrmSessions::Fill(TQCDBurner& r) {
   // which counts the next session's lead-in too). The one track of an
   // overwritable disc spans all of it: there the volume ends where its
   // last volume descriptor says, as the next burn finds it.
-  const bool overwritable = type == dtDVDRAM || type == dtDVDPlusRW || type == dtDVDRWRestricted;
-  const std::uint32_t used = overwritable ? r.FindLastVolumeDescriptor() : recorded_end;
+  const std::uint32_t used = IsOverwritable(type) ? r.FindLastVolumeDescriptor() : recorded_end;
   lDiscSize->SetCaption(QString::fromStdString(FormatFloat("0.00", capacity / 512.0)) + " MB");
   lUsedSpace->SetCaption(QString::fromStdString(FormatFloat("0.00", used / 512.0)) + " MB");
 }

@@ -243,6 +243,7 @@ void TForm1::BurnDataDisc() {
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
+  if (!TestWriteCanRun()) return;
   r.InitCompilation(kMaxFiles, kMaxDirs);
   if (!AddCompilationToRecorder()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
@@ -254,8 +255,8 @@ void TForm1::BurnDataDisc() {
   }
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
   Timer1->SetEnabled(true);
-  AddLogLine(">>> " + Now() + " Start burning CD(DVD) on " + QString::fromStdString(r.SelectedDeviceId), clLogBlue);
-  LogTestWrite();
+  AddLogLine(">>> " + Now() + " Start burning CD(DVD) on " + QString::fromStdString(r.SelectedDeviceId),
+             clLogBlue);
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
   AddLogLine(">>> " + Now() + " It costs about 30 seconds to prepare and lead-in before burning. Please wait.",
@@ -265,10 +266,22 @@ void TForm1::BurnDataDisc() {
   if (r.BurnCompilation()) LogWriteStarted();
 }
 
-void TForm1::LogTestWrite() {
-  if (qcdb_->TestWrite())
+bool TForm1::TestWriteCanRun() {
+  TQCDBurner& r = *qcdb_;
+  if (!r.TestWrite()) return true;
+  // A drive simulates a burn only when it can test write (on overwritable
+  // media the recorder sends no data at all); anything else would burn a
+  // disc the user only meant to try.
+  if ((r.Capabilities & capWriteTest) || IsOverwritable(r.GetDiscType())) {
     AddLogLine(">>> Test Write -> The drive goes through the burn without writing: nothing goes on the disc.",
                clLogBlue);
+    return true;
+  }
+  AddLogLine(
+      ">>> Test Write -> This drive cannot test write, so nothing was burned. Uncheck Test Write to burn "
+      "the disc.",
+      clLogRed);
+  return false;
 }
 
 void TForm1::LogWriteStarted() {
@@ -302,6 +315,7 @@ void TForm1::BuildISOImage() {
 void TForm1::BurnISOImage() {
   // The burn dialog selected the drive it names for the image.
   TQCDBurner& r = *qcdb_;
+  if (!TestWriteCanRun()) return;
   std::uint32_t buffer = 0, blank = 0;
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
@@ -309,7 +323,6 @@ void TForm1::BurnISOImage() {
   Timer1->SetEnabled(true);
   AddLogLine(">>> " + Now() + " Start burning .ISO Image on " + QString::fromStdString(r.SelectedDeviceId),
              clLogBlue);
-  LogTestWrite();
   SetEnabled(false);
   busy_ = true;
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);

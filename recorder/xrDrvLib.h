@@ -47,6 +47,11 @@ inline constexpr TDiscType dtDDCDROM = 13;
 inline constexpr TDiscType dtDDCDR = 14;
 inline constexpr TDiscType dtDDCDRW = 15;
 
+// Media written in place rather than in sessions: DVD+RW, restricted
+// overwrite DVD-RW and DVD-RAM hold one growing volume.
+inline bool IsOverwritable(TDiscType t) {
+  return t == dtDVDPlusRW || t == dtDVDRWRestricted || t == dtDVDRAM;
+}
 // Display name of a disc type code; "UNKNOWN" outside 0-15.
 const std::string& DiscTypeName(TDiscType code);
 // Disc type code of an MMC current profile.

@@ -423,7 +423,7 @@ std::uint32_t TSCSIDevice::GetDiscCapacity() {
   }
   if (!ReadTrackInformation(DiscInfoBlock[6])) return 0;
   const TTrackInfo track = TrackInfo;
-  if (type == dtDVDRAM || type == dtDVDRWRestricted || type == dtDVDPlusRW) {
+  if (IsOverwritable(type)) {
     std::uint32_t blocks = 0, size = 0;
     if (ReadFormatCapacities(blocks, size)) return blocks;
   }

@@ -508,6 +508,23 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
       {"left open", false, false, false, "Disc not Closed -> ", 1},
       {"closed", false, false, true, "Disc Closed -> ", 1},
   };
+  // A drive that cannot test write would burn for real: nothing starts.
+  {
+    WindowRig rig({{'E', VirtualMedium::CdR}});
+    rig.form->btnNewClick();
+    rig.AddFromExplorer(QPath("src"));
+    TQCDBurner& r = rig.form->qcdb();
+    r.SetTestWrite(true);
+    r.Capabilities &= ~std::uint32_t{capWriteTest};
+    rig.PressBurn();
+    EXPECT_TRUE(
+        rig.burn_view.Has("Test Write -> This drive cannot test write, so nothing was burned", clLogRed))
+        << rig.burn_view.All().toStdString();
+    EXPECT_FALSE(rig.burn_view.All().contains("Start burning")) << rig.burn_view.All().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+    EXPECT_TRUE(rig.form->isEnabled());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowRig rig({{'E', VirtualMedium::CdR}});
