@@ -1,5 +1,6 @@
 #include "app/Sessions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -121,15 +122,25 @@ void TfrmSessions::Fill(TQCDBurner& r) {
   }
   toc.fill(0);
   QString lead_out = "00:00:00";
-  if (r.ReadTOC(0, toc.data(), 248, 0xAA, true)) lead_out = MsfText(&toc[8]);
+  std::uint32_t recorded_end = 0;
+  if (r.ReadTOC(0, toc.data(), 248, 0xAA, true)) {
+    lead_out = MsfText(&toc[8]);
+    recorded_end = std::max<std::uint32_t>(MSFToFrames(0, toc[9], toc[10], toc[11]), 150) - 150;
+  }
   lb->Items()->Add(" Free      " + lead_out + "  " + SessionSizeText(r.GetFreeBlocks()));
 
   r.GetDiscInfo(disc);
-  lMedium->SetCaption(QString::fromStdString(DiscTypeName(r.GetDiscType())));
-  const std::uint32_t next = r.GetNextWritableAddress();
+  const TDiscType type = r.GetDiscType();
+  lMedium->SetCaption(QString::fromStdString(DiscTypeName(type)));
   const std::uint32_t capacity = r.GetDiscCapacity();
+  // The space the sessions take: up to the last session's lead-out on discs
+  // written in sessions and on pressed ones (not the next writable address,
+  // which counts the next session's lead-in too). The one track of an
+  // overwritable disc spans all of it: there the volume ends where its
+  // last volume descriptor says, as the next burn finds it.
+  const std::uint32_t used = IsOverwritable(type) ? r.FindLastVolumeDescriptor() : recorded_end;
   lDiscSize->SetCaption(QString::fromStdString(FormatFloat("0.00", capacity / 512.0)) + " MB");
-  lUsedSpace->SetCaption(QString::fromStdString(FormatFloat("0.00", next / 512.0)) + " MB");
+  lUsedSpace->SetCaption(QString::fromStdString(FormatFloat("0.00", used / 512.0)) + " MB");
 }
 
 void TfrmSessions::SpeedButton1Click() {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Formats.h"
@@ -100,14 +102,17 @@ std::int64_t EntrySize(const std::string& text) {
   const std::optional<TTaskEntry> entry = SplitTaskEntry(text);
   if (!entry || entry->SizeText.empty()) return 0;
   std::int64_t size = 0;
-  int digits = 0;
+  bool digits = false;
   for (const char ch : entry->SizeText) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (!std::isdigit(c)) continue;
-    if (++digits > 18) return 1;  // no size of ours is that long
-    size = size * 10 + (c - '0');
+    digits = true;
+    // A size beyond 64 bits is held at the largest, so that no disc is
+    // taken to hold it.
+    if (__builtin_mul_overflow(size, 10, &size)) return std::numeric_limits<std::int64_t>::max();
+    size = AddSaturated(size, c - '0');
   }
-  return digits == 0 ? 1 : size;
+  return digits ? size : 1;
 }
 
 }  // namespace
@@ -168,7 +173,7 @@ std::string SerializeTaskNode(const TTaskNode& node) {
 
 std::int64_t CompilationSize(const TTaskNode& node) {
   std::int64_t total = EntrySize(node.Text);
-  for (const TTaskNode& child : node.Children) total += CompilationSize(child);
+  for (const TTaskNode& child : node.Children) total = AddSaturated(total, CompilationSize(child));
   return total;
 }
 
@@ -177,7 +182,9 @@ std::string TaskSizeText(std::int64_t size) { return FormatFloat("#,##", static_
 TCapacityBar CapacityBarFor(std::int64_t bytes) {
   TCapacityBar bar;
   bar.Megabytes = Round(static_cast<double>(bytes) / 1048576.0);
-  bar.Width = Round(static_cast<double>(bar.Megabytes) * 969 / 5250.0);
+  // A window is no wider than this: a compilation far beyond every disc
+  // fills the bar's row, and no more.
+  bar.Width = std::min<std::int64_t>(Round(static_cast<double>(bar.Megabytes) * 969 / 5250.0), 32767);
   bar.Hint = std::to_string(bar.Megabytes) + " MB";
   return bar;
 }

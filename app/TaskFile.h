@@ -62,8 +62,9 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
 TTaskNode ReadTaskFile(const std::string& path);
 
 // The byte total of the entries at and under `node`: the digits of each
-// entry's size text; an entry whose size text holds no digit (or too many)
-// counts one byte.
+// entry's size text; an entry whose size text holds no digit counts one
+// byte. A total (or a size text) beyond 64 bits is held at the largest
+// 64-bit value.
 std::int64_t CompilationSize(const TTaskNode& node);
 
 // "size text" of an entry: the size with thousands grouped ("1,024"); empty

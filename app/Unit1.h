@@ -154,6 +154,9 @@ class TForm1 : public TForm {
   void BurnISOImage();
   // The log line that the recorder has begun writing.
   void LogWriteStarted();
+  // With Test Write on, whether the drive can simulate the burn, said in
+  // the log; a test write it cannot simulate is not started.
+  bool TestWriteCanRun();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);
   void AddLogLine(const QString& text, unsigned colour);

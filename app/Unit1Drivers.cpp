@@ -168,7 +168,9 @@ bool TForm1::AddCompilationToRecorder() {
   // A disc copy writes the source disc alone: no earlier session, none of
   // the compilation the user is editing.
   const bool copy = Operation == "Copy Dual Disc";
-  if (options.ImportSessionNo != 0 && !copy) {
+  // An image file stands alone and cannot point into a disc: it holds the
+  // compilation without the earlier session (BuildISOImage says so).
+  if (options.ImportSessionNo != 0 && !copy && Operation != "Build ISO") {
     r.SessionToImport = 0;
     r.ImportSession(options.ImportSessionNo, nullptr);
   }
@@ -251,6 +253,7 @@ void TForm1::BurnDataDisc() {
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
+  if (!TestWriteCanRun()) return;
   r.InitCompilation(kMaxFiles, kMaxDirs);
   if (!AddCompilationToRecorder()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
@@ -268,7 +271,8 @@ void TForm1::BurnDataDisc() {
   }
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
   Timer1->SetEnabled(true);
-  AddLogLine(">>> " + Now() + " Start burning CD(DVD) on " + QString::fromStdString(r.SelectedDeviceId), clLogBlue);
+  AddLogLine(">>> " + Now() + " Start burning CD(DVD) on " + QString::fromStdString(r.SelectedDeviceId),
+             clLogBlue);
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
   AddLogLine(">>> " + Now() + " It costs about 30 seconds to prepare and lead-in before burning. Please wait.",
@@ -276,6 +280,24 @@ void TForm1::BurnDataDisc() {
   SetEnabled(false);
   busy_ = true;
   if (r.BurnCompilation()) LogWriteStarted();
+}
+
+bool TForm1::TestWriteCanRun() {
+  TQCDBurner& r = *qcdb_;
+  if (!r.TestWrite()) return true;
+  // A drive simulates a burn only when it can test write (on overwritable
+  // media the recorder sends no data at all); anything else would burn a
+  // disc the user only meant to try.
+  if ((r.Capabilities & capWriteTest) || IsOverwritable(r.GetDiscType())) {
+    AddLogLine(">>> Test Write -> The drive goes through the burn without writing: nothing goes on the disc.",
+               clLogBlue);
+    return true;
+  }
+  AddLogLine(
+      ">>> Test Write -> This drive cannot test write, so nothing was burned. Uncheck Test Write to burn "
+      "the disc.",
+      clLogRed);
+  return false;
 }
 
 void TForm1::LogWriteStarted() {
@@ -293,6 +315,11 @@ void TForm1::BuildISOImage() {
     return;
   }
   AddLogLine(">>> " + Now() + " Add files / dirs to .ISO done.", clLogGreen);
+  if (ReadOptions().ImportSessionNo != 0)
+    AddLogLine(
+        ">>> Import Session is on, but an image file holds only the compilation: the files of the "
+        "disc's earlier sessions are not in it. Burn to the disc to keep them.",
+        clLogNavy);
   AddLogLine(">>> " + Now() + " Start building .ISO file", clLogBlue);
   SetEnabled(false);
   busy_ = true;
@@ -304,6 +331,7 @@ void TForm1::BuildISOImage() {
 void TForm1::BurnISOImage() {
   // The burn dialog selected the drive it names for the image.
   TQCDBurner& r = *qcdb_;
+  if (!TestWriteCanRun()) return;
   std::uint32_t buffer = 0, blank = 0;
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
@@ -396,8 +424,16 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   SetEnabled(true);
   busy_ = false;
   Timer1Timer(Timer1);
-  if (Operation != "Build ISO") {
-    if (options.CloseDisc)
+  // What became of the disc, as the recorder burned it (a copy is always
+  // closed): only a burn that ended well closed it or left it open, and a
+  // test write changed nothing.
+  if (Operation != "Build ISO" && error.isEmpty()) {
+    if (r.TestWrite())
+      AddLogLine(
+          ">>> Test Write -> Nothing was written: the disc is as it was before. Uncheck Test Write to burn "
+          "it.",
+          clLogGreen);
+    else if (r.FinalizeDisc())
       AddLogLine(">>> Disc Closed -> This disc can not be add files or folders in next burning. (rewritable disc "
                  "should be erased before next burning)You can change this setting in Options",
                  clLogGreen);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "platform/core/Formats.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/TreeView.h"
@@ -28,7 +29,8 @@ std::int64_t EntrySize(const QString& text) {
 
 std::int64_t SubtreeSize(TTreeNode* node) {
   std::int64_t total = IsEntryText(node->Text()) ? EntrySize(node->Text()) : 0;
-  for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) total += SubtreeSize(child);
+  for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+    total = AddSaturated(total, SubtreeSize(child));
   return total;
 }
 

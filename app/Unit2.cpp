@@ -7,10 +7,14 @@
 #include "platform/gui/StdCtrls.h"
 #include "recorder/xrDrvLib.h"
 
-QString SpeedFigure(int kbps, bool dvd) {
-  const double base = dvd ? 1385.0 : 176.4;
-  return QString::fromStdString(FormatFloat("#,##0", kbps) + " KB/s (" +
-                                FormatFloat(dvd ? "0.0" : "0", kbps / base) + "X)");
+QString SpeedFigure(int kbps, TDiscType disc) {
+  std::string text = FormatFloat("#,##0", kbps) + " KB/s";
+  // A CD's 1X is 176.4 KB/s, a DVD's 1385 KB/s.
+  if (disc != dtUnknown) {
+    const bool cd = disc < dtDVDROM;
+    text += " (" + FormatFloat(cd ? "0" : "0.0", kbps / (cd ? 176.4 : 1385.0)) + "X)";
+  }
+  return QString::fromStdString(text);
 }
 
 TForm2::TForm2(TComponent* owner) : TForm(owner) {
@@ -64,8 +68,9 @@ void TForm2::ShowDrive(const TSCSIDevice& drive) {
       {WriteDVDRW, 14}, {WriteDVDRAM, 15}, {WriteDVDPR, 16}, {WriteDVDPRW, 18}, {UnderrunProtection, 20},
   };
   for (const auto& [box, bit] : bits) box->SetChecked((caps >> bit) & 1u);
-  const bool dvd = (caps & (1u << 3)) != 0;
   Label1->SetCaption("  " + QString::fromStdString(drive.SelectedDeviceId));
-  Label2->SetCaption("Max Write Speed   :  " + SpeedFigure(drive.DeviceMaxWriteSpeed(), dvd));
-  Label3->SetCaption("Max Read Speed    :  " + SpeedFigure(drive.DeviceMaxReadSpeed(), dvd));
+  Label2->SetCaption("Max Write Speed   :  " +
+                     SpeedFigure(drive.DeviceMaxWriteSpeed(), drive.SpeedsDiscType()));
+  Label3->SetCaption("Max Read Speed    :  " +
+                     SpeedFigure(drive.DeviceMaxReadSpeed(), drive.SpeedsDiscType()));
 }

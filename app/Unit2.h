@@ -3,6 +3,7 @@
 // drive (no drive command is sent), as disabled check boxes.
 
 #include "platform/gui/Forms.h"
+#include "recorder/xrDrvLib.h"
 
 class TButton;
 class TCheckBox;
@@ -27,5 +28,7 @@ class TForm2 : public TForm {
 };
 
 // The speed text after the capability window's labels: KB/s and the
-// multiple of the drive family's base speed ("7,056 KB/s (40X)").
-QString SpeedFigure(int kbps, bool dvd);
+// multiple of the base speed of the disc the drive gave it for ("7,056 KB/s
+// (40X)" for a CD, "11,080 KB/s (8.0X)" for a DVD); KB/s alone when the
+// drive held no disc it named.
+QString SpeedFigure(int kbps, TDiscType disc);

@@ -18,6 +18,7 @@
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Formats.h"
 
 namespace {
 
@@ -40,24 +41,46 @@ TFileInfo InfoOf(const std::string& path, const struct stat& st) {
   return info;
 }
 
-// Why a folder add leaves out an entry: `reason` for what ExamineHostEntry
-// found there, or Loop for a folder the path guard refused.
-std::string LeftOutReason(SkipReason reason, const HostEntry& entry) {
+// What a walk makes of a host name: what ExamineHostEntry finds, except
+// that a file the program may not read is unreadable here. The burn would
+// fail on it when its turn came; the user hears of it before.
+std::optional<HostEntry> ExamineSource(const std::string& path) {
+  std::optional<HostEntry> entry = ExamineHostEntry(path);
+  if (entry && entry->kind == HostEntry::Kind::File &&
+      ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    entry->kind = HostEntry::Kind::Skipped;
+    entry->reason = SkipReason::Unreadable;
+    entry->error = errno;
+  }
+  return entry;
+}
+
+// Why a folder add leaves out `path`: `reason` for what ExamineSource found
+// there, or Loop for a folder the path guard refused.
+std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::string& path) {
   switch (reason) {
     case SkipReason::SpecialFile: {
       const mode_t mode = entry.info.st_mode;
       const char* kind = S_ISFIFO(mode) ? "A FIFO" : S_ISSOCK(mode) ? "A SOCKET" : "A DEVICE";
       return std::string("NOT A REGULAR FILE (") + kind + ")";
     }
-    case SkipReason::DanglingLink:
-      return "DANGLING LINK (IT LEADS TO NO FILE)";
+    case SkipReason::DanglingLink: {
+      char target[4096];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+      return "DANGLING LINK (IT LEADS TO NO FILE" +
+             (n > 0 ? ": " + std::string(target, static_cast<std::size_t>(n)) : "") + ")";
+    }
     case SkipReason::Loop:
       return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
                         : "FOLDER LOOP (IT IS A FOLDER ON ITS OWN PATH)";
     case SkipReason::Unreadable:
       break;
   }
-  return "CAN'T READ [" + SysErrorMessage(entry.error) + "]";
+  // A link is named as one, with what stands in the way where it leads.
+  const bool file = S_ISREG(entry.info.st_mode);
+  const char* what = entry.link ? (file ? "LINK TO A FILE THAT CAN'T BE READ [" : "CAN'T FOLLOW LINK [")
+                                : (file ? "CAN'T READ FILE [" : "CAN'T READ [");
+  return what + SysErrorMessage(entry.error) + "]";
 }
 
 // Enters a folder found in a walk: one reached through a link brings the
@@ -96,12 +119,12 @@ std::int64_t FolderBytes(const std::string& folder, FolderPathGuard& path) {
   std::int64_t total = 0;
   for (const std::string& name : names) {
     const std::string item = folder + name;
-    const std::optional<HostEntry> entry = ExamineHostEntry(item);
+    const std::optional<HostEntry> entry = ExamineSource(item);
     if (!entry) continue;
     if (entry->kind == HostEntry::Kind::File) {
-      total += entry->info.st_size;
+      total = AddSaturated(total, entry->info.st_size);
     } else if (entry->kind == HostEntry::Kind::Folder && EnterFolder(path, item, *entry)) {
-      total += FolderBytes(item + "/", path);
+      total = AddSaturated(total, FolderBytes(item + "/", path));
       path.Leave();
     }
   }
@@ -388,7 +411,9 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
   entry->DateTime = time;
   entry->SourcePath = FullPath;
   entry->ArchiveOnly = ArchiveOnly;
-  entry->Imported = Address != 0;
+  // An entry without a host file comes from the disc: its data lies at
+  // Address, and an empty one (address 0) has none to read.
+  entry->Imported = Address != 0 || FullPath.empty();
   if (entry->Imported) entry->IsoAddress = entry->JolietAddress = Address;
   return 1;
 }
@@ -408,12 +433,12 @@ int TQCDBurner::AddFile(const std::string& DestPath, const std::string& FileName
     Debug("INVALID DESTINATION PATH", 4);
     return 0;
   }
-  const std::optional<HostEntry> entry = ExamineHostEntry(FileName);
+  const std::optional<HostEntry> entry = ExamineSource(FileName);
   // What leads to no file is the caller's "not found".
-  if (!entry || (entry->kind == HostEntry::Kind::Skipped && entry->reason != SkipReason::SpecialFile))
+  if (!entry || (entry->kind == HostEntry::Kind::Skipped && entry->reason == SkipReason::DanglingLink))
     return -1;
   if (entry->kind == HostEntry::Kind::Skipped) {
-    LeaveOut(FileName, LeftOutReason(entry->reason, *entry));
+    LeaveOut(FileName, LeftOutReason(entry->reason, *entry, FileName));
     return 1;
   }
   if (entry->kind == HostEntry::Kind::Folder) {
@@ -471,7 +496,7 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   const FileMask file_mask(mask);
   for (const std::string& name : names) {
     std::string item = source + name;
-    std::optional<HostEntry> entry = ExamineHostEntry(item);
+    std::optional<HostEntry> entry = ExamineSource(item);
     if (!entry) continue;  // gone since the folder was read
     if (entry->kind == HostEntry::Kind::Folder) {
       if (recursive) folders.push_back({std::move(item), *entry});
@@ -479,14 +504,14 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
       if (entry->kind == HostEntry::Kind::File)
         files.push_back({std::move(item), *entry});
       else
-        LeaveOut(item, LeftOutReason(entry->reason, *entry));
+        LeaveOut(item, LeftOutReason(entry->reason, *entry, item));
     }
   }
   int result = 0;
   for (const Item& folder : folders) {
     result = 1;
     if (!EnterFolder(path, folder.path, folder.entry)) {
-      LeaveOut(folder.path, LeftOutReason(SkipReason::Loop, folder.entry));
+      LeaveOut(folder.path, LeftOutReason(SkipReason::Loop, folder.entry, folder.path));
       continue;
     }
     const int added = AddFolderEntry(dest, folder.path, InfoOf(folder.path, folder.entry.info), mask, attr,
@@ -551,7 +576,7 @@ int TQCDBurner::GetCacheFillPercent() const {
 
 std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
   if (Path.empty() || Path.back() != '/') {
-    const std::optional<HostEntry> entry = ExamineHostEntry(Path);
+    const std::optional<HostEntry> entry = ExamineSource(Path);
     return entry && entry->kind == HostEntry::Kind::File ? static_cast<std::int64_t>(entry->info.st_size) : 0;
   }
   struct stat st;
@@ -669,6 +694,18 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
 
 int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   JoinWriteThread();
+  // An image stands alone: a file of an imported session has its data on
+  // the disc, and its record would point past the image's end.
+  const auto& files = tables_.Files();
+  const auto on_disc = std::count_if(files.begin(), files.end(),
+                                     [](const auto& e) { return !e->Dir && e->Imported && e->IsoSize > 0; });
+  if (on_disc > 0) {
+    const std::string error = "AN IMAGE FILE CAN'T HOLD FILES THAT LIE ON A DISC (" +
+                              std::to_string(on_disc) + " OF AN IMPORTED SESSION)";
+    Debug(">>> " + error, 4);
+    if (OnWriteDone) OnWriteDone(this, error);
+    return Direct ? 0 : -1;
+  }
   PrepareLayout(true, nullptr);
   BuildFileSystemHeader();
   if (Direct) {

@@ -141,8 +141,9 @@ class TQCDBurner : public TSCSIDevice {
   int AddDir(const std::string& DestPath, const std::string& SourceDir, const std::string& Mask, int Attr,
              bool Recursive, bool SavePath, bool ArchiveOnly);
   int AddFile(const std::string& DestPath, const std::string& FileName, bool SavePath);
-  // One file entry from what is known of the file; a non-zero Address marks
-  // data already on the disc (session import). 1 added, 0 not.
+  // One file entry from what is known of the file. An entry of the disc
+  // (session import) has no FullPath and its data already lies at Address
+  // (0 for an empty file); a non-zero Address marks it so too. 1 added, 0 not.
   int AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::string& FullPath, std::int64_t Address,
                    bool ArchiveOnly);
   TDEntry* FindDirByPath(const std::string& Path) const;
@@ -168,6 +169,8 @@ class TQCDBurner : public TSCSIDevice {
   // Direct: builds the whole image before returning 1 (0 when it failed);
   // otherwise -1 and the threads do the work. Either way OnWriteDone tells
   // the end, with an empty text on success. A failed build leaves no file.
+  // A compilation holding files of an imported session is refused: their
+  // data lies on the disc, not in the image.
   int CreateImageFile(const std::string& FileName, bool Direct);
   void Abort() { abort_requested_ = true; }
 

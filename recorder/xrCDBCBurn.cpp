@@ -40,7 +40,6 @@ bool IsDvdWrite(TDiscType t) {
   return t == dtDVDR || t == dtDVDRWRestricted || t == dtDVDRWSequential || t == dtDVDPlusRW || t == dtDVDPlusR ||
          t == dtDVDPlusRDL;
 }
-bool IsOverwritable(TDiscType t) { return t == dtDVDPlusRW || t == dtDVDRWRestricted || t == dtDVDRAM; }
 
 std::string Thousands(unsigned value) {
   std::string digits = std::to_string(value);

@@ -355,7 +355,7 @@ bool TQCDBurner::GetSessionStart() {
   ReadyOrWait(10000, 500);
   // Overwritable media have one growing volume: the next session starts
   // where the last volume descriptor says the volume ends.
-  if (type == dtDVDRAM || type == dtDVDPlusRW || type == dtDVDRWRestricted) {
+  if (IsOverwritable(type)) {
     // On a whole 32-sector block: restricted overwrite takes nothing else,
     // and the blocks after it go out whole.
     layout_options_.SessionStart = (std::int64_t{FindLastVolumeDescriptor()} + 31) / 32 * 32;

@@ -55,6 +55,11 @@ inline constexpr TDiscType dtDDCDROM = 13;
 inline constexpr TDiscType dtDDCDR = 14;
 inline constexpr TDiscType dtDDCDRW = 15;
 
+// Media written in place rather than in sessions: DVD+RW, restricted
+// overwrite DVD-RW and DVD-RAM hold one growing volume.
+inline bool IsOverwritable(TDiscType t) {
+  return t == dtDVDPlusRW || t == dtDVDRWRestricted || t == dtDVDRAM;
+}
 // Display name of a disc type code; "UNKNOWN" outside 0-15.
 const std::string& DiscTypeName(TDiscType code);
 // Disc type code of an MMC current profile.
@@ -304,6 +309,9 @@ class TSCSIDevice {
   void SetDeviceFreeBufferSize(std::uint32_t Value) { DeviceFreeBufferSize_ = Value; }
   std::uint16_t DeviceMaxWriteSpeed() const { return DeviceMaxWriteSpeed_; }
   std::uint16_t DeviceMaxReadSpeed() const { return DeviceMaxReadSpeed_; }
+  // The disc those speeds were read for: a drive gives its speeds for the
+  // disc it holds (dtUnknown when it held none the drive named).
+  TDiscType SpeedsDiscType() const { return SpeedsDiscType_; }
 
   // ---- fields (the recorder and the application read them)
   std::uint8_t HaId = 254;
@@ -384,6 +392,7 @@ class TSCSIDevice {
   std::atomic<bool> Erasing_{false};
   std::uint16_t DeviceMaxWriteSpeed_ = 0;
   std::uint16_t DeviceMaxReadSpeed_ = 0;
+  TDiscType SpeedsDiscType_ = 0;
   alignas(8) std::array<std::uint8_t, 4081> ParamListBuffer{};
   alignas(8) std::array<std::uint8_t, 256> ModePageBuffer{};
   alignas(8) std::array<std::uint8_t, 114> FeatureBuffer{};

@@ -52,6 +52,7 @@ bool TSCSIDevice::GetCapabilities() {
   Capabilities = 0;
   DeviceMaxWriteSpeed_ = 0;
   DeviceMaxReadSpeed_ = 0;
+  SpeedsDiscType_ = 0;
   CapabilitiesPage = TCapabilitiesPage{};
 
   const auto keep_page = [this](std::size_t offset) {
@@ -105,6 +106,8 @@ bool TSCSIDevice::GetCapabilities() {
       if (!GetConfiguration(2, feature.code, FeatureBuffer.data(),
                             static_cast<std::uint16_t>(FeatureBuffer.size())))
         continue;
+      // Every answer's header names the disc loaded now.
+      SpeedsDiscType_ = DiscTypeOfProfile(Get16(&FeatureBuffer[6]));
       // A feature descriptor is there only when the data length covers it.
       if (Get32(&FeatureBuffer[0]) < 4 + 8 || Get16(&FeatureBuffer[8]) != feature.code) continue;
       Capabilities |= feature.read_bits;
@@ -432,7 +435,7 @@ std::uint32_t TSCSIDevice::GetDiscCapacity() {
   }
   if (!ReadTrackInformation(DiscInfoBlock[6])) return 0;
   const TTrackInfo track = TrackInfo;
-  if (type == dtDVDRAM || type == dtDVDRWRestricted || type == dtDVDPlusRW) {
+  if (IsOverwritable(type)) {
     std::uint32_t blocks = 0, size = 0;
     if (ReadFormatCapacities(blocks, size)) return blocks;
   }

@@ -38,6 +38,21 @@ std::u16string JolietVolumeId(const std::string& image) {
   return u"(no Joliet descriptor)";
 }
 
+// Files below `root` with a digest of their bytes, folders with a "/".
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_directory())
+      out[rel + "/"] = "";
+    else {
+      const std::string bytes = isotest::ReadAll(it->path().string());
+      out[rel] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return out;
+}
+
 class BurnDialog : public apptest::ScratchFolderTest {
  protected:
   // The files of the last session of the disc in `letter`, by xorriso.
@@ -191,6 +206,43 @@ TEST_F(BurnDialog, AnImageIsBuiltWithoutADiscAndBurnedByteForByte) {
   EXPECT_TRUE(disc.compare(0, image.size(), image) == 0);
 }
 
+// With Import Session on and a disc of two sessions in the drive, an image
+// file holds the compilation alone (it cannot point into the disc), every
+// byte of it, and the log says the earlier sessions are not in it.
+TEST_F(BurnDialog, AnImageWithImportSessionOnHoldsTheCompilationAlone) {
+  Write("one/first.bin", isotest::Pattern(400000, 1));
+  Write("two/second.txt", "second session");
+  Write("mine/sub/kept.bin", isotest::Pattern(70000, 2));
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  d.BurnSession('E', QPath("one"), false);
+  d.BurnSession('E', QPath("two"), true);
+  ASSERT_EQ(d.rig.recorders.at('E')->Summary().sessions, 2u);
+  main.btnNewClick();
+  d.rig.AddFromExplorer(QPath("mine"));
+  ProgramOptions().ImportSessionNo = -1;
+  TBurningForm& b = *d.burn;
+  b.Setup("BuildISO");
+  b.Show();
+  d.rig.dialogs.AnswerFile({QPath("out.iso")});
+  Press(b.edtISO);
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Process done")) << d.Log().toStdString();
+  EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Import Session is on, but an image file holds only the compilation"))
+      << d.Log().toStdString();
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(dir_ + "/out.iso") + " -extract / " + Q(dir_ + "/got") +
+                      " 2>&1",
+                  &out),
+            0)
+      << out;
+  Shell("chmod -R u+w " + Q(dir_ + "/got"));
+  EXPECT_EQ(TreeOf(dir_ + "/got"), TreeOf(dir_ + "/mine"));
+  EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 2u);
+}
+
 TEST_F(BurnDialog, StartsThatCannotWriteEndWithAMessageAndAClosableDialog) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TForm1& main = *d.rig.form;
@@ -299,24 +351,10 @@ TEST(SpeedList, PressedDiscOffersMaxOnly) {
 
 namespace {
 
-// Files below `root` with a digest of their bytes, folders with a "/".
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
-    if (it->is_directory())
-      out[rel + "/"] = "";
-    else {
-      const std::string bytes = isotest::ReadAll(it->path().string());
-      out[rel] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
-    }
-  }
-  return out;
-}
-
 TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation) {
   Write("one/first.txt", "first session");
   Write("one/deep/er/file.bin", isotest::Pattern(90000, 9));
+  Write("one/plain/empty.bin", "");  // written at extent 0
   Write("two/second.bin", isotest::Pattern(300000, 4));
   Write("mine/keep.txt", "the user's own compilation");
   DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusR}});
@@ -380,6 +418,7 @@ TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation
   const auto [copy, copy_info] = extract('F', "copy");
   EXPECT_EQ(copy, source);
   EXPECT_EQ(source.count("deep/er/file.bin"), 1u);
+  EXPECT_EQ(copy.count("plain/empty.bin"), 1u);
   const auto volume = [](const std::string& info) {
     const auto at = info.find("Volume Id");
     return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);

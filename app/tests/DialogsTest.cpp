@@ -301,8 +301,33 @@ TEST_F(InformationDialogs, CapabilitiesShowTheDrivesLastSetWithoutACommand) {
   EXPECT_EQ(caps.UnderrunProtection->Checked(), (r.Capabilities & capUnderrunProtection) != 0);
   EXPECT_EQ(caps.ReadDVD->Checked(), (r.Capabilities & (1u << 3)) != 0);
   EXPECT_FALSE(caps.Panel2->Enabled());
-  EXPECT_EQ(SpeedFigure(7056, false), "7,056 KB/s (40X)");
-  EXPECT_EQ(SpeedFigure(11080, true), "11,080 KB/s (8.0X)");
+}
+
+// The speeds are the drive's for the disc it holds, told as multiples of
+// that disc's base speed: a CD's 176.4 KB/s, a DVD's 1385 KB/s; without a
+// disc, KB/s alone.
+TEST_F(InformationDialogs, SpeedsCountInTheBaseOfTheDiscTheyWereGivenFor) {
+  struct Case {
+    VirtualMedium medium;
+    const char* write;
+  } const cases[] = {
+      {VirtualMedium::CdRw, "4,234 KB/s (24X)"},
+      {VirtualMedium::CdR, "8,467 KB/s (48X)"},
+      {VirtualMedium::DvdPlusR, "22,160 KB/s (16.0X)"},
+      {VirtualMedium::None, "8,467 KB/s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium));
+    DialogRig d({{'E', c.medium}});
+    TForm2 caps;
+    caps.ShowDrive(d.rig.form->qcdb());
+    EXPECT_EQ(caps.Label2->Caption(), QString("Max Write Speed   :  ") + c.write);
+  }
+}
+
+// The session window's used space for `blocks`.
+QString UsedText(std::uint64_t blocks) {
+  return QString::fromStdString(FormatFloat("0.00", blocks / 512.0)) + " MB";
 }
 
 TEST(SessionFigures, SizesRoundHalfToEvenAndNeverCut) {
@@ -330,6 +355,7 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
   EXPECT_TRUE(ShowsFixedPitch(sessions.lb));
   EXPECT_EQ(sessions.lMedium->Caption(), QString::fromStdString(DiscTypeName(dtDVDPlusR)));
   EXPECT_TRUE(sessions.lDiscSize->Caption().endsWith(" MB"));
+  EXPECT_EQ(sessions.lUsedSpace->Caption(), UsedText(d.rig.recorders.at('E')->Summary().used));
 
   // The second line imports session 2, which holds both files.
   std::vector<std::string> names;
@@ -433,6 +459,36 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
       QRegularExpression("Number of logical blocks=(\\d+)").match(QString::fromStdString(cap));
   ASSERT_TRUE(blocks.hasMatch()) << cap;
   EXPECT_EQ(blocks.captured(1).toInt(), lead_out) << cap << lines[2].toStdString();
+}
+
+// The used space is what the disc's sessions take, as the drive's own
+// account (vdrive) has it: not the next writable address, which counts the
+// next session's lead-in, on discs written in sessions; the volume on
+// overwritable ones, whose one track spans the disc; all of a pressed disc.
+TEST_F(InformationDialogs, UsedSpaceIsWhatTheSessionsTake) {
+  Write("one/first.bin", isotest::Pattern(300000, 1));
+  std::string out;
+  ASSERT_EQ(
+      isotest::Shell("xorriso -as mkisofs -J -o " + Q(dir_ + "/small.iso") + " " + Q(dir_ + "/one") + " 2>&1",
+                     &out),
+      0)
+      << out;
+  struct Case {
+    VirtualMedium medium;
+    bool closed;
+  } const cases[] = {
+      {VirtualMedium::CdRw, false},  {VirtualMedium::CdRw, true},      {VirtualMedium::DvdPlusR, false},
+      {VirtualMedium::DvdR, true},   {VirtualMedium::DvdPlusRw, true}, {VirtualMedium::DvdRwRestricted, true},
+      {VirtualMedium::DvdRam, true}, {VirtualMedium::CdRom, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium) + (c.closed ? " closed" : " appendable"));
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    d.rig.recorders.at('E')->ImportIso(dir_ + "/small.iso", c.medium, c.closed);
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    EXPECT_EQ(sessions.lUsedSpace->Caption(), UsedText(d.rig.recorders.at('E')->Summary().used));
+  }
 }
 
 // Without a disc to show, the list says why (no disc, or the tray is

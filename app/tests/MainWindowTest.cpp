@@ -148,6 +148,33 @@ TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
   EXPECT_FALSE(form.Modified);
 }
 
+// Sizes in a task file that no disc holds, alone or only together: the
+// status line shows no negative size and Burn says the disc is too small,
+// whatever the total.
+TEST_F(MainWindow, SizesBeyondEveryDiscAreRefusedHoweverMany) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  for (const int entries : {2, 10}) {
+    SCOPED_TRACE(entries);
+    std::string task = "Disc(";
+    for (int i = 0; i < entries; ++i) task += "/x/e" + std::to_string(i) + ".bin*999,999,999,999,999,999()#";
+    Write("huge.tsk", task + ")#\r\n");
+    form.Modified = false;
+    rig.dialogs.AnswerFile({QPath("huge.tsk")});
+    rig.Click(form.btnOpen);
+    ASSERT_EQ(form.clbox->Items()->Count(), entries);
+    const QString shown = form.StatusBar1->Panels()->Items(0)->Text();
+    EXPECT_FALSE(shown.startsWith('-')) << shown.toStdString();
+    EXPECT_GE(shown.section(' ', 0, 0).toLongLong(), 1907348632812LL) << shown.toStdString();
+    QString said;
+    rig.dialogs.OnMessage = [&](const MessageRequest& request) { said = request.text; };
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.PressBurn();
+    EXPECT_EQ(said, "The space of the disc in not enough, please insert another disc.");
+    EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+  }
+}
+
 TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
@@ -498,6 +525,67 @@ TEST_F(MainWindow, WriteErrorEndsTheBurnWithTheDriveTextAndTheWindowStaysUsable)
   // The recorder's tables are empty again; the editor keeps the compilation.
   EXPECT_EQ(form.qcdb().GetFileCount(), 0);
   EXPECT_FALSE(form.Editor().Empty());
+}
+
+// The log says what became of the disc: an aborted or failed burn neither
+// closed it nor left it open for more, a test write wrote nothing, and only
+// a burn that ended well says whether the disc was closed.
+TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
+  Write("src/big.bin", isotest::Pattern(4 * 1048576, 7));
+  struct Case {
+    const char* what;
+    bool test_write, abort, close;
+    const char* said;  // the line about the disc, or nothing
+    unsigned sessions;
+  } const cases[] = {
+      {"aborted", false, true, false, nullptr, 0},  // sessions not looked at
+      {"test write", true, false, false, "Test Write -> Nothing was written", 0},
+      {"left open", false, false, false, "Disc not Closed -> ", 1},
+      {"closed", false, false, true, "Disc Closed -> ", 1},
+  };
+  // A drive that cannot test write would burn for real: nothing starts.
+  {
+    WindowRig rig({{'E', VirtualMedium::CdR}});
+    rig.form->btnNewClick();
+    rig.AddFromExplorer(QPath("src"));
+    TQCDBurner& r = rig.form->qcdb();
+    r.SetTestWrite(true);
+    r.Capabilities &= ~std::uint32_t{capWriteTest};
+    rig.PressBurn();
+    EXPECT_TRUE(
+        rig.burn_view.Has("Test Write -> This drive cannot test write, so nothing was burned", clLogRed))
+        << rig.burn_view.All().toStdString();
+    EXPECT_FALSE(rig.burn_view.All().contains("Start burning")) << rig.burn_view.All().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+    EXPECT_TRUE(rig.form->isEnabled());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowRig rig({{'E', VirtualMedium::CdR}});
+    TForm1& form = *rig.form;
+    form.btnNewClick();
+    rig.AddFromExplorer(QPath("src"));
+    TQCDBurner& r = form.qcdb();
+    r.SetTestWrite(c.test_write);
+    r.SetFinalizeDisc(c.close);
+    rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (c.abort && command.cdb[0] == 0x2A) r.Abort();
+    };
+    rig.PressBurn();
+    ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+    rig.hooks.at('E')->before = nullptr;
+    EXPECT_EQ(rig.burn_view.last_success, !c.abort) << rig.burn_view.All().toStdString();
+    const QString all = rig.burn_view.All();
+    for (const char* line : {"Test Write -> Nothing was written", "Disc not Closed -> ", "Disc Closed -> "})
+      EXPECT_EQ(all.contains(line), c.said && std::string(c.said) == line) << line << "\n"
+                                                                           << all.toStdString();
+    EXPECT_EQ(all.contains("Test Write -> The drive goes through the burn without writing"), c.test_write)
+        << all.toStdString();
+    // What an aborted burn leaves on a write-once disc is the recorder's
+    // matter; a test write leaves it blank.
+    if (!c.abort) EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, c.sessions);
+  }
 }
 
 TEST_F(MainWindow, QuickEraseOfACdRwThenABurn) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -144,6 +145,7 @@ TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
 }
 
 TEST(TaskFile, SizesCountOnlyTheDigitsOfTheSizeText) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   struct Case {
     const char* text;
     std::int64_t bytes;
@@ -157,10 +159,21 @@ TEST(TaskFile, SizesCountOnlyTheDigitsOfTheSizeText) {
       {"/take1*part2*3", 3},  // a "*" in the path: its digits are no part of the size
       {"/star*", 0},
       {"/big*5,368,709,120", 5368709120LL},
-      {"/huge*1234567890123456789012", 1},
+      // Beyond 64 bits: held at the largest, which no disc holds.
+      {"/huge*1234567890123456789012", kLargest},
+      {"/edge*9,223,372,036,854,775,807", kLargest},
+      {"/over*9,223,372,036,854,775,808", kLargest},
   };
   for (const Case& c : cases) EXPECT_EQ(CompilationSize(Node(c.text)), c.bytes) << c.text;
   EXPECT_EQ(CompilationSize(Node("Disc", {Node("/a*1,000"), Node("F", {Node("/b*24"), Node("/c*")})})), 1024);
+  // Ten entries whose sizes fit but whose total does not: the total is held
+  // at the largest, never wrapped round to a negative size.
+  TTaskNode ten = Node("Disc");
+  for (int i = 0; i < 10; ++i)
+    ten.Children.push_back(Node("/e" + std::to_string(i) + "*999,999,999,999,999,999"));
+  EXPECT_EQ(CompilationSize(ten), kLargest);
+  ten.Children.resize(2);
+  EXPECT_EQ(CompilationSize(ten), 1999999999999999998LL);
 }
 
 TEST(TaskFile, EveryPathTheHostAllowsRoundTrips) {
@@ -222,6 +235,8 @@ TEST(TaskFile, SizeTextAndCapacityBar) {
       {5250LL * 1048576, 5250, 969},     // the end of the scale
       {700LL * 1048576, 700, 129},       // 129.2
       {10500LL * 1048576, 10500, 1938},  // nothing limits the width
+      // but a window's size: the bar fills its row
+      {std::numeric_limits<std::int64_t>::max(), 8796093022208LL, 32767},
   };
   for (const Case& c : cases) {
     const TCapacityBar bar = CapacityBarFor(c.bytes);

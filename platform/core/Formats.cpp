@@ -187,6 +187,12 @@ std::int64_t Trunc(double value) {
   return static_cast<std::int64_t>(value);
 }
 
+std::int64_t AddSaturated(std::int64_t a, std::int64_t b) {
+  std::int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   const std::int64_t product = static_cast<std::int64_t>(a) * b;

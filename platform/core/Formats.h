@@ -57,6 +57,9 @@ class ScopedFormatSettings {
 std::int64_t Round(double value);
 // Toward zero, saturating like Round.
 std::int64_t Trunc(double value);
+// a + b held at the 64-bit limits: a total of sizes that does not fit is
+// at least the largest value, never a wrapped negative one.
+std::int64_t AddSaturated(std::int64_t a, std::int64_t b);
 
 // a * b / c with a 64-bit intermediate, rounded half away from zero.
 // -1 when c is 0 or the result does not fit 32 bits, as the host's does.

@@ -2,6 +2,7 @@
 // the name rules and the layout figures.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -217,7 +218,7 @@ TEST_F(Compilation, FolderAddFollowsLinksButNoCycleAndNamesWhatItLeavesOut) {
   EXPECT_EQ(files, expected);
   const std::string cycle = "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)";
   EXPECT_EQ(left_out, (std::map<std::string, std::string>{
-                          {"dangling", "DANGLING LINK (IT LEADS TO NO FILE)"},
+                          {"dangling", "DANGLING LINK (IT LEADS TO NO FILE: nowhere)"},
                           {"device", "NOT A REGULAR FILE (A DEVICE)"},
                           {"fifo", "NOT A REGULAR FILE (A FIFO)"},
                           {"outside/back", cycle},
@@ -231,6 +232,46 @@ TEST_F(Compilation, FolderAddFollowsLinksButNoCycleAndNamesWhatItLeavesOut) {
   EXPECT_EQ(rec_.AddFile("\\", Path("src/fifo"), false), 1);
   EXPECT_EQ(left_out, (std::map<std::string, std::string>{{"fifo", "NOT A REGULAR FILE (A FIFO)"}}));
   EXPECT_EQ(rec_.AddFile("\\", Path("src/dangling"), false), -1) << "the caller's \"not found\"";
+}
+
+// A file that is there but that this process may not read: one of the
+// test's own without read permission, or (for root, who reads those) a
+// kernel setting that takes writes only. Empty when there is none.
+std::string UnreadableFile(const std::string& own) {
+  WriteFile(own, "locked");
+  ::chmod(own.c_str(), 0200);
+  if (::access(own.c_str(), R_OK) != 0) return own;
+  for (const char* setting : {"/proc/sys/vm/drop_caches", "/proc/sys/vm/compact_memory"})
+    if (fs::exists(setting) && ::access(setting, R_OK) != 0) return setting;
+  return {};
+}
+
+// A link to a file that is there but cannot be read is no dangling link:
+// it is left out and named for what stands in the way, by the folder add,
+// the add of the link itself and the size count alike.
+TEST_F(Compilation, ALinkToAFileThatCannotBeReadIsNamedForWhyItCannot) {
+  const std::string locked = UnreadableFile(Path("locked"));
+  if (locked.empty()) GTEST_SKIP() << "no file here that this process may not read";
+  WriteFile(Path("src/a.txt"), "aaa");
+  fs::create_symlink(locked, Path("src/link"));
+  std::map<std::string, std::string> left_out;
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out[path] = reason;
+  };
+  const std::string why = "LINK TO A FILE THAT CAN'T BE READ [Permission denied]";
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{Path("src/link"), why}}));
+  std::map<std::string, std::int64_t> files;
+  CollectFiles(rec_.RootDir(), "", files);
+  EXPECT_EQ(files, (std::map<std::string, std::int64_t>{{"a.txt", 3}}));
+  EXPECT_EQ(rec_.GetFolderSize(Path("src/")), 3);
+  left_out.clear();
+  EXPECT_EQ(rec_.AddFile("\\", Path("src/link"), false), 1);
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{Path("src/link"), why}}));
+  left_out.clear();
+  EXPECT_EQ(rec_.AddFile("\\", locked, false), 1);
+  EXPECT_EQ(left_out, (std::map<std::string, std::string>{{locked, "CAN'T READ FILE [Permission denied]"}}));
+  EXPECT_EQ(rec_.GetFileCount(), 1);
 }
 
 TEST_F(Compilation, FullTablesSayWhy) {

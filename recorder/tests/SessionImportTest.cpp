@@ -168,6 +168,7 @@ TEST_F(SessionImport, OwnLongNamesSurviveAndExtractionIsCareful) {
   const std::string long_name = std::string(104, 'n') + ".txt";
   WriteFile(Path("src/" + long_name), "long");
   WriteFile(Path("src/big.bin"), Pattern(100000, 7));
+  WriteFile(Path("src/plain/empty.bin"), "");
   auto maker = std::make_unique<TQCDBurner>();
   ASSERT_GT(maker->AddDir("\\", Path("src"), "*.*", 0xFF, true, false, false), 0);
   ASSERT_EQ(Build(*maker, Path("own.iso"), true), "");
@@ -190,6 +191,20 @@ TEST_F(SessionImport, OwnLongNamesSurviveAndExtractionIsCareful) {
     if (c.opcode() == 0x28) counts.push_back(static_cast<std::uint16_t>((c.cdb[7] << 8) | c.cdb[8]));
   }
   EXPECT_EQ(counts, (std::vector<std::uint16_t>{31, 18}));
+
+  // An empty file (written at extent 0) is on the disc all the same: it
+  // comes back as an empty file, without a read.
+  TFEntry* empty = Child(*rig.rec, "\\plain", "empty.bin");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Imported);
+  EXPECT_EQ(empty->IsoSize, 0);
+  rig.vrec->ClearCommandLog();
+  ASSERT_TRUE(rig.rec->ExtractFile(empty, Path("x/")));
+  struct stat empty_stat;
+  ASSERT_EQ(::lstat(Path("x/empty.bin").c_str(), &empty_stat), 0);
+  EXPECT_TRUE(S_ISREG(empty_stat.st_mode));
+  EXPECT_EQ(empty_stat.st_size, 0);
+  EXPECT_TRUE(rig.vrec->CommandLog().empty());
 
   // An existing file stays unless overwriting was asked for.
   WriteFile(Path("x/big.bin"), "mine");
@@ -237,6 +252,52 @@ TEST_F(SessionImport, OwnLongNamesSurviveAndExtractionIsCareful) {
       rig.debug,
       (std::vector<std::string>{"4 >>> CAN'T EXTRACT FILE host.txt: IT IS NOT ON THE DISC BUT ADDED FROM \"" +
                                 Path("host.txt") + "\""}));
+}
+
+// An image file holds every byte its tree points at: the files of an
+// imported session lie on the disc, so both builds refuse a compilation
+// holding them and leave no file; empty ones point at nothing and stay.
+TEST_F(SessionImport, AnImageFileTakesNoFileOfADisc) {
+  WriteFile(Path("old/big.bin"), Pattern(300000, 3));
+  WriteFile(Path("old/sub/small.txt"), "on the disc");
+  WriteFile(Path("old/sub/empty.bin"), "");
+  auto maker = std::make_unique<TQCDBurner>();
+  ASSERT_GT(maker->AddDir("\\", Path("old"), "*.*", 0xFF, true, false, false), 0);
+  ASSERT_EQ(Build(*maker, Path("old.iso"), true), "");
+  WriteFile(Path("new/added.txt"), "added");
+
+  BurnRig rig(VirtualMedium::DvdPlusR);
+  rig.vrec->ImportIso(Path("old.iso"), VirtualMedium::DvdPlusR, true);
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "threaded");
+    rig.rec->InitCompilation(65535, 8191);
+    ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
+    rig.Add(Path("new"));
+    const std::string target = Path("with-disc.iso");
+    EXPECT_EQ(rig.Run([&] { return rig.rec->CreateImageFile(target, direct) != 0; }),
+              "AN IMAGE FILE CAN'T HOLD FILES THAT LIE ON A DISC (2 OF AN IMPORTED SESSION)");
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  // The disc's folders and its empty file hold no data: the image is whole.
+  rig.rec->InitCompilation(65535, 8191);
+  ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
+  TDEntry* sub = rig.rec->FindDirByPath("\\sub");
+  ASSERT_NE(sub, nullptr);
+  TFEntry* small = rig.rec->Compilation().FindChild(sub, "small.txt");
+  rig.rec->RemoveEntry(sub, small);
+  TDEntry* root = rig.rec->RootDir();
+  TFEntry* big = rig.rec->Compilation().FindChild(root, "big.bin");
+  rig.rec->RemoveEntry(root, big);
+  rig.Add(Path("new"));
+  EXPECT_EQ(rig.Run([&] { return rig.rec->CreateImageFile(Path("whole.iso"), true) != 0; }), "");
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -osirrox on -indev " + Q(Path("whole.iso")) + " -extract / " + Q(Path("whole")) +
+                      " 2>&1",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(ReadAll(Path("whole/added.txt")), "added");
+  EXPECT_TRUE(std::filesystem::exists(Path("whole/sub/empty.bin")));
 }
 
 TEST_F(SessionImport, NoSessionNoTrackNoDescriptor) {
