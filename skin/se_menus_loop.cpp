@@ -254,18 +254,22 @@ void TSeItemView::EnterHotItem() { HandleKey(kVkReturn); }
 void TSeItemView::HandleKey(int key) {
   QPointer<TSeItemView> self(this);
   TSeItemView* parent = parent_view_;
+  // Sideways out of a popup: a bar's menu hands the key to the bar, which
+  // opens the neighbouring menu; a submenu closes.
+  auto leaveSideways = [&] {
+    if (parent->IsMenuBar()) {
+      parent->PostKey(key);
+      EndLoop();
+    } else {
+      HandleKey(kVkEscape);
+    }
+  };
   switch (key) {
     case kVkLeft:
-      if (is_menu_bar_) {
+      if (is_menu_bar_)
         SelectPrevious();
-      } else if (parent) {
-        if (parent->IsMenuBar()) {
-          parent->PostKey(kVkLeft);
-          EndLoop();
-        } else {
-          HandleKey(kVkEscape);
-        }
-      }
+      else if (parent)
+        leaveSideways();
       break;
     case kVkRight:
       if (is_menu_bar_) {
@@ -273,12 +277,7 @@ void TSeItemView::HandleKey(int key) {
       } else if (parent) {
         if (OpenSubmenu()) break;
         if (!self) return;
-        if (parent->IsMenuBar()) {
-          parent->PostKey(kVkRight);
-          EndLoop();
-        } else {
-          HandleKey(kVkEscape);
-        }
+        leaveSideways();
       }
       break;
     case kVkUp:
