@@ -390,9 +390,10 @@ bool TSeItemView::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(event);
-      // Menus answer the left button only; the others' presses are dropped.
+      // Menus answer the left button only; the others' clicks are dropped.
       if (me->button() != Qt::LeftButton) return true;
       const QPoint g = me->globalPosition().toPoint();
       if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
@@ -402,21 +403,10 @@ bool TSeItemView::eventFilter(QObject* watched, QEvent* event) {
       // On the item whose menu is open (the bar's item, say): nothing
       // changes, so the menu neither closes nor drops a second time.
       if (InHotItemOfChain(g)) return true;
-      // Outside every menu: all of them close, and the press goes on to
+      // Outside every menu: all of them close, and a press goes on to
       // whatever it landed on.
       CancelMenus();
       if (event->type() == QEvent::MouseButtonPress) se::Forwarder().Hold(*me);
-      return true;
-    }
-    case QEvent::MouseButtonRelease: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (me->button() != Qt::LeftButton) return true;
-      const QPoint g = me->globalPosition().toPoint();
-      if (hot_item_ && PtInRect(GetItemRect(hot_item_), ScreenToView(g))) {
-        PostKey(kVkReturn);
-        return true;
-      }
-      if (!InHotItemOfChain(g)) CancelMenus();
       return true;
     }
     default:
