@@ -1,6 +1,7 @@
 // Metafiles: shapes land where the picture's mapping puts them in both
 // formats, damaged files are refused and short records skipped, the picture
-// class reads them by extension, and a rendering agrees with libwmf's.
+// class reads them by extension, and a rendering agrees with libwmf's but
+// where we part from it on purpose (clip regions, chords, viewport records).
 
 #include <gtest/gtest.h>
 
