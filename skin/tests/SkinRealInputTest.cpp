@@ -230,7 +230,10 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
   xdo.Start(realinput::MoveTo(Middle(button_)));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(QTest::qWaitFor(
-      [] { return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WhatsThisCursor; },
+      [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::WhatsThisCursor;
+      },
       10000));
 
   // The click shows what the button is, and does not press it.
