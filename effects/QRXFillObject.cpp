@@ -305,12 +305,12 @@ void TQRXAlphaObject::SetListIndex(int v) {
 }
 
 void TQRXAlphaObject::UpdateListBitmap() {
-  fill_->LoadListBitmap(LiveList(), list_index_, image_index_);
+  fill_->LoadListBitmap(ImageList(), list_index_, image_index_);
   GetChange(fill_.get());
 }
 
 void TQRXAlphaObject::DefineProperties(TQRXFiler& filer) {
-  DefineGlobalListRef(filer, "Internal", LiveList(),
+  DefineGlobalListRef(filer, "Internal", ImageList(),
                       [this](TQRXCustomImageList* list) { SetImageList(list); });
 }
 
@@ -340,7 +340,7 @@ void TQRXAlphaObject::Assign(const TQRXObject* source) {
   list_index_ = other->list_index_;
   // The copy hears the list too: a reference without the link would keep
   // an old picture, and could outlive the list unnoticed.
-  Link(other->LiveList());
+  Link(other->ImageList());
   EndUpdate(true);
 }
 

@@ -140,10 +140,10 @@ class TQRXAlphaObject : public TQRXObject {
   const TQRXFillObject& FillObject() const { return *fill_; }
   void SetFillObject(const TQRXFillObject& v) { fill_->Assign(&v); }
 
-  // The list as set. The object is no component and hears of no list's
-  // end: its owner clears the reference then (a list that is gone is never
-  // read meanwhile).
-  TQRXCustomImageList* ImageList() const { return image_list_; }
+  // The list as set, while it exists: the list unhooks the change link as
+  // it goes, and from then on this is null (the owner, told of the list's
+  // end, clears the reference too).
+  TQRXCustomImageList* ImageList() const { return link_.Sender() ? image_list_ : nullptr; }
   void SetImageList(TQRXCustomImageList* list);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int v);
@@ -163,8 +163,6 @@ class TQRXAlphaObject : public TQRXObject {
   const char* ClassName() const override { return "TQRXAlphaObject"; }
 
  private:
-  // ImageList while it exists (the list unhooks the link as it goes).
-  TQRXCustomImageList* LiveList() const { return link_.Sender() ? image_list_ : nullptr; }
   void Link(TQRXCustomImageList* list);
 
   float strength_ = 0.6f;

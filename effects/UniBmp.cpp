@@ -1,14 +1,13 @@
 #include "effects/UniBmp.h"
 
 #include <QFile>
-#include <QPainter>
-#include <QPicture>
 #include <cstring>
 #include <string>
 
 #include "effects/LZRW1KH.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/gui/Icon.h"
+#include "platform/gui/Metafile.h"
 #include "platform/gui/Picture.h"
 
 namespace {
@@ -327,21 +326,11 @@ void TUniBitmap::AssignIconHandle(const QIcon& handle) {
   DrawOver(icon, icon.Width(), icon.Height(), true);
 }
 
-void TUniBitmap::AssignMetafile(const QPicture* metafile) {
-  if (!metafile || metafile->isNull() || metafile->boundingRect().width() <= 0 ||
-      metafile->boundingRect().height() <= 0)
+void TUniBitmap::AssignMetafile(const TMetafile* metafile) {
+  if (!metafile || metafile->Empty() || metafile->Width() <= 0 || metafile->Height() <= 0)
     throw Exception("Invalid Metafile-Picture");
-  const QRect bounds = metafile->boundingRect();
-  QImage image(bounds.size(), QImage::Format_ARGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.translate(-bounds.topLeft());
-    painter.drawPicture(0, 0, *metafile);
-  }
-  TBitmap picture;
-  picture.AssignQImage(image);
-  DrawOver(picture, picture.Width(), picture.Height(), true);
+  TMetafile copy(*metafile);
+  DrawOver(copy, metafile->Width(), metafile->Height(), true);
 }
 
 TUniBitmap& TUniBitmap::FnLoadFromFile(const QString& fileName) { return LoadFromFile(fileName), *this; }
@@ -371,7 +360,7 @@ TUniBitmap& TUniBitmap::FnLoadFromResourceID(const QString& instance, int id) {
 TUniBitmap& TUniBitmap::FnAssignBitmapHandle(const QImage& handle) { return AssignBitmapHandle(handle), *this; }
 TUniBitmap& TUniBitmap::FnAssignIconHandle(const QIcon& handle) { return AssignIconHandle(handle), *this; }
 TUniBitmap& TUniBitmap::FnAssignPicture(const TPicture* picture) { return AssignPicture(picture), *this; }
-TUniBitmap& TUniBitmap::FnAssignMetafile(const QPicture* metafile) { return AssignMetafile(metafile), *this; }
+TUniBitmap& TUniBitmap::FnAssignMetafile(const TMetafile* metafile) { return AssignMetafile(metafile), *this; }
 TUniBitmap& TUniBitmap::FnAssignIcon(const TIcon* icon) { return AssignIcon(icon), *this; }
 TUniBitmap& TUniBitmap::FnAssignBitmap(const TBitmap* bitmap) { return AssignBitmap(bitmap), *this; }
 

@@ -31,8 +31,8 @@
 
 #include "platform/gui/Bitmap.h"
 
-class QPicture;
 class TIcon;
+class TMetafile;
 class TPicture;
 
 enum class TBlzForm { bfBmp, bfBlz, bfBlzBmp };
@@ -93,12 +93,11 @@ class TUniBitmap : public TBitmap {
 
   // Copies a picture into this bitmap: the bitmap takes its size and the
   // picture is drawn over it. Raise Exception for a missing or empty source.
-  // The platform's bitmap handle is an image, its icon handle an icon and
-  // its metafile a recorded picture.
+  // The platform's bitmap handle is an image and its icon handle an icon.
   void AssignBitmapHandle(const QImage& handle);
   void AssignIconHandle(const QIcon& handle);
   void AssignPicture(const TPicture* picture);
-  void AssignMetafile(const QPicture* metafile);
+  void AssignMetafile(const TMetafile* metafile);
   void AssignIcon(const TIcon* icon);
   void AssignBitmap(const TBitmap* bitmap);
 
@@ -116,7 +115,7 @@ class TUniBitmap : public TBitmap {
   TUniBitmap& FnAssignBitmapHandle(const QImage& handle);
   TUniBitmap& FnAssignIconHandle(const QIcon& handle);
   TUniBitmap& FnAssignPicture(const TPicture* picture);
-  TUniBitmap& FnAssignMetafile(const QPicture* metafile);
+  TUniBitmap& FnAssignMetafile(const TMetafile* metafile);
   TUniBitmap& FnAssignIcon(const TIcon* icon);
   TUniBitmap& FnAssignBitmap(const TBitmap* bitmap);
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWhatsThis>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -1522,7 +1523,14 @@ void TSeCustomForm::FitMaximizedMDIChildren() {
       frame->SetFormRect(frame->GetMaximizedRect());
 }
 
-void TSeCustomForm::ContextHelp() {}
+// The window system's "what's this" mode: the cursor turns into a question
+// mark, and the next click on a control asks the control what it is (it
+// shows its what's-this text) instead of pressing it. That click, Escape,
+// or a click on something with nothing to say, ends the mode.
+void TSeCustomForm::ContextHelp() {
+  if (!Form() || QWhatsThis::inWhatsThisMode()) return;
+  QWhatsThis::enterWhatsThisMode();
+}
 
 void TSeCustomForm::CustomAction(TSeSkinObject* button) { (void)button; }
 

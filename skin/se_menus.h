@@ -5,7 +5,10 @@
 // for a menu bar, in a column for a popup), tracks the mouse over them,
 // moves the selection with the keys and runs the modal menu loop. The menu
 // bar and the popup windows that hold views are in se_menubar.h and
-// se_popupmenu.h.
+// se_popupmenu.h. The item tree and its painting are se_menus.cpp, the
+// views' layout se_menus_view.cpp, the loop se_menus_loop.cpp with its
+// click forwarder se_menus_forwarder, right-to-left text
+// se_menus_bidi.cpp and the item-parent registry se_menus_parents.cpp.
 //
 // The loop is a nested Qt event loop per open menu level. While it runs,
 // an application-wide event filter gives the innermost level every key and

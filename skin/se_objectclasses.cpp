@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QToolTip>
 #include <utility>
 
 #include "platform/gui/Forms.h"
@@ -346,7 +345,7 @@ void TSeActiveBitmap::SetCharset(int charset) {
 // --- TSeSystemButton ---------------------------------------------------------
 
 TSeSystemButton::TSeSystemButton(TComponent* owner)
-    : TSeActiveBitmap(owner),
+    : TSeCaptionButton(owner),
       bitmap_hot_(std::make_unique<TSeBitmapLink>()),
       bitmap_pressed_(std::make_unique<TSeBitmapLink>()) {
   SetKind(skSysButton);
@@ -414,44 +413,6 @@ void TSeSystemButton::Draw(TCanvas& canvas) {
       DrawLook(canvas, bitmap_pressed_, osPressed);
       break;
   }
-}
-
-void TSeSystemButton::MouseEnter() {
-  button_state_ = (last_shift_ & ssLeft) ? bsPressed : bsHot;
-  Invalidate();
-}
-
-void TSeSystemButton::MouseLeave() {
-  button_state_ = bsNormal;
-  Invalidate();
-}
-
-void TSeSystemButton::MouseDown(TMouseButton button, int, int) {
-  if (button != mbLeft) return;
-  button_state_ = bsPressed;
-  Invalidate();
-}
-
-void TSeSystemButton::MouseMove(TShiftState shift, int, int) {
-  if (!(button_state_ == bsPressed && (shift & ssLeft)) && Control() && !Control()->Hint().isEmpty()) {
-    const TPoint at = Control()->ClientToScreen(Point(Left(), Top()));
-    QToolTip::showText(at.ToQPoint(), Control()->Hint(), Control());
-  }
-  last_shift_ = shift;
-}
-
-void TSeSystemButton::MouseUp(TMouseButton button, int, int) {
-  const bool run = button == mbLeft && button_state_ == bsPressed;
-  last_shift_ = 0;
-  if (!run) return;
-  button_state_ = bsHot;
-  Invalidate();
-  DoAction();
-}
-
-void TSeSystemButton::DblClick(TMouseButton button, int, int) {
-  if (button != mbLeft || action_ != sbaSysMenu) return;
-  if (TSeFrameActions* form = GetSkinForm()) form->Close();
 }
 
 void TSeSystemButton::DoAction() { se::RunSystemButtonAction(*this, action_); }

@@ -4,9 +4,11 @@
 // nine-slice scaling, their state-dependent variants, the caption buttons
 // of a skinned window frame, and objects that change font by state.
 
+#include <QToolTip>
 #include <memory>
 
 #include "skin/se_bitmap.h"
+#include "skin/se_messages.h"
 #include "skin/se_skinobject.h"
 
 enum TscTileStyle { tsTile, tsStretch, tsCenter };
@@ -125,11 +127,69 @@ class TSeActiveBitmap : public TSeBitmapObject {
   TFont active_font_;
 };
 
+// The mouse handling of a caption button, whichever picture object it is
+// drawn as: hot under the mouse, pressed while the left button is down on
+// it (again when the mouse comes back with the button still down), its
+// action on a left release while pressed; a double click on a system-menu
+// button closes the window. Over the button the control's hint shows.
+template <class Base>
+class TSeCaptionButton : public Base {
+ public:
+  enum ButtonState { bsNormal, bsHot, bsPressed };
+  using Base::Base;
+
+  void MouseEnter() override {
+    button_state_ = (last_shift_ & ssLeft) ? bsPressed : bsHot;
+    this->Invalidate();
+  }
+  void MouseLeave() override {
+    button_state_ = bsNormal;
+    this->Invalidate();
+  }
+  void MouseDown(TMouseButton button, int, int) override {
+    if (button != mbLeft) return;
+    button_state_ = bsPressed;
+    this->Invalidate();
+  }
+  void MouseMove(TShiftState shift, int, int) override {
+    TControl* control = this->Control();
+    if (!(button_state_ == bsPressed && (shift & ssLeft)) && control && !control->Hint().isEmpty()) {
+      const TPoint at = control->ClientToScreen(Point(this->Left(), this->Top()));
+      QToolTip::showText(at.ToQPoint(), control->Hint(), control);
+    }
+    last_shift_ = shift;
+  }
+  void MouseUp(TMouseButton button, int, int) override {
+    const bool run = button == mbLeft && button_state_ == bsPressed;
+    last_shift_ = 0;
+    if (!run) return;
+    button_state_ = bsHot;
+    this->Invalidate();
+    DoAction();
+  }
+  void DblClick(TMouseButton button, int, int) override {
+    if (button != mbLeft || action_ != sbaSysMenu) return;
+    if (TSeFrameActions* form = this->GetSkinForm()) form->Close();
+  }
+
+  TSeAction Action() const { return action_; }
+  void SetAction(TSeAction v) { action_ = v; }
+  ButtonState ButtonStateNow() const { return button_state_; }
+
+ protected:
+  virtual void DoAction() = 0;
+
+  TSeAction action_ = sbaNone;
+  ButtonState button_state_ = bsNormal;
+
+ private:
+  TShiftState last_shift_ = 0;
+};
+
 // A caption button of a skinned window frame.
-class TSeSystemButton : public TSeActiveBitmap {
+class TSeSystemButton : public TSeCaptionButton<TSeActiveBitmap> {
  public:
   static constexpr const char* kClassName = "TSeSystemButton";
-  enum ButtonState { bsNormal, bsHot, bsPressed };
   explicit TSeSystemButton(TComponent* owner = nullptr);
   const char* ClassName() const override { return kClassName; }
   void DefineProperties(TSePropertyFiler& filer) override;
@@ -138,28 +198,16 @@ class TSeSystemButton : public TSeActiveBitmap {
   // Shows or hides the button by the window state and the frame's icons.
   void SetState(TSeObjectState state) override;
   void Draw(TCanvas& canvas) override;
-  void MouseEnter() override;
-  void MouseLeave() override;
-  void MouseDown(TMouseButton button, int x, int y) override;
-  void MouseMove(TShiftState shift, int x, int y) override;
-  void MouseUp(TMouseButton button, int x, int y) override;
-  void DblClick(TMouseButton button, int x, int y) override;
 
-  TSeAction Action() const { return action_; }
-  void SetAction(TSeAction v) { action_ = v; }
   TSeBitmapLink& BitmapHot() { return *bitmap_hot_; }
   TSeBitmapLink& BitmapPressed() { return *bitmap_pressed_; }
-  ButtonState ButtonStateNow() const { return button_state_; }
 
  private:
   void DrawLook(TCanvas& canvas, std::unique_ptr<TSeBitmapLink>& look, TSeObjectState childState);
-  void DoAction();
+  void DoAction() override;
 
-  TSeAction action_ = sbaNone;
   std::unique_ptr<TSeBitmapLink> bitmap_hot_;
   std::unique_ptr<TSeBitmapLink> bitmap_pressed_;
-  ButtonState button_state_ = bsNormal;
-  TShiftState last_shift_ = 0;
 };
 
 // A picture per state: focused, hot, pressed, disabled.

@@ -1,7 +1,6 @@
 #include "skin/se_objectclasses2.h"
 
 #include <QApplication>
-#include <QToolTip>
 #include <utility>
 
 #include "platform/gui/Forms.h"
@@ -187,7 +186,7 @@ void TSeFormBitmapSkinObject::Draw(TCanvas& canvas) {
 // --- TSeSysButtonSkinObject ------------------------------------------------
 
 TSeSysButtonSkinObject::TSeSysButtonSkinObject(TComponent* owner)
-    : TSeBitmapSkinObject(owner), hover_(NewLink()), down_(NewLink()) {
+    : TSeCaptionButton(owner), hover_(NewLink()), down_(NewLink()) {
   SetKind(skSysButton);
 }
 
@@ -230,44 +229,6 @@ void TSeSysButtonSkinObject::Draw(TCanvas& canvas) {
   if (button_state_ == bsHot && hover_->Valid()) look = hover_.get();
   if (button_state_ == bsPressed && down_->Valid()) look = down_.get();
   DrawFill(canvas, *look);
-}
-
-void TSeSysButtonSkinObject::MouseEnter() {
-  button_state_ = (last_shift_ & ssLeft) ? bsPressed : bsHot;
-  Invalidate();
-}
-
-void TSeSysButtonSkinObject::MouseLeave() {
-  button_state_ = bsNormal;
-  Invalidate();
-}
-
-void TSeSysButtonSkinObject::MouseDown(TMouseButton button, int, int) {
-  if (button != mbLeft) return;
-  button_state_ = bsPressed;
-  Invalidate();
-}
-
-void TSeSysButtonSkinObject::MouseMove(TShiftState shift, int, int) {
-  if (!(button_state_ == bsPressed && (shift & ssLeft)) && Control() && !Control()->Hint().isEmpty()) {
-    const TPoint at = Control()->ClientToScreen(Point(Left(), Top()));
-    QToolTip::showText(at.ToQPoint(), Control()->Hint(), Control());
-  }
-  last_shift_ = shift;
-}
-
-void TSeSysButtonSkinObject::MouseUp(TMouseButton button, int, int) {
-  const bool run = button == mbLeft && button_state_ == bsPressed;
-  last_shift_ = 0;
-  if (!run) return;
-  button_state_ = bsHot;
-  Invalidate();
-  DoAction();
-}
-
-void TSeSysButtonSkinObject::DblClick(TMouseButton button, int, int) {
-  if (button != mbLeft || action_ != sbaSysMenu) return;
-  if (TSeFrameActions* form = GetSkinForm()) form->Close();
 }
 
 void TSeSysButtonSkinObject::DoAction() {

@@ -105,10 +105,9 @@ class TSeFormBitmapSkinObject : public TSeBitmapSkinObject {
 
 // A caption button drawn from a picture per button state; sbaRollPanel
 // rolls the panel named RollPanel in or out.
-class TSeSysButtonSkinObject : public TSeBitmapSkinObject {
+class TSeSysButtonSkinObject : public TSeCaptionButton<TSeBitmapSkinObject> {
  public:
   static constexpr const char* kClassName = "TSeSysButtonSkinObject";
-  enum ButtonState { bsNormal, bsHot, bsPressed };
   explicit TSeSysButtonSkinObject(TComponent* owner = nullptr);
   const char* ClassName() const override { return kClassName; }
   void DefineProperties(TSePropertyFiler& filer) override;
@@ -116,30 +115,18 @@ class TSeSysButtonSkinObject : public TSeBitmapSkinObject {
   void AfterLoad() override;
   void SetState(TSeObjectState state) override;
   void Draw(TCanvas& canvas) override;
-  void MouseEnter() override;
-  void MouseLeave() override;
-  void MouseDown(TMouseButton button, int x, int y) override;
-  void MouseMove(TShiftState shift, int x, int y) override;
-  void MouseUp(TMouseButton button, int x, int y) override;
-  void DblClick(TMouseButton button, int x, int y) override;
 
-  TSeAction Action() const { return action_; }
-  void SetAction(TSeAction v) { action_ = v; }
   TSeBitmapLink& BitmapHover() { return *hover_; }
   TSeBitmapLink& BitmapDown() { return *down_; }
   const std::string& RollPanel() const { return roll_panel_; }
   void SetRollPanel(const std::string& v) { roll_panel_ = v; }
-  ButtonState ButtonStateNow() const { return button_state_; }
 
  private:
-  void DoAction();
+  void DoAction() override;
 
-  TSeAction action_ = sbaNone;
   std::unique_ptr<TSeBitmapLink> hover_;
   std::unique_ptr<TSeBitmapLink> down_;
   std::string roll_panel_;
-  ButtonState button_state_ = bsNormal;
-  TShiftState last_shift_ = 0;
 };
 
 // A button of colours and fonts only, one pair per state.

@@ -410,7 +410,11 @@ TEST(QRXEffects, AlphaImageListReference) {
   EXPECT_EQ(alpha.FillObject().ListBitmap().Width(), 5);
   EXPECT_EQ(copy.FillObject().ListBitmap().Width(), 5);
 
+  // The list's end reaches both through their links: neither hands out
+  // the freed list.
   list.reset();
+  EXPECT_EQ(alpha.ImageList(), nullptr);
+  EXPECT_EQ(copy.ImageList(), nullptr);
   copy.UpdateListBitmap();
   EXPECT_TRUE(copy.FillObject().ListBitmap().Empty());
 }

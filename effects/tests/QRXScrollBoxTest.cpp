@@ -189,7 +189,12 @@ TEST(QRXScrollBox, TransparentBoxShowsTheParentsBackground) {
   button->Shape().SetShape(TQRXShapeType::stEllipse);
   button->Shape().Shadow().SetDepth(0);
   button->SetTransparent(true);
+  // However many children it holds, the box shows the background.
+  auto* second = Create<TQRXShapeButton>(f.form.get());
+  second->SetParent(inner);
+  second->SetBounds(10, 45, 40, 20);
   f.Show();
+  EXPECT_EQ(inner->ControlCount(), 2);
   EXPECT_EQ(At(Grab(*f.box), 50, 30), 0xFF0000u);
 
   ASSERT_TRUE(inner->ParentBackgroundAvailable());

@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPicture>
 #include <QTemporaryDir>
 
 #include "effects/UniBmp.h"
+#include "platform/gui/Metafile.h"
+#include "platform/gui/tests/MetafileBuilder.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(UniBitmapResources, HandlesAndMetafilesAreDrawnOverTheBitmap) {
       {"Invalid Bitmap", [&] { b.AssignBitmapHandle(QImage()); }},
       {"Invalid Icon", [&] { b.AssignIconHandle(QIcon()); }},
       {"Invalid Metafile-Picture", [&] { b.AssignMetafile(nullptr); }},
-      {"Invalid Metafile-Picture", [&] { QPicture empty; b.AssignMetafile(&empty); }},
+      {"Invalid Metafile-Picture", [&] { TMetafile empty; b.AssignMetafile(&empty); }},
   };
   for (const auto& [text, call] : refused) {
     try {
@@ -130,15 +130,17 @@ TEST(UniBitmapResources, HandlesAndMetafilesAreDrawnOverTheBitmap) {
   EXPECT_EQ(b.Width(), 16);
   EXPECT_EQ(b.Dib().GetColor(8, 8), clBlue);
 
-  QPicture metafile;
-  {
-    QPainter p(&metafile);
-    p.fillRect(QRect(10, 10, 20, 8), Qt::red);
-  }
-  b.AssignMetafile(&metafile);
+  // A metafile of 20 by 8 pixels (at 96 units per inch), red on its right
+  // half: the bitmap takes its size and its picture.
+  WmfBuilder red;
+  red.Pen(5, 0, 0).Brush(0, 0x0000FF).Select(0).Select(1).Rectangle(10, 0, 20, 8);
+  TMetafile metafile;
+  metafile.LoadFromBytes(red.File(0, 0, 20, 8, 96));
+  EXPECT_EQ(&b.FnAssignMetafile(&metafile), &b);
   EXPECT_EQ(b.Width(), 20);
   EXPECT_EQ(b.Height(), 8);
-  EXPECT_EQ(b.Dib().GetColor(10, 4), clRed);
+  EXPECT_EQ(b.Dib().GetColor(15, 4), clRed);
+  EXPECT_EQ(b.Dib().GetColor(4, 4), clWhite);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // menu as it is; a shortcut key chooses its item once; a quit while a
 // menu is open closes it and ends the program's loop; a skinned list's
 // item dragged with the mouse reaches the control it is dropped on, as a
-// drag or as a docking drag, from a single or a multi-select list. The
-// tests run in a child of this program under Xvfb.
+// drag or as a docking drag, from a single or a multi-select list; the
+// frame's help button makes the next click on a control show what the
+// control is instead of pressing it. The tests run in a child of this
+// program under Xvfb.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWhatsThis>
 #include <QWindow>
 #include <memory>
 #include <string>
@@ -30,6 +33,7 @@
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
+#include "skin/se_form.h"
 #include "skin/se_menus.h"
 #include "skin/se_objectclasses.h"
 #include "skin/se_objectclasses2.h"
@@ -114,6 +118,7 @@ class SkinRealInput : public ::testing::Test {
   }
   void TearDown() override {
     se::CancelAllMenus();
+    if (QWhatsThis::inWhatsThisMode()) QWhatsThis::leaveWhatsThisMode();
     form_.reset();
     engine_.reset();
   }
@@ -197,6 +202,54 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAPopupMenuAndPressesTheButton) {
   EXPECT_TRUE(clicked_with_menu_open);
   EXPECT_TRUE(popup_returned);
   ExpectOneClickClosedTheMenusAndPressedTheButton(xdo);
+}
+
+// The what's-this popup Qt shows for a control, when one is on screen.
+QWidget* WhatsThisPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits("QWhatsThat")) return w;
+  return nullptr;
+}
+
+TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
+  auto* frame = Create<TSeCustomForm>(form_.get());
+  frame->Gravitation()->SetEnabled(false);
+  frame->SetMinimizeApplication(false);
+  frame->SetBorderIcons(frame->BorderIcons() | kbiHelp);
+  button_->setWhatsThis("Writes the compilation to the disc.");
+  Show();
+  const TRect help = frame->GetBorderIconRect(kbiHelp);
+  ASSERT_FALSE(help.IsEmpty());
+  realinput::XDo xdo;
+  xdo.Start(ClickAt(form_->mapToGlobal(QPoint((help.Left + help.Right) / 2, (help.Top + help.Bottom) / 2))));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QWhatsThis::inWhatsThisMode(); }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  ASSERT_TRUE(QWhatsThis::inWhatsThisMode()) << "the help button left the program as it was";
+
+  // Over a control with something to say the pointer is a question mark.
+  xdo.Start(realinput::MoveTo(Middle(button_)));
+  EXPECT_TRUE(xdo.Finish());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::WhatsThisCursor;
+      },
+      10000));
+
+  // The click shows what the button is, and does not press it.
+  xdo.Start(ClickAt(Middle(button_)));
+  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() != nullptr; }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  EXPECT_EQ(presses_, 0);
+  EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // A click aside closes the text; the button then takes clicks as usual.
+  xdo.Start(ClickAt(form_->mapToGlobal(QPoint(60, 200))));
+  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() == nullptr; }, 10000));
+  EXPECT_TRUE(xdo.Finish());
+  ExpectTheButtonStillTakesClicks(xdo);
+  EXPECT_EQ(presses_, 1);
 }
 
 TEST_F(SkinRealInput, OneClickOnAButtonClosesAMenuBarMenuAndPressesTheButton) {

@@ -112,6 +112,47 @@ class WmfBuilder {
   }
   WmfBuilder& WindowOrg(int x, int y) { return Record(0x020B, {y, x}); }
   WmfBuilder& WindowExt(int x, int y) { return Record(0x020C, {y, x}); }
+  WmfBuilder& ViewportOrg(int x, int y) { return Record(0x020D, {y, x}); }
+  WmfBuilder& ViewportExt(int x, int y) { return Record(0x020E, {y, x}); }
+  WmfBuilder& MapMode(int mode) { return Record(0x0103, {mode}); }
+  // A pie or a chord of the ellipse in the box, from the ray through the
+  // start point counterclockwise to the ray through the end point.
+  WmfBuilder& Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return Record(0x081A, {ye, xe, ys, xs, b, r, t, l});
+  }
+  WmfBuilder& Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return Record(0x0830, {ye, xe, ys, xs, b, r, t, l});
+  }
+  // A region object of scans, each a band from `top` to `bottom` holding
+  // the spans from left to right.
+  struct Scan {
+    int top, bottom;
+    std::vector<std::pair<int, int>> spans;
+  };
+  WmfBuilder& Region(const std::vector<Scan>& scans) {
+    int l = INT16_MAX, t = INT16_MAX, r = INT16_MIN, b = INT16_MIN;
+    std::vector<uint16_t> body;
+    for (const Scan& scan : scans) {
+      const auto count = uint16_t(2 * scan.spans.size());
+      body.insert(body.end(), {count, uint16_t(scan.top), uint16_t(scan.bottom)});
+      for (auto [left, right] : scan.spans) {
+        body.insert(body.end(), {uint16_t(left), uint16_t(right)});
+        l = std::min(l, left);
+        r = std::max(r, right);
+      }
+      body.push_back(count);
+      t = std::min(t, scan.top);
+      b = std::max(b, scan.bottom);
+    }
+    // Next in chain, type 6, object count, size in bytes, scans, largest
+    // scan, bounds; then the scans.
+    std::vector<uint16_t> w{0, 6, 0, 0, 0, uint16_t(scans.size()), 0, uint16_t(l), uint16_t(t), uint16_t(r),
+                            uint16_t(b)};
+    w.insert(w.end(), body.begin(), body.end());
+    w[4] = uint16_t(2 * w.size());
+    return Raw(0x06FF, w);
+  }
+  WmfBuilder& SelectClipRegion(int index) { return Record(0x012C, {index}); }
 
   // The file: placeable header with the box and units per inch (none when
   // `placeable` is false), the metafile header, the records, the end record.

@@ -1,6 +1,7 @@
 // Metafiles: shapes land where the picture's mapping puts them in both
 // formats, damaged files are refused and short records skipped, the picture
-// class reads them by extension, and a rendering agrees with libwmf's.
+// class reads them by extension, and a rendering agrees with libwmf's but
+// where we part from it on purpose (clip regions, chords, viewport records).
 
 #include <gtest/gtest.h>
 
@@ -353,4 +354,58 @@ TEST(Metafile, LinesShapesTextAndABitmapAgreeWithLibwmf) {
   EXPECT_LE(std::abs(ours.top() - theirs.top()), 5);
   EXPECT_LE(std::abs(ours.bottom() - theirs.bottom()), 5);
   EXPECT_LE(std::abs(ours.width() - theirs.width()), theirs.width() / 8);
+}
+
+// Where our playback parts from libwmf's PNG output on purpose: a selected
+// clip region cuts what is drawn after it (libwmf draws through it), and a
+// chord is the part of the ellipse between its arc and the line joining
+// the arc's ends (libwmf fills the triangle of the centre and the two
+// ends instead).
+TEST(Metafile, AClipRegionCutsAPieAndAChordAndAChordEndsAtItsLine) {
+  WmfBuilder b;
+  b.Pen(5, 0, 0).Brush(0, kRed).Brush(0, kBlue);
+  // Slot 3: the whole picture but for two notches along the top, one over
+  // each shape.
+  b.Region({{0, 60, {{0, 120}, {160, 340}}}, {60, 300, {{0, 400}}}}).SelectClipRegion(3);
+  b.Select(0).Select(1).Pie(20, 20, 180, 180, 180, 100, 100, 20);  // the top right quarter
+  b.Select(2).Chord(220, 20, 380, 180, 380, 100, 300, 20);         // from three to twelve o'clock
+  const QImage image = Load(b.File(0, 0, 400, 300, 96)).Render(QSize(400, 300), Qt::white);
+  const struct {
+    const char* what;
+    int x, y;
+    QRgb colour;
+  } points[] = {
+      {"pie, below the notch", 140, 70, 0xFF0000},
+      {"pie, in the notch", 140, 40, 0xFFFFFF},
+      {"pie's circle, left of the centre", 60, 60, 0xFFFFFF},
+      {"pie's circle, below the centre", 130, 130, 0xFFFFFF},
+      {"chord, left of the notch", 330, 40, 0x0000FF},
+      {"chord, in the notch", 350, 45, 0xFFFFFF},
+      {"chord, below the notch", 365, 65, 0x0000FF},
+      {"chord's circle, on the centre's side of its line", 320, 80, 0xFFFFFF},
+  };
+  for (const auto& p : points) EXPECT_EQ(At(image, p.x, p.y), p.colour) << p.what;
+}
+
+// A file's own viewport records are passed over: the player maps the
+// picture's box onto the target. This file turns itself upside down
+// through its viewport (origin at the bottom, a negative height); it is
+// drawn the right way up at the size asked for, placeable or plain.
+TEST(Metafile, ViewportRecordsThatFlipThePictureArePassedOver) {
+  for (bool placeable : {true, false}) {
+    SCOPED_TRACE(placeable ? "placeable" : "plain");
+    WmfBuilder b;
+    b.MapMode(8).WindowOrg(0, 0).WindowExt(400, 300).ViewportOrg(0, 300).ViewportExt(400, -300);
+    b.Pen(5, 0, 0).Brush(0, kRed).Brush(0, kBlue);
+    b.Select(0).Select(1).Rectangle(0, 0, 200, 100);  // top left
+    b.Select(2).Rectangle(300, 200, 400, 300);        // bottom right
+    const TMetafile m = Load(b.File(0, 0, 400, 300, 96, 8, placeable));
+    EXPECT_EQ(m.Width(), 400);
+    EXPECT_EQ(m.Height(), 300);
+    const QImage image = m.Render(QSize(200, 150), Qt::white);
+    EXPECT_EQ(At(image, 50, 25), 0xFF0000u);
+    EXPECT_EQ(At(image, 175, 140), 0x0000FFu);
+    EXPECT_EQ(At(image, 50, 125), 0xFFFFFFu);  // where a flip would put the red
+    EXPECT_EQ(At(image, 175, 10), 0xFFFFFFu);  // and the blue
+  }
 }
