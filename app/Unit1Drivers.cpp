@@ -234,9 +234,12 @@ bool TForm1::AddCompilationToRecorder() {
   return MessageBox(text, "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
-void TForm1::BurnDataDisc() {
+void TForm1::BurnDataDisc(const QString& drive_id) {
   TQCDBurner& r = *qcdb_;
-  SelectComboDrive();
+  if (drive_id.isEmpty())
+    SelectComboDrive();
+  else if (r.SelectedDeviceId != drive_id.toStdString())
+    r.SetDeviceID(drive_id.toStdString());
   std::uint32_t buffer = 0, blank = 0;
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
@@ -324,6 +327,7 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
     return;
   }
   StartOperation("Erase");
+  erase_drive_ = r.SelectedDeviceId;
   Timer1->SetEnabled(true);
   r.SetWriteSpeed(SpeedTextToKBps(speed_text, r.GetDiscType()));
   if (!r.Erase(quick ? 1 : 0)) {
@@ -431,7 +435,8 @@ void TForm1::qcdbEraseDone(bool with_error) {
   r.Abort();
   PlayCompletionSound(options.EraseDone);
   if (options.EjectDone) {
-    SelectComboDrive();
+    // The erased disc comes out, whichever drive is chosen by now.
+    if (!erase_drive_.empty() && r.SelectedDeviceId != erase_drive_) r.SetDeviceID(erase_drive_);
     r.EjectMedium();
   }
   if (EraseView && !with_error) EraseView->ShowEraseProgress(100, SecondsText(TickCount), SecondsText(0));

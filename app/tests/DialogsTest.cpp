@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "app/About.h"
+#include "app/Audio.h"
+#include "app/AudioBurning.h"
 #include "app/DiscLayout.h"
 #include "app/Erase.h"
 #include "app/SessionTree.h"
@@ -37,6 +39,20 @@
 #include "skin/se_skinform.h"
 
 namespace {
+
+// The information windows are modal: what the next one shows is read as it
+// comes up, and it is closed.
+struct InformationShown {
+  std::string drive, medium;
+  void ReadWhenShown() {
+    QTimer::singleShot(0, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* caps = dynamic_cast<TForm2*>(modal)) drive = caps->Label1->Caption().trimmed().toStdString();
+      if (auto* sessions = dynamic_cast<TfrmSessions*>(modal)) medium = sessions->lMedium->Caption().toStdString();
+      if (auto* form = dynamic_cast<TCustomForm*>(modal)) form->SetModalResult(mrOk);
+    });
+  }
+};
 
 namespace fs = std::filesystem;
 using apptest::DialogRig;
@@ -243,27 +259,58 @@ TEST_F(EraseDiscs, WindowsThatActOnADriveOpenOnTheOneChosenInTheMainWindow) {
     EXPECT_EQ(burn.cmbDriveISO->Text().toStdString(), id);
     burn.Close();
 
-    // The information windows are modal: read them as they come up.
-    std::string drive_shown, medium_shown;
-    auto read_when_shown = [&] {
-      QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* caps = dynamic_cast<TForm2*>(modal))
-          drive_shown = caps->Label1->Caption().trimmed().toStdString();
-        if (auto* sessions = dynamic_cast<TfrmSessions*>(modal))
-          medium_shown = sessions->lMedium->Caption().toStdString();
-        if (auto* form = dynamic_cast<TCustomForm*>(modal)) form->SetModalResult(mrOk);
-      });
-    };
+    InformationShown shown;
     r.SetDeviceID(other);
-    read_when_shown();
+    shown.ReadWhenShown();
     d.rig.Click(main.bCaps);
-    EXPECT_EQ(drive_shown, id);
+    EXPECT_EQ(shown.drive, id);
     r.SetDeviceID(other);
-    read_when_shown();
+    shown.ReadWhenShown();
     d.rig.Click(main.bDisc);
-    EXPECT_EQ(medium_shown, DiscTypeName(chosen == 2 ? dtDVDPlusR : dtCDRW));
+    EXPECT_EQ(shown.medium, DiscTypeName(chosen == 2 ? dtDVDPlusR : dtCDRW));
   }
+}
+
+// The audio window's Drive, Disc and Erase act on the drive chosen in the
+// audio window, not on the main window's nor the one the recorder was set
+// to last; while the erase window is open the audio window takes no input.
+TEST_F(EraseDiscs, TheAudioWindowsDriveButtonsActOnItsOwnDrive) {
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  std::unique_ptr<TAudioForm> audio(CreateAudioForms());
+  std::unique_ptr<TAudioBurningForm> burning(AppForms().AudioBurningForm);
+  const std::shared_ptr<void> forget(nullptr, [](void*) {
+    AppForms().AudioForm = nullptr;
+    AppForms().AudioBurningForm = nullptr;
+  });
+  ASSERT_EQ(audio->cbDrives->Items()->Count(), 2);
+  main.cbDrives->SetItemIndex(0);
+  audio->cbDrives->SetItemIndex(1);
+  const std::string mine = audio->cbDrives->Text().toStdString();
+  const std::string main_drive = main.cbDrives->Text().toStdString();
+  audio->Show();
+
+  InformationShown shown;
+  r.SetDeviceID(main_drive);
+  shown.ReadWhenShown();
+  d.rig.Click(audio->bCaps);
+  EXPECT_EQ(shown.drive, mine);
+  r.SetDeviceID(main_drive);
+  shown.ReadWhenShown();
+  d.rig.Click(audio->bDisc);
+  EXPECT_EQ(shown.medium, DiscTypeName(dtDVDPlusR));
+
+  r.SetDeviceID(main_drive);
+  d.rig.Click(audio->btnErase);
+  TEraseForm& e = *EraseForm();
+  ASSERT_TRUE(e.isVisible());
+  EXPECT_EQ(e.cbDrives->Text().toStdString(), mine);
+  EXPECT_FALSE(audio->isEnabled());
+  EXPECT_FALSE(main.isEnabled());
+  Press(e.btnCancel);
+  EXPECT_TRUE(audio->isEnabled());
+  audio->Hide();
 }
 
 TEST_F(EraseDiscs, TheWindowGoesWithTheMainWindowThatOwnsIt) {
