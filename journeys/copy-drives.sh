@@ -45,7 +45,8 @@ journey_shot tray-open
 journey_assert "the copy looked at the main window's drive E" [ "$(trays)" = open/closed/open ]
 journey_key alt+r  # Retry closes the tray named
 journey_window_closed "$message" "the tray message"
-JOURNEY_TIMEOUT=120 journey_wait_for "the copy on G" bash -c "\"$JOURNEY_BIN/vdrive\" show \"$(journey_drive_image G)\" | grep -q '^Status: *complete'"
+copied_or_moved() { [ "$(disc_status G)" = complete ] || [ "$(tray E)" = closed ]; }
+JOURNEY_TIMEOUT=120 journey_wait_for "the copy on G (or E's tray to move)" copied_or_moved
 journey_shot copied
 journey_assert "Retry or the copy moved E's tray" [ "$(tray E)" = open ]
 
