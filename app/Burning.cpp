@@ -434,6 +434,9 @@ void TBurningForm::Setup(const QString& mode) {
 }
 
 void TBurningForm::DoShow() {
+  // Shown again after it was minimized, it comes up whole: the program is
+  // never left with no window on the screen.
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
   btnStartBurn->SetEnabled(true);
   if (TForm1* main = Main()) {
     main->BurnView = this;
@@ -453,7 +456,9 @@ void TBurningForm::DoShow() {
 
 void TBurningForm::DoClose(TCloseAction& action) {
   TForm1* main = Main();
-  if (main && main->Timer1->Enabled()) action = caMinimize;
+  // The window cannot go while its own operation runs (an erase running
+  // on in the background is not one).
+  if (main && main->Timer1->Enabled() && main->Operation != "Erase") action = caMinimize;
   TForm::DoClose(action);
   if (ReturnToMain && main) main->Show();
 }

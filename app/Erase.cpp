@@ -157,6 +157,11 @@ void TEraseForm::btnEraseClick() {
 void TEraseForm::btnAbortClick() {
   // The erase itself runs on to its end; the window can be closed meanwhile.
   if (TForm1* main = AppForms().Form1) main->qcdb().Abort();
+  MessageBox(QString("A drive cannot stop an erase once it has begun: drive %1 goes on until the disc is "
+                     "erased, and stays busy until then. You can close this window meanwhile; the program "
+                     "tells you when the erase has ended.")
+                 .arg(cbDrives->Text().section(',', 1, 1).left(2)),
+             "Information", MB_OK | MB_ICONINFORMATION);
   btnCancel->SetEnabled(true);
 }
 

@@ -311,6 +311,14 @@ void TForm1::CompleteErase(const QString& drive_id, const QString& speed_text) {
 
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
+  if (r.Erasing()) {
+    // One erase is watched at a time; the last one runs on in its drive.
+    MessageBox(QString("Drive %1 is still being erased. Please wait until that erase has ended.")
+                   .arg(QString::fromStdString(erase_drive_).section(',', 1, 1).left(2)),
+               "Information", MB_OK | MB_ICONINFORMATION);
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
   if (!ConfirmDiscReady(r)) {
     if (EraseView) EraseView->EraseDeclined();
@@ -341,7 +349,9 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
 void TForm1::Timer1Timer(TTimer*) {
   TQCDBurner& r = *qcdb_;
   ++TickCount;
-  if (r.Erasing()) {
+  // An erase that runs on after its window was closed leaves the figures
+  // to the operation started since.
+  if (r.Erasing() && Operation == "Erase") {
     const int p = r.GetEraseProgress();
     if (p != 0) RemainSeconds = static_cast<int>(std::lround((100 - p) * (TickCount / static_cast<double>(p))));
     if (EraseView) EraseView->ShowEraseProgress(p, SecondsText(TickCount), SecondsText(RemainSeconds));
@@ -431,10 +441,16 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
 void TForm1::qcdbEraseDone(bool with_error) {
   TQCDBurner& r = *qcdb_;
   const TDriverOptions options = ReadOptions();
-  Timer1->SetEnabled(false);
-  r.Abort();
+  // An erase whose window was closed may end while another operation owns
+  // the recorder (and its timer, windows and selected drive): it is only
+  // reported then.
+  const bool erase_owns_recorder = Operation == "Erase";
+  if (erase_owns_recorder) {
+    Timer1->SetEnabled(false);
+    r.Abort();
+  }
   PlayCompletionSound(options.EraseDone);
-  if (options.EjectDone) {
+  if (options.EjectDone && erase_owns_recorder) {
     // The erased disc comes out, whichever drive is chosen by now.
     if (!erase_drive_.empty() && r.SelectedDeviceId != erase_drive_) r.SetDeviceID(erase_drive_);
     r.EjectMedium();

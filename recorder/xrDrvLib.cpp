@@ -385,6 +385,18 @@ TSCSIDevice::TSCSIDevice() {
   }
 }
 
+TSCSIDevice::TSCSIDevice(SameDrive, const TSCSIDevice& other)
+    : HaId(other.HaId),
+      Target(other.Target),
+      Lun(other.Lun),
+      EraseMode(other.EraseMode),
+      SelectedDeviceId(other.SelectedDeviceId),
+      DeviceType(other.DeviceType),
+      DeviceName(other.DeviceName) {
+  ReadSpeed_ = other.ReadSpeed_;
+  WriteSpeed_ = other.WriteSpeed_;
+}
+
 bool TSCSIDevice::InitializeASPI(bool UseSPTI, const std::string& DllPath) {
   bool up = false;
   std::string why;

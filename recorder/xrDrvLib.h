@@ -167,6 +167,11 @@ extern const std::array<std::uint8_t, 28> kStreamingDVDR;
 class TSCSIDevice {
  public:
   TSCSIDevice();
+  // A second drive object on the drive `other` has selected, made without
+  // a scan: a running erase watches its own drive through one while the
+  // program's drive object goes on to other drives.
+  struct SameDrive {};
+  TSCSIDevice(SameDrive, const TSCSIDevice& other);
   virtual ~TSCSIDevice();
   TSCSIDevice(const TSCSIDevice&) = delete;
   TSCSIDevice& operator=(const TSCSIDevice&) = delete;
@@ -387,4 +392,6 @@ class TEraseThread {
   MainThreadDispatcher& dispatcher_;
   std::shared_ptr<std::atomic<bool>> device_alive_;
   std::unique_ptr<std::thread> thread_;
+  // The erased drive, whichever drive `Device` selects meanwhile.
+  std::unique_ptr<TSCSIDevice> watcher_;
 };

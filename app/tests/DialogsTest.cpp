@@ -10,11 +10,13 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/About.h"
@@ -311,6 +313,87 @@ TEST_F(EraseDiscs, TheAudioWindowsDriveButtonsActOnItsOwnDrive) {
   Press(e.btnCancel);
   EXPECT_TRUE(audio->isEnabled());
   audio->Hide();
+}
+
+// A clock over the rig's whose sleeps on other threads than the test's wait
+// until the test opens the gate: the erase thread stands still between two
+// polls while the test acts.
+class GatedClock final : public Clock {
+ public:
+  explicit GatedClock(FakeClock& inner) : inner_(inner) {}
+  TimePoint Now() const override { return inner_.Now(); }
+  std::uint64_t TickMs() const override { return inner_.TickMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    if (std::this_thread::get_id() != test_thread_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++waiting_;
+      opened_.wait(lock, [this] { return open_; });
+    }
+    inner_.SleepMs(ms);
+  }
+  bool Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_ > 0;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  FakeClock& inner_;
+  const std::thread::id test_thread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
+// Abort cannot stop a full erase, and says so; the window then closes and
+// another drive is chosen while the erase runs on. The erase still watches
+// its own drive: its end comes when that disc is blank, not at the first
+// look at the drive chosen since.
+TEST_F(EraseDiscs, AnErasePastAbortWatchesItsOwnDriveToTheEnd) {
+  Write("src/a.txt", "to be erased");
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  main.cbDrives->SetItemIndex(1);
+  d.BurnSession('F', QPath("src"), false);
+  d.rig.recorders.at('F')->SetTimingPercent(100);
+  d.rig.Click(main.btnErase);
+  TEraseForm& e = *EraseForm();
+  e.cmbMethod->SetItemIndex(1);
+  GatedClock gate(d.rig.clock);
+  std::optional<ScopedClock> gated(std::in_place, gate);
+  d.rig.dialogs.AnswerMessage(mrYes);  // all data will be lost
+  Press(e.btnErase);
+  ASSERT_TRUE(e.btnAbort->Visible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting(); }, 10000));
+
+  d.rig.dialogs.AnswerMessage(mrOk);
+  Press(e.btnAbort);
+  EXPECT_TRUE(d.rig.dialogs.Calls().back().message.text.startsWith("A drive cannot stop an erase once it has begun: drive F:"))
+      << d.rig.dialogs.Calls().back().message.text.toStdString();
+  Press(e.btnCancel);
+  EXPECT_FALSE(e.isVisible());
+  EXPECT_TRUE(main.isEnabled());
+  main.cbDrives->SetItemIndex(0);
+  ASSERT_EQ(main.qcdb().SelectedDeviceId, main.cbDrives->Text().toStdString());
+
+  d.rig.dialogs.AnswerMessage(mrOk);  // erase process done
+  gate.Open();
+  const auto done = [&] {
+    const auto& calls = d.rig.dialogs.Calls();
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const auto& c) { return c.message.text.startsWith("Erase process done"); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(done, 60000));
+  const VirtualDiscSummary f = d.rig.recorders.at('F')->Summary();
+  EXPECT_EQ(f.status, "blank");
+  EXPECT_EQ(f.sessions, 0u);
+  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, "Erase process done.");
+  EXPECT_TRUE(main.isEnabled());
 }
 
 TEST_F(EraseDiscs, TheWindowGoesWithTheMainWindowThatOwnsIt) {
