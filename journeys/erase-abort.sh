@@ -49,6 +49,7 @@ journey_wait_for "F to blank" blanking
 journey_click "$erase" 200 292  # Abort
 message=$(journey_window '^Information$')  # the drive cannot stop the erase
 journey_shot abort-told
+journey_assert "Abort said nothing (the first message came with the erase's end)" blanking
 journey_key Return
 journey_window_closed "$message" "the abort message"
 journey_click "$erase" 297 292  # Cancel
