@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <cmath>
+#include <cstdio>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrSPTI.h"
 #include "skin/se_binding_bars.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_lists.h"
@@ -58,6 +60,20 @@ QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
 
+// Drives that another program holds (a copy of this one started earlier)
+// answer no scan and are in no drive list: said once, at start, with who
+// holds them.
+void ReportDrivesInUse() {
+  QStringList held;
+  for (const std::string& error : Spti().probeErrors)
+    if (error.find(" is in use by ") != std::string::npos) held << QString::fromStdString(error);
+  if (held.isEmpty()) return;
+  for (const QString& line : held) std::fprintf(stderr, "burner: %s\n", line.toLocal8Bit().constData());
+  MessageBox("These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
+                 "\n\nClose the program that holds them, then start this one again to use them.",
+             "Information", MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 int TForm1::SpeedTextToKBps(const QString& speed_text, int disc_type) {
@@ -88,6 +104,7 @@ void TForm1::InitializeDrives() {
   r.OnFinalizingTrack = [this](TQCDBurner*) { qcdbFinalizingTrack(); };
 
   ASPIReady = r.InitializeASPI(true, "");
+  ReportDrivesInUse();
   if (!ASPIReady) {
     SetEnabled(false);
     MessageBox("Error initializing ASPI Layer, Please visit support page, " + AppStrings().SupportURL, "Error",
