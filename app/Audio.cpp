@@ -16,7 +16,9 @@
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
 #include "app/DiscCheck.h"
+#include "app/Erase.h"
 #include "app/Monkey.h"
+#include "app/Sessions.h"
 #include "app/SkinnedExplorer.h"
 #include "app/SkinnedScale.h"
 #include "app/ToolButtons.h"
@@ -309,10 +311,12 @@ void TAudioForm::BuildToolBar() {
       if (Main() && Main()->*button) (Main()->*button)->Click();
     };
   };
-  bCaps->OnClick = forward(&TForm1::bCaps);
-  bDisc->OnClick = forward(&TForm1::bDisc);
+  // The drive and disc windows and the erase window act on the drive
+  // chosen here, not on the main window's.
+  bCaps->OnClick = [this](TControl*) { ShowDriveInformation(cbDrives->Text()); };
+  bDisc->OnClick = [this](TControl*) { ShowDiscInformation(cbDrives->Text()); };
   bAdvance->OnClick = forward(&TForm1::bAdvance);
-  btnErase->OnClick = forward(&TForm1::btnErase);
+  btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text()); };
   btnAbout->OnClick = [](TControl*) { ShowAboutBox(); };
   btnHelp->OnClick = [](TControl*) { OpenHelpFile(); };
 }

@@ -90,9 +90,8 @@ void FillSpeedList(TSCSIDevice& drive, TSeCustomComboBox* list) {
   list->SetItemIndex(remembered >= 0 && remembered < list->Items()->Count() ? remembered : 0);
 }
 
-void ShowChosenDrive(TSeCustomComboBox* list) {
-  const int chosen = Main() ? list->Items()->IndexOf(Main()->cbDrives->Text()) : -1;
-  list->SetItemIndex(std::max(chosen, 0));
+void ShowChosenDrive(TSeCustomComboBox* list, const QString& drive_id) {
+  list->SetItemIndex(std::max(list->Items()->IndexOf(drive_id), 0));
 }
 
 TBurningForm::TBurningForm(TComponent* owner) : TForm(owner) {
@@ -266,6 +265,10 @@ void TBurningForm::BuildCopy() {
   cmbSource = MakeDropDownList(g, 110, 32, 400);
   LabDestination = MakeLabel(g, 20, 76, "Destination:");
   cmbDestination = MakeDropDownList(g, 110, 72, 400);
+  cmbDestination->OnChange = [this](TControl*) {
+    SelectWriter();
+    if (Main()) FillSpeedList(Main()->qcdb(), cbspeed);
+  };
   MakeLabel(g, 20, 130, "Steps: 1. Insert the source disc into the dirve.");
   MakeLabel(g, 62, 154, "2. Click Start button. ");
 }
@@ -282,10 +285,25 @@ void TBurningForm::BuildBurnISO() {
   Label8 = MakeLabel(g, 20, 76, "Destination Drive");
   cmbDriveISO = MakeDropDownList(g, 130, 72, 388);
   cmbDriveISO->OnChange = [this](TControl*) {
-    if (!Main()) return;
-    Main()->qcdb().SetDeviceID(cmbDriveISO->Text().toStdString());
-    FillSpeedList(Main()->qcdb(), cbspeed);
+    SelectWriter();
+    if (Main()) FillSpeedList(Main()->qcdb(), cbspeed);
   };
+}
+
+TSeSkinComboBox* TBurningForm::WriterList() const {
+  if (gpbCopy->Visible()) return cmbDestination;
+  if (gpbBurnISO->Visible()) return cmbDriveISO;
+  return nullptr;
+}
+
+void TBurningForm::SelectWriter() {
+  TForm1* main = Main();
+  if (!main) return;
+  TQCDBurner& r = main->qcdb();
+  // A copy and an image burn write to the drive this window names; the
+  // other modes to the main window's.
+  const QString id = WriterList() ? WriterList()->Text() : main->cbDrives->Text();
+  if (!id.isEmpty() && r.SelectedDeviceId != id.toStdString()) r.SetDeviceID(id.toStdString());
 }
 
 void TBurningForm::BuildProgress() {
@@ -391,7 +409,7 @@ void TBurningForm::Setup(const QString& mode) {
         cmbDestination->Items()->Add(QString::fromStdString(id));
       }
     // The copy goes to the chosen drive and is read from another one.
-    ShowChosenDrive(cmbDestination);
+    ShowChosenDrive(cmbDestination, main ? main->cbDrives->Text() : QString());
     cmbSource->SetItemIndex(cmbDestination->ItemIndex() == 0 && cmbSource->Items()->Count() > 1 ? 1 : 0);
   } else if (mode == "BuildISO") {
     SetCaption("Build .ISO");
@@ -411,19 +429,20 @@ void TBurningForm::Setup(const QString& mode) {
     cmbDriveISO->Items()->Clear();
     if (main)
       for (const std::string& id : main->qcdb().Devices) cmbDriveISO->Items()->Add(QString::fromStdString(id));
-    ShowChosenDrive(cmbDriveISO);
+    ShowChosenDrive(cmbDriveISO, main ? main->cbDrives->Text() : QString());
   }
 }
 
 void TBurningForm::DoShow() {
+  // Shown again after it was minimized, it comes up whole: the program is
+  // never left with no window on the screen.
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
   btnStartBurn->SetEnabled(true);
   if (TForm1* main = Main()) {
     main->BurnView = this;
-    // The image's drive list names the drive the speeds are for.
-    if (gpbBurnISO->Visible() && cmbDriveISO->OnChange)
-      cmbDriveISO->OnChange(cmbDriveISO);
-    else
-      FillSpeedList(main->qcdb(), cbspeed);
+    // The speeds are those of the drive written to.
+    SelectWriter();
+    FillSpeedList(main->qcdb(), cbspeed);
   }
   if (TOptionForm* o = AppForms().OptionForm) {
     cCloseDisc->SetChecked(o->cCloseDisc->Checked());
@@ -437,7 +456,9 @@ void TBurningForm::DoShow() {
 
 void TBurningForm::DoClose(TCloseAction& action) {
   TForm1* main = Main();
-  if (main && main->Timer1->Enabled()) action = caMinimize;
+  // The window cannot go while its own operation runs (an erase running
+  // on in the background is not one).
+  if (main && main->Timer1->Enabled() && main->Operation != "Erase") action = caMinimize;
   TForm::DoClose(action);
   if (ReturnToMain && main) main->Show();
 }
@@ -485,6 +506,10 @@ bool TBurningForm::WaitForDisc() {
 void TBurningForm::btnStartBurnClick() {
   if (!Main()) return;
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
+  if (gpbCopy->Visible() && !CopyDrivesAccepted()) return;
+  // The disc waited for is in the drive written to, whatever drive was
+  // selected last (the main window's, another window's).
+  SelectWriter();
   if (!build_iso && !WaitForDisc()) return;
   if (gpbPreference->Visible() && LabLabel->Visible())
     StartDataBurn();
@@ -725,20 +750,24 @@ bool ExtractTree(TQCDBurner& r, TDEntry* dir, const QString& target, QString& fa
 
 }  // namespace
 
-void TBurningForm::StartDualCopy() {
-  TForm1* main = Main();
-  TQCDBurner& r = main->qcdb();
+bool TBurningForm::CopyDrivesAccepted() {
   if (cmbSource->Text() == cmbDestination->Text()) {
     MessageBox("The Source Drive and Destination Drive can not be the same.", "Information",
                MB_OK | MB_ICONINFORMATION);
-    return;
+    return false;
   }
-  const int writer = main->cbDrives->Items()->IndexOf(cmbDestination->Text());
-  if (writer < 0) {
+  if (Main() && Main()->cbDrives->Items()->IndexOf(cmbDestination->Text()) < 0) {
     MessageBox("The destination drive cannot write discs. Please choose a writer as the destination.",
                "Information", MB_OK | MB_ICONINFORMATION);
-    return;
+    return false;
   }
+  return true;
+}
+
+void TBurningForm::StartDualCopy() {
+  TForm1* main = Main();
+  TQCDBurner& r = main->qcdb();
+  if (!CopyDrivesAccepted()) return;
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QString label = SourceVolumeLabel(r);
   if (label.isEmpty()) {
@@ -774,15 +803,13 @@ void TBurningForm::StartDualCopy() {
   r.InitCompilation(65535, 8191);
   AddLogLine(">>> " + LogTimeText() + " Reading the source disc done.", clLogGreen);
 
-  main->cbDrives->SetItemIndex(writer);
-  main->SelectComboDrive();
   main->RootFiles = QStringList{copy_dir_ + "/"};
   r.SetIdVolume(label.toStdString());
   main->Operation = "Copy Dual Disc";
   // A copy is always closed; the user's choice comes back when it ends.
   restore_close_disc_ = r.FinalizeDisc();
   r.SetFinalizeDisc(true);
-  main->BurnDataDisc();
+  main->BurnDataDisc(cmbDestination->Text());
   EndIfNothingStarted();
 }
 
@@ -822,7 +849,7 @@ void TBurningForm::btnEjectClick() {
   // Ejects, whatever the tray did meanwhile: the main window's button would
   // close a tray that is open.
   if (!cEject->Checked() && Main()) {
-    Main()->SelectComboDrive();
+    SelectWriter();
     EjectSequence();
   }
   Close();

@@ -36,10 +36,11 @@ class TwpnIconListBox;
 // item per speed step the drive takes, each listed once. The item that was
 // current stays current when it still exists.
 void FillSpeedList(TSCSIDevice& drive, TSeCustomComboBox* list);
-// Sets a list of drive ids to the drive chosen in the main window (its
-// first item when it lacks that drive): a window that acts on a drive opens
-// on the one the user picked, never silently on another.
-void ShowChosenDrive(TSeCustomComboBox* list);
+// Sets a list of drive ids to `drive_id`, the drive chosen in the window
+// the list's window was opened from (its first item when it lacks that
+// drive): a window that acts on a drive opens on the one the user picked,
+// never silently on another.
+void ShowChosenDrive(TSeCustomComboBox* list, const QString& drive_id);
 
 class TBurningForm : public TForm, public TBurnProgressView {
  public:
@@ -136,6 +137,14 @@ class TBurningForm : public TForm, public TBurnProgressView {
   void BuildProgress();
   // The ready-disc wait; false when the user gave up.
   bool WaitForDisc();
+  // The list naming the drive written to (a copy's destination, an image
+  // burn's drive); null when the main window's drive is written to.
+  TSeSkinComboBox* WriterList() const;
+  // The drive written to becomes the recorder's.
+  void SelectWriter();
+  // A copy's source and destination differ and the destination writes;
+  // otherwise the reason, told, and false.
+  bool CopyDrivesAccepted();
   // Autorun program, icon and autorun.inf into the temporary folder and
   // onto the disc root; false (after telling the user) when a named file
   // is missing.

@@ -7,6 +7,7 @@
 #include "app/DiscCheck.h"
 #include "app/SkinFrame.h"
 #include "app/ToolButtons.h"
+#include "app/Audio.h"
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/gui/Dialogs.h"
@@ -103,7 +104,9 @@ void TEraseForm::ResetProgress() {
 }
 
 void TEraseForm::SetMainWindowsEnabled(bool enabled) {
+  // Every window that can send a drive command waits while this one is open.
   if (TForm1* main = AppForms().Form1) main->SetEnabled(enabled);
+  if (TAudioForm* audio = AppForms().AudioForm) audio->SetEnabled(enabled);
   if (TStartForm* start = AppForms().StartForm) start->SetEnabled(enabled);
 }
 
@@ -112,7 +115,7 @@ void TEraseForm::DoShow() {
   if (main) {
     main->EraseView = this;
     cbDrives->Items()->Assign(main->cbDrives->Items()->ToQStringList());
-    ShowChosenDrive(cbDrives);  // its change fills the speeds
+    ShowChosenDrive(cbDrives, OpeningDrive);  // its change fills the speeds
   }
   for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
   btnAbort->Hide();
@@ -154,6 +157,11 @@ void TEraseForm::btnEraseClick() {
 void TEraseForm::btnAbortClick() {
   // The erase itself runs on to its end; the window can be closed meanwhile.
   if (TForm1* main = AppForms().Form1) main->qcdb().Abort();
+  MessageBox(QString("A drive cannot stop an erase once it has begun: drive %1 goes on until the disc is "
+                     "erased, and stays busy until then. You can close this window meanwhile; the program "
+                     "tells you when the erase has ended.")
+                 .arg(cbDrives->Text().section(',', 1, 1).left(2)),
+             "Information", MB_OK | MB_ICONINFORMATION);
   btnCancel->SetEnabled(true);
 }
 
@@ -187,12 +195,19 @@ TEraseForm* EraseForm() {
   return form;
 }
 
+void OpenEraseWindow(const QString& drive_id) {
+  TEraseForm* form = EraseForm();
+  form->OpeningDrive = drive_id;
+  form->Show();
+}
+
 void ConnectEraseWindow() {
   if (TForm1* main = AppForms().Form1)
-    main->btnErase->OnClick = [](TControl*) { EraseForm()->Show(); };
+    main->btnErase->OnClick = [main](TControl*) { OpenEraseWindow(main->cbDrives->Text()); };
   if (TStartForm* start = AppForms().StartForm)
     start->OpenEraser = [] {
-      if (AppForms().Form1) AppForms().Form1->Hide();
-      EraseForm()->Show();
+      TForm1* main = AppForms().Form1;
+      if (main) main->Hide();
+      OpenEraseWindow(main ? main->cbDrives->Text() : QString());
     };
 }

@@ -26,6 +26,10 @@ class TEraseForm : public TForm, public TEraseProgressView {
   TSeSkinLabel *labProgress = nullptr, *LabElapse = nullptr, *LabRemain = nullptr;
   TSeSkinButton *btnErase = nullptr, *btnCancel = nullptr, *btnAbort = nullptr;
 
+  // The drive the window opens on: the one chosen in the window it was
+  // opened from (a device id string); the first drive when empty.
+  QString OpeningDrive;
+
   void btnEraseClick();
   void btnAbortClick();
   void cmbMethodChange();
@@ -49,5 +53,7 @@ class TEraseForm : public TForm, public TEraseProgressView {
 
 // The erase window, made (owned by the main window) at its first opening.
 TEraseForm* EraseForm();
+// Opens the erase window on the drive `drive_id` names.
+void OpenEraseWindow(const QString& drive_id);
 // Ties the main window's Erase button and the start page's to the window.
 void ConnectEraseWindow();

@@ -162,20 +162,38 @@ void TfrmSessions::SpeedButton1Click() {
   delete viewer;
 }
 
+namespace {
+
+// Selects the drive a window names for the recorder; true when there is one.
+bool SelectDrive(TQCDBurner& r, const QString& drive_id) {
+  const std::string id = drive_id.toStdString();
+  if (id.empty()) return false;
+  if (r.SelectedDeviceId != id) r.SetDeviceID(id);
+  return r.SelectedDeviceId == id;
+}
+
+}  // namespace
+
+void ShowDriveInformation(const QString& drive_id) {
+  TForm1* main = AppForms().Form1;
+  if (!main || !SelectDrive(main->qcdb(), drive_id)) return;
+  std::unique_ptr<TForm2> caps(Create<TForm2>(main));
+  caps->ShowDrive(main->qcdb());
+  caps->ShowModal();
+}
+
+void ShowDiscInformation(const QString& drive_id) {
+  TForm1* main = AppForms().Form1;
+  if (!main || !SelectDrive(main->qcdb(), drive_id)) return;
+  if (!ConfirmDiscReady(main->qcdb())) return;
+  std::unique_ptr<TfrmSessions> sessions(Create<TfrmSessions>(main));
+  sessions->Fill(main->qcdb());
+  sessions->ShowModal();
+}
+
 void ConnectInformationDialogs() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
-  main->bCaps->OnClick = [main](TControl*) {
-    main->SelectComboDrive();
-    std::unique_ptr<TForm2> caps(Create<TForm2>(main));
-    caps->ShowDrive(main->qcdb());
-    caps->ShowModal();
-  };
-  main->bDisc->OnClick = [main](TControl*) {
-    main->SelectComboDrive();
-    if (!ConfirmDiscReady(main->qcdb())) return;
-    std::unique_ptr<TfrmSessions> sessions(Create<TfrmSessions>(main));
-    sessions->Fill(main->qcdb());
-    sessions->ShowModal();
-  };
+  main->bCaps->OnClick = [main](TControl*) { ShowDriveInformation(main->cbDrives->Text()); };
+  main->bDisc->OnClick = [main](TControl*) { ShowDiscInformation(main->cbDrives->Text()); };
 }

@@ -46,5 +46,10 @@ class TfrmSessions : public TForm {
 // even, right-aligned in four characters and never cut.
 QString SessionSizeText(std::uint32_t blocks);
 
+// The drive's capability window and the disc and session window for the
+// drive a window's drive box names (a device id string): each window acts
+// on the drive chosen where it was opened.
+void ShowDriveInformation(const QString& drive_id);
+void ShowDiscInformation(const QString& drive_id);
 // Ties the main window's drive and disc buttons to their windows.
 void ConnectInformationDialogs();

@@ -149,7 +149,9 @@ class TForm1 : public TForm {
   void bBurnClick(TControl* sender = nullptr);
   // The drive of the combo becomes the recorder's drive.
   void SelectComboDrive();
-  void BurnDataDisc();
+  // Burns the compilation on the drive `drive_id` names (a copy names its
+  // destination), or on the combo's drive when it is empty.
+  void BurnDataDisc(const QString& drive_id = {});
   void BuildISOImage();
   void BurnISOImage();
   // The log line that the recorder has begun writing.
@@ -209,4 +211,6 @@ class TForm1 : public TForm {
   TExDragDrop* drop_ = nullptr;
   bool busy_ = false;
   bool syncing_drive_ = false;
+  // The drive of the running erase, which its end ejects.
+  std::string erase_drive_;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <cmath>
+#include <cstdio>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrSPTI.h"
 #include "skin/se_binding_bars.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_lists.h"
@@ -58,6 +60,20 @@ QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
 
+// Drives that another program holds (a copy of this one started earlier)
+// answer no scan and are in no drive list: said once, at start, with who
+// holds them.
+void ReportDrivesInUse() {
+  QStringList held;
+  for (const std::string& error : Spti().probeErrors)
+    if (error.find(" is in use by ") != std::string::npos) held << QString::fromStdString(error);
+  if (held.isEmpty()) return;
+  for (const QString& line : held) std::fprintf(stderr, "burner: %s\n", line.toLocal8Bit().constData());
+  MessageBox("These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
+                 "\n\nClose the program that holds them, then start this one again to use them.",
+             "Information", MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 int TForm1::SpeedTextToKBps(const QString& speed_text, int disc_type) {
@@ -88,6 +104,7 @@ void TForm1::InitializeDrives() {
   r.OnFinalizingTrack = [this](TQCDBurner*) { qcdbFinalizingTrack(); };
 
   ASPIReady = r.InitializeASPI(true, "");
+  ReportDrivesInUse();
   if (!ASPIReady) {
     SetEnabled(false);
     MessageBox("Error initializing ASPI Layer, Please visit support page, " + AppStrings().SupportURL, "Error",
@@ -246,9 +263,12 @@ bool TForm1::AddCompilationToRecorder() {
                     "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
-void TForm1::BurnDataDisc() {
+void TForm1::BurnDataDisc(const QString& drive_id) {
   TQCDBurner& r = *qcdb_;
-  SelectComboDrive();
+  if (drive_id.isEmpty())
+    SelectComboDrive();
+  else if (r.SelectedDeviceId != drive_id.toStdString())
+    r.SetDeviceID(drive_id.toStdString());
   std::uint32_t buffer = 0, blank = 0;
   r.ReadBufferCapacity(buffer, blank);
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
@@ -352,6 +372,14 @@ void TForm1::CompleteErase(const QString& drive_id, const QString& speed_text) {
 
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
+  if (r.Erasing()) {
+    // One erase is watched at a time; the last one runs on in its drive.
+    MessageBox(QString("Drive %1 is still being erased. Please wait until that erase has ended.")
+                   .arg(QString::fromStdString(erase_drive_).section(',', 1, 1).left(2)),
+               "Information", MB_OK | MB_ICONINFORMATION);
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
   if (!ConfirmDiscReady(r)) {
     if (EraseView) EraseView->EraseDeclined();
@@ -368,6 +396,7 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
     return;
   }
   StartOperation("Erase");
+  erase_drive_ = r.SelectedDeviceId;
   Timer1->SetEnabled(true);
   r.SetWriteSpeed(SpeedTextToKBps(speed_text, r.GetDiscType()));
   if (!r.Erase(quick ? 1 : 0)) {
@@ -381,7 +410,9 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
 void TForm1::Timer1Timer(TTimer*) {
   TQCDBurner& r = *qcdb_;
   ++TickCount;
-  if (r.Erasing()) {
+  // An erase that runs on after its window was closed leaves the figures
+  // to the operation started since.
+  if (r.Erasing() && Operation == "Erase") {
     const int p = r.GetEraseProgress();
     if (p != 0) RemainSeconds = static_cast<int>(std::lround((100 - p) * (TickCount / static_cast<double>(p))));
     if (EraseView) EraseView->ShowEraseProgress(p, SecondsText(TickCount), SecondsText(RemainSeconds));
@@ -479,11 +510,18 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
 void TForm1::qcdbEraseDone(bool with_error) {
   TQCDBurner& r = *qcdb_;
   const TDriverOptions options = ReadOptions();
-  Timer1->SetEnabled(false);
-  r.Abort();
+  // An erase whose window was closed may end while another operation owns
+  // the recorder (and its timer, windows and selected drive): it is only
+  // reported then.
+  const bool erase_owns_recorder = Operation == "Erase";
+  if (erase_owns_recorder) {
+    Timer1->SetEnabled(false);
+    r.Abort();
+  }
   PlayCompletionSound(options.EraseDone);
-  if (options.EjectDone) {
-    SelectComboDrive();
+  if (options.EjectDone && erase_owns_recorder) {
+    // The erased disc comes out, whichever drive is chosen by now.
+    if (!erase_drive_.empty() && r.SelectedDeviceId != erase_drive_) r.SetDeviceID(erase_drive_);
     r.EjectMedium();
   }
   if (EraseView && !with_error) EraseView->ShowEraseProgress(100, SecondsText(TickCount), SecondsText(0));

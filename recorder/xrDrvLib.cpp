@@ -393,6 +393,19 @@ TSCSIDevice::TSCSIDevice() {
   }
 }
 
+TSCSIDevice::TSCSIDevice(SameDrive, const TSCSIDevice& other)
+    : HaId(other.HaId),
+      Target(other.Target),
+      Lun(other.Lun),
+      EraseMode(other.EraseMode),
+      SelectedDeviceId(other.SelectedDeviceId),
+      DeviceType(other.DeviceType),
+      DeviceName(other.DeviceName),
+      command_lock_(other.command_lock_) {
+  ReadSpeed_ = other.ReadSpeed_;
+  WriteSpeed_ = other.WriteSpeed_;
+}
+
 bool TSCSIDevice::InitializeASPI(bool UseSPTI, const std::string& DllPath) {
   bool up = false;
   std::string why;

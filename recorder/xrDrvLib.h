@@ -180,6 +180,11 @@ extern const std::array<std::uint8_t, 28> kStreamingDVDR;
 class TSCSIDevice {
  public:
   TSCSIDevice();
+  // A second drive object on the drive `other` has selected, made without
+  // a scan: a running erase watches its own drive through one while the
+  // program's drive object goes on to other drives.
+  struct SameDrive {};
+  TSCSIDevice(SameDrive, const TSCSIDevice& other);
   virtual ~TSCSIDevice();
   TSCSIDevice(const TSCSIDevice&) = delete;
   TSCSIDevice& operator=(const TSCSIDevice&) = delete;
@@ -371,11 +376,13 @@ class TSCSIDevice {
   TCommandOutcome& Outcome() const;
   // Holds the command lock for as long as the returned guard lives.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldDrive() {
-    return std::unique_lock<std::recursive_mutex>(command_lock_);
+    return std::unique_lock<std::recursive_mutex>(*command_lock_);
   }
 
   std::recursive_mutex lock_;
-  std::recursive_mutex command_lock_;
+  // Shared by every drive object made for the same drive (SameDrive), so
+  // the erase thread's watcher and the program's object take turns too.
+  std::shared_ptr<std::recursive_mutex> command_lock_ = std::make_shared<std::recursive_mutex>();
   // One record per thread that sent a command; a record is touched only by
   // its own thread, the map only under its mutex.
   mutable std::mutex outcomes_mutex_;
@@ -431,4 +438,6 @@ class TEraseThread {
   MainThreadDispatcher& dispatcher_;
   std::shared_ptr<std::atomic<bool>> device_alive_;
   std::unique_ptr<std::thread> thread_;
+  // The erased drive, whichever drive `Device` selects meanwhile.
+  std::unique_ptr<TSCSIDevice> watcher_;
 };

@@ -118,7 +118,8 @@ TEraseThread::TEraseThread(TSCSIDevice& device, TDiscType disc_type, std::uint16
       Device(&device),
       Duration(duration),
       dispatcher_(dispatcher),
-      device_alive_(std::move(device_alive)) {}
+      device_alive_(std::move(device_alive)),
+      watcher_(std::make_unique<TSCSIDevice>(TSCSIDevice::SameDrive{}, device)) {}
 
 TEraseThread::~TEraseThread() { Terminate(); }
 
@@ -148,13 +149,15 @@ bool TEraseThread::WriteZeros(std::uint32_t commands) {
   // thread's commands meanwhile.
   const std::vector<std::uint8_t> zeros(65536, 0);
   for (std::uint32_t i = 0; i < commands && !terminated_; ++i) {
-    if (!Device->Write10(i * 32, 32, zeros.data(), 65536)) return false;
+    if (!watcher_->Write10(i * 32, 32, zeros.data(), 65536)) return false;
   }
   return !terminated_;
 }
 
 void TEraseThread::Execute() {
-  TSCSIDevice& d = *Device;
+  // Every poll goes to the erased drive, even when the program has
+  // selected another one since (a copy, a drive window).
+  TSCSIDevice& d = *watcher_;
   const auto not_ready = [&d] { return d.NotReady(); };
   bool failed = false;
   bool skip_to_end = false;
@@ -261,7 +264,7 @@ void TEraseThread::Execute() {
   d.RezeroUnit();
   d.TestUnitReady(5000);
 
-  d.Erasing_ = false;
+  Device->Erasing_ = false;
   const bool with_error = WithError;
   TSCSIDevice* device = Device;
   std::weak_ptr<std::atomic<bool>> alive = device_alive_;

@@ -253,7 +253,9 @@ void TSeCustomComboBox::DropDown() {
   const TPoint p = ClientToScreen({0, PaintedHeight()});
   const TRect listInner = list_->GetBorderClientRect();
   const int frame = listInner.Top + (list_->PaintedHeight() - listInner.Bottom);
-  const int rows = std::max(1, drop_down_count_) * std::max(1, item_height_);
+  // As tall as its items, up to the drop-down count.
+  const int shown = std::min(std::max(1, drop_down_count_), std::max(1, list_->Items()->Count()));
+  const int rows = shown * std::max(1, item_height_);
   const int height = rows + frame;
   int left = p.X, top = p.Y;
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

@@ -369,9 +369,15 @@ void TSeListBoxCore::UpdateScrollBar() {
   }
   host_.SetBarRange(0, max, page);
   const bool scrollable = max + 1 > page && max != 0;
+  // A list that shows all its items is not scrolled: no item hides above
+  // the top without a bar to show it.
+  if (!scrollable && host_.BarPosition() != 0) host_.SetBarPosition(0);
   host_.SetBarVisible(always_show_ || scrollable);
   bar_shown_ = host_.BarVisible();
   host_.SetBarEnabled(scrollable);
+  // The new range may have moved the bar without a word: the rows shown
+  // follow it.
+  CalcVisibleRange();
 }
 
 void TSeListBoxCore::CalcVisibleRange() {

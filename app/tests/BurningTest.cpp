@@ -351,6 +351,39 @@ TEST(SpeedList, PressedDiscOffersMaxOnly) {
 
 namespace {
 
+// A copy waits for and names its own drives: an open tray in the drive
+// chosen in the main window is none of its business, an open tray in its
+// destination is named and closed by Retry, and the main window keeps its
+// choice.
+TEST_F(BurnDialog, ACopyChecksAndNamesItsOwnDrives) {
+  Write("src/file.txt", "to be copied");
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::DvdPlusR}, {'G', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  main.cbDrives->SetItemIndex(1);
+  d.BurnSession('F', QPath("src"), false);
+  main.cbDrives->SetItemIndex(0);
+  const QString main_drive = main.cbDrives->Text();
+  d.rig.recorders.at('E')->OpenTray();
+  d.rig.recorders.at('G')->OpenTray();
+
+  TBurningForm& b = *d.burn;
+  b.Setup("Copy");
+  b.Show();
+  b.cmbSource->SetItemIndex(1);
+  b.cmbDestination->SetItemIndex(2);
+  const std::size_t before = d.rig.dialogs.Calls().size();
+  d.rig.dialogs.AnswerMessage(mrRetry);
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+  const auto& calls = d.rig.dialogs.Calls();
+  ASSERT_EQ(calls.size(), before + 1);
+  EXPECT_TRUE(calls.back().message.text.startsWith("The tray of drive G: is open.")) << calls.back().message.text.toStdString();
+  EXPECT_EQ(d.rig.recorders.at('G')->Summary().sessions, 1u);
+  EXPECT_EQ(main.cbDrives->Text(), main_drive);
+  Press(b.btnEject);
+}
+
 TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation) {
   Write("one/first.txt", "first session");
   Write("one/deep/er/file.bin", isotest::Pattern(90000, 9));

@@ -10,14 +10,18 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/About.h"
+#include "app/Audio.h"
+#include "app/AudioBurning.h"
 #include "app/DiscLayout.h"
 #include "app/Erase.h"
 #include "app/SessionTree.h"
@@ -37,6 +41,20 @@
 #include "skin/se_skinform.h"
 
 namespace {
+
+// The information windows are modal: what the next one shows is read as it
+// comes up, and it is closed.
+struct InformationShown {
+  std::string drive, medium;
+  void ReadWhenShown() {
+    QTimer::singleShot(0, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* caps = dynamic_cast<TForm2*>(modal)) drive = caps->Label1->Caption().trimmed().toStdString();
+      if (auto* sessions = dynamic_cast<TfrmSessions*>(modal)) medium = sessions->lMedium->Caption().toStdString();
+      if (auto* form = dynamic_cast<TCustomForm*>(modal)) form->SetModalResult(mrOk);
+    });
+  }
+};
 
 namespace fs = std::filesystem;
 using apptest::DialogRig;
@@ -243,27 +261,139 @@ TEST_F(EraseDiscs, WindowsThatActOnADriveOpenOnTheOneChosenInTheMainWindow) {
     EXPECT_EQ(burn.cmbDriveISO->Text().toStdString(), id);
     burn.Close();
 
-    // The information windows are modal: read them as they come up.
-    std::string drive_shown, medium_shown;
-    auto read_when_shown = [&] {
-      QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* caps = dynamic_cast<TForm2*>(modal))
-          drive_shown = caps->Label1->Caption().trimmed().toStdString();
-        if (auto* sessions = dynamic_cast<TfrmSessions*>(modal))
-          medium_shown = sessions->lMedium->Caption().toStdString();
-        if (auto* form = dynamic_cast<TCustomForm*>(modal)) form->SetModalResult(mrOk);
-      });
-    };
+    InformationShown shown;
     r.SetDeviceID(other);
-    read_when_shown();
+    shown.ReadWhenShown();
     d.rig.Click(main.bCaps);
-    EXPECT_EQ(drive_shown, id);
+    EXPECT_EQ(shown.drive, id);
     r.SetDeviceID(other);
-    read_when_shown();
+    shown.ReadWhenShown();
     d.rig.Click(main.bDisc);
-    EXPECT_EQ(medium_shown, DiscTypeName(chosen == 2 ? dtDVDPlusR : dtCDRW));
+    EXPECT_EQ(shown.medium, DiscTypeName(chosen == 2 ? dtDVDPlusR : dtCDRW));
   }
+}
+
+// The audio window's Drive, Disc and Erase act on the drive chosen in the
+// audio window, not on the main window's nor the one the recorder was set
+// to last; while the erase window is open the audio window takes no input.
+TEST_F(EraseDiscs, TheAudioWindowsDriveButtonsActOnItsOwnDrive) {
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  std::unique_ptr<TAudioForm> audio(CreateAudioForms());
+  std::unique_ptr<TAudioBurningForm> burning(AppForms().AudioBurningForm);
+  const std::shared_ptr<void> forget(nullptr, [](void*) {
+    AppForms().AudioForm = nullptr;
+    AppForms().AudioBurningForm = nullptr;
+  });
+  ASSERT_EQ(audio->cbDrives->Items()->Count(), 2);
+  main.cbDrives->SetItemIndex(0);
+  audio->cbDrives->SetItemIndex(1);
+  const std::string mine = audio->cbDrives->Text().toStdString();
+  const std::string main_drive = main.cbDrives->Text().toStdString();
+  audio->Show();
+
+  InformationShown shown;
+  r.SetDeviceID(main_drive);
+  shown.ReadWhenShown();
+  d.rig.Click(audio->bCaps);
+  EXPECT_EQ(shown.drive, mine);
+  r.SetDeviceID(main_drive);
+  shown.ReadWhenShown();
+  d.rig.Click(audio->bDisc);
+  EXPECT_EQ(shown.medium, DiscTypeName(dtDVDPlusR));
+
+  r.SetDeviceID(main_drive);
+  d.rig.Click(audio->btnErase);
+  TEraseForm& e = *EraseForm();
+  ASSERT_TRUE(e.isVisible());
+  EXPECT_EQ(e.cbDrives->Text().toStdString(), mine);
+  EXPECT_FALSE(audio->isEnabled());
+  EXPECT_FALSE(main.isEnabled());
+  Press(e.btnCancel);
+  EXPECT_TRUE(audio->isEnabled());
+  audio->Hide();
+}
+
+// A clock over the rig's whose sleeps on other threads than the test's wait
+// until the test opens the gate: the erase thread stands still between two
+// polls while the test acts.
+class GatedClock final : public Clock {
+ public:
+  explicit GatedClock(FakeClock& inner) : inner_(inner) {}
+  TimePoint Now() const override { return inner_.Now(); }
+  std::uint64_t TickMs() const override { return inner_.TickMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    if (std::this_thread::get_id() != test_thread_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++waiting_;
+      opened_.wait(lock, [this] { return open_; });
+    }
+    inner_.SleepMs(ms);
+  }
+  bool Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_ > 0;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  FakeClock& inner_;
+  const std::thread::id test_thread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
+// Abort cannot stop a full erase, and says so; the window then closes and
+// another drive is chosen while the erase runs on. The erase still watches
+// its own drive: its end comes when that disc is blank, not at the first
+// look at the drive chosen since.
+TEST_F(EraseDiscs, AnErasePastAbortWatchesItsOwnDriveToTheEnd) {
+  Write("src/a.txt", "to be erased");
+  DialogRig d({{'E', VirtualMedium::CdRw}, {'F', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  main.cbDrives->SetItemIndex(1);
+  d.BurnSession('F', QPath("src"), false);
+  d.rig.recorders.at('F')->SetTimingPercent(100);
+  d.rig.Click(main.btnErase);
+  TEraseForm& e = *EraseForm();
+  e.cmbMethod->SetItemIndex(1);
+  GatedClock gate(d.rig.clock);
+  std::optional<ScopedClock> gated(std::in_place, gate);
+  d.rig.dialogs.AnswerMessage(mrYes);  // all data will be lost
+  Press(e.btnErase);
+  ASSERT_TRUE(e.btnAbort->Visible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Waiting(); }, 10000));
+
+  d.rig.dialogs.AnswerMessage(mrOk);
+  Press(e.btnAbort);
+  EXPECT_TRUE(d.rig.dialogs.Calls().back().message.text.startsWith("A drive cannot stop an erase once it has begun: drive F:"))
+      << d.rig.dialogs.Calls().back().message.text.toStdString();
+  Press(e.btnCancel);
+  EXPECT_FALSE(e.isVisible());
+  EXPECT_TRUE(main.isEnabled());
+  main.cbDrives->SetItemIndex(0);
+  ASSERT_EQ(main.qcdb().SelectedDeviceId, main.cbDrives->Text().toStdString());
+
+  d.rig.dialogs.AnswerMessage(mrOk);  // erase process done
+  gate.Open();
+  const auto done = [&] {
+    const auto& calls = d.rig.dialogs.Calls();
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const auto& c) { return c.message.text.startsWith("Erase process done"); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(done, 60000));
+  const VirtualDiscSummary f = d.rig.recorders.at('F')->Summary();
+  EXPECT_EQ(f.status, "blank");
+  EXPECT_EQ(f.sessions, 0u);
+  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, "Erase process done.");
+  EXPECT_TRUE(main.isEnabled());
 }
 
 TEST_F(EraseDiscs, TheWindowGoesWithTheMainWindowThatOwnsIt) {

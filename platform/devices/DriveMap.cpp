@@ -365,6 +365,23 @@ DriveMap::DriveMap(const DriveMapOptions& options, SgKernel& kernel, VirtualReco
   }
   adapters_.assign(hosts.begin(), hosts.end());
   if (have_virtual) adapters_.push_back(-1);
+
+  // The drive scan looks at targets and LUNs 0 to 7 of each adapter: a
+  // drive outside them is in no drive list, and is named here.
+  int virtual_index = 0;
+  for (const auto& entry : entries_) {
+    const std::string name = std::string(1, entry.letter) + ": (" +
+                             (entry.kind == DriveKind::Virtual ? entry.image : entry.device) + ")";
+    if (entry.kind == DriveKind::Virtual) {
+      if (virtual_index++ >= kScannedTargets)
+        problems_.push_back(name + " is left out of the drive lists: the program reaches at most " +
+                            std::to_string(kScannedTargets) + " virtual recorders");
+    } else if (entry.kernel_address &&
+               (entry.kernel_address->target >= kScannedTargets || entry.kernel_address->lun >= kScannedTargets)) {
+      problems_.push_back(name + " is left out of the drive lists: the program reaches SCSI targets and LUNs 0 to " +
+                          std::to_string(kScannedTargets - 1) + " only");
+    }
+  }
 }
 
 DriveMap::~DriveMap() = default;

@@ -79,6 +79,8 @@ VirtualRecorderFactory DefaultVirtualRecorderFactory();
 
 class DriveMap {
  public:
+  // Targets (and LUNs) per adapter that the drive scan looks at.
+  static constexpr int kScannedTargets = 8;
   DriveMap(const DriveMapOptions& options, SgKernel& kernel, VirtualRecorderFactory factory);
   ~DriveMap();
   DriveMap(const DriveMap&) = delete;

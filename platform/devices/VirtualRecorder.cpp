@@ -145,6 +145,27 @@ VirtualRecorder::~VirtualRecorder() {
   if (lock_fd_ >= 0) ::close(lock_fd_);  // closing releases the lock
 }
 
+namespace {
+
+// Who holds a recorder's lock file, for the message of the one refused:
+// " (process N, what it runs)" from the process id its holder wrote there.
+std::string HolderText(int lock_fd) {
+  char buffer[32] = {};
+  const ssize_t got = ::pread(lock_fd, buffer, sizeof buffer - 1, 0);
+  const long pid = got > 0 ? std::strtol(buffer, nullptr, 10) : 0;
+  if (pid <= 0) return {};
+  std::error_code ec;
+  const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  const auto ours = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!theirs.empty() && theirs == ours) return " (process " + std::to_string(pid) + ", another copy of this one)";
+  std::string name;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::getline(comm, name);
+  return " (process " + std::to_string(pid) + (name.empty() ? "" : ", " + name) + ")";
+}
+
+}  // namespace
+
 void VirtualRecorder::LockStateFile() {
   const std::string lock_path = state_path_ + ".lock";
   lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -156,9 +177,17 @@ void VirtualRecorder::LockStateFile() {
     ::close(lock_fd_);
     lock_fd_ = -1;
     if (error == EWOULDBLOCK) {
-      throw Exception("The virtual recorder \"" + state_path_ + "\" is in use by another program");
+      const int peek = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+      const std::string holder = peek >= 0 ? HolderText(peek) : std::string();
+      if (peek >= 0) ::close(peek);
+      throw Exception("The virtual recorder \"" + state_path_ + "\" is in use by another program" + holder);
     }
     throw EFOpenError("Cannot lock \"" + lock_path + "\": " + std::strerror(error));
+  }
+  // The holder's process id, for a program that finds the recorder taken.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(lock_fd_, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(lock_fd_, pid.data(), pid.size(), 0);
   }
 }
 

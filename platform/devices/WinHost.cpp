@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -420,9 +421,14 @@ WinHost& TheHost() {
   std::lock_guard lock(g_current_mutex);
   if (!g_current) {
     // The program's own host lives until the process ends.
-    static WinHost host(std::make_unique<DriveMap>(DefaultDriveMapOptions(), SystemSgKernel(),
-                                                   DefaultVirtualRecorderFactory()),
-                        ExecutableDir());
+    static WinHost host(
+        [] {
+          auto map = std::make_unique<DriveMap>(DefaultDriveMapOptions(), SystemSgKernel(),
+                                                DefaultVirtualRecorderFactory());
+          for (const std::string& problem : map->Problems()) std::fprintf(stderr, "burner: %s\n", problem.c_str());
+          return map;
+        }(),
+        ExecutableDir());
     g_current = &host;
   }
   return *g_current;

@@ -3,6 +3,7 @@
 // to another program (the audio burning process) and taken back.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -200,8 +201,10 @@ TEST(Lending, NoDriveToBeHadIsNamedWithItsReason) {
   auto other = h.OtherProgram(&refused);
   ASSERT_NE(other, nullptr) << refused;
   EXPECT_FALSE(h.drive->InitializeASPI(true, ""));
+  // The holder is named: here this very test program holds the drive.
   EXPECT_EQ(h.drive->LastError(), "NO CD OR DVD DRIVE ANSWERED: E: The virtual recorder \"" + h.StatePath() +
-                                      "\" is in use by another program");
+                                    "\" is in use by another program (process " + std::to_string(::getpid()) +
+                                    ", another copy of this one)");
 }
 
 TEST(Lending, AMachineWithoutDrivesSaysSo) {

@@ -139,6 +139,40 @@ TEST_F(SeListWidgetTest, ComboDropDownWithKeyboardAndMouse) {
   EXPECT_EQ(combo->Text(), "Apple");
 }
 
+// The list that drops down is as tall as its items, up to the drop-down
+// count; whenever it cannot show them all it shows a scroll bar, and when it
+// can, it shows them from the first whichever item is chosen.
+TEST_F(SeListWidgetTest, ComboListFitsItsItemsAndScrollsOnlyWithABar) {
+  struct Case {
+    int items;
+    int chosen;
+  };
+  for (const Case c : {Case{3, 2}, Case{8, 7}, Case{8, 0}, Case{12, 11}}) {
+    SCOPED_TRACE(testing::Message() << c.items << " items, item " << c.chosen << " chosen");
+    auto* combo = Place<TSeCustomComboBox>(10, 10, 150, 21);
+    QStringList items;
+    for (int i = 0; i < c.items; ++i) items << QString("drive %1").arg(i);
+    combo->SetItems(items);
+    combo->SetComboStyle(kcsDropDownList);
+    combo->SetDropDownCount(8);
+    ShowForm();
+    combo->SetItemIndex(c.chosen);
+    combo->DropDown();
+    ASSERT_TRUE(combo->DroppedDown());
+    TSeCustomListBox* list = combo->ListBox();
+    const int shown = std::min(c.items, 8);
+    const TRect inner = list->GetBorderClientRect();
+    EXPECT_EQ(inner.Bottom - inner.Top, shown * list->ItemHeight());
+    const bool bar = list->ScrollBar() && list->ScrollBar()->Visible();
+    EXPECT_EQ(bar, c.items > 8);
+    if (!bar) EXPECT_EQ(list->FirstVisible(), 0);
+    const TRect chosen = list->ItemRect(c.chosen);
+    EXPECT_TRUE(chosen.Top >= inner.Top && chosen.Bottom <= inner.Bottom) << chosen.Top << " " << chosen.Bottom;
+    combo->CloseActiveDropDown();
+    delete combo;
+  }
+}
+
 TEST_F(SeListWidgetTest, ComboOpensAboveNearTheScreenBottom) {
   auto* combo = Place<TSeCustomComboBox>(10, 10, 150, 21);
   combo->SetItems({"a", "b"});

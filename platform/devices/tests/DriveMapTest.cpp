@@ -86,6 +86,20 @@ TEST(DriveMap, VirtualRecordersKeepTheirLettersAndRealDrivesFillTheRest) {
   EXPECT_EQ(map->Find('G')->medium, "DVD+RW") << "a recorder without Medium starts with a blank DVD+RW";
 }
 
+// The drive scan reaches eight virtual recorders: a ninth is named as left
+// out, not silently missing.
+TEST(DriveMap, ANinthVirtualRecorderIsNamedAsLeftOut) {
+  MapFixture f;
+  std::string text;
+  for (char letter = 'E'; letter <= 'M'; ++letter) text += std::string("[") + letter + "]\nImage=" + letter + ".img\n\n";
+  f.files.Write("DriveMap.ini", text);
+  auto map = f.Build();
+  ASSERT_EQ(map->Problems().size(), 1u);
+  EXPECT_EQ(map->Problems()[0].rfind("M: (", 0), 0u) << map->Problems()[0];
+  EXPECT_NE(map->Problems()[0].find("left out of the drive lists"), std::string::npos) << map->Problems()[0];
+  EXPECT_EQ(map->AddressOf('L')->target, 7);
+}
+
 TEST(DriveMap, WithoutAWriterOneVirtualRecorderStandsIn) {
   MapFixture f;
   f.machine.AddDrive(0, "0:0:0:0", false);
