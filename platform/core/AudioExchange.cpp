@@ -81,7 +81,14 @@ bool Change(const QString& path, bool startEmpty, const std::function<void(TIniF
     SetError(error, "Cannot lock the audio exchange file " + path + ".");
     return false;
   }
-  const std::string target = Native(path);
+  // A link is followed to the file it names, as every write of the program
+  // does; a loop of links is refused rather than replaced.
+  std::string failure;
+  const std::string target = OutputTarget(Native(path), failure);
+  if (target.empty()) {
+    SetError(error, "Cannot write the audio exchange file " + path + ". " + QString::fromStdString(failure));
+    return false;
+  }
   const std::string scratch = target + ".new";
   try {
     std::string current;

@@ -286,14 +286,15 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
   ValidateLayout(reader, disc);
 }
 
-void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults) {
+std::string VirtualStateText(const std::string& path, const std::string& image_path, const VirtualDisc& disc,
+                             const VirtualFaults& faults) {
   std::ostringstream out;
   out << "# burner virtual recorder state\n";
   out << "version = " << kVirtualStateVersion << "\n";
   // The image is named relative to the state file when they share a folder,
   // so the pair can be moved together; otherwise by its absolute path.
   std::error_code ignored;
-  std::filesystem::path image = std::filesystem::absolute(disc.ImagePath(), ignored).lexically_normal();
+  std::filesystem::path image = std::filesystem::absolute(image_path, ignored).lexically_normal();
   const std::filesystem::path folder =
       std::filesystem::absolute(path, ignored).lexically_normal().parent_path();
   if (image.parent_path() == folder) image = image.filename();
@@ -328,7 +329,11 @@ void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const Vi
     out << "\n";
   }
   for (const VirtualFault& fault : faults.list) out << "fault = " << FormatFault(fault) << "\n";
+  return out.str();
+}
 
+void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults) {
+  const std::string text = VirtualStateText(path, disc.ImagePath(), disc, faults);
   const std::string temporary = path + ".tmp";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -336,7 +341,7 @@ void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const Vi
       const int error = errno;
       throw EFCreateError("Cannot create \"" + temporary + "\": " + SysErrorMessage(error));
     }
-    file << out.str();
+    file << text;
     file.flush();
     if (!file) {
       std::remove(temporary.c_str());
