@@ -93,6 +93,11 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
 void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
   RefuseSpecialFile(state_path_, "state file");
   RefuseSpecialFile(image_path_, "disc image");
+  if (!image_path_.empty() && persist_ && !look_only_) {
+    if (const std::string why = UnstorableImageName(state_path_, image_path_); !why.empty())
+      throw EFCreateError("The disc image \"" + image_path_ + "\" cannot be used: " + why +
+                          ", which its state file cannot keep");
+  }
   if (persist_ && !look_only_) LockStateFile();
   const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   // Looking makes nothing: a drive that was never made has nothing to show.

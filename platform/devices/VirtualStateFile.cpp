@@ -286,19 +286,35 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
   ValidateLayout(reader, disc);
 }
 
-std::string VirtualStateText(const std::string& path, const std::string& image_path, const VirtualDisc& disc,
-                             const VirtualFaults& faults) {
-  std::ostringstream out;
-  out << "# burner virtual recorder state\n";
-  out << "version = " << kVirtualStateVersion << "\n";
-  // The image is named relative to the state file when they share a folder,
-  // so the pair can be moved together; otherwise by its absolute path.
+namespace {
+
+// The image as the state file at `path` names it: relative to the state file
+// when they share a folder, so the pair can be moved together; otherwise by
+// its absolute path.
+std::string StoredImageName(const std::string& path, const std::string& image_path) {
   std::error_code ignored;
   std::filesystem::path image = std::filesystem::absolute(image_path, ignored).lexically_normal();
   const std::filesystem::path folder =
       std::filesystem::absolute(path, ignored).lexically_normal().parent_path();
   if (image.parent_path() == folder) image = image.filename();
-  out << "image = " << image.string() << "\n";
+  return image.string();
+}
+
+}  // namespace
+
+std::string UnstorableImageName(const std::string& path, const std::string& image) {
+  const std::string stored = StoredImageName(path, image);
+  if (stored.find('\n') != std::string::npos) return "its name holds a line break";
+  if (Trim(stored) != stored) return "its name begins or ends with a space, a tab or a carriage return";
+  return {};
+}
+
+std::string VirtualStateText(const std::string& path, const std::string& image_path, const VirtualDisc& disc,
+                             const VirtualFaults& faults) {
+  std::ostringstream out;
+  out << "# burner virtual recorder state\n";
+  out << "version = " << kVirtualStateVersion << "\n";
+  out << "image = " << StoredImageName(path, image_path) << "\n";
   out << "medium = " << MediumKey(disc.medium) << "\n";
   out << "tray = " << (disc.tray_open ? "open" : "closed") << "\n";
   out << "capacity = " << disc.capacity << "\n";

@@ -111,4 +111,33 @@ TEST_F(ToolTest, AnOutputThatIsALoopOfLinksIsRefused) {
   }
 }
 
+// A drive name that a line of the state file cannot hold is refused before
+// anything is made; the drives named well still work.
+TEST_F(ToolTest, VdriveRefusesADriveNameItsStateFileCannotKeep) {
+  for (const std::string name : {"a\nb.img", " lead.img", "trail.img ", "tab.img\t"}) {
+    const Outcome run = Run("vdrive", {"insert", name, "cd-r"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "which its state file cannot keep")) << run.output;
+    EXPECT_TRUE(fs::is_empty(dir_)) << "files were made for \"" << name << "\"";
+  }
+  const Outcome good = Run("vdrive", {"insert", "in between.img", "cd-r"});
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_TRUE(Contains(Run("vdrive", {"show", "in between.img"}).output, "Status:     blank"));
+}
+
+// vdrive list names a drive whose state file is a loop of links as
+// unusable, with the reason, and lists the drives after it.
+TEST_F(ToolTest, VdriveListGoesOnPastAStateFileItCannotLookAt) {
+  Write("map.ini", "[E]\nImage=e.img\nMedium=cd-r\n[F]\nImage=f.img\nMedium=dvd+r\n");
+  fs::create_symlink("loop", Path("e.img.state"));
+  fs::create_symlink("e.img.state", Path("loop"));
+  ASSERT_EQ(Run("vdrive", {"insert", "f.img", "dvd+r"}).status, 0);
+  const Outcome list = Run("vdrive", {"list", "map.ini"});
+  EXPECT_EQ(list.status, 1) << list.output;
+  EXPECT_TRUE(Contains(list.output, "E:  unusable")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "e.img.state\": Too many levels of symbolic links")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "F:  DVD+R")) << list.output;
+  EXPECT_FALSE(Contains(list.output, "filesystem error")) << list.output;
+}
+
 }  // namespace
