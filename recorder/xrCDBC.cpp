@@ -258,6 +258,7 @@ TQCDBurner::~TQCDBurner() {
 }
 
 void TQCDBurner::Debug(const std::string& text, int level) {
+  if (level >= 3) ++warnings_;
   DebugMessage(text, static_cast<std::uint8_t>(level));
 }
 
@@ -447,7 +448,12 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
   FolderPathGuard path;
   struct stat st;
   if (::stat(source.c_str(), &st) == 0) path.EnterWithHolders(source, st.st_dev, st.st_ino);
-  return AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+  emptied_folders_.clear();
+  const int result = AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+  for (const std::string& folder : emptied_folders_)
+    LeaveOut(folder, "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED)");
+  emptied_folders_.clear();
+  return result;
 }
 
 void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
@@ -460,7 +466,8 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   std::vector<std::string> names;
   int error = 0;
   if (!ListFolder(source, names, error)) {
-    LeaveOut(source.substr(0, source.size() - 1), "CAN'T READ FOLDER [" + SysErrorMessage(error) + "]");
+    unreadable_folder_ = source.substr(0, source.size() - 1);
+    LeaveOut(unreadable_folder_, "CAN'T READ FOLDER [" + SysErrorMessage(error) + "]");
     return 0;
   }
   struct Item {
@@ -521,8 +528,18 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   }
   TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
   if (!dir) return -1;
+  const std::size_t warnings_before = warnings_;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
-  if (!dir->FirstChild) RemoveDir(dir);
+  if (!dir->FirstChild) {
+    RemoveDir(dir);
+    // An empty folder is no loss; one emptied by what was left out of it is,
+    // and it is named in place of the emptied folders beneath it.
+    if (warnings_ > warnings_before && unreadable_folder_ != source) {
+      const std::string beneath = source + "/";
+      std::erase_if(emptied_folders_, [&](const std::string& f) { return f.rfind(beneath, 0) == 0; });
+      emptied_folders_.push_back(source);
+    }
+  }
   return result;
 }
 

@@ -140,4 +140,39 @@ TEST_F(ToolTest, VdriveListGoesOnPastAStateFileItCannotLookAt) {
   EXPECT_FALSE(Contains(list.output, "filesystem error")) << list.output;
 }
 
+// What the walk loses with a folder deeper than a path can reach is named
+// from its top: the folder that went with all it held. A folder emptied by
+// a FIFO is named the same way; an empty folder is no loss and not named.
+TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
+  fs::create_directories(Path("src/fifo-only/inner"));
+  fs::create_directories(Path("src/empty"));
+  Write("src/top.txt", "top contents\n");
+  MakeFifo("src/fifo-only/inner/pipe");
+  // A chain of 1000 folders, far longer than PATH_MAX: made one below the
+  // other, each from the descriptor of the one above.
+  int at = ::open(Path("src").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 1000 && at >= 0; ++level) {
+    ASSERT_EQ(::mkdirat(at, "folder", 0755), 0);
+    const int next = ::openat(at, "folder", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+  }
+  ASSERT_GE(at, 0);
+  ::close(at);
+
+  const Outcome run = Run("mkimage", {"src", "deep.iso"});
+  EXPECT_EQ(run.status, 3) << run.output.substr(0, 2000);
+  EXPECT_TRUE(Contains(run.output, "File name too long")) << run.output.substr(0, 2000);
+  const std::string whole = "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED): ";
+  EXPECT_TRUE(Contains(run.output, whole + "\"src/folder\"\n")) << run.output.substr(0, 2000);
+  EXPECT_TRUE(Contains(run.output, whole + "\"src/fifo-only\"\n")) << run.output.substr(0, 2000);
+  EXPECT_FALSE(Contains(run.output, "src/empty")) << run.output.substr(0, 2000);
+  EXPECT_TRUE(Contains(run.output, "the image lacks the 4 entries named above")) << run.output.substr(0, 2000);
+  const std::string image = ReadAll(Path("deep.iso"));
+  EXPECT_TRUE(LooksLikeAnImage(image));
+  EXPECT_TRUE(Contains(image, "top contents"));
+  // rm walks a tree deeper than a path can name; the fixture's clean-up cannot.
+  EXPECT_EQ(std::system(("rm -rf " + Q(Path("src"))).c_str()), 0);
+}
+
 }  // namespace
