@@ -166,12 +166,13 @@ std::optional<Job> ReadJob(const QString& path, QString* error) {
     }
     Job read;
     for (int i = 0; i < count; ++i) {
-      const QString name = FromIni(ini.ReadString(std::to_string(i), "Name", ""));
-      if (name.isEmpty()) {
+      const std::string file = ini.ReadString(std::to_string(i), "Name", "");
+      if (file.empty()) {
         problem = QString("The audio exchange file names no file for track %1.").arg(i + 1);
         return;
       }
-      read.Tracks << name;
+      read.Tracks << FromIni(file);
+      read.TrackFiles.push_back(file);
     }
     if (!ini.ValueExists("Drive", "Value")) {
       problem = "The audio exchange file names no drive.";

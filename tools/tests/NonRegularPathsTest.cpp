@@ -240,6 +240,22 @@ TEST_F(Skinc, RefusesAFifoForItsInputs) {
   EXPECT_EQ(KindOf(Path("text.txt")), "fifo");
 }
 
+// A picture larger than a skin may hold is named as too large, with its
+// size, even where the picture reader would refuse to decode it at all.
+TEST_F(Skinc, SaysAPictureIsTooLarge) {
+  if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "imagemagick is not installed";
+  CopySource("src");
+  for (const std::string size : {"9000x9000", "4097x1"}) {
+    ASSERT_EQ(std::system(("convert -size " + size + " xc:red PNG24:" + Q(Path("src/frame.png"))).c_str()), 0);
+    const Outcome run = Run("skinc", {"src/skin.txt", "out.mskn"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string shown = size.substr(0, size.find('x')) + " x " + size.substr(size.find('x') + 1);
+    EXPECT_TRUE(Contains(run.output, "Picture src/frame.png is too large for a skin: " + shown + " pixels"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(Path("out.mskn")));
+  }
+}
+
 // A skin compiled to a link to a FIFO goes into the FIFO, byte for byte
 // what a regular file gets; the link and the FIFO stay. A full device fails
 // the run.
