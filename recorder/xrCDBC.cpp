@@ -760,54 +760,35 @@ void TQCDBurner::WriteImageThread() {
       cache->SetStatus(CreateErrorText(target, file));
       cache->Abort();
     } else {
-      // Blocks are taken straight into a larger buffer, which goes to the file
-      // when the next block might not fit: fewer, larger writes, no extra copy.
-      // It stays small enough to be in the processor's cache when the kernel
-      // copies it out: a 1 MB buffer made the write thread's copies several
-      // times slower and the whole build half as fast again.
-      constexpr std::size_t kStage = 256 << 10;
-      auto buffer = std::make_unique<std::uint8_t[]>(kStage);
-      std::size_t fill = 0;
-      const auto flush = [&]() -> bool {
-        if (!file.Write(buffer.get(), fill)) {
+      // Each block goes to the file from the cache's own buffer: no copy
+      // in between, and the cache's lock only for taking the block (the
+      // device lock is that lock; no drive is written here). A copy into a
+      // staging buffer, under the lock, made the threaded build slower than
+      // the direct one.
+      TCacheThread::Block block;
+      for (;;) {
+        const std::uint64_t seen = cache->Changes();
+        const int n = cache->TakeBlock(block);
+        if (n == 0 || !cache->Status().empty()) break;
+        if (n < 0) {
+          cache->WaitForChange(seen, 10);
+          continue;
+        }
+        const bool written = file.Write(block.data.get(), static_cast<std::size_t>(n));
+        cache->Release(block);
+        if (!written) {
           cache->SetStatus(WriteErrorText(target, file));
           cache->Abort();
-          return false;
+          break;
         }
-        fill = 0;
-        return true;
-      };
-      int n;
-      {
-        std::lock_guard guard(device_lock_);
-        n = cache->GetBlock(buffer.get());
-      }
-      while (n != 0) {
-        if (n > 0) {
-          bytes_written_ = std::min(bytes_written_ + n, limit);
-          fill += static_cast<std::size_t>(n);
-          if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
-        }
+        bytes_written_ = std::min(bytes_written_ + n, limit);
         if (abort_requested_) {
           cache->SetStatus("OPERATION ABORTED BY USER");
           cache->Abort();
           break;
         }
-        for (;;) {
-          const std::uint64_t seen = cache->Changes();
-          {
-            std::lock_guard guard(device_lock_);
-            n = cache->GetBlock(buffer.get() + fill);
-          }
-          if (!cache->Status().empty()) {
-            n = 0;
-            break;
-          }
-          if (n != -1) break;
-          cache->WaitForChange(seen, 10);
-        }
       }
-      if (cache->Status().empty()) flush();
+      cache->Release(block);
     }
     {
       std::lock_guard guard(device_lock_);
