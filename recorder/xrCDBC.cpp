@@ -21,6 +21,9 @@
 
 namespace {
 
+// How much an image build reads ahead of its write thread (see CreateImageFile).
+constexpr int kImageQueueBytes = 1 << 20;
+
 Clock::TimePoint FileTime(const struct stat& st) {
   return Clock::TimePoint(std::chrono::duration_cast<Clock::TimePoint::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
@@ -563,7 +566,8 @@ std::int64_t TQCDBurner::GetTrackSectors() const {
 int TQCDBurner::GetCacheFillPercent() const {
   std::lock_guard guard(device_lock_);
   if (!writing_ || !cache_) return 0;
-  return static_cast<int>(std::nearbyint(static_cast<double>(cache_->BytesInCache()) * 100.0 / cache_size_));
+  const double capacity = static_cast<double>(cache_->Capacity()) * cache_->BlockSize();
+  return static_cast<int>(std::nearbyint(static_cast<double>(cache_->BytesInCache()) * 100.0 / capacity));
 }
 
 std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
@@ -695,7 +699,12 @@ int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   }
   iso_file_name_ = FileName;
   TCacheThread::Params params;
-  params.CacheSize = cache_size_;
+  // A file never runs dry the way a drive does, so the queue stays short:
+  // a block is written while the reading thread's copy of it is still in
+  // the processor's cache. Queued as deep as a burn's cache (4 MB and up),
+  // every block had left the cache again before its write, and the
+  // threaded build ran about a third slower than the direct one.
+  params.CacheSize = std::min(cache_size_, kImageQueueBytes);
   params.Header = std::move(header_);
   header_.clear();
   params.TrackBytes = layout_.TrackSectors * kSectorSize;
