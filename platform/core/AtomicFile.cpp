@@ -145,7 +145,7 @@ std::string OutputTarget(const std::string& path, std::string& failure) {
 
 void TestPausePoint(const char* point) {
   static std::atomic<bool> reached{false};
-  const char* wanted = std::getenv("BURNER_TEST_PAUSE");
+  static const char* const wanted = std::getenv("BURNER_TEST_PAUSE");
   if (wanted == nullptr) return;
   const char* equals = std::strchr(wanted, '=');
   if (equals == nullptr || std::string_view(wanted, static_cast<std::size_t>(equals - wanted)) != point ||
