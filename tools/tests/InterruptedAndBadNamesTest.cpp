@@ -171,6 +171,10 @@ TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
   const std::string image = ReadAll(Path("deep.iso"));
   EXPECT_TRUE(LooksLikeAnImage(image));
   EXPECT_TRUE(Contains(image, "top contents"));
+  // A reader of the disc finds the file and nothing of what was left out.
+  const Outcome listing = Run("", {"-f", "-J", "-i", "deep.iso"}, false, "isoinfo");
+  EXPECT_EQ(listing.status, 0) << listing.output;
+  EXPECT_EQ(listing.output, "/top.txt;1\n");
   // rm walks a tree deeper than a path can name; the fixture's clean-up cannot.
   EXPECT_EQ(std::system(("rm -rf " + Q(Path("src"))).c_str()), 0);
 }
