@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/devices/VirtualFiles.h"
 
@@ -350,23 +351,10 @@ std::string VirtualStateText(const std::string& path, const std::string& image_p
 
 void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults) {
   const std::string text = VirtualStateText(path, disc.ImagePath(), disc, faults);
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      const int error = errno;
-      throw EFCreateError("Cannot create \"" + temporary + "\": " + SysErrorMessage(error));
-    }
-    file << text;
-    file.flush();
-    if (!file) {
-      std::remove(temporary.c_str());
-      throw EWriteError("Cannot write the virtual recorder state \"" + temporary + "\"");
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw EWriteError("Cannot replace \"" + path + "\": " + SysErrorMessage(error));
-  }
+  // Through a temporary file beside it, renamed over it: a link is followed,
+  // and an interrupted save leaves the old state and no scratch file.
+  OutputFile file(path, OutputFile::Temporary::Hidden);
+  if (!file.Opened()) throw EFCreateError("Cannot create \"" + path + "\": " + file.Failure());
+  if (!file.Write(text.data(), text.size()) || !file.Commit())
+    throw EWriteError("Cannot write the virtual recorder state \"" + path + "\": " + file.Failure());
 }
