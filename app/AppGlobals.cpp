@@ -52,8 +52,12 @@ QStringList TAppStrings::SkinFolders() const {
 
 QString TAppStrings::SkinFile(const QString& name) const {
   const QString file = name + ".mskn";
-  for (const QString& folder : SkinFolders())
-    if (QFileInfo::exists(folder + "/" + file)) return folder + "/" + file;
+  // A link there is the user's skin even when it leads nowhere (a loop of
+  // links, a file gone): loading it then names the user's file and why.
+  for (const QString& folder : SkinFolders()) {
+    const QFileInfo info(folder + "/" + file);
+    if (info.exists() || info.isSymLink()) return info.filePath();
+  }
   return DataPath(QString(kSkinFolder) + "/" + file);
 }
 

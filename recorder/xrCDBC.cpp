@@ -22,6 +22,9 @@
 
 namespace {
 
+// How much an image build reads ahead of its write thread (see CreateImageFile).
+constexpr int kImageQueueBytes = 1 << 20;
+
 Clock::TimePoint FileTime(const struct stat& st) {
   return Clock::TimePoint(std::chrono::duration_cast<Clock::TimePoint::duration>(
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
@@ -281,6 +284,7 @@ TQCDBurner::~TQCDBurner() {
 }
 
 void TQCDBurner::Debug(const std::string& text, int level) {
+  if (level >= 3) ++warnings_;
   DebugMessage(text, static_cast<std::uint8_t>(level));
 }
 
@@ -472,7 +476,12 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
   FolderPathGuard path;
   struct stat st;
   if (::stat(source.c_str(), &st) == 0) path.EnterWithHolders(source, st.st_dev, st.st_ino);
-  return AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+  emptied_folders_.clear();
+  const int result = AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+  for (const std::string& folder : emptied_folders_)
+    LeaveOut(folder, "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED)");
+  emptied_folders_.clear();
+  return result;
 }
 
 void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
@@ -485,7 +494,8 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   std::vector<std::string> names;
   int error = 0;
   if (!ListFolder(source, names, error)) {
-    LeaveOut(source.substr(0, source.size() - 1), "CAN'T READ FOLDER [" + SysErrorMessage(error) + "]");
+    unreadable_folder_ = source.substr(0, source.size() - 1);
+    LeaveOut(unreadable_folder_, "CAN'T READ FOLDER [" + SysErrorMessage(error) + "]");
     return 0;
   }
   struct Item {
@@ -546,8 +556,18 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   }
   TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
   if (!dir) return -1;
+  const std::size_t warnings_before = warnings_;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
-  if (!dir->FirstChild) RemoveDir(dir);
+  if (!dir->FirstChild) {
+    RemoveDir(dir);
+    // An empty folder is no loss; one emptied by what was left out of it is,
+    // and it is named in place of the emptied folders beneath it.
+    if (warnings_ > warnings_before && unreadable_folder_ != source) {
+      const std::string beneath = source + "/";
+      std::erase_if(emptied_folders_, [&](const std::string& f) { return f.rfind(beneath, 0) == 0; });
+      emptied_folders_.push_back(source);
+    }
+  }
   return result;
 }
 
@@ -571,7 +591,8 @@ std::int64_t TQCDBurner::GetTrackSectors() const {
 int TQCDBurner::GetCacheFillPercent() const {
   std::lock_guard guard(device_lock_);
   if (!writing_ || !cache_) return 0;
-  return static_cast<int>(std::nearbyint(static_cast<double>(cache_->BytesInCache()) * 100.0 / cache_size_));
+  const double capacity = static_cast<double>(cache_->Capacity()) * cache_->BlockSize();
+  return static_cast<int>(std::nearbyint(static_cast<double>(cache_->BytesInCache()) * 100.0 / capacity));
 }
 
 std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
@@ -715,7 +736,12 @@ int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   }
   iso_file_name_ = FileName;
   TCacheThread::Params params;
-  params.CacheSize = cache_size_;
+  // A file never runs dry the way a drive does, so the queue stays short:
+  // a block is written while the reading thread's copy of it is still in
+  // the processor's cache. Queued as deep as a burn's cache (4 MB and up),
+  // every block had left the cache again before its write, and the
+  // threaded build ran about a third slower than the direct one.
+  params.CacheSize = std::min(cache_size_, kImageQueueBytes);
   params.Header = std::move(header_);
   header_.clear();
   params.TrackBytes = layout_.TrackSectors * kSectorSize;
@@ -780,54 +806,35 @@ void TQCDBurner::WriteImageThread() {
       cache->SetStatus(CreateErrorText(target, file));
       cache->Abort();
     } else {
-      // Blocks are taken straight into a larger buffer, which goes to the file
-      // when the next block might not fit: fewer, larger writes, no extra copy.
-      // It stays small enough to be in the processor's cache when the kernel
-      // copies it out: a 1 MB buffer made the write thread's copies several
-      // times slower and the whole build half as fast again.
-      constexpr std::size_t kStage = 256 << 10;
-      auto buffer = std::make_unique<std::uint8_t[]>(kStage);
-      std::size_t fill = 0;
-      const auto flush = [&]() -> bool {
-        if (!file.Write(buffer.get(), fill)) {
+      // Each block goes to the file from the cache's own buffer: no copy
+      // in between, and the cache's lock only for taking the block (the
+      // device lock is that lock; no drive is written here). A copy into a
+      // staging buffer, under the lock, made the threaded build slower than
+      // the direct one.
+      TCacheThread::Block block;
+      for (;;) {
+        const std::uint64_t seen = cache->Changes();
+        const int n = cache->TakeBlock(block);
+        if (n == 0 || !cache->Status().empty()) break;
+        if (n < 0) {
+          cache->WaitForChange(seen, 10);
+          continue;
+        }
+        const bool written = file.Write(block.data.get(), static_cast<std::size_t>(n));
+        cache->Release(block);
+        if (!written) {
           cache->SetStatus(WriteErrorText(target, file));
           cache->Abort();
-          return false;
+          break;
         }
-        fill = 0;
-        return true;
-      };
-      int n;
-      {
-        std::lock_guard guard(device_lock_);
-        n = cache->GetBlock(buffer.get());
-      }
-      while (n != 0) {
-        if (n > 0) {
-          bytes_written_ = std::min(bytes_written_ + n, limit);
-          fill += static_cast<std::size_t>(n);
-          if (kStage - fill < static_cast<std::size_t>(cache->BlockSize()) && !flush()) break;
-        }
+        bytes_written_ = std::min(bytes_written_ + n, limit);
         if (abort_requested_) {
           cache->SetStatus("OPERATION ABORTED BY USER");
           cache->Abort();
           break;
         }
-        for (;;) {
-          const std::uint64_t seen = cache->Changes();
-          {
-            std::lock_guard guard(device_lock_);
-            n = cache->GetBlock(buffer.get() + fill);
-          }
-          if (!cache->Status().empty()) {
-            n = 0;
-            break;
-          }
-          if (n != -1) break;
-          cache->WaitForChange(seen, 10);
-        }
       }
-      if (cache->Status().empty()) flush();
+      cache->Release(block);
     }
     {
       std::lock_guard guard(device_lock_);

@@ -278,6 +278,12 @@ class TQCDBurner : public TSCSIDevice {
   std::shared_ptr<TQCDBurner*> alive_;
 
   std::vector<std::string> import_skipped_;
+  // While a folder is added: the warnings so far (each names an entry left
+  // out), and the folders that went because nothing in them could be added,
+  // the highest of each such branch only; named when the add ends.
+  std::size_t warnings_ = 0;
+  std::vector<std::string> emptied_folders_;
+  std::string unreadable_folder_;  // the last folder that could not be listed, named already
   std::set<std::int64_t> import_visited_;
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;

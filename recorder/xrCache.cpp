@@ -137,23 +137,40 @@ void TCacheThread::Fail(const std::string& text) {
 }
 
 int TCacheThread::GetBlock(std::uint8_t* buffer) {
+  Block block;
+  const int count = TakeBlock(block);
+  if (count > 0) std::memcpy(buffer, block.data.get(), static_cast<std::size_t>(count));
+  Release(block);
+  return count;
+}
+
+int TCacheThread::TakeBlock(Block& block) {
   if (bytes_to_deliver_ == 0 && finished_) return 0;
-  std::lock_guard guard(lock_);
-  if (queue_.empty()) return finished_ ? 0 : -1;
-  while (producer_busy_) {
-    TheClock().SleepMs(1);
-    if (aborted_) return 0;
+  {
+    std::lock_guard guard(lock_);
+    if (queue_.empty()) return finished_ ? 0 : -1;
+    while (producer_busy_) {
+      TheClock().SleepMs(1);
+      if (aborted_) return 0;
+    }
+    // The block is the writer's from here: its bytes are copied or written
+    // without the lock, which the reading thread takes for every piece of
+    // every file it queues. Copied under it, the reader slept on the lock
+    // once for every few files.
+    block = std::move(queue_.front());
+    queue_.pop_front();
+    bytes_in_cache_ -= block.count;
+    bytes_to_deliver_ -= block.count;
   }
-  consumer_busy_ = true;
-  Block block = std::move(queue_.front());
-  queue_.pop_front();
-  std::memcpy(buffer, block.data.get(), static_cast<std::size_t>(block.count));
-  spare_.push_back(std::move(block.data));
-  bytes_in_cache_ -= block.count;
-  bytes_to_deliver_ -= block.count;
-  consumer_busy_ = false;
   Wake();
   return block.count;
+}
+
+void TCacheThread::Release(Block& block) {
+  if (!block.data) return;
+  std::lock_guard guard(lock_);
+  spare_.push_back(std::move(block.data));
+  block.count = 0;
 }
 
 std::unique_ptr<std::uint8_t[]> TCacheThread::NewBuffer() {

@@ -100,10 +100,19 @@ class TCacheThread {
   TCacheThread(const TCacheThread&) = delete;
   TCacheThread& operator=(const TCacheThread&) = delete;
 
+  // A block of the queue: BlockSize() bytes of buffer, `count` of them data.
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> data;
+    int count = 0;
+  };
   // Moves the oldest block into `buffer` (BlockSize() bytes at least) and
   // returns its byte count; 0 when all is delivered or the cache stopped,
   // -1 when the queue is empty for the moment.
   int GetBlock(std::uint8_t* buffer);
+  // The same without a copy: the oldest block itself, for a writer that
+  // sends it from where it is and then gives its buffer back with Release.
+  int TakeBlock(Block& block);
+  void Release(Block& block);
   void Abort();
   void WaitFor();
   // Changes so far: a block queued or taken, the cache primed, finished or
@@ -127,10 +136,6 @@ class TCacheThread {
   std::size_t QueuedBlocks() const;
 
  private:
-  struct Block {
-    std::unique_ptr<std::uint8_t[]> data;
-    int count = 0;
-  };
   // A block's buffer: a used one when the writer has handed one back.
   std::unique_ptr<std::uint8_t[]> NewBuffer();
   void Execute();

@@ -457,11 +457,23 @@ void TSeSkinSource::LoadFromSourceFile(const std::string& textFile) {
     if (fd < 0) throw EReadError("Picture " + path + " cannot be read: " + reason);
     QFile picture;
     picture.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    // The size comes from the header, before any pixel is decoded: a
+    // picture too large for a skin is named as such, not as a file the
+    // reader failed on (its memory limit stops it first).
+    QImageReader reader(&picture, "PNG");
+    const auto tooLarge = [&](std::int64_t width, std::int64_t height) {
+      return width > kMaxSkinPictureSide || height > kMaxSkinPictureSide ||
+             width * height > kMaxSkinPicturePixels;
+    };
+    const QSize size = reader.size();
+    if (size.isValid() && tooLarge(size.width(), size.height()))
+      throw EReadError("Picture " + path + " is too large for a skin: " + std::to_string(size.width()) + " x " +
+                       std::to_string(size.height()) + " pixels (a side may be at most " +
+                       std::to_string(kMaxSkinPictureSide) + ", a picture at most " +
+                       std::to_string(kMaxSkinPicturePixels) + " pixels)");
     QImage image;
-    if (!QImageReader(&picture, "PNG").read(&image))
-      throw EReadError("Picture " + path + " is not a PNG file");
-    if (image.width() > kMaxSkinPictureSide || image.height() > kMaxSkinPictureSide ||
-        std::int64_t(image.width()) * image.height() > kMaxSkinPicturePixels)
+    if (!reader.read(&image)) throw EReadError("Picture " + path + " is not a PNG file");
+    if (tooLarge(image.width(), image.height()))
       throw EReadError("Picture " + path + " is larger than a skin picture may be");
     image = image.convertToFormat(QImage::Format_ARGB32);
     bitmap.SetSize(image.width(), image.height());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -59,6 +60,29 @@ TEST(AudioExchange, JobRoundTripsAndKeepsOrLosesTheOldStatus) {
   EXPECT_FALSE(QFile::exists(path));
   ax::Remove(path);  // a second time is no error
   EXPECT_EQ(ax::ReadStatus(path).Text, "Unknown");
+}
+
+// The exchange file reached through a link is written where the link leads,
+// and the link stays; a loop of links is refused and neither link replaced.
+TEST(AudioExchange, ALinkIsFollowedAndALoopOfLinksRefused) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.ini"), link = dir.filePath("Task.ini");
+  ASSERT_TRUE(QFile::link("real.ini", link));
+  QString error;
+  ASSERT_TRUE(ax::WriteJob(link, {{"/x.wav"}, "E:"}, true, &error)) << error.toStdString();
+  ASSERT_TRUE(ax::WriteStatus(link, {0, 10, "Writing"}));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ax::ReadStatus(real).Text, "Writing");
+
+  const QString loop = dir.filePath("Loop.ini"), back = dir.filePath("Back.ini");
+  ASSERT_TRUE(QFile::link("Back.ini", loop));
+  ASSERT_TRUE(QFile::link("Loop.ini", back));
+  EXPECT_FALSE(ax::WriteJob(loop, {{"/x.wav"}, "E:"}, true, &error));
+  EXPECT_TRUE(error.contains("Too many levels of symbolic links")) << error.toStdString();
+  EXPECT_FALSE(ax::WriteStatus(loop, {0, 10, "Writing"}));
+  EXPECT_FALSE(ax::WriteOrder(loop, "Abort"));
+  EXPECT_TRUE(QFileInfo(loop).isSymLink());
+  EXPECT_TRUE(QFileInfo(back).isSymLink());
 }
 
 TEST(AudioExchange, BadJobsAreRefusedWithAMessage) {

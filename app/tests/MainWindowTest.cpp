@@ -3,8 +3,10 @@
 // by xorriso.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QTimer>
@@ -223,6 +225,25 @@ TEST_F(MainWindow, AStarInAHostPathStaysInThePath) {
   ASSERT_EQ(form.clbox->Items()->Count(), 2);
   EXPECT_EQ(form.clbox->Items()->Item(0)->Caption(), folder + "/mix*12.wav");
   EXPECT_EQ(form.CompilationSize(), 2 * 2048);
+}
+
+// A task file saved to a loop of links is refused with the reason; neither
+// link is replaced.
+TEST_F(MainWindow, ATaskFileIsNotSavedOverALoopOfLinks) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  ASSERT_EQ(::symlink("b.tsk", QPath("a.tsk").toLocal8Bit().constData()), 0);
+  ASSERT_EQ(::symlink("a.tsk", QPath("b.tsk").toLocal8Bit().constData()), 0);
+  std::vector<MessageRequest> shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+  rig.dialogs.AnswerMessage(mrOk);
+  rig.dialogs.AnswerFile({QPath("a.tsk")});
+  rig.Click(form.btnSave);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.contains("Too many levels of symbolic links")) << shown[0].text.toStdString();
+  EXPECT_TRUE(QFileInfo(QPath("a.tsk")).isSymLink());
+  EXPECT_TRUE(QFileInfo(QPath("b.tsk")).isSymLink());
 }
 
 // A disc folder renamed with a "*" would read back from its task file as

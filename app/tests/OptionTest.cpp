@@ -278,6 +278,15 @@ TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
   EXPECT_EQ(s.TempPath("autorun.inf"), home + "/cache/burner/temp/autorun.inf");
   EXPECT_EQ(s.SkinFile("slate"), home + "/data/burner/Skins/slate.mskn");
   EXPECT_EQ(s.SkinFile("devoir"), program + "/Skins/devoir.mskn");
+  // A user's skin that is a loop of links is named as the user's, with the reason.
+  const QString loop = home + "/data/burner/Skins/loop.mskn";
+  ASSERT_TRUE(QFile::link("loop-back.mskn", loop));
+  ASSERT_TRUE(QFile::link("loop.mskn", home + "/data/burner/Skins/loop-back.mskn"));
+  EXPECT_EQ(s.SkinFile("loop"), loop);
+  EXPECT_EQ(SkinFileMissing(s.SkinFile("loop").toStdString()),
+            "Cannot load the skin file \"" + loop.toStdString() + "\". Too many levels of symbolic links");
+  QFile::remove(loop);
+  QFile::remove(home + "/data/burner/Skins/loop-back.mskn");
 
   TOptionForm& o = *d.options;
   o.LoadOptions();

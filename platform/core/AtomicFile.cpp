@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/Clock.h"
@@ -27,19 +29,48 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a write must replace: the target of a symbolic link rather than
-// the link itself.
-std::string ResolveTarget(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  // A dangling link: write to where it points.
-  char target[PATH_MAX];
-  const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-  if (length <= 0) return path;
-  const std::string link(target, static_cast<std::size_t>(length));
-  return link.front() == '/' ? link : FolderOf(path) + "/" + link;
+// Temporary files being written, for the signal handlers to remove. A slot
+// holds the path's characters while its OutputFile lives; reading it and
+// unlinking are all a handler may safely do.
+constexpr int kSignalSlots = 64;
+std::atomic<const char*> temporaries[kSignalSlots];
+
+extern "C" void RemoveTemporariesAndEnd(int signal_number) {
+  const int saved = errno;
+  for (auto& slot : temporaries) {
+    if (const char* path = slot.load()) unlink(path);
+  }
+  // The action is the default again (SA_RESETHAND): the signal, raised once
+  // more, ends the program as it would have without us.
+  errno = saved;
+  raise(signal_number);
+}
+
+void RemoveTemporariesOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      // A signal the program ignores or handles itself is left to it.
+      if (sigaction(signal_number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+          current.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveTemporariesAndEnd;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
+
+int RememberTemporary(const char* path) {
+  RemoveTemporariesOnSignals();
+  for (int i = 0; i < kSignalSlots; ++i) {
+    const char* empty = nullptr;
+    if (temporaries[i].compare_exchange_strong(empty, path)) return i;
+  }
+  return -1;  // more writes at once than slots: this one is not cleaned up after a signal
 }
 
 // Writing to a FIFO whose reader has gone raises SIGPIPE, which would end
@@ -93,7 +124,45 @@ void Stage(AtomicWriteStage stage, const std::string& temporary) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, Temporary naming) : target_(ResolveTarget(path)) {
+std::string OutputTarget(const std::string& path, std::string& failure) {
+  // As many links as the system itself follows in one path.
+  constexpr int kMostLinks = 40;
+  std::string at = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info;
+    // Not a link (or nothing there yet): the write goes here. A folder on
+    // the way that cannot be looked at fails the write with its own reason.
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    char next[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), next, sizeof next - 1);
+    if (length <= 0) return at;
+    const std::string link(next, static_cast<std::size_t>(length));
+    at = link.front() == '/' ? link : FolderOf(at) + "/" + link;
+  }
+  failure = SysErrorMessage(ELOOP);
+  return {};
+}
+
+void TestPausePoint(const char* point) {
+  static std::atomic<bool> reached{false};
+  static const char* const wanted = std::getenv("BURNER_TEST_PAUSE");
+  if (wanted == nullptr) return;
+  const char* equals = std::strchr(wanted, '=');
+  if (equals == nullptr || std::string_view(wanted, static_cast<std::size_t>(equals - wanted)) != point ||
+      reached.exchange(true))
+    return;
+  const int fd = open(equals + 1, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    const std::string line = std::string(point) + "\n";
+    [[maybe_unused]] const ssize_t ignored = write(fd, line.data(), line.size());
+    close(fd);
+  }
+  for (;;) pause();
+}
+
+OutputFile::OutputFile(const std::string& path, Temporary naming) {
+  target_ = OutputTarget(path, failure_);
+  if (target_.empty()) return;
   struct stat info;
   if (stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
@@ -111,6 +180,12 @@ OutputFile::OutputFile(const std::string& path, Temporary naming) : target_(Reso
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (remove_temporary_) unlink(writing_to_.c_str());
+  ForgetTemporary();
+}
+
+void OutputFile::ForgetTemporary() {
+  if (signal_slot_ >= 0) temporaries[signal_slot_].store(nullptr);
+  signal_slot_ = -1;
 }
 
 bool OutputFile::OpenInPlace(const std::string& target) {
@@ -161,6 +236,7 @@ bool OutputFile::OpenTemporary(const std::string& target, Temporary naming) {
     return false;
   }
   remove_temporary_ = true;
+  signal_slot_ = RememberTemporary(writing_to_.c_str());
   // A replaced file keeps its permissions.
   struct stat old;
   if (stat(target.c_str(), &old) == 0 && fchmod(fd_, old.st_mode & 07777) != 0) {
@@ -191,6 +267,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     bytes += done;
     size -= static_cast<std::size_t>(done);
   }
+  if (!through_) TestPausePoint("output-written");
   return true;
 }
 
@@ -219,6 +296,7 @@ bool OutputFile::Commit() {
     return false;
   }
   remove_temporary_ = false;
+  ForgetTemporary();
   // Make the rename itself survive a power cut. Failing here changes nothing
   // the caller could act on: the file is already whole.
   if (flushed_) {
@@ -229,6 +307,16 @@ bool OutputFile::Commit() {
     }
   }
   return true;
+}
+
+bool CommitTogether(OutputFile& first, OutputFile& second) {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  const bool done = first.Commit() && second.Commit();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return done;
 }
 
 ScopedAtomicWriteFault::ScopedAtomicWriteFault(Hook hook)

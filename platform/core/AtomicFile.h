@@ -8,7 +8,12 @@
 // a kill or a full disk at any point leaves either the old file or the new
 // one, never a mixture. The new file keeps the permission bits of the one it
 // replaces. A symbolic link is followed, so the file it points at is written
-// and the link stays.
+// and the link stays; a loop of links is refused, and nothing is replaced.
+//
+// A temporary file is also removed when SIGINT, SIGTERM or SIGHUP ends the
+// program in the middle of a write (the program then ends by that signal as
+// it would have). The handlers are set at the first write, for each of those
+// signals that still has its default action.
 //
 // A FIFO or a device cannot be replaced (a rename would put a regular file
 // where it was), so it is written in place, as a copy to it would be. A FIFO
@@ -59,6 +64,7 @@ class OutputFile {
 
  private:
   bool OpenInPlace(const std::string& target);
+  void ForgetTemporary();
   bool OpenTemporary(const std::string& target, Temporary naming);
   void Fail(int error);
 
@@ -71,7 +77,19 @@ class OutputFile {
   bool block_device_ = false;
   bool remove_temporary_ = false;
   bool flushed_ = false;
+  int signal_slot_ = -1;  // where the signal handlers find the temporary file
 };
+
+// Commits two files as one change as far as signals go: SIGINT, SIGTERM
+// and SIGHUP wait until both are in place (a disc image and its state).
+// False when a commit failed (see each file's Failure()); when the second
+// fails, the first is already in place.
+bool CommitTogether(OutputFile& first, OutputFile& second);
+
+// The file a write to `path` replaces: where its chain of symbolic links
+// ends, or `path` itself when it is no link. A loop of links (or a chain
+// too long to follow) gives an empty string and its reason in `failure`.
+std::string OutputTarget(const std::string& path, std::string& failure);
 
 // Raises EFCreateError when the file cannot be opened (the temporary file
 // cannot be made, a FIFO has no reader, the target is a folder) and
@@ -96,6 +114,15 @@ enum class AtomicWriteStage {
 // with the temporary file's path. A hook that throws makes the write fail
 // there (as an I/O error would); a hook that ends the process stands for a
 // crash or a kill. Tests only.
+// A point at which a test that runs the program as a child process can
+// interrupt it, at a moment it knows rather than after a guess at a delay.
+// When the environment holds BURNER_TEST_PAUSE=POINT=FIFO and the process
+// reaches POINT for the first time, it writes "POINT\n" to the FIFO (waiting
+// for the test to open it) and then waits for a signal. Points:
+// "output-written" (the first bytes of a new file are in its temporary file)
+// and "import-copied" (the first block of an imported disc image is copied).
+void TestPausePoint(const char* point);
+
 class ScopedAtomicWriteFault {
  public:
   using Hook = std::function<void(AtomicWriteStage stage, const std::string& temporaryPath)>;

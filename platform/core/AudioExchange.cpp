@@ -81,7 +81,14 @@ bool Change(const QString& path, bool startEmpty, const std::function<void(TIniF
     SetError(error, "Cannot lock the audio exchange file " + path + ".");
     return false;
   }
-  const std::string target = Native(path);
+  // A link is followed to the file it names, as every write of the program
+  // does; a loop of links is refused rather than replaced.
+  std::string failure;
+  const std::string target = OutputTarget(Native(path), failure);
+  if (target.empty()) {
+    SetError(error, "Cannot write the audio exchange file " + path + ". " + QString::fromStdString(failure));
+    return false;
+  }
   const std::string scratch = target + ".new";
   try {
     std::string current;
@@ -159,12 +166,13 @@ std::optional<Job> ReadJob(const QString& path, QString* error) {
     }
     Job read;
     for (int i = 0; i < count; ++i) {
-      const QString name = FromIni(ini.ReadString(std::to_string(i), "Name", ""));
-      if (name.isEmpty()) {
+      const std::string file = ini.ReadString(std::to_string(i), "Name", "");
+      if (file.empty()) {
         problem = QString("The audio exchange file names no file for track %1.").arg(i + 1);
         return;
       }
-      read.Tracks << name;
+      read.Tracks << FromIni(file);
+      read.TrackFiles.push_back(file);
     }
     if (!ini.ValueExists("Drive", "Value")) {
       problem = "The audio exchange file names no drive.";

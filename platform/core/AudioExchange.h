@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace audio_exchange {
 
@@ -29,6 +31,9 @@ QString ExchangeFilePath();
 struct Job {
   QStringList Tracks;  // full paths, in burn order
   QString Drive;       // the drive as the window's drive list names it
+  // The same paths as the file holds them, byte for byte: a file name need
+  // not be UTF-8, and such a name opens only in this form. Filled by ReadJob.
+  std::vector<std::string> TrackFiles{};
 };
 
 struct Status {

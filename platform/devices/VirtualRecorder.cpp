@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
@@ -46,6 +47,25 @@ void RefuseSpecialFile(const std::string& path, const std::string& what) {
   }
 }
 
+// What the state file keeps of a disc, from one model of it to another.
+void TakeSavedState(VirtualDisc& to, const VirtualDisc& from) {
+  to.medium = from.medium;
+  to.tray_open = from.tray_open;
+  to.formatted = from.formatted;
+  to.finalized = from.finalized;
+  to.closed_sessions = from.closed_sessions;
+  to.capacity = from.capacity;
+  to.written_extent = from.written_extent;
+  to.tracks = from.tracks;
+  to.operation = from.operation;
+  to.operation_start_ms = from.operation_start_ms;
+  to.operation_end_ms = from.operation_end_ms;
+  to.timing_percent = from.timing_percent;
+  to.vendor = from.vendor;
+  to.product = from.product;
+  to.revision = from.revision;
+}
+
 }  // namespace
 
 VirtualRecorder::VirtualRecorder(const VirtualRecorderConfig& config)
@@ -73,6 +93,11 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
 void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
   RefuseSpecialFile(state_path_, "state file");
   RefuseSpecialFile(image_path_, "disc image");
+  if (!image_path_.empty() && persist_ && !look_only_) {
+    if (const std::string why = UnstorableImageName(state_path_, image_path_); !why.empty())
+      throw EFCreateError("The disc image \"" + image_path_ + "\" cannot be used: " + why +
+                          ", which its state file cannot keep");
+  }
   if (persist_ && !look_only_) LockStateFile();
   const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   // Looking makes nothing: a drive that was never made has nothing to show.
@@ -94,22 +119,7 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
       throw EFOpenError("The disc image \"" + image_path_ + "\" of \"" + state_path_ + "\" is missing");
     }
     disc.OpenImage(!look_only_);
-    // Copy the loaded state over.
-    disc.medium = probe->medium;
-    disc.tray_open = probe->tray_open;
-    disc.formatted = probe->formatted;
-    disc.finalized = probe->finalized;
-    disc.closed_sessions = probe->closed_sessions;
-    disc.capacity = probe->capacity;
-    disc.written_extent = probe->written_extent;
-    disc.tracks = probe->tracks;
-    disc.operation = probe->operation;
-    disc.operation_start_ms = probe->operation_start_ms;
-    disc.operation_end_ms = probe->operation_end_ms;
-    disc.timing_percent = probe->timing_percent;
-    disc.vendor = probe->vendor;
-    disc.product = probe->product;
-    disc.revision = probe->revision;
+    TakeSavedState(disc, *probe);
     if (disc.IsReadOnly() && disc.medium != VirtualMedium::None) {
       struct stat info;
       if (::stat(image_path_.c_str(), &info) != 0 ||
@@ -369,7 +379,16 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
   if (blocks64 > 0x7FFFFFFF) throw Exception("\"" + iso_path + "\" is too large for a disc");
   const std::uint32_t blocks = static_cast<std::uint32_t>(blocks64);
 
-  VirtualDisc& disc = *disc_;
+  // The new disc is made beside the old one: its image in a scratch file
+  // next to the old image, its state in memory. Both files replace the old
+  // ones together at the end, so an import that fails or is interrupted
+  // leaves the old disc whole.
+  OutputFile image(image_path_, OutputFile::Temporary::Part);
+  if (!image.Opened())
+    throw EFCreateError("Cannot create the disc image \"" + image_path_ + "\": " + image.Failure());
+  VirtualDisc disc(image.WritingTo());
+  disc.OpenImage();
+  TakeSavedState(disc, *disc_);
   if (medium_spec.recording == RecordingKind::ReadOnly) {
     disc.medium = medium;
     disc.tray_open = false;
@@ -387,11 +406,11 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
     if (ReadFullyAt(fd, buffer.data(), static_cast<std::int64_t>(want), static_cast<std::int64_t>(offset)) !=
         static_cast<std::int64_t>(want)) {
       const int error = errno;
-      disc.Wipe();
       throw EReadError("Cannot read \"" + iso_path + "\": " + SysErrorMessage(error));
     }
     disc.WriteImage(offset, buffer.data(), want);
     offset += want;
+    TestPausePoint("import-copied");
   }
   switch (medium_spec.recording) {
     case RecordingKind::ReadOnly:
@@ -413,8 +432,28 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
       break;
     }
   }
-  disc.MediumArrived();
-  SaveLocked();
+
+  std::optional<OutputFile> state;
+  if (persist_ && !look_only_) {
+    state.emplace(state_path_, OutputFile::Temporary::Hidden);
+    if (!state->Opened()) throw EFCreateError("Cannot create \"" + state_path_ + "\": " + state->Failure());
+    const std::string text = VirtualStateText(state_path_, image_path_, disc, *faults_);
+    if (!state->Write(text.data(), text.size()))
+      throw EWriteError("Cannot write \"" + state_path_ + "\": " + state->Failure());
+  }
+  if (state ? !CommitTogether(image, *state) : !image.Commit()) {
+    const bool image_failed = !image.Failure().empty();
+    throw EWriteError("Cannot write \"" + (image_failed ? image_path_ : state_path_) +
+                      "\": " + (image_failed ? image : *state).Failure());
+  }
+  // The recorder's disc is the new one from here on; an old disc's audio
+  // tracks went with it.
+  auto imported = std::make_unique<VirtualDisc>(image_path_);
+  imported->OpenImage();
+  TakeSavedState(*imported, disc);
+  disc_ = std::move(imported);
+  ::unlink(disc_->AudioPath().c_str());
+  disc_->MediumArrived();
 }
 
 void VirtualRecorder::ExportIso(const std::string& iso_path) const {

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/devices/VirtualFiles.h"
 
@@ -286,18 +287,35 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
   ValidateLayout(reader, disc);
 }
 
-void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults) {
-  std::ostringstream out;
-  out << "# burner virtual recorder state\n";
-  out << "version = " << kVirtualStateVersion << "\n";
-  // The image is named relative to the state file when they share a folder,
-  // so the pair can be moved together; otherwise by its absolute path.
+namespace {
+
+// The image as the state file at `path` names it: relative to the state file
+// when they share a folder, so the pair can be moved together; otherwise by
+// its absolute path.
+std::string StoredImageName(const std::string& path, const std::string& image_path) {
   std::error_code ignored;
-  std::filesystem::path image = std::filesystem::absolute(disc.ImagePath(), ignored).lexically_normal();
+  std::filesystem::path image = std::filesystem::absolute(image_path, ignored).lexically_normal();
   const std::filesystem::path folder =
       std::filesystem::absolute(path, ignored).lexically_normal().parent_path();
   if (image.parent_path() == folder) image = image.filename();
-  out << "image = " << image.string() << "\n";
+  return image.string();
+}
+
+}  // namespace
+
+std::string UnstorableImageName(const std::string& path, const std::string& image) {
+  const std::string stored = StoredImageName(path, image);
+  if (stored.find('\n') != std::string::npos) return "its name holds a line break";
+  if (Trim(stored) != stored) return "its name begins or ends with a space, a tab or a carriage return";
+  return {};
+}
+
+std::string VirtualStateText(const std::string& path, const std::string& image_path, const VirtualDisc& disc,
+                             const VirtualFaults& faults) {
+  std::ostringstream out;
+  out << "# burner virtual recorder state\n";
+  out << "version = " << kVirtualStateVersion << "\n";
+  out << "image = " << StoredImageName(path, image_path) << "\n";
   out << "medium = " << MediumKey(disc.medium) << "\n";
   out << "tray = " << (disc.tray_open ? "open" : "closed") << "\n";
   out << "capacity = " << disc.capacity << "\n";
@@ -328,24 +346,15 @@ void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const Vi
     out << "\n";
   }
   for (const VirtualFault& fault : faults.list) out << "fault = " << FormatFault(fault) << "\n";
+  return out.str();
+}
 
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      const int error = errno;
-      throw EFCreateError("Cannot create \"" + temporary + "\": " + SysErrorMessage(error));
-    }
-    file << out.str();
-    file.flush();
-    if (!file) {
-      std::remove(temporary.c_str());
-      throw EWriteError("Cannot write the virtual recorder state \"" + temporary + "\"");
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw EWriteError("Cannot replace \"" + path + "\": " + SysErrorMessage(error));
-  }
+void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults) {
+  const std::string text = VirtualStateText(path, disc.ImagePath(), disc, faults);
+  // Through a temporary file beside it, renamed over it: a link is followed,
+  // and an interrupted save leaves the old state and no scratch file.
+  OutputFile file(path, OutputFile::Temporary::Hidden);
+  if (!file.Opened()) throw EFCreateError("Cannot create \"" + path + "\": " + file.Failure());
+  if (!file.Write(text.data(), text.size()) || !file.Commit())
+    throw EWriteError("Cannot write the virtual recorder state \"" + path + "\": " + file.Failure());
 }

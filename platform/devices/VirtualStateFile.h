@@ -34,5 +34,12 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
 // Writes the state through a temporary file renamed over the old one.
 // Raises EFCreateError / EWriteError.
 void SaveVirtualState(const std::string& path, const VirtualDisc& disc, const VirtualFaults& faults);
+// The text of the state file at `path` for `disc`, whose image is at `image`.
+std::string VirtualStateText(const std::string& path, const std::string& image, const VirtualDisc& disc,
+                             const VirtualFaults& faults);
+// Why a state file at `path` could not name the image `image` so that it
+// reads back (a line of the file holds one value, without the blanks at its
+// ends); empty when it can.
+std::string UnstorableImageName(const std::string& path, const std::string& image);
 // True when the file starts like a state file (for `vdrive list`).
 bool LooksLikeVirtualState(const std::string& path);

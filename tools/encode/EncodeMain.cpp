@@ -47,7 +47,7 @@ class EncodeRun {
     // costs no disc.
     std::vector<std::unique_ptr<AudioDecoder>> decoders;
     for (int i = 0; i < count; ++i) {
-      const std::string file = job->Tracks[i].toStdString();
+      const std::string& file = job->TrackFiles[static_cast<std::size_t>(i)];
       std::string reason;
       auto decoder = AudioDecoder::Open(file, reason);
       if (!decoder) {

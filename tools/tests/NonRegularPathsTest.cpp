@@ -2,105 +2,20 @@
 // links, folders and unreadable files where they expect plain files. Every
 // run has a time limit, so a tool that waits for ever fails its test.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/core/tests/NonRegularFiles.h"
+#include "tools/tests/ToolTest.h"
 
 namespace {
 
+using namespace tool_tests;
 namespace fs = std::filesystem;
 using special_files::FifoReader;
 using special_files::KindOf;
-
-constexpr int kSectorSize = 2048;
-constexpr int kTimedOut = 124;  // timeout(1)'s status for a run it ended
-
-std::string Q(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// An image's volume descriptors, as a reader of the disc finds them.
-bool LooksLikeAnImage(const std::string& bytes) {
-  return bytes.size() >= 18 * kSectorSize && bytes.size() % kSectorSize == 0 &&
-         bytes.compare(16 * kSectorSize + 1, 5, "CD001") == 0;
-}
-
-struct Outcome {
-  int status = -1;     // the exit status, 128 + the signal for a killed tool
-  std::string output;  // stdout and stderr together
-};
-
-class ToolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tools-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    const char* bin = std::getenv("BURNER_BIN_DIR");
-    bin_ = bin != nullptr ? bin : BURNER_BINARY_DIR "/bin";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    // Folders a test closed to everyone must open again to be removed.
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  // Runs a tool of build/bin in the test's folder, for at most a minute.
-  // `as_user` runs it as an ordinary user when the test runs as root, for
-  // whom no permission bit would make a folder unreadable.
-  Outcome Run(const std::string& tool, const std::vector<std::string>& args, bool as_user = false,
-              const std::string& program = {}) {
-    std::string command = "cd " + Q(dir_.string()) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
-    if (as_user && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += Q(program.empty() ? bin_ + "/" + tool : program);
-    for (const std::string& arg : args) command += " " + Q(arg);
-    Outcome outcome;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      outcome.output.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-    return outcome;
-  }
-
-  // Lets an ordinary user (see Run) into the test's folder.
-  void OpenToUsers() const {
-    fs::permissions(dir_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
-  }
-
-  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
-  void MakeFifo(const std::string& name) const { ASSERT_EQ(::mkfifo(Path(name).c_str(), 0666), 0); }
-
-  fs::path dir_;
-  std::string bin_;
-};
 
 // --- mkimage -------------------------------------------------------------------
 
@@ -323,6 +238,22 @@ TEST_F(Skinc, RefusesAFifoForItsInputs) {
   EXPECT_EQ(KindOf(Path("dec.mskn")), "fifo");
   EXPECT_EQ(KindOf(Path("src/frame.png")), "fifo");
   EXPECT_EQ(KindOf(Path("text.txt")), "fifo");
+}
+
+// A picture larger than a skin may hold is named as too large, with its
+// size, even where the picture reader would refuse to decode it at all.
+TEST_F(Skinc, SaysAPictureIsTooLarge) {
+  if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "imagemagick is not installed";
+  CopySource("src");
+  for (const std::string size : {"9000x9000", "4097x1"}) {
+    ASSERT_EQ(std::system(("convert -size " + size + " xc:red PNG24:" + Q(Path("src/frame.png"))).c_str()), 0);
+    const Outcome run = Run("skinc", {"src/skin.txt", "out.mskn"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string shown = size.substr(0, size.find('x')) + " x " + size.substr(size.find('x') + 1);
+    EXPECT_TRUE(Contains(run.output, "Picture src/frame.png is too large for a skin: " + shown + " pixels"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(Path("out.mskn")));
+  }
 }
 
 // A skin compiled to a link to a FIFO goes into the FIFO, byte for byte

@@ -200,7 +200,9 @@ void ListRecorder(const DriveMapEntry& entry, int& status) {
     config.state_path = entry.state;
     const std::string state = entry.state.empty() ? entry.image + ".state" : entry.state;
     const char* stand_in = entry.fallback ? "  (stand-in recorder: the machine has no writer)" : "";
-    if (!std::filesystem::exists(state)) {
+    // A state file that cannot be looked at (a loop of links) makes this
+    // drive unusable, named with the reason; the list goes on.
+    if (!PathExists(state, {"the virtual recorder state", ""})) {
       std::cout << "not created yet (" << entry.medium << ")  " << entry.image << stand_in << "\n";
       return;
     }

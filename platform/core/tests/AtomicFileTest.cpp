@@ -122,6 +122,33 @@ TEST_F(AtomicFileTest, KillDuringWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadWholeFile(path), kNew);
 }
 
+// SIGINT, SIGTERM or SIGHUP in the middle of a write ends the program as
+// before, and takes the temporary file with it.
+TEST_F(AtomicFileTest, AnEndingSignalRemovesTheTemporaryFile) {
+  const std::string path = Path("a.ini");
+  WriteFileAtomically(path, kOld);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ScopedAtomicWriteFault fault([signal_number](AtomicWriteStage now, const std::string& temporary) {
+        if (now == AtomicWriteStage::HalfWritten && fs::file_size(temporary) > 0) kill(getpid(), signal_number);
+      });
+      try {
+        WriteFileAtomically(path, kNew);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal_number;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(ReadWholeFile(path), kOld);
+    EXPECT_EQ(OtherEntries("a.ini"), 0) << signal_number;
+  }
+}
+
 TEST_F(AtomicFileTest, ErrorsNameTheFileAndTheReason) {
   try {
     WriteFileAtomically(Path("missing/a.ini"), "x");
@@ -178,6 +205,8 @@ TEST_F(AtomicFileTest, RefusesWhatCannotTakeAFile) {
   socket_path.copy(address.sun_path, socket_path.size());
   ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const std::string full = special_files::DeviceLike(dir_, "full");
+  fs::create_symlink("loop-b", Path("loop-a"));
+  fs::create_symlink("loop-a", Path("loop-b"));
 
   struct Case {
     std::string path;
@@ -188,6 +217,7 @@ TEST_F(AtomicFileTest, RefusesWhatCannotTakeAFile) {
       {Path("unread"), "fifo", "No process is reading the FIFO"},
       {Path("folder"), "folder", "Is a directory"},
       {socket_path, "socket", "Is a socket"},
+      {Path("loop-a"), "link", "Too many levels of symbolic links"},
   };
   if (!full.empty()) cases.push_back({full, "character device", "No space left on device"});
   for (const Case& c : cases) {
@@ -200,9 +230,10 @@ TEST_F(AtomicFileTest, RefusesWhatCannotTakeAFile) {
     }
     EXPECT_EQ(KindOf(c.path), c.kind) << c.path;
   }
+  EXPECT_EQ(KindOf(Path("loop-b")), "link");
   close(listener);
   // Nothing left beside them: only what the test made is in the folder.
-  const int made = 3 + (full.rfind(dir_, 0) == 0 ? 1 : 0);
+  const int made = 5 + (full.rfind(dir_, 0) == 0 ? 1 : 0);
   EXPECT_EQ(OtherEntries(""), made);
 }
 

@@ -194,6 +194,19 @@ TEST_F(EncodeProcess, BurnsEveryTrackAndReportsDone) {
   EXPECT_GT(peak, 2000);  // the tone at its level (-3 dB from mono), not silence
 }
 
+// A track whose file name holds a byte that is not UTF-8 is opened by the
+// bytes the exchange file holds.
+TEST_F(EncodeProcess, ATrackNameThatIsNotUtf8IsOpenedAsItIs) {
+  const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
+  const fs::path latin1 = dir_ / "caf\xe9.wav";  // "café" in Latin-1
+  fs::rename(wav, latin1);
+  std::ofstream(exchange_.toStdString(), std::ios::binary)
+      << "[Count]\nValue=1\n[0]\nName=" << latin1.string() << "\n[Drive]\nValue=E:\n";
+  ASSERT_EQ(RunEncode({kAccessCode}, 120), 0) << output_ << audio_exchange::ReadStatus(exchange_).Text.toStdString();
+  EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text, "Write/Burn Audio CD Process done.");
+  EXPECT_EQ(Disc().tracks.size(), 1u);
+}
+
 TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
   const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
   std::ofstream(dir_ / "notes.mp3") << "these are not audio frames\n";

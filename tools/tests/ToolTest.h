@@ -1,0 +1,169 @@
+#pragma once
+// The fixture of the tools' tests: a folder of the test's own, and the
+// tools of build/bin run in it as child processes, as a user runs them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/tests/NonRegularFiles.h"
+
+namespace tool_tests {
+
+namespace fs = std::filesystem;
+using special_files::FifoReader;
+using special_files::KindOf;
+
+inline constexpr int kSectorSize = 2048;
+inline constexpr int kTimedOut = 124;  // timeout(1)'s status for a run it ended
+
+inline std::string Q(const std::string& text) { return "'" + text + "'"; }
+
+inline std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// An image's volume descriptors, as a reader of the disc finds them.
+inline bool LooksLikeAnImage(const std::string& bytes) {
+  return bytes.size() >= 18 * kSectorSize && bytes.size() % kSectorSize == 0 &&
+         bytes.compare(16 * kSectorSize + 1, 5, "CD001") == 0;
+}
+
+struct Outcome {
+  int status = -1;     // the exit status, 128 + the signal for a killed tool
+  std::string output;  // stdout and stderr together
+};
+
+class ToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tools-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    const char* bin = std::getenv("BURNER_BIN_DIR");
+    bin_ = bin != nullptr ? bin : BURNER_BINARY_DIR "/bin";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    // Folders a test closed to everyone must open again to be removed.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs a tool of build/bin in the test's folder, for at most a minute.
+  // `as_user` runs it as an ordinary user when the test runs as root, for
+  // whom no permission bit would make a folder unreadable.
+  Outcome Run(const std::string& tool, const std::vector<std::string>& args, bool as_user = false,
+              const std::string& program = {}) {
+    std::string command = "cd " + Q(dir_.string()) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
+    if (as_user && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    command += Q(program.empty() ? bin_ + "/" + tool : program);
+    for (const std::string& arg : args) command += " " + Q(arg);
+    Outcome outcome;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      outcome.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    return outcome;
+  }
+
+  // Runs a tool in the test's folder until it reaches the pause point
+  // `point` (BURNER_TEST_PAUSE, see TestPausePoint in
+  // platform/core/AtomicFile.h), sends it `signal_number` there and returns
+  // how it ended. A tool that never reaches the point is killed; its status
+  // is then -2.
+  Outcome RunInterrupted(const std::string& tool, const std::vector<std::string>& args, const std::string& point,
+                         int signal_number) {
+    // The FIFO lies beside the folder, which then holds only what the tool left.
+    const std::string fifo = dir_.string() + ".pause";
+    ::unlink(fifo.c_str());
+    Outcome outcome;
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return outcome;
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return outcome;
+    const std::string program = bin_ + "/" + tool;
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string pause = point + "=" + fifo;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(output[1], 1);
+      ::dup2(output[1], 2);
+      for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      ::setenv("BURNER_TEST_PAUSE", pause.c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (::chdir(dir_.c_str()) == 0) ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(output[1]);
+    bool reached = false;
+    if (child > 0) {
+      FifoReader paused(fifo, std::chrono::seconds(60));
+      reached = paused.Wait() == point + "\n";
+      ::kill(child, reached ? signal_number : SIGKILL);
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;)
+      outcome.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(output[0]);
+    int raw = 0;
+    if (child > 0 && ::waitpid(child, &raw, 0) == child)
+      outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    if (!reached) outcome.status = -2;
+    ::unlink(fifo.c_str());
+    return outcome;
+  }
+
+  // The names in the test's folder that hold `part` (leftovers of a write).
+  std::vector<std::string> NamesHolding(const std::string& part) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (Contains(name, part)) names.push_back(name);
+    }
+    return names;
+  }
+
+  // Lets an ordinary user (see Run) into the test's folder.
+  void OpenToUsers() const {
+    fs::permissions(dir_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  }
+
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+  void MakeFifo(const std::string& name) const { ASSERT_EQ(::mkfifo(Path(name).c_str(), 0666), 0); }
+
+  fs::path dir_;
+  std::string bin_;
+};
+
+}  // namespace tool_tests
