@@ -215,6 +215,10 @@ void TCustomForm::ShowModalTo(TCustomForm* owner) {
   if (parentWidget() != owner) setParent(owner, windowFlags());
   setWindowModality(Qt::WindowModal);
   modal_owner_ = owner;
+  ShowInFront();
+}
+
+void TCustomForm::ShowInFront() {
   Show();
   raise();
   activateWindow();

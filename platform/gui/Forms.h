@@ -77,6 +77,9 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return modal_result_; }
   void SetModalResult(TModalResult result);
   bool Modal() const { return modal_loop_ != nullptr; }
+  // Shows the form above the program's other windows and gives it the
+  // keyboard: a window that starts work on its own comes to the front.
+  void ShowInFront();
   // Shows the form modal to `owner` alone and returns at once: the owner
   // takes no input until the form is hidden (other windows do), and the
   // form lies above the owner, which a window manager keeps so.
