@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -516,4 +517,24 @@ void TForm1::DoClose(TCloseAction& action) {
 void TForm1::DoShow() {
   IsClosed = false;
   TForm::DoShow();
+  // The start page has set the row for the work it opens the window for.
+  KeepToolRowWhole();
+}
+
+void TForm1::Resize() {
+  TForm::Resize();
+  KeepToolRowWhole();
+}
+
+void TForm1::KeepToolRowWhole() {
+  if (!tbTools || !SeSkinForm1) return;
+  int row = 0;
+  for (TControl* bar : {tbFile, tbDrive, tbBurn, tbISO, tbHelp})
+    if (bar && !bar->isHidden()) row = std::max(row, bar->Left() + bar->Width());
+  const int least = row + Width() - ClientWidth();
+  if (SeSkinForm1->Constraints().MinWidth == least) return;
+  TSeSizeConstraints limits = SeSkinForm1->Constraints();
+  limits.MinWidth = least;
+  setMinimumWidth(least);
+  SeSkinForm1->SetConstraints(limits);
 }
