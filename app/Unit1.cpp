@@ -527,14 +527,11 @@ void TForm1::Resize() {
 }
 
 void TForm1::KeepToolRowWhole() {
-  if (!tbTools || !SeSkinForm1) return;
+  if (!tbTools) return;
   int row = 0;
   for (TControl* bar : {tbFile, tbDrive, tbBurn, tbISO, tbHelp})
     if (bar && !bar->isHidden()) row = std::max(row, bar->Left() + bar->Width());
-  const int least = row + Width() - ClientWidth();
-  if (SeSkinForm1->Constraints().MinWidth == least) return;
-  TSeSizeConstraints limits = SeSkinForm1->Constraints();
-  limits.MinWidth = least;
-  setMinimumWidth(least);
-  SeSkinForm1->SetConstraints(limits);
+  // The row lies in the bar's client area, the bar in the form's.
+  const int least = tbTools->Left() + row + tbTools->Width() - tbTools->ClientWidth() + Width() - ClientWidth();
+  if (minimumWidth() != least) setMinimumWidth(least);
 }

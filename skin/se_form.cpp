@@ -406,6 +406,11 @@ TPoint TSeCustomForm::GetMinSize() {
   TPoint size{150, 40};
   if (constraints_.MinWidth) size.X = constraints_.MinWidth;
   if (constraints_.MinHeight) size.Y = constraints_.MinHeight;
+  // The least size the form itself keeps (its widgets' room) holds too.
+  if (const TCustomForm* form = Form()) {
+    size.X = std::max(size.X, form->minimumWidth());
+    size.Y = std::max(size.Y, form->minimumHeight());
+  }
   return size;
 }
 
