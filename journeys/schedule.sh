@@ -37,8 +37,18 @@ near_corner $((WX + WW)) 1600 && near_corner $((WY + WH)) 1000 ||
 xprop -id "$standin" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE &&
   journey_fail "the tray's stand-in is kept above every other window"
 
-# The user opens the schedule from the stand-in and works in it.
-journey_double_click "$standin" 20 20
+# The user opens the schedule from the stand-in (again, should the window
+# manager still have been moving it into its corner) and works in it.
+open_schedule() {
+  journey_double_click "$standin" 20 20
+  local i
+  for i in $(seq 30); do
+    [ -z "$(journey_windows '^Schedule a backup$')" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+journey_wait_for "the schedule window" open_schedule
 schedule=$(journey_window '^Schedule a backup$')
 journey_click "$schedule" 200 120
 journey_assert "a start for the tasks greeted the user with the tips" test -z "$(journey_windows '^Everyday Tips')"
