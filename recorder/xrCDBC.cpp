@@ -459,6 +459,7 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
 
 void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
   ++left_out_count_;
+  last_left_out_ = path;
   Debug(reason + ": " + Quoted(path), 3);
   if (OnLeftOut) OnLeftOut(this, path, reason);
 }
@@ -536,7 +537,9 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   if (!dir->FirstChild) {
     // An empty folder does not go on the disc; one emptied by what was left
     // out of it is named, so its going is not a surprise.
-    if (left_out_count_ != left_out_before) LeaveOut(source, "EVERYTHING IN IT WAS LEFT OUT");
+    // (A folder that could not be read at all was named for that.)
+    if (left_out_count_ != left_out_before && last_left_out_ != source)
+      LeaveOut(source, "EVERYTHING IN IT WAS LEFT OUT");
     RemoveDir(dir);
   }
   return result;
