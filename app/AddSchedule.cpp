@@ -478,8 +478,8 @@ void TAddScheduleForm::AddTrackFile(const QString& path) { AddRow(ltvTrack, path
 
 void TAddScheduleForm::AddTrackFolder(const QString& path) {
   QDir folder(path);
-  const QStringList names = folder.entryList(QString::fromLatin1(kAudioFileMask).split(';'), QDir::Files | QDir::Hidden,
-                                             QDir::Name | QDir::IgnoreCase);
+  const QStringList masks = QString::fromLatin1(kAudioFileMask).split(';');
+  const QStringList names = folder.entryList(masks, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) AddTrackFile(folder.filePath(name));
 }
 

@@ -532,6 +532,7 @@ void TForm1::KeepToolRowWhole() {
   for (TControl* bar : {tbFile, tbDrive, tbBurn, tbISO, tbHelp})
     if (bar && !bar->isHidden()) row = std::max(row, bar->Left() + bar->Width());
   // The row lies in the bar's client area, the bar in the form's.
-  const int least = tbTools->Left() + row + tbTools->Width() - tbTools->ClientWidth() + Width() - ClientWidth();
+  const int bar_border = tbTools->Width() - tbTools->ClientWidth();
+  const int least = tbTools->Left() + row + bar_border + Width() - ClientWidth();
   if (minimumWidth() != least) setMinimumWidth(least);
 }

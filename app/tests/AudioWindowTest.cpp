@@ -425,11 +425,13 @@ TEST(AudioWindow, CopyOpensTheCopyWindowOverIt) {
 TEST(AudioWindow, TheSourceListAndAddFolderTakeEveryKindTheProgramReads) {
   AudioRig rig;
   const QStringList audio{"a.mp3", "b.WAV", "c.wma", "d.flac", "e.ape", "f.ogg"};
-  for (const QString& name : audio + QStringList{"notes.txt", "cover.jpg"}) rig.Write(rig.Media("cd/" + name), "x");
+  for (const QString& name : audio + QStringList{"notes.txt", "cover.jpg"})
+    rig.Write(rig.Media("cd/" + name), "x");
   rig.audio->Show();
   TEwFilelistView28* list = rig.audio->lbFiles;
   list->SetDirectory(rig.Media("cd"));
-  for (const QString& name : audio) EXPECT_GE(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
+  for (const QString& name : audio)
+    EXPECT_GE(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
   for (const QString& name : {"notes.txt", "cover.jpg"})
     EXPECT_LT(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
 
