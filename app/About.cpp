@@ -1,6 +1,7 @@
 #include "app/About.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrl>
 
 #include "app/AppGlobals.h"
@@ -12,6 +13,12 @@
 #include "platform/gui/Shell.h"
 #include "platform/gui/StdCtrls.h"
 #include "skin/se_binding_buttons.h"
+
+QString RunningOnText() {
+  const QString system = QSysInfo::prettyProductName();
+  const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(':', 0, 0).trimmed();
+  return desktop.isEmpty() ? system : desktop + " on " + system;
+}
 
 TAboutForm::TAboutForm(TComponent* owner) : TForm(owner) {
   SetCaption("About");
@@ -56,7 +63,7 @@ TAboutForm::TAboutForm(TComponent* owner) : TForm(owner) {
 void TAboutForm::DoCreate() {
   const TAppStrings& s = AppStrings();
   labVersion->SetCaption("Version " + s.ProductVersion);
-  Label2->SetCaption("Windows95/98/ME/2000/NT/XP/2003");
+  Label2->SetCaption(RunningOnText());
   labYears->SetCaption(QString::fromUtf8("Copyright \u00A9 ") + s.AboutYears);
   labCompany->SetCaption(s.CompanyName + " All rights reserved.");
   TForm::DoCreate();

@@ -23,6 +23,10 @@ class TAboutForm : public TForm {
   void DoCreate() override;
 };
 
+// What the box says the program runs on: the desktop the session names and
+// the system's own name ("KDE on Debian GNU/Linux 12 (bookworm)").
+QString RunningOnText();
+
 // Shows the about box (made at the first call, kept afterwards).
 void ShowAboutBox();
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "app/Audio.h"
 #include "app/SkinnedPlacing.h"
 #include "app/TaskFile.h"
 #include "app/ToolButtons.h"
@@ -37,7 +38,7 @@ namespace {
 
 const QString kTimeMask = QStringLiteral("!90:00;1;_");
 const QString kAudioFilter =
-    QStringLiteral("Audio Files (*.mp3;*.wav;*.wma;*.ape)|*.mp3;*.wav;*.wma;*.ape|All Files (*.*)|*.*");
+    QString("Audio Files (%1)|%1|All Files (*.*)|*.*").arg(QString::fromLatin1(kAudioFileMask));
 constexpr int kMaxPeriod = 365;
 // The list buttons are a row of text high: their glyphs are smaller than a
 // tool bar's.
@@ -477,8 +478,8 @@ void TAddScheduleForm::AddTrackFile(const QString& path) { AddRow(ltvTrack, path
 
 void TAddScheduleForm::AddTrackFolder(const QString& path) {
   QDir folder(path);
-  const QStringList names = folder.entryList({"*.mp3", "*.wav", "*.wma", "*.ape"}, QDir::Files | QDir::Hidden,
-                                             QDir::Name | QDir::IgnoreCase);
+  const QStringList masks = QString::fromLatin1(kAudioFileMask).split(';');
+  const QStringList names = folder.entryList(masks, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) AddTrackFile(folder.filePath(name));
 }
 

@@ -62,7 +62,6 @@ constexpr int kLengthColumnWidth = 64;
 constexpr int kListFrame = 4;
 constexpr int kDesignedListWidth = 516;
 const QString kSaveQuestion = QStringLiteral("The task has been changed, save it?");
-const QString kFolderMask = QStringLiteral("*.mp3;*.wav;*.wma;*.ape");
 
 QString MinutesSeconds(int seconds) { return QString("%1:%2").arg(seconds / 60).arg(seconds % 60); }
 
@@ -94,7 +93,7 @@ TForm1* Main() { return AppForms().Form1; }
 QString AudioLengthText(const QString& path, TMonkey& monkey) {
   if (!QFileInfo(path).isFile()) return {};
   const QString ext = QFileInfo(path).suffix().toLower();
-  if (ext == "wav" || ext == "mp3" || ext == "wma" || ext == "flac") {
+  if (ext == "wav" || ext == "mp3" || ext == "wma" || ext == "flac" || ext == "ogg") {
     const TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Accurate);
     if (file.isNull() || !file.audioProperties()) return {};
     return MinutesSeconds(file.audioProperties()->lengthInMilliseconds() / 1000);
@@ -227,15 +226,15 @@ void TAudioForm::BuildLayout() {
   lbFiles->SetParent(gbSource);
   lbFiles->SetAlign(alClient);
   Dirlist->SetFileList(lbFiles);
-  lbFiles->SetMask("*.MP3;*.WAV;*.APE;*.WMA");
+  lbFiles->SetMask(kAudioFileMask);
   SkinExplorer(Dirlist, lbFiles, AppSkinEngine());
 
   DirDialog1 = Create<TwpnBrowseDirectoryDlg>(this);
   OpenDialog2 = Create<TOpenDialog>(this);
   OpenDialog2->AllowMultiSelect = true;
-  OpenDialog2->Filter =
-      "All (*.MP3; *.WAV; *.APE; *.WMA; *.OGG)|*.MP3; *.WAV; *.APE; *.WMA; *.OGG|MP3 Files (*.MP3)|*.mp3|WAV Files "
-      "(*.WAV)|*.wav|APE Files (*.APE)|*.ape|WMA Files (*.WMA)|*.wma|OGG Files (*.OGG)|*.ogg|*.*|*.*";
+  OpenDialog2->Filter = QString("All (*.MP3; *.WAV; *.WMA; *.FLAC; *.APE; *.OGG)|") + kAudioFileMask +
+                        "|MP3 Files (*.MP3)|*.mp3|WAV Files (*.WAV)|*.wav|WMA Files (*.WMA)|*.wma|FLAC Files "
+                        "(*.FLAC)|*.flac|APE Files (*.APE)|*.ape|OGG Files (*.OGG)|*.ogg|*.*|*.*";
   OpenDialog1 = Create<TOpenDialog>(this);
   OpenDialog1->Filter = "Audio Task File (*.atf)|*.atf";
   SaveDialog1 = Create<TSaveDialog>(this);
@@ -317,6 +316,10 @@ void TAudioForm::BuildToolBar() {
   bDisc->OnClick = [this](TControl*) { ShowDiscInformation(cbDrives->Text()); };
   bAdvance->OnClick = forward(&TForm1::bAdvance);
   btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text()); };
+  // The copy window opens over this one, as from the start page.
+  btnClone->OnClick = [](TControl*) {
+    if (TStartForm* start = AppForms().StartForm; start && start->OpenClone) start->OpenClone();
+  };
   btnAbout->OnClick = [](TControl*) { ShowAboutBox(); };
   btnHelp->OnClick = [](TControl*) { OpenHelpFile(); };
 }
@@ -373,7 +376,7 @@ void TAudioForm::AddFolder(const QString& folder) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   TSearchRec rec;
   const std::string native = QFile::encodeName(path).toStdString();
-  if (FindFirst(native + "/" + kFolderMask.toStdString(), 0, rec) != 0) return;
+  if (FindFirst(native + "/" + kAudioFileMask, 0, rec) != 0) return;
   QStringList names;
   do {
     names << QFile::decodeName(QByteArray::fromStdString(rec.Name));

@@ -30,6 +30,11 @@ class TExDragDrop;
 class TwpnBrowseDirectoryDlg;
 class TMonkey;
 
+// The audio files the program burns (the burning process decodes each of
+// them): the source list shows them, Add Folder and a scheduled folder take
+// them, and Add Files offers them first.
+inline constexpr const char* kAudioFileMask = "*.mp3;*.wav;*.wma;*.flac;*.ape;*.ogg";
+
 // The playing time of an audio file as "m:s" (3:5 is three minutes and five
 // seconds), or "mm:ss" from a cue sheet beside an APE file whose header does
 // not read; "" when no length can be found.

@@ -15,6 +15,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/FormPlacing.h"
+#include "app/LogFiles.h"
 #include "app/Audio.h"
 #include "app/Monkey.h"
 #include "app/Unit1.h"
@@ -22,6 +23,7 @@
 #include "app/start.h"
 #include "platform/core/AudioExchange.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Power.h"
 #include "platform/gui/RichEdit.h"
@@ -127,6 +129,12 @@ void TAudioBurningForm::BuildLayout() {
   btnAbort = PlaceSkinned<TSeSkinButton>(g, 300, 418, 80, 26, "&Abort");
   btnEject = PlaceSkinned<TSeSkinButton>(g, 384, 418, 148, 26, "&Done and Eject");
   btnClear->OnClick = [this](TControl*) { memo1->Clear(); };
+  // The log is saved and printed as the data burn dialog's is.
+  SaveDialog1 = CreateLogSaveDialog(this);
+  PrintDialog1 = Create<TPrintDialog>(this);
+  PrinterSetupDialog1 = Create<TPrinterSetupDialog>(this);
+  btnSave->OnClick = [this](TControl*) { SaveLog(memo1, SaveDialog1); };
+  btnPrint->OnClick = [this](TControl*) { PrintLog(memo1, PrinterSetupDialog1, PrintDialog1); };
   btnAbort->OnClick = [this](TControl* c) { btnAbortClick(c); };
   btnEject->OnClick = [this](TControl* c) { btnEjectClick(c); };
 
@@ -242,7 +250,7 @@ bool TAudioBurningForm::StartScheduled(const QStringList& tracks, const TSchedul
     return false;
   }
   if (options.ShowBurningWindow) {
-    Show();
+    ShowInFront();
     return true;
   }
   Arm();

@@ -22,7 +22,10 @@
 
 class QProcess;
 class TLabel;
+class TPrintDialog;
+class TPrinterSetupDialog;
 class TRichEdit;
+class TSaveDialog;
 class TSeSkinButton;
 class TSeSkinForm;
 class TSeSkinGroupBox;
@@ -49,6 +52,9 @@ class TAudioBurningForm : public TForm {
   TSeSkinButton *btnClear = nullptr, *btnAbort = nullptr, *btnEject = nullptr, *btnSave = nullptr,
                 *btnPrint = nullptr;
   TTimer *timStart = nullptr, *TimProgress = nullptr;
+  TSaveDialog* SaveDialog1 = nullptr;  // the log
+  TPrintDialog* PrintDialog1 = nullptr;
+  TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
 
   int ElapsedSeconds = 0;
   int RemainSeconds = 0;

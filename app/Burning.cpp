@@ -12,6 +12,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
+#include "app/LogFiles.h"
 #include "app/SkinFrame.h"
 #include "app/Option.h"
 #include "app/Unit1.h"
@@ -129,10 +130,7 @@ void TBurningForm::BuildLayout() {
     note->SetBounds(note->Left(), note->Top(), 450, 28);
   }
 
-  SaveDialog1 = Create<TSaveDialog>(this);
-  SaveDialog1->Filter = "Rich Text File (*.rtf)|*.rtf|TXT File (*.txt)|*.txt";
-  SaveDialog1->DefaultExt = "rtf";
-  SaveDialog1->OnTypeChange = [this](TComponent*) { SaveDialog1->DefaultExt = SaveDialog1->FilterIndex == 2 ? "txt" : "rtf"; };
+  SaveDialog1 = CreateLogSaveDialog(this);
   SaveDialog2 = Create<TSaveDialog>(this);
   SaveDialog2->Filter = ".ISO File (*.iso)|*.iso";
   SaveDialog2->DefaultExt = "iso";
@@ -827,23 +825,9 @@ void TBurningForm::EndIfNothingStarted() {
   OperationDone(false);
 }
 
-void TBurningForm::btnSaveClick() {
-  if (!SaveDialog1->Execute()) return;
-  const QString name = SaveDialog1->FileName;
-  if (QFileInfo(name).suffix().toLower() == "txt") {
-    TStringList list;
-    for (int i = 0; i < memo1->Lines()->Count(); ++i) list.Add(memo1->Lines()->Strings(i).toStdString());
-    list.SaveToFile(name.toStdString());
-  } else {
-    memo1->Lines()->SaveToFile(name);
-  }
-}
+void TBurningForm::btnSaveClick() { SaveLog(memo1, SaveDialog1); }
 
-void TBurningForm::btnPrintClick() {
-  if (!PrinterSetupDialog1->Execute()) return;
-  if (!PrintDialog1->Execute()) return;
-  memo1->Print("");
-}
+void TBurningForm::btnPrintClick() { PrintLog(memo1, PrinterSetupDialog1, PrintDialog1); }
 
 void TBurningForm::btnEjectClick() {
   // Ejects, whatever the tray did meanwhile: the main window's button would
@@ -937,7 +921,7 @@ TBurningForm* CreateBurningForm() {
       form->Setup("Burn");
       if (options.ShowBurningWindow) {
         if (Main()) Main()->Hide();
-        form->Show();
+        form->ShowInFront();
         form->ReturnToMain = false;
       } else {
         if (Main()) FillSpeedList(Main()->qcdb(), form->cbspeed);

@@ -190,7 +190,7 @@ void TOptionForm::BuildBurning() {
 
 void TOptionForm::BuildSchedule() {
   TSeCustomTabSheet* p = tsSchedule;
-  chkAutoExe = Check(p, 12, 12, "Auto execute when Windows startup. (Strongly recommended.)");
+  chkAutoExe = Check(p, 12, 12, "Start when I log in, to run the backup tasks. (Strongly recommended.)");
   chkAutoExe->SetChecked(true);
   chkLog = Check(p, 12, 38, "Record Log. (Recommended.)", 250);
   chkLog->SetChecked(true);

@@ -86,7 +86,8 @@ void TTipForm::DoClose(TCloseAction& action) {
 void ShowTipsAtStart() {
   TOptionForm* o = AppForms().OptionForm;
   TStartForm* start = AppForms().StartForm;
-  if (!o || !o->chkTip->Checked() || !start) return;
+  // A start for the backup tasks (at login) waits quietly in the tray.
+  if (!o || !o->chkTip->Checked() || !start || TStartForm::StartedForSchedule()) return;
   auto* tips = Create<TTipForm>(start);
   // The start page shows as the program's loop starts: the tips come over
   // it then, shown after it so that they lie above it where no window

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -516,4 +517,22 @@ void TForm1::DoClose(TCloseAction& action) {
 void TForm1::DoShow() {
   IsClosed = false;
   TForm::DoShow();
+  // The start page has set the row for the work it opens the window for.
+  KeepToolRowWhole();
+}
+
+void TForm1::Resize() {
+  TForm::Resize();
+  KeepToolRowWhole();
+}
+
+void TForm1::KeepToolRowWhole() {
+  if (!tbTools) return;
+  int row = 0;
+  for (TControl* bar : {tbFile, tbDrive, tbBurn, tbISO, tbHelp})
+    if (bar && !bar->isHidden()) row = std::max(row, bar->Left() + bar->Width());
+  // The row lies in the bar's client area, the bar in the form's.
+  const int bar_border = tbTools->Width() - tbTools->ClientWidth();
+  const int least = tbTools->Left() + row + bar_border + Width() - ClientWidth();
+  if (minimumWidth() != least) setMinimumWidth(least);
 }

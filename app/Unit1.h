@@ -191,8 +191,13 @@ class TForm1 : public TForm {
   void DoShow() override;
   void DoClose(TCloseAction& action) override;
   bool CloseQuery() override;
+  void Resize() override;
 
  private:
+  // The window is never narrower than its tool row, inside whatever frame
+  // the skin draws: sizing with the frame, the size grip or the window
+  // manager stops there.
+  void KeepToolRowWhole();
   void BuildLayout();
   void BuildToolBars();
   void BuildEditor();

@@ -37,16 +37,33 @@ constexpr std::uint32_t kWriterCaps = capWriteCDR | capWriteDVDR | capWriteDVDRA
 
 QString Now() { return QTime::currentTime().toString("h:mm:ss AP"); }
 
+// Where a folder of the disc comes from on this machine: the host folder it
+// was read from, else (a folder made in the compilation) each host file and
+// folder inside it; a folder with nothing from this machine in it is named
+// by its place on the disc.
+QStringList HostPathsOf(const TDEntry* dir) {
+  if (!dir->SourcePath.empty()) return {QString::fromStdString(dir->SourcePath)};
+  QStringList paths;
+  for (const TFEntry* e = dir->FirstChild; e; e = e->Next) {
+    if (e->Dir)
+      paths << HostPathsOf(e->Dir);
+    else if (!e->SourcePath.empty())
+      paths << QString::fromStdString(e->SourcePath);
+  }
+  if (paths.isEmpty()) paths << "the disc's folder " + QString::fromStdString(dir->Path).replace('\\', '/');
+  return paths;
+}
+
 // A disc's folder tree holds at most eight levels, the root being the
 // first: a folder deeper down is left out, with all it holds, and named in
-// `problems`.
+// `problems` by where it comes from.
 void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList& problems) {
   for (TFEntry* e = dir->FirstChild; e;) {
     TFEntry* next = e->Next;
     if (TDEntry* sub = e->Dir) {
       if (level + 1 > kMaxFolderLevels) {
-        problems << QString::fromStdString(sub->Path) +
-                        QString(": folders nested deeper than %1 levels").arg(kMaxFolderLevels);
+        for (const QString& path : HostPathsOf(sub))
+          problems << path + QString(": folders nested deeper than %1 levels").arg(kMaxFolderLevels);
         r.RemoveDir(sub);
       } else {
         LeaveOutTooDeepFolders(r, sub, level + 1, problems);
@@ -202,10 +219,8 @@ bool TForm1::AddCompilationToRecorder() {
                     std::int64_t, bool& skip, const std::string& reason) {
     if (skip && !reason.empty()) problems << QString::fromStdString(path + ": " + reason);
   };
-  r.OnAddDir = [&](TQCDBurner*, std::string& name, std::string&, bool& skip, const std::string& reason) {
-    if (skip && !reason.empty()) problems << QString::fromStdString(name + ": " + reason);
-  };
-  // FIFOs, sockets and devices, links that lead nowhere or round a cycle.
+  // FIFOs, sockets and devices, links that lead nowhere or round a cycle,
+  // folders whose names are too long or that lost all they held.
   r.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
     problems << QString::fromStdString(path + ": " + reason);
   };
@@ -241,7 +256,6 @@ bool TForm1::AddCompilationToRecorder() {
     }
   }
   r.OnAddFile = nullptr;
-  r.OnAddDir = nullptr;
   r.OnLeftOut = nullptr;
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;

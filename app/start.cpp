@@ -63,6 +63,11 @@ TStartForm::~TStartForm() = default;
 
 void TStartForm::SetCommandLine(const QStringList& arguments) { CommandLine() = arguments; }
 
+bool TStartForm::StartedForSchedule() {
+  const QStringList& args = CommandLine();
+  return !args.isEmpty() && args.first() == "-Schedule";
+}
+
 void TStartForm::BuildLayout() {
   SetBorderStyle(bsNone);
   SetClientWidth(kWidth);
@@ -255,9 +260,8 @@ void TStartForm::DoCreate() {
   labVersion->SetCaption("V" + s.ProductVersion);
   labSite->SetCaption(s.ProductURL);
   labCompany->SetCaption("Powered by " + s.CompanyName);
-  const QStringList& args = CommandLine();
   TrayIcon->SetHint(s.ProductName);
-  if (!args.isEmpty() && args.first() == "-Schedule") TrayIcon->SetActive(true);
+  if (StartedForSchedule()) TrayIcon->SetActive(true);
   TForm::DoCreate();
 }
 

@@ -33,6 +33,9 @@ class TStartForm : public TForm {
 
   // Read by the creation handler; main() passes the command line.
   static void SetCommandLine(const QStringList& arguments);
+  // Started with "-Schedule" (the first argument, exactly): the program
+  // waits for its backup tasks and greets nobody.
+  static bool StartedForSchedule();
 
   TQRXFill* QRXFill1 = nullptr;
   TQRXNImage *QRXNImage1 = nullptr, *QRXNImage2 = nullptr;

@@ -382,7 +382,10 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
   bool skip = !reason.empty();
   if (OnAddFile) OnAddFile(this, FullPath, long_name, short_name, time, Info.Attr, Info.Size, skip, reason);
   if (skip) {
-    if (!reason.empty()) Debug(reason + ": " + Quoted(FullPath), 3);
+    if (!reason.empty()) {
+      ++left_out_count_;
+      Debug(reason + ": " + Quoted(FullPath), 3);
+    }
     return 0;
   }
   // The handler may have renamed the entry: check again what it chose.
@@ -473,6 +476,10 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
     }
   }
   if (source.empty() || source.back() != '/') source += '/';
+  // A folder of the compilation that takes a host folder's contents is
+  // that folder on the disc.
+  if (dest != tables_.Root() && dest->SourcePath.empty() && !dest->FirstChild)
+    dest->SourcePath = source.size() > 1 ? source.substr(0, source.size() - 1) : source;
   FolderPathGuard path;
   struct stat st;
   if (::stat(source.c_str(), &st) == 0) path.EnterWithHolders(source, st.st_dev, st.st_ino);
@@ -485,6 +492,8 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
 }
 
 void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
+  ++left_out_count_;
+  last_left_out_ = path;
   Debug(reason + ": " + Quoted(path), 3);
   if (OnLeftOut) OnLeftOut(this, path, reason);
 }
@@ -546,7 +555,8 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   bool skip = !reason.empty();
   if (OnAddDir) OnAddDir(this, long_name, short_name, skip, reason);
   if (skip) {
-    if (!reason.empty()) Debug(reason + ": " + Quoted(source), 3);
+    // Named by its whole path, as every folder left out is.
+    if (!reason.empty()) LeaveOut(source, reason);
     return 1;
   }
   if (long_name.empty() || long_name.find('\\') != std::string::npos ||
@@ -556,6 +566,7 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   }
   TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
   if (!dir) return -1;
+  dir->SourcePath = source;
   const std::size_t warnings_before = warnings_;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
   if (!dir->FirstChild) {

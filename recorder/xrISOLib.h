@@ -65,6 +65,7 @@ struct TDEntry {
   std::int64_t IsoExtentSize = 0;
   std::int64_t JolietExtentSize = 0;
   std::string Path;  // "\" for the root, "\A\b" below it, the names as they are
+  std::string SourcePath;  // the host folder it was read from; empty for folders made in the compilation
   std::int64_t IsoExtentOffset = 0;
   std::int64_t JolietExtentOffset = 0;
   int Level = 1;

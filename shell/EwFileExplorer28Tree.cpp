@@ -44,12 +44,16 @@ class DirTreeView final : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
+    QTreeWidgetItem* const before = currentItem();
     QTreeWidget::mousePressEvent(event);
+    // A press that moved the selection has already shown the folder; one on
+    // the chosen node's label reads it again.
     TMouseButton button = mbLeft;
     if (event->button() == Qt::RightButton) button = mbRight;
     if (event->button() == Qt::MiddleButton) button = mbMiddle;
     const QPoint p = mapTo(owner_, event->position().toPoint());
     owner_->NodeMouseDown(button, ShiftOf(event->modifiers()), p.x(), p.y());
+    if (currentItem() == before) owner_->ReselectOnPress(event->position().toPoint());
   }
   void keyReleaseEvent(QKeyEvent* event) override {
     QTreeWidget::keyReleaseEvent(event);
@@ -68,6 +72,19 @@ class DirTreeView final : public QTreeWidget {
 
  private:
   TEwDirTree21* owner_;
+};
+
+// Holds the tree's current-node changes back from showing folders while a
+// step of the tree's own moves nodes about.
+class QuietScope {
+ public:
+  explicit QuietScope(int& depth) : depth_(depth) { ++depth_; }
+  ~QuietScope() { --depth_; }
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+
+ private:
+  int& depth_;
 };
 
 struct MenuEntry {
@@ -197,6 +214,11 @@ TEwDirTree21::TEwDirTree21(TComponent* owner) : TWinControl(owner) {
       new nodes::RenameDelegate(view_, [this](const QModelIndex& index, const QString& text) {
         CallGuarded(this, [&] { Edit(view_->itemFromIndex(index), text); });
       }));
+  // However the selection moves (a click anywhere on a row, the arrow keys,
+  // typing a name), the folder it lands on is shown.
+  QObject::connect(view_, &QTreeWidget::currentItemChanged, view_, [this](QTreeWidgetItem* node) {
+    if (node && quiet_ == 0) CallGuarded(this, [&] { TakeSelection(node); });
+  });
   QObject::connect(view_, &QTreeWidget::itemExpanded, view_, [this](QTreeWidgetItem* node) {
     bool allow = true;
     if (OnExpanding) CallGuarded(this, [&] { OnExpanding(this, node, allow); });
@@ -268,15 +290,25 @@ void TEwDirTree21::SetSelectedFile(const QString& file) {
 
 void TEwDirTree21::SetPopUpMenuEnabled(bool enabled) { popup_enabled_ = enabled; }
 
-void TEwDirTree21::LoadRoot() { nodes::LoadRoot(view_); }
+void TEwDirTree21::SetCurrentQuietly(QTreeWidgetItem* node) {
+  QuietScope quiet(quiet_);
+  view_->setCurrentItem(node);
+}
+
+void TEwDirTree21::LoadRoot() {
+  QuietScope quiet(quiet_);
+  nodes::LoadRoot(view_);
+}
 
 void TEwDirTree21::LoadDrives() {
+  QuietScope quiet(quiet_);
   view_->setUpdatesEnabled(false);
   nodes::LoadDrives(view_);
   view_->setUpdatesEnabled(true);
 }
 
 void TEwDirTree21::ReloadTree() {
+  QuietScope quiet(quiet_);
   view_->setUpdatesEnabled(false);
   nodes::LoadRoot(view_);
   nodes::LoadDrives(view_);
@@ -304,19 +336,18 @@ QString TEwDirTree21::GetNodePath(const QTreeWidgetItem* node) const { return no
 
 void TEwDirTree21::NodeMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   MouseDown(button, shift, x, y);
-  const QPoint at = view_->viewport()->mapFrom(this, QPoint(x, y));
+}
+
+void TEwDirTree21::ReselectOnPress(const QPoint& at) {
   QTreeWidgetItem* node = view_->itemAt(at);
-  // Only a click on the node's label or icon chooses it; the expand button
-  // and the blank part of the row do not.
-  if (!node || !view_->visualItemRect(node).contains(at)) return;
-  view_->setCurrentItem(node);
-  TakeSelection(node);
+  // The chosen node's label or icon: a drive that had no disc may have one
+  // now. The expand button only opens the node.
+  if (node && node == Selected() && view_->visualItemRect(node).contains(at)) TakeSelection(node);
 }
 
 void TEwDirTree21::NodeKeyUp(int key, TShiftState shift) {
   if (key < 37 || key > 40) return;
   KeyUp(key, shift);
-  if (QTreeWidgetItem* node = Selected()) TakeSelection(node);
 }
 
 void TEwDirTree21::TakeSelection(QTreeWidgetItem* node) {
@@ -342,6 +373,8 @@ void TEwDirTree21::TakeSelection(QTreeWidgetItem* node) {
 void TEwDirTree21::SelectPath(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isDir()) return;
   const QString wanted = AddBackslash(QFileInfo(path).absoluteFilePath());
+  // The list this follows shows the folder already.
+  QuietScope quiet(quiet_);
   view_->setUpdatesEnabled(false);
   QTreeWidgetItem* computer = ComputerNode();
   if (!computer) computer = nodes::LoadRoot(view_);
@@ -400,7 +433,7 @@ bool TEwDirTree21::Edit(QTreeWidgetItem* node, const QString& text) {
   node->setText(0, text);
   if (OnEdited) CallGuarded(this, [&] { OnEdited(this, node, text); });
   QTreeWidgetItem* parent = node->parent();
-  view_->setCurrentItem(parent);
+  SetCurrentQuietly(parent);
   // The old path is gone: the selection and a linked list move to the parent.
   TakeSelection(parent);
   return true;
@@ -450,7 +483,7 @@ bool TEwDirTree21::DeleteFolder(QTreeWidgetItem* node) {
   bool aborted = false;
   if (!ShellFileOperation(FO_DELETE, {RemoveBackslash(path)}, {}, aborted)) return false;
   QTreeWidgetItem* parent = node->parent();
-  view_->setCurrentItem(parent);
+  SetCurrentQuietly(parent);
   delete node;
   TakeSelection(parent);
   return true;
@@ -562,7 +595,7 @@ void TEwDirTree21::MapNetworkDrive() {
   ReloadTree();
   QTreeWidgetItem* computer = ComputerNode();
   computer->setExpanded(true);
-  view_->setCurrentItem(computer);
+  SetCurrentQuietly(computer);
   selected_path_ = nodes::kDrivesPath;
   if (file_list_) file_list_->SetDirectory(selected_path_);
 }

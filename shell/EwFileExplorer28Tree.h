@@ -17,6 +17,7 @@ class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QMimeData;
+class QPoint;
 class TEwFilelistView28;
 class TEwDirTree21;
 
@@ -102,8 +103,12 @@ class TEwDirTree21 : public TWinControl {
   void StartEdit(QTreeWidgetItem* node);
   bool Edit(QTreeWidgetItem* node, const QString& text);
 
-  // A click on a node, and the keys, as the view reports them.
+  // A click on a node, and the keys, as the view reports them. The folder
+  // shown follows the view's current node however it moves; a press that
+  // left it where it was re-reads it when it hit the node's label (point in
+  // the view's viewport).
   void NodeMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void ReselectOnPress(const QPoint& at);
   void NodeKeyUp(int key, TShiftState shift);
   // The drag data for nodes: their folders' file URLs.
   QMimeData* DragData(const QList<QTreeWidgetItem*>& items) const;
@@ -118,6 +123,9 @@ class TEwDirTree21 : public TWinControl {
  private:
   // Steps 2-6 of a selection by mouse or key.
   void TakeSelection(QTreeWidgetItem* node);
+  // Moves the current node without showing its folder: the caller shows
+  // it, or the list it follows does.
+  void SetCurrentQuietly(QTreeWidgetItem* node);
 
   QTreeWidget* view_ = nullptr;
   TEwDirTree21PopUp* popup_ = nullptr;
@@ -128,6 +136,7 @@ class TEwDirTree21 : public TWinControl {
   bool read_only_ = false;
   bool skip_rename_confirmation_ = false;
   bool paste_pending_ = false;
+  int quiet_ = 0;
   int paste_op_ = 0;
   QString paste_source_;
 };

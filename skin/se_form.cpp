@@ -29,6 +29,7 @@
 #include "skin/se_menubar.h"
 #include "skin/se_menus.h"
 #include "skin/se_popupmenu.h"
+#include "skin/se_skinform.h"
 
 namespace se {
 
@@ -348,21 +349,8 @@ TRect TSeCustomForm::GetBorderIconRect(unsigned icon) { return se::FrameBorderIc
 
 std::uint8_t TSeCustomForm::HitTest(int x, int y) {
   if (MDIMaximized()) return kfpClient;
-  TRect grip;
   // A status bar's size grip sizes the window like its corner.
-  if (TCustomForm* form = Form()) {
-    for (int i = 0; i < form->ControlCount(); ++i) {
-      TControl* c = form->Controls(i);
-      if (!c->isVisible()) continue;
-      const QVariant v = c->property("seSizeGrip");
-      if (!v.isValid()) continue;
-      const QRect r = v.toRect();
-      const QPoint tl = c->mapTo(form, r.topLeft());
-      grip = Bounds(tl.x(), tl.y(), r.width(), r.height());
-      break;
-    }
-  }
-  return se::FrameHitTest(Layout(), x, y, grip);
+  return se::FrameHitTest(Layout(), x, y, se::StatusBarGripRect(Form()));
 }
 
 TRect TSeCustomForm::GetRollupRect() {
@@ -419,6 +407,11 @@ TPoint TSeCustomForm::GetMinSize() {
   TPoint size{150, 40};
   if (constraints_.MinWidth) size.X = constraints_.MinWidth;
   if (constraints_.MinHeight) size.Y = constraints_.MinHeight;
+  // The least size the form itself keeps (its widgets' room) holds too.
+  if (const TCustomForm* form = Form()) {
+    size.X = std::max(size.X, form->minimumWidth());
+    size.Y = std::max(size.Y, form->minimumHeight());
+  }
   return size;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/Painters.h"
 #include "skin/se_buttons.h"
 #include "skin/se_drawing.h"
+#include "skin/se_form.h"
 
 // ---- TSeStatusPanel ----
 
@@ -515,20 +516,47 @@ void TSeCustomStatusBar::MouseDown(TMouseButton button, TShiftState shift, int x
   if (button == mbLeft && Enabled()) {
     pressed_panel_ = PanelAtPos(Point(x, y));
     if (SizeGripActive() && PtInRect(GetSizeGripRect(), Point(x, y))) {
-      // The form sizes from its bottom-right corner, as if grabbed there.
-      if (QWindow* handle = window()->windowHandle())
+      // The form sizes from its bottom-right corner, as if grabbed there:
+      // a frame the program draws sizes the window itself (with or without
+      // a window manager), while this bar keeps the mouse and passes its
+      // moves on; a window manager's frame is asked to size it.
+      if (TSeCustomForm* frame = se::FindFormHook(this)) {
+        grip_sizing_ = true;
+        const TPoint at = GripFramePoint(frame, x, y);
+        frame->StartDrag(mbLeft, ssLeft, at.X, at.Y);
+      } else if (QWindow* handle = window()->windowHandle()) {
         handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+      }
     }
   }
   TSeCustomControl::MouseDown(button, shift, x, y);
 }
 
+TPoint TSeCustomStatusBar::GripFramePoint(TSeCustomForm* frame, int x, int y) const {
+  const QPoint global = mapToGlobal(QPoint(x, y));
+  return frame->ScreenToWindow({global.x(), global.y()});
+}
+
 void TSeCustomStatusBar::MouseMove(TShiftState shift, int x, int y) {
+  if (grip_sizing_) {
+    if (TSeCustomForm* frame = se::FindFormHook(this)) {
+      const TPoint at = GripFramePoint(frame, x, y);
+      frame->TrackDrag(ssLeft, at.X, at.Y);
+    }
+    return;
+  }
   SetCursor(SizeGripActive() && PtInRect(GetSizeGripRect(), Point(x, y)) ? crSizeNWSE : crDefault);
   TSeCustomControl::MouseMove(shift, x, y);
 }
 
 void TSeCustomStatusBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (grip_sizing_ && button == mbLeft) {
+    grip_sizing_ = false;
+    if (TSeCustomForm* frame = se::FindFormHook(this)) {
+      const TPoint at = GripFramePoint(frame, x, y);
+      frame->EndDrag(mbLeft, 0, at.X, at.Y);
+    }
+  }
   TSeStatusPanel* pressed = pressed_panel_;
   pressed_panel_ = nullptr;
   QPointer<TSeCustomStatusBar> self(this);

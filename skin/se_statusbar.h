@@ -13,6 +13,7 @@
 #include "skin/se_controls.h"
 #include "skin/se_statusbar_layout.h"
 
+class TSeCustomForm;
 class TSeCustomStatusBar;
 class TSeStatusPanels;
 
@@ -182,6 +183,8 @@ class TSeCustomStatusBar : public TSeCustomControl {
  private:
   bool HasImage(const TSeStatusPanel* panel) const;
   void PanelChanged(TSeStatusPanel* panel, bool all);
+  // A point of this bar in the coordinates of the form's frame.
+  TPoint GripFramePoint(TSeCustomForm* frame, int x, int y) const;
   void PlaceControl(TSeStatusPanel* panel);
   void AdoptChildren();
 
@@ -189,6 +192,8 @@ class TSeCustomStatusBar : public TSeCustomControl {
   TSeStatusPanel* pressed_panel_ = nullptr;
   TImageList* images_ = nullptr;
   bool size_grip_ = true;
+  // The left button went down on the grip of a frame that sizes itself.
+  bool grip_sizing_ = false;
   bool destroying_ = false;
   bool adopting_ = false;
 };

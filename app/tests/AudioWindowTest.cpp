@@ -10,7 +10,10 @@
 
 #include "app/tests/AudioRig.h"
 #include "platform/core/AudioExchange.h"
+#include "app/Burning.h"
+#include "app/Unit1.h"
 #include "platform/gui/ListView.h"
+#include "shell/EwFileExplorer28List.h"
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinform.h"
@@ -370,6 +373,75 @@ TEST(AudioBurningWindow, AMissingProcessEndsTheRunAtOnce) {
   EXPECT_TRUE(rig.LogHas("The audio burning process (burner-encode) cannot be found.")) << rig.Log().toStdString();
   rig.burning->Close();
   EXPECT_FALSE(rig.burning->isVisible());
+}
+
+TEST(AudioBurningWindow, SaveAndPrintKeepTheLogAsTheBurnDialogDoes) {
+  AudioRig rig;
+  EnvOverride bin("BURNER_BIN_DIR", rig.dialogs.Path("nowhere").toUtf8());
+  rig.audio->Show();
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 5000));
+  const QString reason = "The audio burning process (burner-encode) cannot be found.";
+
+  rig.Dialogs().AnswerFile({rig.Media("log.txt")}, 2);
+  Press(rig.burning->btnSave);
+  QFile plain(rig.Media("log.txt"));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  const QString saved = QString::fromUtf8(plain.readAll());
+  EXPECT_TRUE(saved.startsWith(">>> ")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(reason)) << saved.toStdString();
+  // Rich text by default, read back by a peer.
+  rig.Dialogs().AnswerFile({rig.Media("log.rtf")});
+  Press(rig.burning->btnSave);
+  QProcess unrtf;
+  unrtf.start("unrtf", {"--text", rig.Media("log.rtf")});
+  ASSERT_TRUE(unrtf.waitForFinished(10000) && unrtf.exitCode() == 0);
+  EXPECT_TRUE(QString::fromUtf8(unrtf.readAllStandardOutput()).contains(reason));
+
+  rig.Dialogs().AnswerPrinterSetup(true);
+  rig.Dialogs().AnswerPrint(true);
+  Press(rig.burning->btnPrint);
+  ASSERT_EQ(rig.dialogs.printing.Jobs().size(), 1u);
+  EXPECT_TRUE(rig.dialogs.printing.Jobs()[0].text.contains(reason));
+  EXPECT_EQ(rig.Dialogs().Leftover(), 0u);
+  rig.burning->Close();
+}
+
+TEST(AudioWindow, CopyOpensTheCopyWindowOverIt) {
+  AudioRig rig;
+  rig.audio->Show();
+  AppForms().Form1->Hide();
+  QTest::mouseClick(rig.audio->btnClone, Qt::LeftButton, {}, QPoint(5, 5));
+  TBurningForm* copy = rig.dialogs.burn.get();
+  ASSERT_TRUE(copy->isVisible());
+  EXPECT_EQ(copy->Caption(), "Make a copy of the disc");
+  EXPECT_TRUE(copy->gpbCopy->Visible());
+  // Closing it leaves the audio window where it was, not the data window.
+  copy->Close();
+  EXPECT_TRUE(rig.audio->isVisible());
+  EXPECT_FALSE(AppForms().Form1->isVisible());
+}
+
+TEST(AudioWindow, TheSourceListAndAddFolderTakeEveryKindTheProgramReads) {
+  AudioRig rig;
+  const QStringList audio{"a.mp3", "b.WAV", "c.wma", "d.flac", "e.ape", "f.ogg"};
+  for (const QString& name : audio + QStringList{"notes.txt", "cover.jpg"})
+    rig.Write(rig.Media("cd/" + name), "x");
+  rig.audio->Show();
+  TEwFilelistView28* list = rig.audio->lbFiles;
+  list->SetDirectory(rig.Media("cd"));
+  for (const QString& name : audio)
+    EXPECT_GE(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
+  for (const QString& name : {"notes.txt", "cover.jpg"})
+    EXPECT_LT(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
+
+  rig.DropOnList({rig.Media("cd")});
+  QStringList added;
+  for (const QString& name : audio) added << rig.Media("cd/" + name);
+  QStringList listed = rig.Column(0);
+  listed.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(listed, added);
+  rig.audio->Modified = false;
 }
 
 TEST(AudioBurningWindow, AScheduledRunBringsItsOwnLengthsAndClearsAStaleFile) {

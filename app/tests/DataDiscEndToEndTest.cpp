@@ -122,7 +122,11 @@ TEST_F(DataDiscEndToEnd, StartPageToTwoSessionsOnADvdPlusRThatReadBackByteForByt
   BurnThroughTheDialog(d);
   rig.dialogs.OnMessage = nullptr;
   EXPECT_TRUE(refused.contains(QString::fromStdString(long_name))) << refused.toStdString();
-  EXPECT_TRUE(refused.contains("\\level 6\\level 7: folders nested deeper than 8 levels")) << refused.toStdString();
+  // Each named by its whole path on this machine.
+  EXPECT_TRUE(refused.contains(QPath("src/" + too_deep).chopped(1) + ": folders nested deeper than 8 levels"))
+      << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QPath("src/long/" + long_name) + ": NAME TOO LONG")) << refused.toStdString();
+  EXPECT_FALSE(refused.contains('\\')) << refused.toStdString();
   EXPECT_FALSE(refused.contains("short.txt")) << refused.toStdString();
   ASSERT_TRUE(Succeeded(d)) << d.Log().toStdString();
   Finish(d, 'E');

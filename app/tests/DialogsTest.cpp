@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "app/Unit2.h"
 #include "app/start.h"
 #include "app/tests/DialogRig.h"
+#include "app/tests/EnvOverride.h"
 #include "effects/QRXShapeButton.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/ExtCtrls.h"
@@ -68,6 +70,7 @@ using isotest::Q;
 using isotest::Shell;
 
 using apptest::Press;
+using apptest::EnvOverride;
 
 class Scratch : public apptest::ScratchFolderTest {};
 
@@ -840,8 +843,19 @@ TEST(About, VersionAndNotice) {
   TAboutForm about;
   about.Init();
   EXPECT_EQ(about.labVersion->Caption(), "Version 1.8");
-  EXPECT_EQ(about.Label2->Caption(), "Windows95/98/ME/2000/NT/XP/2003");
+  EXPECT_EQ(about.Label2->Caption(), RunningOnText());
+  EXPECT_FALSE(about.Label2->Caption().contains("Windows"));
   EXPECT_TRUE(about.labCompany->Caption().contains(AppStrings().CompanyName));
+}
+
+TEST(About, NamesTheDesktopAndSystemItRunsOn) {
+  const QString system = QSysInfo::prettyProductName();
+  {
+    EnvOverride desktop("XDG_CURRENT_DESKTOP", "XFCE:Other");
+    EXPECT_EQ(RunningOnText(), "XFCE on " + system);
+  }
+  EnvOverride none("XDG_CURRENT_DESKTOP", QByteArray());
+  EXPECT_EQ(RunningOnText(), system);
 }
 
 // --- Version check against a web server of the test's own

@@ -495,6 +495,9 @@ TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
   ASSERT_EQ(::mkfifo(Path("src/fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   const isotest::BoundSocket socket_file(Path("src/socket"));
+  // A folder that holds only what is left out.
+  fs::create_directories(Path("src/emptied"));
+  ASSERT_EQ(::mkfifo(Path("src/emptied/fifo").c_str(), 0600), 0);
 
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
   TForm1& form = *rig.form;
@@ -516,7 +519,8 @@ TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
        {Path("src/dangling") + ": DANGLING LINK", Path("src/fifo") + ": NOT A REGULAR FILE (A FIFO)",
         Path("src/socket") + ": NOT A REGULAR FILE (A SOCKET)",
         Path("pipe") + ": NOT A REGULAR FILE (A FIFO)", Path("src/sub/up") + ": LINK CYCLE",
-        Path("src/sub/top") + ": LINK CYCLE"})
+        Path("src/sub/top") + ": LINK CYCLE", Path("src/emptied/fifo") + ": NOT A REGULAR FILE (A FIFO)",
+        Path("src/emptied") + ": FOLDER LEFT OUT WITH ALL IT HOLDS"})
     EXPECT_TRUE(shown.contains(QString::fromStdString(named))) << named << "\nin\n" << shown.toStdString();
   const std::map<std::string, std::string> expected = {
       {"src/", ""},         {"src/a.txt", Digest("aaa")},

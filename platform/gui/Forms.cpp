@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/X11Windows.h"
@@ -215,6 +217,20 @@ void TCustomForm::ShowModalTo(TCustomForm* owner) {
   if (parentWidget() != owner) setParent(owner, windowFlags());
   setWindowModality(Qt::WindowModal);
   modal_owner_ = owner;
+  ShowInFront();
+}
+
+void TCustomForm::ShowInFront() {
+  if (form_style_ == fsNormal && !mdi_parent_) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* form = dynamic_cast<TCustomForm*>(window);
+      if (form && form != this && form->isVisible() && form->FormStyle() == fsStayOnTop) {
+        SetFormStyle(fsStayOnTop);
+        on_top_while_shown_ = true;
+        break;
+      }
+    }
+  }
   Show();
   raise();
   activateWindow();
@@ -498,6 +514,14 @@ void TCustomForm::hideEvent(QHideEvent* event) {
   if (TCustomForm* parent = mdi_parent_; parent && parent->active_mdi_child_ == this)
     CallGuarded(this, [&] { parent->SetActiveMDIChild(parent->NextMDIChild(this)); });
   EndModalToOwner();
+  if (on_top_while_shown_) {
+    // Back to a plain window once the flags may change (not while hiding).
+    on_top_while_shown_ = false;
+    QPointer<TCustomForm> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && !self->isVisible()) self->SetFormStyle(fsNormal);
+    });
+  }
   CallGuarded(this, [&] { DoHide(); });
   if (modal_loop_ && modal_result_ == mrNone) modal_loop_->quit();
 }

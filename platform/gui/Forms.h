@@ -77,6 +77,11 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return modal_result_; }
   void SetModalResult(TModalResult result);
   bool Modal() const { return modal_loop_ != nullptr; }
+  // Shows the form above the program's other windows and gives it the
+  // keyboard: a window that starts work on its own comes to the front. While
+  // a window kept on top (fsStayOnTop) is up, the form is kept on top with
+  // it until it hides, and shown last, above it.
+  void ShowInFront();
   // Shows the form modal to `owner` alone and returns at once: the owner
   // takes no input until the form is hidden (other windows do), and the
   // form lies above the owner, which a window manager keeps so.
@@ -172,6 +177,8 @@ class TCustomForm : public TWinControl {
   // The form this one is modal to (ShowModalTo) while it shows.
   QPointer<TCustomForm> modal_owner_;
   bool positioned_ = false;
+  // Kept on top by ShowInFront for the time it is shown.
+  bool on_top_while_shown_ = false;
   bool closing_ = false;
   QPointer<TWinControl> active_control_;
   TRect insets_;

@@ -1,12 +1,15 @@
 #include "platform/gui/Tray.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -47,11 +50,13 @@ class SystemTrayIcon final : public TrayIcon {
 };
 
 // The window that stands in for the tray: the icon and the hint, clicks as
-// on a tray icon, the menu on a right click.
+// on a tray icon, the menu on a right click. It keeps to the screen's
+// bottom-right corner, where a tray would be, and stays out of the way of
+// the windows the user works in: it is not kept above them.
 class FallbackWindow final : public QWidget {
  public:
   explicit FallbackWindow(TrayIcon* owner)
-      : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint), owner_(owner) {
+      : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint), owner_(owner) {
     auto* layout = new QHBoxLayout(this);
     icon_ = new QLabel(this);
     text_ = new QLabel(this);
@@ -68,6 +73,15 @@ class FallbackWindow final : public QWidget {
     text_->setText(hint);
     setWindowTitle(hint);
     adjustSize();
+    PlaceInCorner();
+  }
+  // Into the bottom-right corner of the screen's free area, frame and all.
+  void PlaceInCorner() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    placed_size_ = frameGeometry().size().expandedTo(size());
+    move(free.right() + 1 - placed_size_.width(), free.bottom() + 1 - placed_size_.height());
   }
   QString HintText() const { return text_->text(); }
   QPointer<QMenu> menu;
@@ -85,6 +99,15 @@ class FallbackWindow final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) Fire(TrayEvent::DoubleClick, event->globalPosition().toPoint());
   }
+  // A window manager tells the frame's size only once the window is up:
+  // the window goes back into the corner when it learns it.
+  bool event(QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() &&
+        frameGeometry().size().expandedTo(size()) != placed_size_)
+      QTimer::singleShot(0, this, [this] { PlaceInCorner(); });
+    return QWidget::event(event);
+  }
   // Closing the stand-in would leave the program unreachable: it minimises.
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
@@ -98,6 +121,7 @@ class FallbackWindow final : public QWidget {
   TrayIcon* owner_;
   QLabel* icon_;
   QLabel* text_;
+  QSize placed_size_;
 };
 
 class FallbackTrayIcon final : public TrayIcon {
@@ -107,7 +131,10 @@ class FallbackTrayIcon final : public TrayIcon {
   void SetHint(const QString& hint) override { window_->SetHint(hint); }
   QString Hint() const override { return window_->HintText(); }
   void SetMenu(QMenu* menu) override { window_->menu = menu; }
-  void SetVisible(bool visible) override { window_->setVisible(visible); }
+  void SetVisible(bool visible) override {
+    if (visible && !window_->isVisible()) window_->PlaceInCorner();
+    window_->setVisible(visible);
+  }
   bool Visible() const override { return window_->isVisible(); }
   void ShowMessage(const QString& title, const QString& text) override {
     window_->setToolTip(title + "\n" + text);

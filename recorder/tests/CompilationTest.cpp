@@ -75,8 +75,15 @@ TEST_F(Compilation, NamesAtTheJolietLimit) {
   rec_.OnAddDir = [&](TQCDBurner*, std::string&, std::string&, bool& skip, const std::string& reason) {
     if (skip) reasons.push_back(reason);
   };
+  std::vector<std::string> left_out;
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out.push_back(path + ": " + reason);
+  };
   rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false);
   EXPECT_EQ(reasons, std::vector<std::string>({"NAME TOO LONG", "NAME TOO LONG"}));
+  // The folder is named by its whole path; the file by its event.
+  EXPECT_EQ(left_out, std::vector<std::string>{Path("src/" + std::string(111, 'E')) + ": NAME TOO LONG"});
+  rec_.OnLeftOut = nullptr;
   EXPECT_EQ(rec_.GetFileCount(), 3);  // one file, one folder and its file
   EXPECT_TRUE(Said("NAME TOO LONG"));
   EXPECT_EQ(rec_.CreateDir("\\", std::string(110, 'x')) != nullptr, true);

@@ -130,6 +130,33 @@ TEST_F(DirTreeTest, ClickingNodesSetsThePathAndDrivesTheList) {
   SaveShot(tree_.get(), "dir_tree");
 }
 
+TEST_F(DirTreeTest, TheListFollowsTheSelectionOnTheRowsBlankPartAndByTypedNames) {
+  list_.reset(Create<TEwFilelistView28>(nullptr));
+  tree_->SetFileList(list_.get());
+  tree_->show();
+  Volume()->setExpanded(true);
+  QTreeWidget* view = tree_->TreeView();
+  QTreeWidgetItem* gamma = Volume()->child(2);
+  // Left of the label, in the row's indentation.
+  const QRect label = view->visualItemRect(gamma);
+  ASSERT_GT(label.left(), 4);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(2, label.center().y()));
+  EXPECT_EQ(tree_->Selected(), gamma);
+  EXPECT_EQ(list_->Directory(), Path("Gamma/"));
+
+  view->setFocus();
+  QTest::keyClicks(view, "be");
+  EXPECT_EQ(tree_->Selected(), Volume()->child(1));
+  EXPECT_EQ(tree_->SelectedPath(), Path("beta"));
+  EXPECT_EQ(list_->Directory(), Path("beta/"));
+  EXPECT_EQ(changes_, (QStringList{Path("Gamma"), Path("beta")}));
+
+  // The list leading the tree into a folder is not read again.
+  tree_->SelectPath(Path("Alpha/Sub"));
+  EXPECT_EQ(changes_.last(), Path("Alpha/Sub/"));
+  EXPECT_EQ(changes_.size(), 3);
+}
+
 TEST_F(DirTreeTest, NotReadyRemovableVolumeWarnsAndKeepsTheFolderShown) {
   volumes_.volumes.push_back({"Stick", Path("unplugged/"), kDriveRemovable});
   tree_->ReloadTree();

@@ -1,0 +1,36 @@
+#include "app/LogFiles.h"
+
+#include <QFileInfo>
+
+#include "platform/core/StringList.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/RichEdit.h"
+
+TSaveDialog* CreateLogSaveDialog(TComponent* owner) {
+  auto* dialog = Create<TSaveDialog>(owner);
+  dialog->Filter = "Rich Text File (*.rtf)|*.rtf|TXT File (*.txt)|*.txt";
+  dialog->DefaultExt = "rtf";
+  dialog->OnTypeChange = [dialog](TComponent*) {
+    dialog->DefaultExt = dialog->FilterIndex == 2 ? "txt" : "rtf";
+  };
+  return dialog;
+}
+
+void SaveLog(TRichEdit* log, TSaveDialog* dialog) {
+  if (!dialog->Execute()) return;
+  const QString name = dialog->FileName;
+  if (QFileInfo(name).suffix().toLower() == "txt") {
+    TStringList list;
+    for (int i = 0; i < log->Lines()->Count(); ++i) list.Add(log->Lines()->Strings(i).toStdString());
+    list.SaveToFile(name.toStdString());
+  } else {
+    log->Lines()->SaveToFile(name);
+  }
+}
+
+void PrintLog(TRichEdit* log, TPrinterSetupDialog* setup, TPrintDialog* print) {
+  if (!setup->Execute()) return;
+  if (!print->Execute()) return;
+  log->Print("");
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A start for the backup tasks (as at login, with "-Schedule") on a desktop
+# with no tray: it waits quietly (no tips), its stand-in for the tray icon
+# keeps to the screen's bottom-right corner without covering other windows,
+# and when a task falls due while the user has the schedule open, the burn
+# window it shows comes to the front.
+# modes: openbox none
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E cd-r
+
+# The options show the burn window of a scheduled run; one data task falls
+# due at the next minute (or the one after, so there is time to open the
+# schedule first).
+mkdir -p "$XDG_CONFIG_HOME/burner" "$XDG_DATA_HOME/burner/Schedule"
+printf '[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n' >"$XDG_CONFIG_HOME/burner/Option.ini"
+printf 'scheduled backup\n' >"$HOME/notes.txt"
+task="$XDG_DATA_HOME/burner/Schedule/Nightly.tsk"
+printf 'Nightly(%s*1 KB()#)#' "$HOME/notes.txt" >"$task"
+ahead=1
+[ "$(date +%S)" -lt 30 ] || ahead=2
+due=$(date +%H:%M -d "+$ahead min")
+printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\n' \
+  "$task" "$due" >"$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
+
+journey_start_program -Schedule
+standin=$(journey_window '^1 Backup Tasks$')
+journey_shot started
+
+# The stand-in lies in the corner (a window manager's frame and how xdotool
+# reports a framed window shift its rectangle a little), and is not kept
+# above other windows.
+journey_geometry "$standin"
+near_corner() { [ "$1" -ge $(($2 - 30)) ] && [ "$1" -le $(($2 + 30)) ]; }
+near_corner $((WX + WW)) 1600 && near_corner $((WY + WH)) 1000 ||
+  journey_fail "the tray's stand-in lies at ${WX},${WY} (${WW}x${WH}), not in the screen's bottom-right corner"
+xprop -id "$standin" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE &&
+  journey_fail "the tray's stand-in is kept above every other window"
+
+# The user opens the schedule from the stand-in (again, should the window
+# manager still have been moving it into its corner) and works in it.
+open_schedule() {
+  journey_double_click "$standin" 20 20
+  local i
+  for i in $(seq 30); do
+    [ -z "$(journey_windows '^Schedule a backup$')" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+journey_wait_for "the schedule window" open_schedule
+schedule=$(journey_window '^Schedule a backup$')
+journey_click "$schedule" 200 120
+journey_assert "a start for the tasks greeted the user with the tips" test -z "$(journey_windows '^Everyday Tips')"
+
+# The task falls due: its burn window is shown above the schedule.
+burn=$(JOURNEY_TIMEOUT=180 journey_window '^Burn data disc$')
+# The program's windows from the bottom of the stack up: the window
+# manager's list, else the X server's order of the root's children.
+stacking() {
+  if xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q '#'; then
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | while read -r id; do printf '%d\n' "$id"; done
+  else
+    xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tac | while read -r id; do printf '%d\n' "$id"; done
+  fi
+}
+above() { # is window $1 stacked above window $2?
+  local order
+  order=$(stacking)
+  local a b
+  a=$(printf '%s\n' "$order" | grep -nx "$1" | cut -d: -f1)
+  b=$(printf '%s\n' "$order" | grep -nx "$2" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+journey_wait_for "the burn window above the schedule" above "$burn" "$schedule"
+journey_shot burn-window
+journey_pass
