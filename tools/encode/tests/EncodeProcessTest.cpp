@@ -283,7 +283,11 @@ TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
 TEST_F(EncodeProcess, ADriveThatCannotBeUsedIsNamedWithTheReason) {
   const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
   const std::string state = (dir_ / "e.img.state").string();
-  const std::string held = "E: The virtual recorder \"" + state + "\" is in use by another program";
+  // The holder is this test program, named by its process number and name.
+  std::string holder_name;
+  std::getline(std::ifstream("/proc/self/comm"), holder_name);
+  const std::string held = "E: The virtual recorder \"" + state + "\" is in use by another program (process " +
+                           std::to_string(::getpid()) + ", " + holder_name + ")";
   const fs::path installed = dir_ / "installed";
   fs::create_directory(installed);
   fs::copy_file(encode_, installed / "burner-encode");
