@@ -181,10 +181,14 @@ class PressForwarder final : public QObject {
   bool Holding() const { return !held_.empty(); }
 
   // A closed popup's window, freed a while later (or left to the end of
-  // the run, when that comes first).
+  // the run, when that comes first: a list that outlives every static
+  // holds it till then).
   static void KeepWindow(std::unique_ptr<QWidget> window) {
-    QWidget* kept = window.release();
-    QTimer::singleShot(2000, kept, &QObject::deleteLater);
+    static auto* const kept = new std::vector<QWidget*>;
+    QWidget* widget = window.release();
+    kept->push_back(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] { std::erase(*kept, widget); });
+    QTimer::singleShot(2000, widget, &QObject::deleteLater);
   }
 
   // Called when a loop has ended; acts once no menu holds the mouse.
