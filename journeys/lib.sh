@@ -237,9 +237,14 @@ journey_focused() {
 }
 
 # Answers the file dialog DIALOG (Open, Save As) with PATH and waits for it
-# to close, so that the next click reaches the window under it.
+# to close, so that the next click reaches the window under it. A window
+# manager may leave a new dialog without the keyboard (it keeps it for the
+# window clicked last), so the dialog is clicked first, as a person would:
+# on its "File name:" label, which takes no click itself.
 journey_answer_file_dialog() {
   local dialog=$1 path=$2
+  journey_geometry "$dialog"
+  journey_click "$dialog" 38 $((WH - 54))
   journey_focused "$dialog" "the file dialog"
   journey_type "$path"
   journey_key Return
