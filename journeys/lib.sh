@@ -26,6 +26,7 @@ journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 journey_cleanup() {
   local status=$?
   local i
+  [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
@@ -50,11 +51,17 @@ journey_cleanup() {
 
 # Marks the journey as passed; call it last.
 journey_pass() {
+  # A failure inside a command substitution ends only that subshell.
+  [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
   JOURNEY_PASSED=1
   journey_log "passed"
 }
 
+# Fails the journey. Only the first failure is told: a step that failed
+# in a subshell leaves the next ones failing after it.
 journey_fail() {
+  [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
+  printf '%s\n' "$*" >"$JOURNEY_OUT/failed"
   journey_log "FAIL: $*"
   journey_shot "failure" || true
   journey_report_scene >&2 || true
@@ -205,7 +212,8 @@ journey_poll_window() {
     fi
     journey_check_display "$what"
     [ $SECONDS -lt $deadline ] || journey_fail "$what"
-    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running || journey_fail "the program ended: $what"
+    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running ||
+      journey_fail "the program ended ($(grep -v '^input ' "$JOURNEY_OUT/burner.log" | grep -v '^[[:space:]]*$' | tail -1)): $what"
     sleep 0.1
   done
 }
