@@ -40,7 +40,7 @@ main=$(journey_open_data_window "$start")
 
 # The explorer pane: Home, then drag its "disc" folder onto the entry list.
 journey_click "$main" 567 134
-sleep 1
+journey_click_taken
 journey_geometry "$main"
 journey_drag $((WX + 521)) $((WY + 384)) $((WX + 241)) $((WY + 484))
 journey_shot dragged-from-explorer "$main"
@@ -93,6 +93,7 @@ journey_click "$burn" 497 383
 question=$(journey_new_window "$before")
 journey_shot left-out-question "$question"
 journey_click "$question" 10 10
+journey_focused "$question" "the question"
 journey_key Return
 journey_wait_for "the tray to open after the burn" \
   bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"

@@ -92,9 +92,7 @@ journey_shot outside-dropped
 # Task > Save, as a user saves the compilation.
 xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
 journey_key ctrl+s
-journey_window '^Save As' >/dev/null
-journey_type "$HOME/task.tsk"
-journey_key Return
+journey_answer_file_dialog "$(journey_window '^Save As')" "$HOME/task.tsk"
 journey_window_gone '^Save As'
 journey_wait_for "the task file" test -s "$HOME/task.tsk"
 task=$(cat "$HOME/task.tsk")
@@ -115,11 +113,13 @@ xdotool mousemove --sync $((main_x + 870)) $((main_y + 65)) click 1
 erase=$(journey_window '^Erase Disc')
 journey_shot erase-window
 journey_click "$erase" 200 292  # Erase
-journey_window 'Want to Quick Erase' >/dev/null
+question=$(journey_window 'Want to Quick Erase')
 journey_shot erase-question
+journey_focused "$question" "the erase question"
 journey_key alt+y  # Yes: all data on the disc will be lost
-journey_window '^Information' >/dev/null  # "Erase process done."
+done_box=$(journey_window '^Information')  # "Erase process done."
 journey_shot erase-done
+journey_focused "$done_box" "the message that the erase is done"
 journey_key Return
 journey_window_gone '^Information'
 

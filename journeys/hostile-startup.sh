@@ -38,10 +38,8 @@ journey_wait_for "Option.ini in XDG_CONFIG_HOME" test -s "$XDG_CONFIG_HOME/burne
 main=$(journey_open_data_window "$start")
 before=$(journey_all_windows)
 journey_click "$main" 63 65
-journey_new_window "$before" >/dev/null
-journey_type "$garbage"
-journey_shot open-dialog
-journey_key Return
+dialog=$(journey_new_window "$before")
+journey_answer_file_dialog "$dialog" "$garbage"
 box=$(journey_window '^Not a task file')
 journey_shot refused
 journey_geometry "$box"

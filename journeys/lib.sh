@@ -26,12 +26,22 @@ journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 journey_cleanup() {
   local status=$?
   local i
+  [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
+  # In a sanitizer build a report from any program of ours fails the
+  # journey, also one made as a program ended (a leak, a race at exit).
+  local report
+  report=$(grep -h -m1 -E 'SUMMARY: [A-Za-z]+Sanitizer|runtime error: ' "$JOURNEY_OUT"/*.log 2>/dev/null | head -1 || true)
+  if [ -n "$report" ]; then
+    journey_log "a sanitizer reported: $report (see the logs in $JOURNEY_OUT)"
+    JOURNEY_PASSED=0
+    [ "$status" != 0 ] || status=1
+  fi
   if [ "$JOURNEY_PASSED" = 1 ] && [ "${JOURNEY_KEEP_SHOTS:-0}" != 1 ]; then
     rm -f "$JOURNEY_OUT"/*.png
   fi
@@ -41,11 +51,17 @@ journey_cleanup() {
 
 # Marks the journey as passed; call it last.
 journey_pass() {
+  # A failure inside a command substitution ends only that subshell.
+  [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
   JOURNEY_PASSED=1
   journey_log "passed"
 }
 
+# Fails the journey. Only the first failure is told: a step that failed
+# in a subshell leaves the next ones failing after it.
 journey_fail() {
+  [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
+  printf '%s\n' "$*" >"$JOURNEY_OUT/failed"
   journey_log "FAIL: $*"
   journey_shot "failure" || true
   journey_report_scene >&2 || true
@@ -55,7 +71,7 @@ journey_fail() {
 # What the screen held when a journey failed: the windows from the top of
 # the stack down, where the mouse was, and the program's last input.
 journey_report_scene() {
-  [ -n "${DISPLAY:-}" ] || return 0
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || return 0
   echo "--- windows, topmost first:"
   xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v '1x1+' | head -20
   echo "--- mouse: $(xdotool getmouselocation 2>/dev/null)"
@@ -94,16 +110,35 @@ journey_begin() {
   journey_start_display
 }
 
+# The X server's last word, if it said any, as ' ("...")'.
+journey_xvfb_said() {
+  local said
+  said=$(grep -v '^[[:space:]]*$' "$JOURNEY_OUT/xvfb.log" 2>/dev/null | tail -1)
+  [ -z "$said" ] || printf ' ("%s")' "$said"
+}
+
+# The X server takes the first display number no other server holds and
+# names it once it answers there (-displayfd). A server that ends first, or
+# whose display then does not answer, is tried again; after the third the
+# journey fails with its last word.
 journey_start_display() {
-  local fdfile="$JOURNEY_OUT/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
-  JOURNEY_PIDS+=($!)
-  local deadline=$((SECONDS + 10))
-  while [ ! -s "$fdfile" ]; do
-    [ $SECONDS -lt $deadline ] || journey_fail "Xvfb did not start"
-    sleep 0.05
+  local fdfile="$JOURNEY_OUT/display" attempt
+  for attempt in 1 2 3; do
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
+    JOURNEY_XVFB_PID=$!
+    JOURNEY_PIDS+=("$JOURNEY_XVFB_PID")
+    while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null; do sleep 0.05; done
+    if [ -s "$fdfile" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+      xdpyinfo >/dev/null 2>&1 && break
+      unset DISPLAY
+    fi
+    kill "$JOURNEY_XVFB_PID" 2>/dev/null || true
+    wait "$JOURNEY_XVFB_PID" 2>/dev/null || true
+    [ "$attempt" -lt 3 ] ||
+      journey_fail "the X server could not start$(journey_xvfb_said)"
   done
-  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
   journey_log "display $DISPLAY, window manager: $JOURNEY_WM"
   if [ "$JOURNEY_WM" = openbox ]; then
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
@@ -141,6 +176,13 @@ journey_start_program() {
 
 journey_program_running() { kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null; }
 
+# Fails at once, naming WHAT, when the X server has ended: nothing the
+# journey waits for can come any more.
+journey_check_display() {
+  [ -z "${JOURNEY_XVFB_PID:-}" ] || kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null ||
+    journey_fail "the X server ended$(journey_xvfb_said): $1"
+}
+
 # Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
 # journey_wait_for "what we wait for" command args...
 journey_wait_for() {
@@ -148,6 +190,7 @@ journey_wait_for() {
   shift
   local deadline=$((SECONDS + JOURNEY_TIMEOUT))
   until "$@" >/dev/null 2>&1; do
+    journey_check_display "waiting for $what"
     [ $SECONDS -lt $deadline ] || journey_fail "timed out waiting for $what"
     sleep 0.1
   done
@@ -167,8 +210,10 @@ journey_poll_window() {
       printf '%s\n' "$ids" | tail -n 1
       return 0
     fi
+    journey_check_display "$what"
     [ $SECONDS -lt $deadline ] || journey_fail "$what"
-    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running || journey_fail "the program ended: $what"
+    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running ||
+      journey_fail "the program ended ($(grep -v '^input ' "$JOURNEY_OUT/burner.log" | grep -v '^[[:space:]]*$' | tail -1)): $what"
     sleep 0.1
   done
 }
@@ -192,10 +237,23 @@ journey_window_closed() {
   journey_wait_for "$what to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $wid"
 }
 
+# Waits until window WID holds the keyboard: keys typed before would go to
+# the window that had it. WHAT names it in the failure.
+journey_focused() {
+  local wid=$1 what=$2
+  journey_wait_for "$what to take the keyboard" bash -c "[ \"\$(xdotool getwindowfocus)\" = $wid ]"
+}
+
 # Answers the file dialog DIALOG (Open, Save As) with PATH and waits for it
-# to close, so that the next click reaches the window under it.
+# to close, so that the next click reaches the window under it. A window
+# manager may leave a new dialog without the keyboard (it keeps it for the
+# window clicked last), so the dialog is clicked first, as a person would:
+# on its "File name:" label, which takes no click itself.
 journey_answer_file_dialog() {
   local dialog=$1 path=$2
+  journey_geometry "$dialog"
+  journey_click "$dialog" 38 $((WH - 54))
+  journey_focused "$dialog" "the file dialog"
   journey_type "$path"
   journey_key Return
   journey_window_closed "$dialog" "the file dialog"
@@ -205,8 +263,9 @@ journey_window_name() { xdotool getwindowname "$1"; }
 
 # Sets WX, WY, WW, WH to where the window stands on the screen.
 journey_geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X Y WIDTH HEIGHT SCREEN WINDOW shell
+  shell=$(xdotool getwindowgeometry --shell "$1" 2>&1) || journey_fail "window $1 has no geometry: ${shell%%$'\n'*}"
+  eval "$shell"
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
 
@@ -227,7 +286,19 @@ journey_new_window() { journey_poll_window "no new window appeared" journey_new_
 journey_click() {
   local wid=$1 dx=$2 dy=$3 button=${4:-1}
   journey_geometry "$wid"
+  # The line the program's input trace shows for the release, and how many
+  # it showed before (journey_click_taken).
+  JOURNEY_CLICK_LINE="release $(((button == 3) ? 2 : (button == 2) ? 4 : button)) at ($((WX + dx)),$((WY + dy)))"
+  JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
   xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
+}
+
+# Waits until the program has taken the last click of journey_click (its
+# input trace shows the release): what the click does in the program comes
+# before any input given after this.
+journey_click_taken() {
+  journey_wait_for "the program to take the click ($JOURNEY_CLICK_LINE)" \
+    bash -c '[ "$(grep -cF "$1" "$2")" -gt "$3" ]' _ "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
 }
 
 # Clicks the close button of a program window's own caption, which lies
@@ -269,6 +340,7 @@ journey_type() { xdotool type --delay 20 "$1"; }
 # Saves a screenshot of the screen (or of window WID) as NN-NAME.png.
 journey_shot() {
   local name=$1 wid=${2:-root}
+  [ -n "${DISPLAY:-}" ] || return 0
   JOURNEY_SHOT_COUNT=$((JOURNEY_SHOT_COUNT + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$JOURNEY_OUT" "$JOURNEY_SHOT_COUNT" "$name")

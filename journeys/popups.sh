@@ -143,6 +143,7 @@ one_start() {
   assert_title "$box" "Informaiton"
   assert_centred_over "the message box" "$box" "$main"
   [ "$round" = 1 ] && journey_shot empty-burn-box
+  journey_focused "$box" "the message box"
   journey_key Return
   journey_window_gone '^Informaiton$'
 
@@ -163,6 +164,7 @@ questions() {
   assert_title "$question" "Want to Quick Erase the Disc ?"
   assert_centred_over "the erase question" "$question" "$erase"
   journey_shot erase-question
+  journey_focused "$question" "the erase question"
   journey_key n
   journey_window_gone '^Want to Quick Erase'
   journey_click "$erase" 313 292
@@ -172,9 +174,7 @@ questions() {
   local before
   before=$(journey_all_windows)
   journey_click "$main" 63 66
-  journey_new_window "$before" >/dev/null
-  journey_type "$HOME/left-out.tsk"
-  journey_key Return
+  journey_answer_file_dialog "$(journey_new_window "$before")" "$HOME/left-out.tsk"
   journey_wait_for "the file dialog to close" no_new_windows "$before"
   before=$(journey_all_windows)
   journey_click "$main" 790 63
@@ -184,6 +184,7 @@ questions() {
   assert_title "$question" "Information"
   assert_centred_over "the list of what the disc cannot hold" "$question" "$burn"
   journey_shot left-out-list
+  journey_focused "$question" "the list of what the disc cannot hold"
   journey_key n
   journey_window_gone '^Information$'
 }

@@ -60,6 +60,7 @@ case "$(journey_window_name "$message")" in
 Information*) ;;
 *) journey_fail "Burn with the tray open opened \"$(journey_window_name "$message")\" instead of saying the tray is open" ;;
 esac
+journey_focused "$message" "the message"
 journey_key Return
 journey_window_closed $message "the message"
 tray_is open || journey_fail "the tray moved by itself"

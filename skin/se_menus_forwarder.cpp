@@ -26,8 +26,11 @@ void PressForwarder::Hold(const QMouseEvent& press) {
 }
 
 void PressForwarder::KeepWindow(std::unique_ptr<QWidget> window) {
-  QWidget* kept = window.release();
-  QTimer::singleShot(2000, kept, &QObject::deleteLater);
+  static auto* const kept = new std::vector<QWidget*>;
+  QWidget* widget = window.release();
+  kept->push_back(widget);
+  QObject::connect(widget, &QObject::destroyed, [widget] { std::erase(*kept, widget); });
+  QTimer::singleShot(2000, widget, &QObject::deleteLater);
 }
 
 void PressForwarder::DeliverWhenFree() {

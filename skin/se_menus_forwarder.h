@@ -29,7 +29,8 @@ class PressForwarder final : public QObject {
   bool Holding() const { return !held_.empty(); }
 
   // A closed popup's window, freed a while later (or left to the end of
-  // the run, when that comes first).
+  // the run, when that comes first: a list that outlives every static
+  // holds it till then).
   static void KeepWindow(std::unique_ptr<QWidget> window);
 
   // Called when a loop has ended; acts once no menu holds the mouse.

@@ -16,12 +16,6 @@
 namespace apptest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr qsizetype kBlock = 2352;
 constexpr qsizetype kSecond = 44100 * 4;
 const QString kDoneText = "Write/Burn Audio CD Process done.";
@@ -109,7 +103,7 @@ class AudioEndToEnd : public ::testing::Test {
     return RunProgram("sh", {"-c", command}, out);
   }
   bool CanReadBack(const QString& reader = "cdparanoia") const {
-    return !kSanitized && RunProgram("sh", {"-c", "command -v " + reader}) == 0;
+    return RunProgram("sh", {"-c", "command -v " + reader}) == 0;
   }
 
   bool Ended(int seconds) {

@@ -61,11 +61,6 @@ struct InformationShown {
 namespace fs = std::filesystem;
 using apptest::DialogRig;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 using isotest::Q;
 using isotest::Shell;
 
@@ -564,7 +559,6 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
   const int lead_out = frames(lines[2].mid(11, 9));
   const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
   if (!fs::exists(preload)) GTEST_SKIP() << preload << " is not built";
-  if (kSanitized) GTEST_SKIP() << "sanitizer runtimes cannot be preloaded into other programs";
   std::string device;
   for (int n = 0; device.empty(); ++n)
     if (!fs::exists("/dev/sr" + std::to_string(n))) device = "/dev/sr" + std::to_string(n);

@@ -79,16 +79,20 @@ std::atomic<RandomSource*> current_random{nullptr};
 
 }  // namespace
 
+// The system's clock and random source are never destroyed: code may ask
+// for them while a program ends, after the statics made since it set its
+// exit handler are gone (growisofs flushes its drive from an exit handler,
+// which reaches a virtual recorder through the preload library).
 Clock& TheClock() {
-  static SystemClock system;
+  static SystemClock* const system = new SystemClock;
   Clock* clock = current_clock.load();
-  return clock ? *clock : system;
+  return clock ? *clock : *system;
 }
 
 RandomSource& TheRandom() {
-  static SystemRandom system;
+  static SystemRandom* const system = new SystemRandom;
   RandomSource* random = current_random.load();
-  return random ? *random : system;
+  return random ? *random : *system;
 }
 
 ScopedClock::ScopedClock(Clock& clock) : previous_(current_clock.exchange(&clock)) {}

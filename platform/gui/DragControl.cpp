@@ -52,6 +52,22 @@ QPixmap DragCursorPixmap(TCursor cursor) {
 
 // --- docking drags ----------------------------------------------------------
 
+// A control a docking drag refers to, which may be freed while the drag
+// runs: null from the moment its own part is gone. Qt's guarded pointer is
+// cleared only when the QObject part goes, and the widget part still sends
+// events (which the drag watches) after the control's destructor has run;
+// reading it as a control then would name an object that is no control.
+class TDragControlRef {
+ public:
+  TDragControlRef(TControl* control = nullptr) : object_(control) {}
+  TControl* get() const { return qobject_cast<TControl*>(object_.data()); }
+  operator TControl*() const { return get(); }
+  TControl* operator->() const { return get(); }
+
+ private:
+  QPointer<QObject> object_;
+};
+
 // The docking drag under way: it watches the program's mouse and keys
 // while it runs and holds both through its outline window, so the mouse
 // stays with it over other windows and Esc reaches it.
@@ -65,8 +81,8 @@ class TDockDragRun : public QObject {
   void Finish(bool drop, bool force);
 
   TDragDockObject object{this};
-  QPointer<TControl> control;
-  QPointer<TControl> site;  // the site the mouse is over
+  TDragControlRef control;
+  TDragControlRef site;  // the site the mouse is over
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,7 +97,7 @@ class TDockDragRun : public QObject {
   QPoint offset_;  // the outline's corner less the mouse
   QSize size_;
   std::unique_ptr<QRubberBand> outline_;
-  QPointer<TControl> home_;  // the site the drag began over
+  TDragControlRef home_;  // the site the drag began over
   bool left_home_ = false;
   bool accepted_ = false;
   bool ended_ = false;
@@ -200,7 +216,7 @@ void TDockDragRun::Finish(bool drop, bool force) {
   outline_->hide();
   if (CurrentDockDrag() == this) CurrentDockDrag() = nullptr;
   deleteLater();
-  QPointer<TControl> target = drop && site && (accepted_ || force) ? site : nullptr;
+  TDragControlRef target = drop && site && (accepted_ || force) ? site : nullptr;
   if (TControl* at = site; at && !target) {
     bool ignored = false;
     AskSite(at, dsDragLeave, ignored);  // the run has ended: its answer is moot

@@ -11,12 +11,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 using burntest::BurnRig;
 
 std::string Pcm(std::size_t bytes, unsigned seed) {
@@ -182,7 +176,6 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
 }
 
 TEST_F(AudioBurn, CdparanoiaAndIcedaxReadTheTracksBack) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer runtimes cannot be preloaded into other programs";
   if (isotest::Shell("command -v cdparanoia >/dev/null") != 0) GTEST_SKIP() << "cdparanoia is not installed";
   const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
   if (!std::filesystem::exists(preload)) GTEST_SKIP() << preload << " is not built";

@@ -10,12 +10,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 using burntest::BurnRig;
 using isotest::Pattern;
 using isotest::Q;
@@ -25,7 +19,6 @@ using isotest::WriteFile;
 class BurnPeer : public isotest::ImageTest {};
 
 TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer runtimes cannot be preloaded into other programs";
   if (Shell("command -v xorriso") != 0) GTEST_SKIP() << "xorriso is not installed";
   const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
   if (!std::filesystem::exists(preload)) GTEST_SKIP() << preload << " is not built";
@@ -119,7 +112,6 @@ TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
 // through the drive descriptor it hands to mkisofs), or writes a DVD-R disc
 // at once.
 TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer runtimes cannot be preloaded into other programs";
   for (const char* program : {"wodim", "cdrskin", "growisofs", "xorriso", "genisoimage", "cdrdao"}) {
     if (Shell(std::string("command -v ") + program + " >/dev/null") != 0)
       GTEST_SKIP() << program << " is not installed (scripts/bootstrap installs it)";

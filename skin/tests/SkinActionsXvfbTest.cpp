@@ -55,12 +55,26 @@ bool RunUntil(const std::function<bool()>& done, int ms, const std::function<voi
   return done();
 }
 
-// xdotool's input goes through XTest: the X server makes the events.
-void Xdo(const QStringList& arguments) {
-  auto* process = new QProcess;
-  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-  process->start("xdotool", arguments);
-}
+// xdotool's input goes through XTest: the X server makes the events. A
+// run goes on while the test runs its event loop; the test's XdoRuns
+// waits for its runs and frees them when it ends.
+class XdoRuns {
+ public:
+  XdoRuns() { current_ = this; }
+  ~XdoRuns() {
+    for (const std::unique_ptr<QProcess>& run : runs_) run->waitForFinished(5000);
+    current_ = nullptr;
+  }
+  static void Start(const QStringList& arguments) {
+    current_->runs_.push_back(std::make_unique<QProcess>());
+    current_->runs_.back()->start("xdotool", arguments);
+  }
+
+ private:
+  static inline XdoRuns* current_ = nullptr;
+  std::vector<std::unique_ptr<QProcess>> runs_;
+};
+void Xdo(const QStringList& arguments) { XdoRuns::Start(arguments); }
 void ClickAt(QPoint screen) {
   Xdo({"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y()), "click", "1"});
 }
@@ -155,6 +169,7 @@ TEST(SkinActionsXvfb, Child) {
   if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only under RealInputRunsTheAction";
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty());
+  const XdoRuns xdoRuns;
   RegisterSkinObjectClasses();
   RegisterSkinObjectClasses2();
   auto engine = CreateUnique<TSeSkinEngine>();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 
 #include "platform/gui/Forms.h"
 #include "skin/se_buttons.h"
@@ -206,14 +207,18 @@ TEST_F(SeSpinWidgetTest, GlyphsGoToTheSpinButtonsHalves) {
     strip.SetSize(h.width, 8);
     strip.Canvas().Brush().SetColor(h.colour);
     strip.Canvas().FillRect(Rect(0, 0, h.width, 8));
-    TSeCustomSpeedButton* half = (button->*h.button)();
-    (spin->*h.setGlyph)(&strip);
-    (spin->*h.setNumGlyphs)(h.count);
+    // Called through std::invoke: GCC 12's -fsanitize=vptr builds a call
+    // `(spin->*member)()` on a member of the fixture so that the
+    // non-virtual path reads the object from a register only the virtual
+    // path has set (a garbage `this`, "misaligned address").
+    TSeCustomSpeedButton* half = std::invoke(h.button, button);
+    std::invoke(h.setGlyph, spin, &strip);
+    std::invoke(h.setNumGlyphs, spin, h.count);
     EXPECT_EQ(half->Glyph()->SaveToBytes(), strip.SaveToBytes()) << h.name;
     EXPECT_EQ(half->NumGlyphs(), h.count) << h.name;
-    EXPECT_EQ((spin->*h.glyph)(), half->Glyph()) << h.name;
-    EXPECT_EQ((spin->*h.numGlyphs)(), h.count) << h.name;
-    EXPECT_EQ((button->*h.buttonNumGlyphs)(), h.count) << h.name;
+    EXPECT_EQ(std::invoke(h.glyph, spin), half->Glyph()) << h.name;
+    EXPECT_EQ(std::invoke(h.numGlyphs, spin), h.count) << h.name;
+    EXPECT_EQ(std::invoke(h.buttonNumGlyphs, button), h.count) << h.name;
   }
   // The other half kept its own: the down glyph set above did not touch the up one.
   EXPECT_EQ(spin->UpGlyph()->Width(), 24);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(FakeClock, SleepAdvancesTimeAtOnce) {
   FakeClock clock;
   ScopedClock use(clock);
@@ -30,4 +32,22 @@ TEST(SeededRandom, RepeatsForASeedAndStaysInRange) {
     EXPECT_LT(x, 10u);
   }
   EXPECT_EQ(a.Next(0), 0u);
+}
+
+// An exit handler set before the first use runs after the statics made
+// since are destroyed: the system's clock and random source still answer.
+TEST(TheClockDeathTest, AnswersInAnExitHandlerSetBeforeItsFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose statics are not made yet
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          const bool answered = TheClock().Now().time_since_epoch().count() > 0 && TheClock().TickMs() > 0 &&
+                                TheRandom().Next(6) < 6;
+          std::_Exit(answered ? 3 : 4);
+        });
+        (void)TheClock().Now();
+        (void)TheRandom().Next(6);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "");
 }

@@ -14,18 +14,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 struct Outcome {
   int status = -1;
   std::string output;
@@ -48,7 +36,6 @@ std::pair<std::string, std::string> FreeDevicePaths() {
 class PeerCheck : public testing::Test {
  protected:
   void SetUp() override {
-    if (kSanitized) GTEST_SKIP() << "sanitizer build: its runtime cannot be preloaded into other programs";
     for (const char* program : {"sg_inq", "sg_get_config", "sg_modes", "sg_readcap", "sg_raw"}) {
       if (!Installed(program)) GTEST_SKIP() << program << " is not installed (Debian package sg3-utils)";
     }

@@ -214,13 +214,23 @@ TEST(Actions, FreeingEitherSideLeavesNoDanglingLink) {
   EXPECT_EQ(f.action->ClientCount(), 0);
   f.action->SetCaption("After");  // reaches no freed client
 
+  // A freed action takes its link along, not the click handler the control
+  // took from it: that stays the control's own and runs for the control.
+  // The handler here touches nothing of the action, so a click that still
+  // went through the freed action shows as a sender other than the control
+  // (or as a crash), in every build.
+  std::vector<TComponent*> senders;
+  auto* doomed = Create<TAction>(f.form.get());
+  f.list->AddAction(doomed);
+  doomed->SetOnExecute([&senders](TComponent* sender) { senders.push_back(sender); });
   auto* control = Create<TActionControl>(f.form.get());
-  control->SetAction(f.action);
-  delete f.action;
+  control->SetAction(doomed);
+  delete doomed;
   EXPECT_EQ(control->Action(), nullptr);
   EXPECT_EQ(control->ActionLink(), nullptr);
-  EXPECT_EQ(f.list->ActionCount(), 0);
-  control->Click();  // no action to run any more
+  EXPECT_EQ(f.list->ActionCount(), 1);
+  control->Click();
+  EXPECT_EQ(senders, std::vector<TComponent*>{control});
 }
 
 TEST(Actions, AnUnchangedValueTellsNoClient) {

@@ -29,12 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr char kAccessCode[] = "pq3vtz#rw%M7@jcx5hb#";
 constexpr std::size_t kBlock = 2352;
 
@@ -130,7 +124,7 @@ class EncodeProcess : public ::testing::Test {
         << *out;
   }
 
-  bool CanReadBack() const { return !kSanitized && Shell("command -v cdparanoia") == 0; }
+  bool CanReadBack() const { return Shell("command -v cdparanoia") == 0; }
 
   fs::path dir_;
   std::string encode_;
