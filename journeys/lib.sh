@@ -120,12 +120,14 @@ journey_xvfb_said() {
 # The X server takes the first display number no other server holds and
 # names it once it answers there (-displayfd). A server that ends first, or
 # whose display then does not answer, is tried again; after the third the
-# journey fails with its last word.
+# journey fails with its last word. -noreset: the server must not reset
+# when the check's client leaves, while the program makes its first
+# connection (a program once found no display there).
 journey_start_display() {
   local fdfile="$JOURNEY_OUT/display" attempt
   for attempt in 1 2 3; do
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
     JOURNEY_XVFB_PID=$!
     JOURNEY_PIDS+=("$JOURNEY_XVFB_PID")
     while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null; do sleep 0.05; done
