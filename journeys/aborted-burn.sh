@@ -31,14 +31,6 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-open_task() {
-  local before dialog
-  before=$(journey_all_windows)
-  journey_click "$main" 63 66
-  dialog=$(journey_new_window "$before")
-  journey_answer_file_dialog "$dialog" "$HOME/$1.tsk"
-}
-
 # Burn opens the burn dialog; Start starts the burn in it.
 burn_dialog() {
   local before
@@ -54,7 +46,7 @@ discard_closes() {
   ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
 }
 
-open_task big
+journey_open_task "$main" big
 dialog=$(burn_dialog)
 journey_click "$dialog" 497 383
 journey_wait_for "the drive to stall a quarter into the burn" stalled
@@ -68,7 +60,7 @@ grep -q 'reserved' "$JOURNEY_OUT/show-aborted.txt" ||
 
 # A new task, burned with the default eject at the end.
 journey_click "$main" 25 66
-open_task second
+journey_open_task "$main" second
 dialog=$(burn_dialog)
 journey_click "$dialog" 497 383
 journey_wait_for "the tray to open after the second burn" \

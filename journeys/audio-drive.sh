@@ -32,16 +32,6 @@ all_drives() { for l in E F G; do printf '%s:%s/%s ' "$l" "$(disc_status $l)" "$
 journey_log "before: $(all_drives)"
 journey_assert "every disc holds a session" [ "$(all_drives)" = "E:complete/closed F:complete/closed G:complete/closed " ]
 
-# Picks item `index` (0 first) of the drive box at DX DY of window WID.
-choose_drive() {
-  local wid=$1 dx=$2 dy=$3 index=$4 before popup
-  before=$(journey_all_windows)
-  journey_click "$wid" "$dx" "$dy"
-  popup=$(journey_new_window "$before")
-  journey_geometry "$popup"
-  xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
-  journey_wait_for "the drive list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
-}
 # Keeps the top of the drive window (the drive's id) and of the disc window
 # (medium, size, used space) that button DX DY of window WID opens.
 keep_pictures() {
@@ -72,9 +62,9 @@ other_picture() { ! same_picture "$@"; }
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
-choose_drive "$main" 578 65 1
+journey_choose_item "$main" 578 65 1
 keep_pictures "$main" 655 65 main-F
-choose_drive "$main" 578 65 0
+journey_choose_item "$main" 578 65 0
 keep_pictures "$main" 655 65 main-E
 journey_assert "F's drive window looks like E's" other_picture main-F-drive main-E-drive
 journey_assert "F's disc window looks like E's" other_picture main-F-disc main-E-disc
@@ -85,7 +75,7 @@ journey_window_gone 'Burn Data CD/DVD'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
-choose_drive "$audio" 460 44 1
+journey_choose_item "$audio" 460 44 1
 keep_pictures "$audio" 676 45 audio
 journey_assert "the audio window's Drive shows another drive than F" same_picture audio-drive main-F-drive
 journey_assert "the audio window's Disc shows another disc than F's" same_picture audio-disc main-F-disc

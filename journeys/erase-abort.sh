@@ -24,24 +24,13 @@ sed -i 's/^timing = .*/timing = 2/' "$(journey_drive_image F).state"
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 
-# Picks item `index` (0 first) of the drop-down list at DX DY of window WID.
-choose() {
-  local wid=$1 dx=$2 dy=$3 index=$4 before popup
-  before=$(journey_all_windows)
-  journey_click "$wid" "$dx" "$dy"
-  popup=$(journey_new_window "$before")
-  journey_geometry "$popup"
-  xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
-  journey_wait_for "the list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
-}
-
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
-choose "$main" 578 65 1  # F
+journey_choose_item "$main" 578 65 1  # F
 journey_click "$main" 871 65  # Erase
 erase=$(journey_window '^Erase Disc$')
-choose "$erase" 300 108 1  # Full erase
+journey_choose_item "$erase" 300 108 1  # Full erase
 journey_click "$erase" 200 292  # Erase
 journey_window 'Want to Complete Erase' >/dev/null
 journey_key alt+y
@@ -57,7 +46,7 @@ journey_window_closed "$erase" "the erase window"
 journey_assert "F stopped blanking" blanking
 
 # E chosen, and Copy opened and closed twice while F blanks.
-choose "$main" 578 65 0
+journey_choose_item "$main" 578 65 0
 for round in 1 2; do
   journey_click "$main" 832 65  # Copy
   copy=$(journey_window '^Make a copy of the disc$')

@@ -384,3 +384,26 @@ journey_open_data_window() {
   journey_click "$start" 158 98
   journey_window 'Burn Data CD/DVD'
 }
+
+# Task > Open in the data window MAIN: opens $HOME/NAME.tsk through the file
+# dialog (journey_open_task MAIN NAME).
+journey_open_task() {
+  local main=$1 name=$2 before dialog
+  before=$(journey_all_windows)
+  journey_click "$main" 63 66
+  dialog=$(journey_new_window "$before")
+  journey_answer_file_dialog "$dialog" "$HOME/$name.tsk"
+}
+
+# Picks item INDEX (0 first) of the drop-down list whose box lies at DX DY
+# of window WID, and waits for the list to close
+# (journey_choose_item WID DX DY INDEX).
+journey_choose_item() {
+  local wid=$1 dx=$2 dy=$3 index=$4 before popup
+  before=$(journey_all_windows)
+  journey_click "$wid" "$dx" "$dy"
+  popup=$(journey_new_window "$before")
+  journey_geometry "$popup"
+  xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
+  journey_wait_for "the drop-down list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
+}

@@ -23,15 +23,6 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-# Open: the task file named in the file dialog.
-open_task() {
-  local before dialog
-  before=$(journey_all_windows)
-  journey_click "$main" 63 66
-  dialog=$(journey_new_window "$before")
-  journey_answer_file_dialog "$dialog" "$HOME/$1.tsk"
-}
-
 # Burn, then Start in the burn dialog; when the disc is out, Eject & Done
 # (which ejects nothing more: the burn did) brings the main window back.
 burn() {
@@ -47,11 +38,11 @@ burn() {
   journey_window_closed $dialog "the burn dialog"
 }
 
-open_task first
+journey_open_task "$main" first
 burn first
 
 # Burn with the tray still open: the program says so, and burns nothing.
-open_task second
+journey_open_task "$main" second
 before=$(journey_all_windows)
 journey_click "$main" 791 66
 message=$(journey_new_window "$before")
