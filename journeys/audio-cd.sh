@@ -70,8 +70,8 @@ journey_shot tray-closed "$audio"
 # The user closes the program (the list is not saved), and the drive is
 # free for cdparanoia, which reads it through the preload library.
 journey_click_close "$audio"
-journey_window '^Query' >/dev/null # the list is not saved
-journey_key alt+n
+query=$(journey_window '^Query')
+journey_key_to "$query" "the question" alt+n # the list is not saved
 journey_window_gone 'Burn Audio CD$'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 555 15

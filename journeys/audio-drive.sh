@@ -32,19 +32,40 @@ all_drives() { for l in E F G; do printf '%s:%s/%s ' "$l" "$(disc_status $l)" "$
 journey_log "before: $(all_drives)"
 journey_assert "every disc holds a session" [ "$(all_drives)" = "E:complete/closed F:complete/closed G:complete/closed " ]
 
+# Keeps the part GEOMETRY of window WID in picture NAME once its painting
+# has settled: three looks in a row alike (a window just mapped may not
+# have drawn yet, the longer the slower the program runs).
+settled_picture() {
+  local wid=$1 geometry=$2 name=$3 same=0 look
+  local out="$JOURNEY_OUT/$name.png" last="$JOURNEY_OUT/$name.last.png"
+  import -window "$wid" -crop "$geometry" +repage "$last"
+  for look in $(seq 100); do
+    sleep 0.1
+    import -window "$wid" -crop "$geometry" +repage "$out"
+    if [ "$(compare -metric AE "$out" "$last" null: 2>&1)" = 0 ]; then
+      same=$((same + 1))
+      [ "$same" -lt 2 ] || break
+    else
+      same=0
+    fi
+    cp "$out" "$last"
+  done
+  rm -f "$last"
+}
+
 # Keeps the top of the drive window (the drive's id) and of the disc window
 # (medium, size, used space) that button DX DY of window WID opens.
 keep_pictures() {
   local wid=$1 dx=$2 dy=$3 name=$4 shown
   journey_click "$wid" "$dx" "$dy"
   shown=$(journey_window '^Device Capabilities$')
-  import -window "$shown" -crop 360x28+0+0 +repage "$JOURNEY_OUT/$name-drive.png"
+  settled_picture "$shown" 360x28+0+0 "$name-drive"
   click_inside "$shown" 190 308  # Close
   journey_window_closed "$shown" "the drive window"
   journey_click "$wid" $((dx + 40)) "$dy"
   shown=$(journey_window '^Disc & Sessions Information$')
-  import -window "$shown" -crop 360x80+0+0 +repage "$JOURNEY_OUT/$name-disc.png"
-  journey_key Escape
+  settled_picture "$shown" 360x80+0+0 "$name-disc"
+  journey_key_to "$shown" "the disc window" Escape
   journey_window_closed "$shown" "the disc window"
 }
 # A click at DX DY into window WID by the X server's own idea of where the
@@ -85,11 +106,11 @@ journey_click "$audio" 841 45
 erase=$(journey_window '^Erase Disc$')
 journey_shot erase-window "$erase"
 journey_click "$erase" 200 292  # Erase
-journey_window 'Want to Quick Erase' >/dev/null
-journey_key alt+y
-journey_window '^Information' >/dev/null  # "Erase process done."
+question=$(journey_window 'Want to Quick Erase')
+journey_key_to "$question" "the erase question" alt+y
+done_box=$(journey_window '^Information')  # "Erase process done."
 journey_shot erase-done
-journey_key Return
+journey_key_to "$done_box" "the message that the erase is done" Return
 journey_window_gone '^Information'
 
 # The erased disc came out (the options eject after an erase): F's tray,

@@ -43,7 +43,7 @@ journey_click "$copy" 497 383  # Start
 message=$(journey_window '^Informaiton$')  # the tray is open: Retry or Cancel
 journey_shot tray-open
 journey_assert "the copy looked at the main window's drive E" [ "$(trays)" = open/closed/open ]
-journey_key alt+r  # Retry closes the tray named
+journey_key_to "$message" "the message" alt+r  # Retry closes the tray named
 journey_window_closed "$message" "the tray message"
 copied_or_moved() { [ "$(disc_status G)" = complete ] || [ "$(tray E)" = closed ]; }
 JOURNEY_TIMEOUT=120 journey_wait_for "the copy on G (or E's tray to move)" copied_or_moved

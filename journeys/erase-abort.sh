@@ -32,14 +32,14 @@ journey_click "$main" 871 65  # Erase
 erase=$(journey_window '^Erase Disc$')
 journey_choose_item "$erase" 300 108 1  # Full erase
 journey_click "$erase" 200 292  # Erase
-journey_window 'Want to Complete Erase' >/dev/null
-journey_key alt+y
+question=$(journey_window 'Want to Complete Erase')
+journey_key_to "$question" "the erase question" alt+y
 journey_wait_for "F to blank" blanking
 journey_click "$erase" 200 292  # Abort
 message=$(journey_window '^Information$')  # the drive cannot stop the erase
 journey_shot abort-told
 journey_assert "Abort said nothing (the first message came with the erase's end)" blanking
-journey_key Return
+journey_key_to "$message" "the message" Return
 journey_window_closed "$message" "the abort message"
 journey_click "$erase" 297 292  # Cancel
 journey_window_closed "$erase" "the erase window"
@@ -61,7 +61,7 @@ JOURNEY_TIMEOUT=120 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotoo
 journey_assert "the erase's end was told while F was still blanking" [ "$(disc_status F)" = blank ]
 journey_assert "E lost its session" [ "$(disc_status E)" = complete ]
 journey_shot erase-done
-journey_key Return
+journey_key_to "$(journey_window '^Information$')" "the message that the erase is done" Return
 journey_window_gone '^Information$'
 journey_assert "no window of the program is on the screen" [ -n "$(journey_windows 'Burn Data CD/DVD')" ]
 journey_pass

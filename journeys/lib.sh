@@ -246,6 +246,15 @@ journey_focused() {
   journey_wait_for "$what to take the keyboard" bash -c "[ \"\$(xdotool getwindowfocus)\" = $wid ]"
 }
 
+# Sends KEYS to window WID once it holds the keyboard (a key sent before
+# goes to the window that had it): journey_key_to WID WHAT KEYS...
+journey_key_to() {
+  local wid=$1 what=$2
+  shift 2
+  journey_focused "$wid" "$what"
+  journey_key "$@"
+}
+
 # Answers the file dialog DIALOG (Open, Save As) with PATH and waits for it
 # to close, so that the next click reaches the window under it. A window
 # manager may leave a new dialog without the keyboard (it keeps it for the
