@@ -382,10 +382,7 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
   bool skip = !reason.empty();
   if (OnAddFile) OnAddFile(this, FullPath, long_name, short_name, time, Info.Attr, Info.Size, skip, reason);
   if (skip) {
-    if (!reason.empty()) {
-      ++left_out_count_;
-      Debug(reason + ": " + Quoted(FullPath), 3);
-    }
+    if (!reason.empty()) Debug(reason + ": " + Quoted(FullPath), 3);
     return 0;
   }
   // The handler may have renamed the entry: check again what it chose.
@@ -492,8 +489,6 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
 }
 
 void TQCDBurner::LeaveOut(const std::string& path, const std::string& reason) {
-  ++left_out_count_;
-  last_left_out_ = path;
   Debug(reason + ": " + Quoted(path), 3);
   if (OnLeftOut) OnLeftOut(this, path, reason);
 }

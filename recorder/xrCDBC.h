@@ -255,10 +255,6 @@ class TQCDBurner : public TSCSIDevice {
   bool finalize_track_ = true;
   bool perform_opc_ = false;
   bool write_post_gap_ = true;
-  // Entries left out so far (named through OnLeftOut or skipped with a
-  // reason), so a folder emptied by them is named too.
-  int left_out_count_ = 0;
-  std::string last_left_out_;
   bool joliet_ = true;
 
   // The drive's lock, shared by the cache and the write thread.
