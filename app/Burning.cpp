@@ -765,7 +765,7 @@ bool TBurningForm::CopyDrivesAccepted() {
 void TBurningForm::StartDualCopy() {
   TForm1* main = Main();
   TQCDBurner& r = main->qcdb();
-  if (!CopyDrivesAccepted()) return;
+  // Start has accepted the two drives before it waited for the disc.
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QString label = SourceVolumeLabel(r);
   if (label.isEmpty()) {
