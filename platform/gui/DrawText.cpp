@@ -1,8 +1,18 @@
 // Layout and drawing of DrawText.
+//
+// Layout stays near-linear in the text, however long its words: where a
+// line ends is first estimated from each character's own advance, added up
+// once, and then settled by measuring only the line in question and a few
+// of its neighbours. A text is never measured again and again from its
+// start, which made one long unbroken word cost the square of its length.
 
 #include "platform/gui/DrawText.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -14,16 +24,17 @@ struct Line {
 
 struct Layout {
   const QFontMetrics& fm;
+  const QFontMetricsF& fmf;
   bool expandTabs;
   int tabWidth;
 
   // Width of a line; tabs move to the next stop (or take nothing).
-  int Width(const QString& s) const {
+  int Width(QStringView s) const {
     int x = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= s.size(); ++i) {
       if (i == s.size() || s[i] == u'\t') {
-        x += fm.horizontalAdvance(s.mid(start, i - start));
+        if (i > start) x += fm.horizontalAdvance(s.mid(start, i - start).toString());
         if (i < s.size() && expandTabs && tabWidth > 0) x = (x / tabWidth + 1) * tabWidth;
         start = i + 1;
       }
@@ -32,9 +43,125 @@ struct Layout {
   }
 };
 
+// The estimated width of every prefix of one text: each character's own
+// advance (a tab as a whole stop), added up once. Kerning and tab stops
+// make a true width differ a little, so an estimate only says where to
+// look.
+class PrefixWidths {
+ public:
+  PrefixWidths(const Layout& lay, QStringView s) : sums_(size_t(s.size()) + 1, 0.0) {
+    std::array<double, 128> ascii;
+    ascii.fill(-1);
+    std::unordered_map<char32_t, double> other;
+    const double tab = lay.expandTabs ? lay.tabWidth : 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      const QChar c = s[i];
+      double advance = 0;
+      if (c == u'\t') {
+        advance = tab;
+      } else if (c.unicode() < 128) {
+        double& known = ascii[c.unicode()];
+        if (known < 0) known = lay.fmf.horizontalAdvance(c);
+        advance = known;
+      } else if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        // The pair's advance goes on its first half.
+        const char32_t code = QChar::surrogateToUcs4(c, s[i + 1]);
+        auto found = other.find(code);
+        if (found == other.end()) found = other.emplace(code, lay.fmf.horizontalAdvance(s.mid(i, 2).toString())).first;
+        advance = found->second;
+      } else if (!c.isLowSurrogate()) {
+        auto found = other.find(c.unicode());
+        if (found == other.end()) found = other.emplace(c.unicode(), lay.fmf.horizontalAdvance(c)).first;
+        advance = found->second;
+      }
+      sum += std::max(0.0, advance);
+      sums_[size_t(i) + 1] = sum;
+    }
+  }
+
+  // The last end in [from, size] whose estimated width from `from` is at
+  // most `width`.
+  qsizetype EstimatedEnd(qsizetype from, int width) const {
+    const double limit = sums_[size_t(from)] + width + 0.5;
+    const auto it = std::upper_bound(sums_.begin() + from, sums_.end(), limit);
+    return std::max<qsizetype>(from, qsizetype(it - sums_.begin()) - 1);
+  }
+
+ private:
+  std::vector<double> sums_;
+};
+
+// Of the rising candidates first..last, the last for which `fits` holds,
+// searched outwards from `guess`; the first is taken even when it does not
+// fit. `fits` must hold for a prefix of the candidates only, as a line's
+// width never shrinks when the line grows.
+template <typename Fits>
+qsizetype LastFitting(qsizetype first, qsizetype last, qsizetype guess, const Fits& fits) {
+  guess = std::clamp(guess, first, last);
+  qsizetype lo, hi;  // lo is taken, hi is not (hi > last: none is refused)
+  if (guess > first && !fits(guess)) {
+    hi = guess;
+    for (qsizetype step = 1;; step *= 2) {
+      lo = hi - step;
+      if (lo <= first) {
+        lo = first;
+        break;
+      }
+      if (fits(lo)) break;
+      hi = lo;
+    }
+  } else {
+    lo = guess;
+    for (qsizetype step = 1;; step *= 2) {
+      hi = lo + step;
+      if (hi > last) {
+        hi = last + 1;
+        break;
+      }
+      if (!fits(hi)) break;
+      lo = hi;
+    }
+  }
+  while (hi - lo > 1) {
+    const qsizetype mid = lo + (hi - lo) / 2;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// One paragraph with its estimates, measured piecewise.
+struct Measured {
+  const Layout& lay;
+  QStringView text;
+  PrefixWidths estimate;
+
+  Measured(const Layout& l, QStringView s) : lay(l), text(s), estimate(l, s) {}
+
+  int Width(qsizetype from, qsizetype to) const { return lay.Width(text.mid(from, to - from)); }
+
+  // Whether text[from, to) is no wider than `width`. A long piece is not
+  // measured whole: first a prefix somewhat longer than what is estimated
+  // to fit, and when that is too wide already, so is the piece.
+  bool Fits(qsizetype from, qsizetype to, int width) const {
+    qsizetype probe = from + std::max<qsizetype>(16, (estimate.EstimatedEnd(from, width) - from) * 5 / 4 + 8);
+    while (probe < to) {
+      if (text[probe - 1].isHighSurrogate()) ++probe;
+      if (probe >= to) break;
+      if (Width(from, probe) > width) return false;
+      probe = from + 2 * (probe - from);
+    }
+    return Width(from, to) <= width;
+  }
+};
+
 // Removes the "&" marks; returns the index of the underlined character.
 int StripPrefix(QString& s, bool hide) {
   QString out;
+  out.reserve(s.size());
   int underline = -1;
   for (qsizetype i = 0; i < s.size(); ++i) {
     if (s[i] == u'&' && i + 1 < s.size()) {
@@ -49,12 +176,23 @@ int StripPrefix(QString& s, bool hide) {
   return underline;
 }
 
+// The longest head of `s` (never ending inside a surrogate pair) that
+// `fits` allows, from 0 to `most` characters; 0 when none does.
+template <typename Fits>
+qsizetype LongestHead(const Measured& m, qsizetype most, int width, const Fits& fits) {
+  const qsizetype guess = std::min(m.estimate.EstimatedEnd(0, width), most);
+  qsizetype head = LastFitting(0, most, guess, fits);
+  if (head > 0 && m.text[head - 1].isHighSurrogate()) --head;
+  return head;
+}
+
 // Shortens `s` to fit `width` with "..." at the end.
 QString EndEllipsis(const Layout& lay, const QString& s, int width) {
   const QString dots = QStringLiteral("...");
-  QString head = s;
-  while (!head.isEmpty() && lay.Width(head + dots) > width) head.chop(1);
-  return head + dots;
+  const Measured m(lay, s);
+  const int room = width - lay.Width(dots);
+  const qsizetype head = LongestHead(m, s.size(), room, [&](qsizetype h) { return lay.Width(s.left(h) + dots) <= width; });
+  return s.left(head) + dots;
 }
 
 // Shortens a path to fit `width`: "...", then the last part, is kept, and as
@@ -64,61 +202,67 @@ QString PathEllipsis(const Layout& lay, const QString& s, int width) {
   if (cut < 0) return EndEllipsis(lay, s, width);
   const QString tail = s.mid(cut);
   const QString dots = QStringLiteral("...");
-  QString head = s.left(cut);
-  while (!head.isEmpty() && lay.Width(head + dots + tail) > width) head.chop(1);
-  if (lay.Width(head + dots + tail) > width) return EndEllipsis(lay, dots + tail, width);
-  return head + dots + tail;
+  const QString dotsTail = dots + tail;
+  const Measured tailOnly(lay, dotsTail);
+  if (!tailOnly.Fits(0, dotsTail.size(), width)) return EndEllipsis(lay, dotsTail, width);
+  const Measured m(lay, QStringView(s).left(cut));
+  const int room = width - lay.Width(dots + tail);
+  const qsizetype head =
+      LongestHead(m, cut, room, [&](qsizetype h) { return lay.Width(s.left(h) + dots + tail) <= width; });
+  return s.left(head) + dots + tail;
 }
 
-// How many characters from the start of `s` fit in `width`: at least one
-// (a line never stays empty), and never half of a surrogate pair.
-qsizetype FittingLength(const Layout& lay, const QString& s, int width) {
-  qsizetype low = 1, high = s.size();
-  while (low < high) {
-    const qsizetype mid = (low + high + 1) / 2;
-    if (lay.Width(s.left(mid)) <= width)
-      low = mid;
-    else
-      high = mid - 1;
-  }
-  if (low < s.size() && s[low - 1].isHighSurrogate()) low += low > 1 ? -1 : 1;
-  return low;
-}
+// A piece of a paragraph: where a wrapped line starts and how long it is.
+struct Span {
+  qsizetype start = 0;
+  qsizetype length = 0;
+};
 
 // Word-wraps one paragraph into lines no wider than `width` where the
 // words allow it; with `break_words`, a word wider than a line is broken
 // where the line ends, as an edit control does.
-void Wrap(const Layout& lay, const QString& para, int width, bool break_words, std::vector<QString>& out) {
+void Wrap(const Layout& lay, const QString& para, int width, bool break_words, std::vector<Span>& out) {
   if (para.isEmpty()) {
-    out.push_back(QString());
+    out.push_back({0, 0});
     return;
   }
+  const Measured m(lay, para);
+  const qsizetype n = para.size();
+  // Where a line may end: after each word (and at the very start, before
+  // blanks that open the paragraph).
+  std::vector<qsizetype> ends;
+  for (qsizetype i = 0; i <= n; ++i)
+    if ((i == n || para[i] == u' ') && (i == 0 || para[i - 1] != u' ')) ends.push_back(i);
   qsizetype pos = 0;
-  while (pos < para.size()) {
-    qsizetype end = pos;
-    qsizetype lastBreak = -1;
-    while (end < para.size()) {
-      qsizetype wordEnd = end;
-      while (wordEnd < para.size() && para[wordEnd] != u' ') ++wordEnd;
-      if (lay.Width(para.mid(pos, wordEnd - pos)) > width && lastBreak >= 0) break;
-      lastBreak = wordEnd;
-      end = wordEnd;
-      while (end < para.size() && para[end] == u' ') ++end;
+  while (pos < n) {
+    const qsizetype first = qsizetype(std::lower_bound(ends.begin(), ends.end(), pos) - ends.begin());
+    const qsizetype last = qsizetype(ends.size()) - 1;
+    const qsizetype estimated = m.estimate.EstimatedEnd(pos, width);
+    const qsizetype guess =
+        qsizetype(std::upper_bound(ends.begin(), ends.end(), estimated) - ends.begin()) - 1;
+    // The first word stays on the line even when it is wider.
+    qsizetype lineEnd = ends[size_t(LastFitting(first, last, guess, [&](qsizetype k) {
+      return m.Fits(pos, ends[size_t(k)], width);
+    }))];
+    if (break_words && !m.Fits(pos, lineEnd, width)) {
+      const qsizetype fit = LastFitting(pos + 1, lineEnd, estimated, [&](qsizetype e) { return m.Fits(pos, e, width); });
+      qsizetype low = fit - pos;
+      if (low < lineEnd - pos && para[fit - 1].isHighSurrogate()) low += low > 1 ? -1 : 1;
+      lineEnd = pos + low;
     }
-    qsizetype lineEnd = lastBreak >= 0 ? lastBreak : para.size();
-    if (break_words && lay.Width(para.mid(pos, lineEnd - pos)) > width)
-      lineEnd = pos + FittingLength(lay, para.mid(pos, lineEnd - pos), width);
-    out.push_back(para.mid(pos, lineEnd - pos));
+    out.push_back({pos, lineEnd - pos});
     pos = lineEnd;
-    while (pos < para.size() && para[pos] == u' ') ++pos;
+    while (pos < n && para[pos] == u' ') ++pos;
   }
 }
 
 }  // namespace
 
 int DrawText(TCanvas& canvas, const QString& source, TRect& rect, unsigned format) {
-  const QFontMetrics fm(canvas.Font().ToQFont());
-  const Layout lay{fm, (format & DT_EXPANDTABS) != 0, 8 * fm.averageCharWidth()};
+  const QFont font = canvas.Font().ToQFont();
+  const QFontMetrics fm(font);
+  const QFontMetricsF fmf(font);
+  const Layout lay{fm, fmf, (format & DT_EXPANDTABS) != 0, 8 * fm.averageCharWidth()};
   const int lineHeight = fm.height();
   const bool single = format & DT_SINGLELINE;
 
@@ -164,22 +308,16 @@ int DrawText(TCanvas& canvas, const QString& source, TRect& rect, unsigned forma
       }
     }
     for (size_t p = 0; p < paras.size(); ++p) {
-      std::vector<QString> wrapped;
+      std::vector<Span> wrapped;
       if ((format & DT_WORDBREAK) && !single)
         Wrap(lay, paras[p], rect.Width(), (format & DT_EDITCONTROL) != 0, wrapped);
-      else if ((format & DT_WORDBREAK) && single)
-        wrapped.push_back(paras[p]);
       else
-        wrapped.push_back(paras[p]);
-      // Find where each wrapped line starts inside its paragraph.
-      qsizetype from = 0;
-      for (const QString& w : wrapped) {
-        const qsizetype at = w.isEmpty() ? from : paras[p].indexOf(w, from);
-        Line line{w, -1};
-        const int u = underline - paraStart[p] - int(at);
-        if (underline >= 0 && u >= 0 && u < w.size()) line.underline = u;
-        lines.push_back(line);
-        from = at + w.size();
+        wrapped.push_back({0, paras[p].size()});
+      for (const Span& w : wrapped) {
+        Line line{paras[p].mid(w.start, w.length), -1};
+        const int u = underline - paraStart[p] - int(w.start);
+        if (underline >= 0 && u >= 0 && u < w.length) line.underline = u;
+        lines.push_back(std::move(line));
       }
     }
   }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <vector>
+
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Painters.h"
@@ -148,6 +151,89 @@ TEST(DrawText, AcceleratorIsUnderlined) {
         EXPECT_LT(x, fw);
         EXPECT_GT(y, a.Canvas().TextHeight("F") / 2);
       }
+}
+
+// Where lines end, measured plainly: each line grown a word (or, inside a
+// word wider than the line, a character) at a time and measured whole.
+// Slow, and therefore only for short texts; the layout must end its lines
+// at the same places however it finds them.
+std::vector<QString> PlainWrap(TCanvas& c, const QString& para, int width, bool break_words) {
+  const QFontMetrics fm(c.Font().ToQFont());
+  const int tab = 8 * fm.averageCharWidth();
+  // Tabs as DrawText expands them: each moves to the next stop.
+  auto width_of = [&](const QString& s) {
+    int x = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i)
+      if (i == s.size() || s[i] == u'\t') {
+        x += fm.horizontalAdvance(s.mid(start, i - start));
+        if (i < s.size()) x = (x / tab + 1) * tab;
+        start = i + 1;
+      }
+    return x;
+  };
+  std::vector<QString> lines;
+  qsizetype pos = 0;
+  while (pos < para.size()) {
+    qsizetype end = pos, last = -1;
+    while (end < para.size()) {
+      qsizetype word_end = end;
+      while (word_end < para.size() && para[word_end] != u' ') ++word_end;
+      if (last >= 0 && width_of(para.mid(pos, word_end - pos)) > width) break;
+      last = end = word_end;
+      while (end < para.size() && para[end] == u' ') ++end;
+    }
+    qsizetype line_end = last;
+    if (break_words) {
+      while (line_end - pos > 1 && width_of(para.mid(pos, line_end - pos)) > width) --line_end;
+      // A pair of surrogates stays whole.
+      if (line_end < last && para[line_end - 1].isHighSurrogate()) line_end += line_end - pos > 1 ? -1 : 1;
+    }
+    lines.push_back(para.mid(pos, line_end - pos));
+    pos = line_end;
+    while (pos < para.size() && para[pos] == u' ') ++pos;
+  }
+  return lines;
+}
+
+TEST(DrawText, WrapsWhereAPlainLayoutWould) {
+  QString words;
+  for (int i = 0; i < 60; ++i) words += QString(1 + (i * 7) % 13, QChar(u'a' + i % 26)) + (i % 5 ? " " : "  ");
+  QString emoji;
+  for (int i = 0; i < 40; ++i) emoji += QString::fromUcs4(U"x\U0001F600");
+  struct Case {
+    const char* name;
+    QString text;
+    int width;
+    bool break_words;
+  };
+  const Case cases[] = {
+      {"one long word", QString(700, u'W'), 150, true},
+      {"one long word, kept whole", QString(300, u'i') + " tail", 150, false},
+      {"words", words, 170, true},
+      {"words, narrow", words, 40, true},
+      {"blanks before the first word", "    " + words, 120, true},
+      {"tabs", "a\tbb\tccc " + words.left(120) + "\tz", 130, true},
+      {"a long word among words", words.left(80) + QString(400, u'm') + " " + words.right(80), 140, true},
+      {"surrogate pairs", emoji, 90, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const unsigned flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | (k.break_words ? DT_EDITCONTROL : 0);
+    Fixture wrapped(k.width + 40, 1200), plain(k.width + 40, 1200);
+    TRect measured = Rect(0, 0, k.width, 0);
+    const int height = DrawText(wrapped.Canvas(), k.text, measured, flags | DT_CALCRECT);
+    TRect r = Rect(0, 0, k.width, 1200);
+    DrawText(wrapped.Canvas(), k.text, r, flags | DT_NOCLIP);
+    const std::vector<QString> lines = PlainWrap(plain.Canvas(), k.text, k.width, k.break_words);
+    const int line_height = plain.Canvas().TextHeight("X");
+    EXPECT_EQ(height, int(lines.size()) * line_height);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      TRect line = Rect(0, int(i) * line_height, k.width, int(i + 1) * line_height);
+      DrawText(plain.Canvas(), lines[i], line, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | DT_NOCLIP);
+    }
+    EXPECT_EQ(wrapped.bitmap.ToQImage(), plain.bitmap.ToQImage());
+  }
 }
 
 TEST(Painters, DrawEdgeRings) {
