@@ -32,6 +32,28 @@ constexpr int kTextToButtons = 14;
 constexpr int kScreenMargin = 16;
 constexpr unsigned kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX;
 
+// A word longer than this (a name or path with no blank to break at) shows
+// its first and last kKeptOfWord characters around "…"; a whole text longer
+// than kLongestShownText shows its first and last kKeptOfText characters.
+constexpr qsizetype kLongestShownWord = 480;
+constexpr qsizetype kKeptOfWord = 230;
+constexpr qsizetype kLongestShownText = 20000;
+constexpr qsizetype kKeptOfText = 9000;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// `text`[from, to) with its middle replaced by "…" so that `kept`
+// characters stay at each end (a surrogate pair is never cut).
+void AppendShortened(QString& out, QStringView text, qsizetype kept, const QString& mark) {
+  qsizetype head = kept, tail = text.size() - kept;
+  if (text[head - 1].isHighSurrogate()) --head;
+  if (text[tail].isLowSurrogate()) ++tail;
+  out += text.left(head);
+  out += mark;
+  out += text.mid(tail);
+}
+
 int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 
 // The caption's font is the plain window frame's.
@@ -95,6 +117,28 @@ QStyle::StandardPixmap PixmapOf(MessageIcon icon) {
 
 }  // namespace
 
+QString TMessageWindow::Shortened(const QString& text) {
+  QString words;
+  words.reserve(std::min(text.size(), kLongestShownText + 2 * kLongestShownWord));
+  const QStringView all(text);
+  qsizetype i = 0;
+  while (i < all.size()) {
+    qsizetype end = i;
+    const bool blank = IsBlank(all[i]);
+    while (end < all.size() && IsBlank(all[end]) == blank) ++end;
+    const QStringView run = all.mid(i, end - i);
+    if (!blank && run.size() > kLongestShownWord)
+      AppendShortened(words, run, kKeptOfWord, kEllipsis);
+    else
+      words += run;
+    i = end;
+  }
+  if (words.size() <= kLongestShownText) return words;
+  QString out;
+  AppendShortened(out, words, kKeptOfText, "\n" + kEllipsis + "\n");
+  return out;
+}
+
 // The message itself, drawn as the class library draws wrapped text.
 class TMessageWindow::TextPane : public QWidget {
  public:
@@ -129,7 +173,8 @@ TMessageWindow::TMessageWindow(const MessageRequest& request, QWidget* owner)
   scroller_->setFrameShape(QFrame::NoFrame);
   scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller_->viewport()->setAutoFillBackground(false);
-  text_ = new TextPane(request.text, scroller_);
+  shown_text_ = Shortened(request.text);
+  text_ = new TextPane(shown_text_, scroller_);
   scroller_->setWidget(text_);
   scroller_->setFocusPolicy(Qt::NoFocus);
   MakeButtons();
@@ -176,13 +221,13 @@ void TMessageWindow::LayOut() {
   // the box wider anyway, and never beyond the screen.
   const int preferred = std::clamp(area.width() / 2, 360, 640);
   const int wrap_at = std::max(1, std::min(std::max(preferred, caption_need - chrome), max_width - chrome));
-  const QSize natural = MeasureText(request_.text, wrap_at);
+  const QSize natural = MeasureText(shown_text_, wrap_at);
   const int box_width =
       std::min(max_width,
                std::max({chrome + natural.width(), 2 * kBorder + 2 * kMargin + buttons_width, caption_need}));
 
   int text_width = std::max(1, box_width - chrome);
-  int text_height = MeasureText(request_.text, text_width).height();
+  int text_height = MeasureText(shown_text_, text_width).height();
   const int top = kBorder + CaptionHeight();
   const int fixed_height = top + 2 * kMargin + kTextToButtons + kButtonHeight + kBorder;
   int view_height = std::max(text_height, icon ? kIconSize : 0);
@@ -190,7 +235,7 @@ void TMessageWindow::LayOut() {
     // Even the screen is too short: the text scrolls, beside its bar.
     view_height = std::max(kIconSize, max_height - fixed_height);
     text_width = std::max(1, text_width - scroller_->verticalScrollBar()->sizeHint().width() - kMargin / 2);
-    text_height = MeasureText(request_.text, text_width).height();
+    text_height = MeasureText(shown_text_, text_width).height();
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   } else {
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,7 +4,10 @@
 // manager. It is as wide as its whole title needs, wraps its text (a path
 // too long for a line is broken where the line ends), stays within the
 // screen (the text scrolls only when even the whole screen is too short for
-// it), and opens centred over the window it answers to.
+// it), and opens centred over the window it answers to. A name too long to
+// read whole (a word of hundreds of characters) shows its start and end
+// around "…", and so does a text of many pages; Ctrl+C copies the whole
+// text as it was given.
 
 #include <QDialog>
 #include <vector>
@@ -32,8 +35,12 @@ class TMessageWindow : public QDialog {
   // whole title is in the caption's font.
   TRect CaptionTextRect() const;
   int CaptionTextWidth() const;
-  // The text's lines as they are shown, and the width they are laid out in.
-  std::vector<QString> TextLines() const;
+  // What a box shows of `text`: each word over 480 characters as its first
+  // and last 230 around "…", then a text over 20000 characters as its first
+  // and last 9000 around a line "…".
+  static QString Shortened(const QString& text);
+  // The text as the box shows it, and the width it is laid out in.
+  const QString& ShownText() const { return shown_text_; }
   int TextWidth() const;
   // Whether the text had to scroll to stay within the screen.
   bool TextScrolls() const;
@@ -59,6 +66,7 @@ class TMessageWindow : public QDialog {
   void Answer(TModalResult result);
 
   MessageRequest request_;
+  QString shown_text_;
   TModalResult answer_ = mrNone;
   TextPane* text_ = nullptr;
   QScrollArea* scroller_ = nullptr;

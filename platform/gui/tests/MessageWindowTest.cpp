@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -173,4 +174,42 @@ TEST(MessageWindow, TheCaptionDragsTheBox) {
     QTest::keyClick(&box, Qt::Key_Return);
   });
   EXPECT_EQ(moved, start + QPoint(40, 25));
+}
+
+// A name too long to read whole shows its start and end around "…", and a
+// text of many pages its first and last pages, so that the box stays a box;
+// Ctrl+C still copies the whole text.
+TEST(MessageWindow, ALongNameShowsItsEndsAndCtrlCCopiesItWhole) {
+  const QString name = "start" + QString(20000, u'n') + "end";
+  QString pages;
+  for (int i = 0; i < 4000; ++i) pages += QString("line %1 of a long list\n").arg(i);
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList shown;  // pieces the box shows
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"a long name", "The skin \"" + name + "\" could not be loaded.",
+       {"The skin \"start" + QString(200, u'n'), QString(200, u'n') + "end\" could not be loaded."}, false},
+      {"a name in a path", "Cannot load \"/home/me/" + name + ".mskn\". File name too long",
+       {"\"/home/me/start", "end.mskn\". File name too long"}, false},
+      {"many pages", pages, {"line 0 of a long list\n", "line 3999 of a long list\n"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMessageWindow box(Request("Skin", c.text), nullptr);
+    EXPECT_TRUE(box.ShownText().contains(QChar(0x2026)));
+    EXPECT_LT(box.ShownText().size(), 20100);
+    for (const QString& piece : c.shown) EXPECT_TRUE(box.ShownText().contains(piece)) << piece.left(40).toStdString();
+    EXPECT_EQ(box.TextScrolls(), c.scrolls);
+    EXPECT_TRUE(ScreenArea().contains(box.frameGeometry()));
+    if (!c.scrolls) EXPECT_LT(box.height(), ScreenArea().height() / 2);
+    QApplication::clipboard()->clear();
+    AnswerWith(box, [&] {
+      QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(QApplication::clipboard()->text(), "Skin\n\n" + c.text + "\n");
+  }
 }
