@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 
 #include "app/AppGlobals.h"
@@ -17,7 +18,9 @@
 #include "app/start.h"
 #include "effects/QRXFillObject.h"
 #include "effects/QRXPanels.h"
+#include "platform/core/Formats.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Bitmap.h"
@@ -48,6 +51,25 @@ std::string SkinFilePath(const QString& name) {
 }
 
 std::string Bool(bool value) { return value ? "1" : "0"; }
+
+// Whether a stored value is a whole number, as a flag is kept.
+bool IsWholeNumber(const std::string& text) {
+  int value;
+  return TryStrToInt(Trim(text), value);
+}
+
+// Whether a stored value is a colour as the swatches keep it: red, green
+// and blue in the low three bytes.
+bool IsColourNumber(const std::string& text) {
+  int value;
+  return TryStrToInt(Trim(text), value) && value >= 0 && value <= 0xFFFFFF;
+}
+
+// The name of the copy kept of an Option.ini that was not understood.
+QString UnreadCopyName(const QString& file) { return file + ".bak"; }
+
+// At most this many items are named in the box; the rest are counted.
+constexpr int kNamedAtMost = 12;
 
 // The session number as the program keeps it (one signed byte); nothing
 // for text that is not such a number.
@@ -362,11 +384,11 @@ void TOptionForm::BindKeys() {
   using K = TOptionKey;
   auto check = [](const char* section, const char* key, bool def, TSeSkinCheckBox* box) {
     return K{K::Bool, section, key, Bool(def), [box] { return Bool(box->Checked()); },
-             [box](const std::string& v) { box->SetChecked(v == "1"); }};
+             [box](const std::string& v) { box->SetChecked(v == "1"); }, IsWholeNumber};
   };
   auto radio = [](const char* section, const char* key, bool def, TSeSkinRadioButton* button) {
     return K{K::Bool, section, key, Bool(def), [button] { return Bool(button->Checked()); },
-             [button](const std::string& v) { button->SetChecked(v == "1"); }};
+             [button](const std::string& v) { button->SetChecked(v == "1"); }, IsWholeNumber};
   };
   auto edit = [](const char* section, const char* key, const std::string& def, TSeCustomEdit* e) {
     return K{K::Text, section, key, def, [e] { return e->Text().toStdString(); },
@@ -374,7 +396,8 @@ void TOptionForm::BindKeys() {
   };
   auto colour = [](const char* section, const char* key, TColor def, TPanel* swatch) {
     return K{K::Integer, section, key, std::to_string(def), [swatch] { return std::to_string(swatch->Color()); },
-             [swatch](const std::string& v) { swatch->SetColor(static_cast<TColor>(std::stol(v))); }};
+             [swatch](const std::string& v) { swatch->SetColor(static_cast<TColor>(std::stol(v))); },
+             IsColourNumber};
   };
   keys_ = {
       check("General", "Auto Eject_No Disc", false, chkEjectNoDisc),
@@ -391,6 +414,11 @@ void TOptionForm::BindKeys() {
           if (!ok || mb < 1 || mb > 50) mb = 6;
           edtBuffer->SetValue(mb);
           tkbBuffer->SetPosition(mb);
+        },
+        [](const std::string& v) {
+          bool ok = false;
+          const int mb = QString::fromStdString(v).trimmed().toInt(&ok);
+          return ok && mb >= 1 && mb <= 50;
         }},
       check("Burning", "ArchiveFiles", false, cArchiveOnly),
       check("Burning", "ImportSession", false, cImportSession),
@@ -406,6 +434,10 @@ void TOptionForm::BindKeys() {
       K{K::Text, "Burning", "SessionNo", "0", [this] { return eSession->Text().toStdString(); },
         [this](const std::string& v) {
           eSession->SetText(SessionNumber(QString::fromStdString(v)) ? QString::fromStdString(v) : QString("0"));
+        },
+        [](const std::string& v) {
+          const QString text = QString::fromStdString(v);
+          return text.trimmed().isEmpty() || SessionNumber(text).has_value();
         }},
       K{K::Text, "Burning", "BootImage", "", [this] { return labBootImage->Caption().toStdString(); },
         [this](const std::string& v) { labBootImage->SetCaption(QString::fromStdString(v)); }},
@@ -452,10 +484,20 @@ void TOptionForm::BindKeys() {
 
 void TOptionForm::LoadOptions() {
   TForm1* main = AppForms().Form1;
-  const TIniFile ini(AppStrings().OptionFileToRead().toStdString());
+  const QString read_from = AppStrings().OptionFileToRead();
+  const TIniFile ini(read_from.toStdString());
+  QStringList reset;
   for (const TOptionKey& key : keys_) {
     std::string def = key.Default;
     if (std::string(key.Key) == "Drive" && main) def = main->cbDrives->Text().toStdString();
+    if (key.Reads && ini.ValueExists(key.Section, key.Key)) {
+      const std::string stored = ini.ReadString(key.Section, key.Key, def);
+      if (!key.Reads(stored)) {
+        reset << QString("[%1] %2=%3").arg(key.Section, key.Key, QString::fromStdString(stored));
+        key.Set(def);
+        continue;
+      }
+    }
     switch (key.Kind) {
       case TOptionKey::Bool:
         key.Set(Bool(ini.ReadBool(key.Section, key.Key, def == "1")));
@@ -480,9 +522,46 @@ void TOptionForm::LoadOptions() {
   }
   ApplyToRecorder();
   ApplyProgramValues();
+  ReportUnread(ini, read_from == FileName(), reset);
   if (!ApplyBackground())
     MessageBox("Can not open the background image. Please click Option to check it out.", "Information",
                MB_OK | MB_ICONINFORMATION);
+}
+
+void TOptionForm::ReportUnread(const TIniFile& ini, bool own_file, const QStringList& reset) {
+  std::vector<int> unread = ini.UnreadLines();
+  if (reset.isEmpty() && unread.empty()) return;
+  const QString file = QString::fromStdString(ini.FileName());
+  QString text = QString("Some of \"%1\" could not be read.").arg(file);
+  if (!reset.isEmpty()) {
+    text += "\n\nThese settings were set back to their defaults:";
+    for (int i = 0; i < std::min<int>(reset.size(), kNamedAtMost); ++i) text += "\n" + reset[i];
+    if (reset.size() > kNamedAtMost) text += QString("\n(and %1 more)").arg(reset.size() - kNamedAtMost);
+  }
+  if (!unread.empty()) {
+    QStringList numbers;
+    for (int i = 0; i < std::min<int>(int(unread.size()), kNamedAtMost); ++i) numbers << QString::number(unread[i]);
+    if (int(unread.size()) > kNamedAtMost) numbers << "...";
+    text += unread.size() == 1
+                ? QString("\n\nOne of its lines holds no setting (line %1)").arg(numbers.join(", "))
+                : QString("\n\n%1 of its lines hold no setting (lines %2)").arg(unread.size()).arg(numbers.join(", "));
+    text += unread.size() == 1 ? " and is not kept when the options are saved."
+                               : " and are not kept when the options are saved.";
+  }
+  // The file as it was stays beside it, for whoever wants to see what it held.
+  if (own_file) {
+    const QString copy = UnreadCopyName(file);
+    QFile::remove(copy);
+    if (QFile::copy(file, copy)) {
+      text += QString("\n\nA copy of the file as it was is kept as \"%1\".").arg(copy);
+      write_afresh_ = !unread.empty();
+    } else {
+      text += QString("\n\nNo copy of the file could be kept as \"%1\"; the lines that hold no setting stay in it.")
+                  .arg(copy);
+    }
+  }
+  std::fprintf(stderr, "burner: %s\n", text.toLocal8Bit().constData());
+  MessageBox(text, "Options", MB_OK | MB_ICONWARNING);
 }
 
 void TOptionForm::ApplyToRecorder() {
@@ -557,6 +636,9 @@ bool TOptionForm::ApplyBackground() {
 
 void TOptionForm::SaveOptions() {
   QDir().mkpath(AppStrings().ConfigDir);
+  // A file that held lines which are no settings is written afresh; the
+  // copy kept at start holds what it was.
+  if (write_afresh_ && QFile::remove(FileName())) write_afresh_ = false;
   TIniFile ini(FileName().toStdString());
   for (const TOptionKey& key : keys_) {
     if (key.Kind == TOptionKey::Bool)

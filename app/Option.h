@@ -19,6 +19,7 @@
 #include "skin/se_binding_tabs.h"
 
 class TColorDialog;
+class TIniFile;
 class TOpenDialog;
 class TOpenPictureDialog;
 class TPanel;
@@ -132,6 +133,10 @@ class TOptionForm : public TForm {
     std::string Default;
     std::function<std::string()> Get;
     std::function<void(const std::string&)> Set;
+    // Whether a stored value reads as this key's value (null: any text
+    // does). A value that does not is set back to the default, and the
+    // user is told.
+    std::function<bool(const std::string&)> Reads = nullptr;
   };
   const std::vector<TOptionKey>& Keys() const { return keys_; }
 
@@ -158,7 +163,14 @@ class TOptionForm : public TForm {
   void PlayTest();
   TSoundRow* RowOf(int index);
 
+  // Tells the user once what of the file read at start was not understood
+  // and set back, and keeps a copy of that file beside it.
+  void ReportUnread(const TIniFile& ini, bool own_file, const QStringList& reset);
+
   std::vector<TOptionKey> keys_;
+  // The user's file held lines that are no settings: the next save writes
+  // it afresh (a copy of it as it was is kept).
+  bool write_afresh_ = false;
   // What the window showed when it opened, put back by Cancel.
   std::vector<std::string> shown_values_;
 };

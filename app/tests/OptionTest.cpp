@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <random>
 
 #include "app/OptionSkins.h"
 #include "app/StartBackground.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/EnvOverride.h"
+#include "platform/core/IniFile.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Spin.h"
 #include "skin/se_skinsource.h"
@@ -124,12 +126,67 @@ TEST(Options, TheFileIsAppliedToTheRecorderAtStart) {
 
 TEST(Options, ASessionNumberThatIsNoSignedByteFallsBackToNone) {
   for (const char* bad : {"abc", "300", "-129", "1.5"}) {
-    DialogRig d({{'E', VirtualMedium::DvdPlusR}},
-                std::string("[Burning]\r\nImportSession=1\r\nSessionNo=") + bad + "\r\n");
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.Write("Option.ini", std::string("[Burning]\r\nImportSession=1\r\nSessionNo=") + bad + "\r\n");
+    // The user hears that the number was set back.
+    d.rig.dialogs.AnswerMessage(mrOk);
+    d.options->LoadOptions();
+    ASSERT_FALSE(d.rig.dialogs.Calls().empty());
+    EXPECT_TRUE(d.rig.dialogs.Calls().back().message.text.contains(QString("[Burning] SessionNo=") + bad)) << bad;
     EXPECT_EQ(ProgramOptions().ImportSessionNo, 0) << bad;
     EXPECT_EQ(d.options->eSession->Text(), "0") << bad;
     // The rest of the file still loads.
     EXPECT_TRUE(d.options->cImportSession->Checked()) << bad;
+  }
+}
+
+// What of Option.ini does not read is named in one box at start and set
+// back to its default; a copy of the file as it was is kept beside it, and
+// a file with lines that are no settings is written afresh at the next save.
+TEST(Options, WhatDoesNotReadIsNamedOnceAndACopyOfTheFileIsKept) {
+  std::mt19937 random(42);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = char(random() & 0xFF);
+  struct Case {
+    const char* what;
+    std::string file;
+    QStringList named;
+  };
+  const Case cases[] = {
+      {"numbers out of range",
+       "[General]\r\nBuffer=999\r\n[Burning]\r\nSessionNo=300\r\n[Interface]\r\nBK_Color=99999999999\r\n"
+       "BK_Start Color=-5\r\nBK_End Color=4660\r\n",
+       {"[General] Buffer=999", "[Burning] SessionNo=300", "[Interface] BK_Color=99999999999",
+        "[Interface] BK_Start Color=-5"},
+      },
+      {"a flag that is no number", "[General]\r\nDisplay Tips=yes\r\n", {"[General] Display Tips=yes"}},
+      {"a line that is no setting", "[General]\r\nBuffer=12\r\nnot a setting\r\n", {"One of its lines holds no setting (line 3)"}},
+      {"random bytes", noise, {"of its lines hold no setting (lines 1, "}},
+      {"a file that reads", "[General]\r\nBuffer=12\r\n; a comment\r\n\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.Write("Option.ini", c.file);
+    if (!c.named.isEmpty()) d.rig.dialogs.AnswerMessage(mrOk);
+    const std::size_t before = d.rig.dialogs.Calls().size();
+    d.options->LoadOptions();
+    std::vector<QString> said;
+    for (std::size_t i = before; i < d.rig.dialogs.Calls().size(); ++i)
+      if (d.rig.dialogs.Calls()[i].message.caption == "Options") said.push_back(d.rig.dialogs.Calls()[i].message.text);
+    if (c.named.isEmpty()) {
+      EXPECT_TRUE(said.empty()) << said.front().toStdString();
+      EXPECT_FALSE(QFile::exists(d.Path("Option.ini.bak")));
+      continue;
+    }
+    ASSERT_EQ(said.size(), 1u);
+    for (const QString& name : c.named) EXPECT_TRUE(said[0].contains(name)) << name.toStdString() << "\n" << said[0].toStdString();
+    EXPECT_EQ(d.Read("Option.ini.bak"), QByteArray::fromStdString(c.file));
+    d.options->SaveOptions();
+    const TIniFile saved(d.Path("Option.ini").toStdString());
+    EXPECT_TRUE(saved.UnreadLines().empty());
+    if (c.file.find("Buffer=999") != std::string::npos) EXPECT_EQ(saved.ReadString("General", "Buffer", ""), "6");
+    if (c.file.find("4660") != std::string::npos) EXPECT_EQ(saved.ReadString("Interface", "BK_End Color", ""), "4660");
   }
 }
 

@@ -394,6 +394,23 @@ void TIniFile::DeleteKeys(std::string_view section,
 
 void TIniFile::UpdateFile() {}
 
+std::vector<int> TIniFile::UnreadLines() const {
+  impl_->Refresh();
+  std::vector<int> unread;
+  bool in_section = false;
+  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
+    const Line& line = impl_->lines[i];
+    if (line.kind == Line::kSection) {
+      in_section = true;
+      continue;
+    }
+    const std::string trimmed = Trim(line.text);
+    if (trimmed.empty() || trimmed.front() == ';') continue;
+    if (line.kind == Line::kOther || !in_section) unread.push_back(static_cast<int>(i) + 1);
+  }
+  return unread;
+}
+
 void TIniFile::VisitKeys(const std::function<void(const std::string& section, const std::string& key,
                                                   const std::string& value)>& visit) const {
   impl_->Refresh();
@@ -418,9 +435,17 @@ std::string FoldedKey(std::string_view section, std::string_view ident) {
 }  // namespace
 
 TIniSnapshot::TIniSnapshot(const TIniFile& file) {
-  file.VisitKeys([this](const std::string& section, const std::string& key, const std::string& value) {
+  // A section's name is folded once for all its keys, not once a key.
+  const std::string* section_seen = nullptr;
+  std::string folded_section;
+  file.VisitKeys([&](const std::string& section, const std::string& key, const std::string& value) {
+    if (&section != section_seen) {
+      section_seen = &section;
+      folded_section = FoldedName(section);
+    }
     // The first occurrence answers, as in the file's own reads.
-    if (values_.emplace(FoldedKey(section, key), value).second) keys_[FoldedName(section)].push_back(key);
+    if (values_.emplace(folded_section + '\n' + FoldedName(key), value).second)
+      keys_[folded_section].push_back(key);
   });
 }
 

@@ -95,6 +95,12 @@ class TIniFile {
   // the buffered variant of the class.
   void UpdateFile();
 
+  // The lines a read passes over, by number from 1: lines that are neither
+  // blank, a comment (";"), a section header nor a key line, and key lines
+  // before the first section. What a caller names when it tells the user
+  // that part of a file was not understood.
+  std::vector<int> UnreadLines() const;
+
   // Calls visit(section, key, value) for every key line in file order, from
   // one look at the file; names come trimmed, values as a read gives them.
   void VisitKeys(const std::function<void(const std::string& section, const std::string& key,
