@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
@@ -141,9 +142,20 @@ void TScheduleForm::BuildLayout() {
 void TScheduleForm::LoadList() {
   ltvTask->Items()->Clear();
   tasks_.clear();
+  std::vector<std::string> left_out;
   if (FileExists(S(ListFile()))) {
     const TIniFile ini(S(ListFile()));
-    tasks_ = LoadScheduleList(ini, Date());
+    tasks_ = LoadScheduleList(ini, Date(), &left_out);
+  }
+  if (!left_out.empty()) {
+    QString text = QString("The schedule list \"%1\" holds more than a task can: a name or value of more than %2 "
+                           "bytes.\n")
+                       .arg(ListFile())
+                       .arg(kLongestScheduleValue);
+    for (const std::string& why : left_out) text += "\n" + Q(why);
+    text += "\n\nSuch tasks are left out of the list; their lines stay in the file as they are.";
+    std::fprintf(stderr, "burner: %s\n", text.toLocal8Bit().constData());
+    MessageBox(text, "Schedule", MB_OK | MB_ICONWARNING);
   }
   for (int i = 0; i < static_cast<int>(tasks_.size()); ++i) {
     ltvTask->Items()->Add();

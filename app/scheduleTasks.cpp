@@ -1,6 +1,7 @@
 #include "app/scheduleTasks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string_view>
 
@@ -76,7 +77,8 @@ TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name,
   return task;
 }
 
-std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime today) {
+std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime today,
+                                            std::vector<std::string>* leftOut) {
   // One look at the file, and a list no longer than the keys it holds: the
   // count is only what the file claims.
   const TIniSnapshot ini(file);
@@ -88,8 +90,31 @@ std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime toda
   }
   std::sort(listed.begin(), listed.end());
   std::vector<TScheduleTask> tasks;
+  auto leave_out = [&](const std::string& why) {
+    if (leftOut) leftOut->push_back(why);
+  };
   for (const auto& [position, name] : listed) {
-    if (!name.empty()) tasks.push_back(ReadScheduleTask(ini, name, today));
+    if (name.empty()) continue;
+    if (name.size() > kLongestScheduleValue) {
+      leave_out("The task listed as \"" + kIndexKeyPrefix + IntToStr(position) + "\" has a name of " +
+                IntToStr(static_cast<int>(std::min<std::size_t>(name.size(), INT_MAX))) + " bytes.");
+      continue;
+    }
+    TScheduleTask task = ReadScheduleTask(ini, name, today);
+    const std::pair<const char*, const std::string*> values[] = {{"Type", &task.Type},
+                                                                 {"Scheduling", &task.Scheduling},
+                                                                 {"Description", &task.Description},
+                                                                 {"Task File", &task.TaskFile},
+                                                                 {kTimeKey, &task.Time}};
+    const auto too_long = std::find_if(std::begin(values), std::end(values),
+                                       [](const auto& v) { return v.second->size() > kLongestScheduleValue; });
+    if (too_long != std::end(values)) {
+      leave_out("The \"" + std::string(too_long->first) + "\" of the task \"" + name + "\" is " +
+                IntToStr(static_cast<int>(std::min<std::size_t>(too_long->second->size(), INT_MAX))) +
+                " bytes long.");
+      continue;
+    }
+    tasks.push_back(std::move(task));
   }
   return tasks;
 }
@@ -147,6 +172,9 @@ std::optional<int> SchedulePeriodDays(const std::string& scheduling) {
 
 std::string TaskNameProblem(const std::string& name, const std::vector<std::string>& existing) {
   if (Trim(name).empty()) return "Please enter the Task Name.";
+  if (name.size() > kLongestTaskName)
+    return "A task name can be at most " + IntToStr(static_cast<int>(kLongestTaskName)) +
+           " bytes long: it names the task's file.";
   // The list file would read the name back without them.
   if (Trim(name) != name) return "A task name cannot begin or end with a blank.";
   const bool bad_character = std::any_of(name.begin(), name.end(), [](char c) {

@@ -36,11 +36,22 @@ struct TScheduleTask {
   bool IsOnce() const { return Scheduling == "Once"; }
 };
 
+// The longest name or value a task of the list file may hold, in bytes: a
+// task file's path at its longest. A task whose name or any value is longer
+// is left out of the list (the file keeps its lines as they are), so that
+// no window spends its time on megabytes of one name.
+inline constexpr std::size_t kLongestScheduleValue = 4096;
+// The longest task name in bytes: with ".tsk" after it, it names a file.
+inline constexpr std::size_t kLongestTaskName = 251;
+
 // The tasks in list order, from one read of the file. The index lists at
 // most "Count" names, and no more than its keys hold whatever the count
 // claims; names the index lists but that are empty are skipped; missing
-// keys take their defaults (dates default to `today`).
-std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today);
+// keys take their defaults (dates default to `today`). A task holding more
+// than kLongestScheduleValue bytes in its name or a value is left out, and
+// `leftOut` (when given) receives a sentence naming it and why.
+std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today,
+                                            std::vector<std::string>* leftOut = nullptr);
 TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name, TDateTime today);
 // The index: "Count" and the names in order, replacing the whole index the
 // file held, as the window writes it with every change.
@@ -61,7 +72,8 @@ std::optional<TSchedulePeriod> ParseSchedulePeriod(const std::string& scheduling
 // Why `name` cannot name a task ("" when it can): the name is a section of
 // the list file and the base name of the task's file in the schedule
 // folder, so it must be a plain file name that the list does not hold yet
-// (names differing only in case are the same task).
+// (names differing only in case are the same task), of at most
+// kLongestTaskName bytes.
 std::string TaskNameProblem(const std::string& name, const std::vector<std::string>& existing);
 
 // The period of a repeated task in days ("2 Weeks" is 14, a month counts 30

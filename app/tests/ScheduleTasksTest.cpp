@@ -224,6 +224,37 @@ TEST_F(ScheduleFiles, IndexIsReadFromWhatTheFileHolds) {
   }
 }
 
+// A task holding more than a task can (a name or value longer than the
+// longest path) is left out and named; the others are read as ever.
+TEST_F(ScheduleFiles, ATaskHoldingMoreThanATaskCanIsLeftOutAndNamed) {
+  const std::string huge(kLongestScheduleValue + 1, 'x');
+  const std::string longest(kLongestScheduleValue, 'y');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> names;
+    std::string said;  // in the one sentence about the task left out; "" for none
+  } const cases[] = {
+      {"a name too long", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=" + huge + "\r\nTask1=B\r\n", {"B"},
+       "The task listed as \"Task0\" has a name of 4097 bytes."},
+      {"a value too long", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=A\r\nTask1=B\r\n[A]\r\nDescription=" + huge + "\r\n",
+       {"B"}, "The \"Description\" of the task \"A\" is 4097 bytes long."},
+      {"a task file path too long", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\r\n[A]\r\nTask File=/" + huge + "\r\n",
+       {}, "The \"Task File\" of the task \"A\" is 4098 bytes long."},
+      {"values at the longest", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\r\n[A]\r\nTask File=" + longest + "\r\n",
+       {"A"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(Path("ScheduleList.ini"), std::ios::binary | std::ios::trunc) << c.file; }
+    const TIniFile ini(Path("ScheduleList.ini"));
+    std::vector<std::string> left_out, names;
+    for (const TScheduleTask& task : LoadScheduleList(ini, kToday, &left_out)) names.push_back(task.Name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(left_out, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+  }
+}
+
 // The list is read from one look at the file, however many tasks it lists
 // or claims: the opens of the file are counted as the kernel reports them.
 TEST_F(ScheduleFiles, TheListIsReadInOneLookAtTheFile) {

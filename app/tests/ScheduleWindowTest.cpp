@@ -181,6 +181,7 @@ TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKin
       {"a]b", bad},
       {"tab\tname", bad},
       {"PHOTOS", "A task named \"Photos\" exists already."},
+      {QString(252, u'n'), "A task name can be at most 251 bytes long: it names the task's file."},
   };
   QString shown;
   rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown = request.text; };
