@@ -91,6 +91,13 @@ TEST(RasterReadersTarga, WrittenFilesReadBackInImageMagick) {
   EXPECT_EQ(uint8_t(bytes[5]) | uint8_t(bytes[6]) << 8, 256);
   EXPECT_EQ(bytes[7], 24);
   EXPECT_EQ(bytes[17], 0x20);
+  // Without a palette every colour-map field is zero: there is no map.
+  TTargaGraphic trueColour;
+  trueColour.SetDib(PatternDib(pf24bit, 4, 4));
+  const QByteArray plain = trueColour.SaveToBytes();
+  EXPECT_EQ(plain[1], 0);
+  EXPECT_EQ(uint8_t(plain[5]) | uint8_t(plain[6]) << 8, 0);
+  EXPECT_EQ(plain[7], 0);
 }
 
 TEST(RasterReadersTarga, BadFilesFail) {
