@@ -45,6 +45,8 @@ namespace {
 
 // The skin the program wears until the user chooses another.
 const QString kDefaultSkin = QStringLiteral("devoir");
+// The longest skin name: with ".mskn" it is a file name of at most 255 bytes.
+constexpr qsizetype kLongestSkinName = 250;
 
 std::string SkinFilePath(const QString& name) {
   return name == "None" ? std::string() : AppStrings().SkinFile(name).toStdString();
@@ -597,6 +599,14 @@ QString TOptionForm::ApplySkin(const QString& name) {
   // skins wears the plain look).
   auto load = [main](const QString& skin, bool mustExist) {
     std::optional<std::string> refused;
+    // A name no file can have is not looked for: a megabyte of name would
+    // only be copied into paths that the system refuses anyway.
+    if (skin.size() > kLongestSkinName || skin.toUtf8().size() > kLongestSkinName)
+      return std::optional<std::string>(QString("The name is %1 characters long; a skin's file name holds at most %2 "
+                                                "bytes before \".mskn\".")
+                                            .arg(skin.size())
+                                            .arg(kLongestSkinName)
+                                            .toStdString());
     if (mustExist) refused = SkinFileMissing(SkinFilePath(skin));
     if (!refused) refused = SetSkinFile(main, main->SeSkinEngine1, SkinFilePath(skin));
     return refused;
