@@ -42,21 +42,21 @@ done
 
 journey_click "$audio" 761 45
 burning=$(journey_window '^Burn audio CD$')
-# The process's status goes to the window's log and to its error output.
-JOURNEY_TIMEOUT=300 journey_wait_for "the burn to end with an error" grep -q 'burner-encode: Error' "$JOURNEY_OUT/burner.log"
-journey_wait_for "the tray to open after the burn" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+JOURNEY_TIMEOUT=300 journey_wait_for "the tray to open after the burn" \
+  bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
 journey_shot failed "$burning"
-error=$(grep 'burner-encode: Error' "$JOURNEY_OUT/burner.log")
-case "$error" in
-*"track 2 (t2.wav)"*"The disc holds track 1 whole and a partial track 2: "*" of 0:44 written, left open"*) ;;
-*) journey_fail "the error does not say what the disc holds: $error" ;;
-esac
-
 show >"$JOURNEY_OUT/show.txt"
 grep -q '^Status: *complete' "$JOURNEY_OUT/show.txt" &&
   journey_fail "the disc is closed as if its tracks were whole: $(cat "$JOURNEY_OUT/show.txt")"
 tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { $1 = $1; print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")
 [ "$tracks_shown" = "$(printf '1 complete, audio\n2 incomplete, audio')" ] ||
   journey_fail "the drive does not show track 1 whole and track 2 cut: $(cat "$JOURNEY_OUT/show.txt")"
+
+# The process's status goes to the window's log and to its error output.
+error=$(grep 'burner-encode: Error' "$JOURNEY_OUT/burner.log")
+case "$error" in
+*"track 2 (t2.wav)"*"The disc holds track 1 whole and a partial track 2: "*" of 0:44 written, left open"*) ;;
+*) journey_fail "the error does not say what the disc holds: $error" ;;
+esac
 
 journey_pass
