@@ -490,7 +490,15 @@ void TAudioBurningForm::EjectAudioDrive() {
   if (!Main() || !audio || audio->cbDrives->Text().isEmpty()) return;
   TQCDBurner& r = Main()->qcdb();
   r.SetDeviceID(audio->cbDrives->Text().toStdString());
-  r.EjectMedium();
+  if (StatusText == kDoneText) {
+    r.EjectMedium();
+    return;
+  }
+  // A burn that did not end well may have left a track open. Written track
+  // at once, a drive closes the open track when it empties its cache, and
+  // the cut track would then read as a whole one: no flush before the eject.
+  r.PreventAllowMediumRemoval(true);
+  r.StartStopUnit(true);
 }
 
 void TAudioBurningForm::FinishBurn() {

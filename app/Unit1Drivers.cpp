@@ -224,20 +224,35 @@ bool TForm1::AddCompilationToRecorder() {
   r.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
     problems << QString::fromStdString(path + ": " + reason);
   };
+  // Names the disc holds otherwise (a character Joliet reserves) are said
+  // before anything is written.
+  QStringList mapped;
+  const auto note_disc_name = [&](const QString& what, const std::string& host_name, const std::string& name) {
+    const std::string disc_name = iso::DiscName(name);
+    if (r.JolietFileSystem() && disc_name != host_name)
+      mapped << what + ": on the disc as " + QString::fromStdString(disc_name);
+  };
+  r.OnNameMapped = [&](TQCDBurner*, const std::string& path, const std::string& disc_name) {
+    mapped << QString::fromStdString(path) + ": on the disc as " + QString::fromStdString(disc_name);
+  };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
     if (!r.CreateDir(parent.toStdString(), name.toStdString()))
       problems << QString("%1%2: the folder could not be made on the disc").arg(parent, name);
+    else
+      note_disc_name(parent + name, name.toStdString(), name.toStdString());
   };
   visitor.Entry = [&](const QString& parent, const QString& source) {
     const QFileInfo info(source);
     const std::string dest = parent.toStdString();
     if (info.isDir()) {
-      const std::string name = info.fileName().toStdString();
+      const std::string host_name = info.fileName().toStdString();
+      const std::string name = iso::CompilationName(host_name);
       if (!r.CreateDir(dest, name)) {
         problems << source + ": the folder could not be made on the disc";
         return;
       }
+      note_disc_name(source, host_name, name);
       r.AddDir(dest + name, source.toStdString(), "*.*", 63, true, false, options.ArchiveOnly);
     } else if (!info.exists()) {
       problems << source + ": not found";
@@ -257,6 +272,8 @@ bool TForm1::AddCompilationToRecorder() {
   }
   r.OnAddFile = nullptr;
   r.OnLeftOut = nullptr;
+  r.OnNameMapped = nullptr;
+  for (const QString& line : mapped) AddLogLine(">>> " + line, clLogBlue);
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;
   for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);

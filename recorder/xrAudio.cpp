@@ -20,13 +20,6 @@ void PutBe16(std::uint8_t* p, std::uint32_t v) {
   p[1] = static_cast<std::uint8_t>(v);
 }
 
-// The drive's buffer is full and it is still writing: "long write in
-// progress" (2/04/08) asks the host to send the block again shortly.
-bool LongWriteInProgress(const TSCSIDevice& device) {
-  const auto& sense = device.LastSense();
-  return (sense[2] & 0x0F) == 0x02 && sense[12] == 0x04 && sense[13] == 0x08;
-}
-
 }  // namespace
 
 std::uint32_t TAudioWriter::TrackBlocks(std::uint64_t bytes) {
@@ -70,6 +63,14 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
   std::uint16_t track = 0;
   if (!NextWritable(lba, track)) {
     error = device_.LastError().empty() ? "The disc takes no further track." : device_.LastError();
+    return false;
+  }
+  // A track an earlier burn left open (it failed half way) would take the
+  // new tracks' blocks as its own continuation.
+  if ((device_.TrackInfo.raw[6] & 0x40) == 0) {
+    error = "The disc ends in track " + std::to_string(track) +
+            ", which an earlier burn left open and unfinished: no track can follow it. Use another disc (or erase "
+            "a CD-RW first).";
     return false;
   }
   const std::uint32_t free_blocks = device_.TrackInfo.FreeBlocks;
@@ -124,22 +125,28 @@ bool TAudioWriter::NextWritable(std::uint32_t& lba, std::uint16_t& track) {
   return true;
 }
 
-bool TAudioWriter::WriteBlocks(std::uint32_t lba, std::uint16_t count, const std::uint8_t* data) {
-  for (int attempt = 0;; ++attempt) {
-    if (device_.Write10(lba, count, data, std::uint32_t{count} * kCddaSectorSize)) return true;
-    if (!LongWriteInProgress(device_) || attempt >= 2000) return false;
-    TheClock().SleepMs(10);
-  }
+TDriveWaitResult TAudioWriter::WriteBlocks(std::uint32_t lba, std::uint16_t count, const std::uint8_t* data) {
+  return SendWhenDriveTakesIt(
+      device_, [&] { return device_.Write10(lba, count, data, std::uint32_t{count} * kCddaSectorSize); },
+      ShouldAbort);
 }
 
 bool TAudioWriter::CloseTrack(std::uint16_t track) {
   // The drive writes what its buffer still holds before it closes the track.
-  if (!device_.SynchronizeCache(300000, false)) return false;
-  return device_.CloseTrackSessionEx(false, 0x01, 0, static_cast<std::uint8_t>(track >> 8),
-                                     static_cast<std::uint8_t>(track));
+  if (SendWhenDriveTakesIt(device_, [&] { return device_.SynchronizeCache(300000, false); }) !=
+      TDriveWaitResult::Done) {
+    return false;
+  }
+  return SendWhenDriveTakesIt(device_, [&] {
+           return device_.CloseTrackSessionEx(false, 0x01, 0, static_cast<std::uint8_t>(track >> 8),
+                                              static_cast<std::uint8_t>(track));
+         }) == TDriveWaitResult::Done;
 }
 
-bool TAudioWriter::CloseSession() { return device_.CloseTrackSessionEx(false, 0x02, 0, 0, 0); }
+bool TAudioWriter::CloseSession() {
+  return SendWhenDriveTakesIt(device_, [&] { return device_.CloseTrackSessionEx(false, 0x02, 0, 0, 0); }) ==
+         TDriveWaitResult::Done;
+}
 
 TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
   TAudioBurnResult result;
@@ -185,15 +192,15 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
     std::uint32_t blocks_written = 0;
     bool source_done = false;
     int last_percent = 0;
-    // A track cut short (abort, a source that failed, a write error) is
-    // still closed when it holds anything, filled up to the shortest track
-    // a drive closes, so the disc keeps every block that reached it.
+    // A track the user stops is still closed when it holds anything,
+    // filled up to the shortest track a drive closes, so the disc keeps
+    // every block that reached it.
     auto close_partial = [&] {
       if (blocks_written == 0) return;
       std::fill(buffer.begin(), buffer.end(), 0);
       while (blocks_written < kCddaMinTrackBlocks) {
         const auto count = static_cast<std::uint16_t>(std::min<std::uint32_t>(kBlocksPerWrite, kCddaMinTrackBlocks - blocks_written));
-        if (!WriteBlocks(lba, count, buffer.data())) return;
+        if (WriteBlocks(lba, count, buffer.data()) != TDriveWaitResult::Done) return;
         lba += count;
         blocks_written += count;
       }
@@ -202,26 +209,35 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
         session_has_tracks = true;
       }
     };
-    while (!source_done || blocks_written < kCddaMinTrackBlocks) {
-      if (ShouldAbort && ShouldAbort()) {
-        result.Aborted = true;
-        result.Error = kTextOperationAborted;
-        close_partial();
+    auto aborted = [&] {
+      result.Aborted = true;
+      result.Error = kTextOperationAborted;
+      close_partial();
+      finish(false);
+      return result;
+    };
+    // A track a failure cut short stays open, and so does its session:
+    // closed, the disc would show it as a whole track.
+    auto failed = [&](std::string error) {
+      result.Error = std::move(error);
+      if (blocks_written == 0) {
         finish(false);
         return result;
       }
+      result.PartialTrack = track_index;
+      result.PartialBlocks = blocks_written;
+      result.PartialTrackBlocks = source.ExpectedBytes == 0 ? 0 : TrackBlocks(source.ExpectedBytes);
+      return result;
+    };
+    while (!source_done || blocks_written < kCddaMinTrackBlocks) {
+      if (ShouldAbort && ShouldAbort()) return aborted();
       // Fill one write's worth of blocks; the source's last block is padded
       // with silence, and so is a track shorter than the shortest allowed.
       std::size_t filled = 0;
       while (!source_done && filled < buffer.size()) {
         std::string error;
         const std::int64_t got = source.Read(buffer.data() + filled, buffer.size() - filled, error);
-        if (got < 0) {
-          result.Error = error.empty() ? "The track could not be read." : error;
-          close_partial();
-          finish(false);
-          return result;
-        }
+        if (got < 0) return failed(error.empty() ? "The track could not be read." : error);
         if (got == 0) source_done = true;
         filled += static_cast<std::size_t>(got);
         pcm_bytes += static_cast<std::uint64_t>(got);
@@ -232,11 +248,13 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
       }
       if (count == 0) break;
       std::memset(buffer.data() + filled, 0, std::size_t{count} * kCddaSectorSize - filled);
-      if (!WriteBlocks(lba, static_cast<std::uint16_t>(count), buffer.data())) {
-        result.Error = device_.LastError();
-        close_partial();
-        finish(false);
-        return result;
+      switch (WriteBlocks(lba, static_cast<std::uint16_t>(count), buffer.data())) {
+        case TDriveWaitResult::Done:
+          break;
+        case TDriveWaitResult::Stopped:
+          return aborted();
+        case TDriveWaitResult::Failed:
+          return failed(device_.LastError());
       }
       lba += count;
       blocks_written += count;

@@ -3,11 +3,14 @@
 // drive a TSCSIDevice has selected, then closes the session (and the disc
 // when asked). Sources are pulled block by block, so a decoder can feed the
 // drive as it goes; the caller is asked between blocks whether to stop.
+// A drive that answers it cannot take a block yet is waited for.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "recorder/xrDriveWait.h"
 
 class TSCSIDevice;
 
@@ -32,6 +35,13 @@ struct TAudioBurnResult {
   bool Aborted = false;
   std::string Error;       // the drive's or the source's text when not Ok
   int TracksWritten = 0;   // tracks closed on the disc
+  // A failure in the middle of a track leaves that track open on the disc,
+  // as the drive has it, and its session with it: closed, it would read as
+  // a whole track. The track's index from 0 (-1 when no track was cut), the
+  // blocks it holds and the blocks the whole track takes (0 when unknown).
+  int PartialTrack = -1;
+  std::uint32_t PartialBlocks = 0;
+  std::uint32_t PartialTrackBlocks = 0;
 };
 
 class TAudioWriter {
@@ -47,8 +57,8 @@ class TAudioWriter {
   // Before a track's first block, and as its blocks go: track index from 0
   // and percent of the track (100 once the track is closed).
   std::function<void(int track, int percent)> OnProgress;
-  // Asked between blocks; true stops the burn. What was written is closed,
-  // so the disc stays readable.
+  // Asked between blocks and while the drive is waited for; true stops the
+  // burn. What was written is closed, so the disc stays readable.
   std::function<bool()> ShouldAbort;
 
   TAudioBurnResult Write(std::vector<TAudioSource>& sources);
@@ -61,7 +71,7 @@ class TAudioWriter {
   bool PrepareDrive(std::uint32_t needed, std::string& error);
   bool SetAudioWriteParameters();
   bool NextWritable(std::uint32_t& lba, std::uint16_t& track);
-  bool WriteBlocks(std::uint32_t lba, std::uint16_t count, const std::uint8_t* data);
+  TDriveWaitResult WriteBlocks(std::uint32_t lba, std::uint16_t count, const std::uint8_t* data);
   bool CloseTrack(std::uint16_t track);
   bool CloseSession();
 

@@ -367,9 +367,40 @@ TDEntry* TQCDBurner::ForcePath(const std::string& path) {
   return AddDirEntry(parent, last, iso::IsoDirName(last), kAttrDirectory, TheClock().Now());
 }
 
+namespace {
+// The name an entry had on the host: its source's, else its own.
+std::string HostNameOf(const TFEntry& entry) {
+  if (!entry.SourcePath.empty()) return BaseName(entry.SourcePath);
+  if (entry.Dir && !entry.Dir->SourcePath.empty()) return BaseName(entry.Dir->SourcePath);
+  return entry.LongName;
+}
+}  // namespace
+
+bool TQCDBurner::DiscNameTaken(const TDEntry* dir, const std::string& long_name, const std::string& host_name,
+                               const std::string& full_path) {
+  const std::string disc_name = iso::DiscName(long_name);
+  const TFEntry* other = tables_.FindByDiscName(dir, disc_name);
+  // The same host name again is the caller's to settle: a folder merges,
+  // a file replaces or is refused.
+  if (!other || (other->LongName == long_name && HostNameOf(*other) == host_name)) return false;
+  const std::string other_path = !other->SourcePath.empty()                       ? other->SourcePath
+                                 : other->Dir && !other->Dir->SourcePath.empty() ? other->Dir->SourcePath
+                                                                                 : other->LongName;
+  LeaveOut(full_path, "ITS NAME ON THE DISC, " + Quoted(disc_name) + ", IS TAKEN BY " + Quoted(other_path));
+  return true;
+}
+
+void TQCDBurner::ReportDiscName(const std::string& full_path, const std::string& host_name,
+                                const std::string& long_name) {
+  // Without Joliet every name goes on the disc in its ISO 9660 form.
+  if (!joliet_ || !OnNameMapped) return;
+  const std::string disc_name = iso::DiscName(long_name);
+  if (disc_name != host_name) OnNameMapped(this, full_path, disc_name);
+}
+
 int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::string& FullPath,
                              std::int64_t Address, bool ArchiveOnly) {
-  std::string long_name = Info.Name;
+  std::string long_name = FullPath.empty() ? Info.Name : iso::CompilationName(Info.Name);
   std::string short_name = iso::IsoFileName(long_name);
   Clock::TimePoint time = Info.Time;
   const TFEntry* existing = tables_.FindChild(Dir, long_name);
@@ -394,6 +425,7 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
     Debug("NAME TOO LONG: " + Quoted(FullPath), 3);
     return 0;
   }
+  if (!FullPath.empty() && DiscNameTaken(Dir, long_name, Info.Name, FullPath)) return 0;
   TFEntry* entry = tables_.FindChild(Dir, long_name);
   if (entry && entry->IsDirectory()) {
     // A file replaces a file, never a folder with all it holds.
@@ -418,7 +450,11 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
   // An entry without a host file comes from the disc: its data lies at
   // Address, and an empty one (address 0) has none to read.
   entry->Imported = Address != 0 || FullPath.empty();
-  if (entry->Imported) entry->IsoAddress = entry->JolietAddress = Address;
+  if (entry->Imported) {
+    entry->IsoAddress = entry->JolietAddress = Address;
+  } else {
+    ReportDiscName(FullPath, Info.Name, long_name);
+  }
   return 1;
 }
 
@@ -544,7 +580,7 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
 
 int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const TFileInfo& info,
                                const std::string& mask, int attr, bool archive_only, FolderPathGuard& path) {
-  std::string long_name = info.Name;
+  std::string long_name = iso::CompilationName(info.Name);
   std::string short_name = iso::IsoDirName(long_name);
   const std::string reason = iso::JolietNameFits(long_name, false) ? "" : "NAME TOO LONG";
   bool skip = !reason.empty();
@@ -559,11 +595,13 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
     Debug("NAME TOO LONG: " + Quoted(source), 3);
     return 1;
   }
+  if (DiscNameTaken(dest, long_name, info.Name, source)) return 1;
   TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
   if (!dir) return -1;
   dir->SourcePath = source;
   const std::size_t warnings_before = warnings_;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
+  if (dir->FirstChild) ReportDiscName(source, info.Name, long_name);
   if (!dir->FirstChild) {
     RemoveDir(dir);
     // An empty folder is no loss; one emptied by what was left out of it is,

@@ -39,6 +39,10 @@ using TAddDirEvent = std::function<void(TQCDBurner* Sender, std::string& LongNam
 // which; the caller names it to the user.
 using TLeftOutEvent =
     std::function<void(TQCDBurner* Sender, const std::string& FullPath, const std::string& Reason)>;
+// A host file or folder whose name the disc holds otherwise: a character
+// that Joliet reserves ("a:b.txt" goes on the disc as "a_b.txt").
+using TNameMappedEvent =
+    std::function<void(TQCDBurner* Sender, const std::string& FullPath, const std::string& DiscName)>;
 using TWriteDoneEvent = std::function<void(TQCDBurner* Sender, const std::string& Error)>;
 using TNotifyEvent = std::function<void(TQCDBurner* Sender)>;
 
@@ -115,6 +119,7 @@ class TQCDBurner : public TSCSIDevice {
   TAddFileEvent OnAddFile;
   TAddDirEvent OnAddDir;
   TLeftOutEvent OnLeftOut;
+  TNameMappedEvent OnNameMapped;
   TWriteDoneEvent OnWriteDone;
   TNotifyEvent OnFinalizingTrack;
 
@@ -223,6 +228,13 @@ class TQCDBurner : public TSCSIDevice {
   int AddFolderEntry(TDEntry* dest, const std::string& source, const TFileInfo& info, const std::string& mask,
                      int attr, bool archive_only, FolderPathGuard& path);
   void LeaveOut(const std::string& path, const std::string& reason);
+  // Before a host file or folder enters `dir` as `long_name`: true, with it
+  // left out and named, when another entry already goes on the disc under
+  // the name it would get there.
+  bool DiscNameTaken(const TDEntry* dir, const std::string& long_name, const std::string& host_name,
+                     const std::string& full_path);
+  // Once it has entered: OnNameMapped when the disc holds its name otherwise.
+  void ReportDiscName(const std::string& full_path, const std::string& host_name, const std::string& long_name);
   std::string WriteImageDirect(const std::string& file_name);
   // The write thread in image mode; the drive half adds the burn mode.
   void StartImageWriteThread();

@@ -24,12 +24,13 @@
 
 #include "platform/core/Dispatcher.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 #include "recorder/xrSPTI.h"
 
 namespace {
 
-constexpr int kBusyRetries = 10000;
-constexpr int kBusySleepMs = 600;
+constexpr int kBusyRetries = kDriveWaitTries;
+constexpr int kBusySleepMs = kDriveWaitStepMs;
 constexpr int kCloseRetries = 1000;
 // Longest a drive may take to finish a format or to drain its buffer
 // after the last block before the burn is called failed.
@@ -61,17 +62,7 @@ void RaisePriority() {
 
 }  // namespace
 
-bool TQCDBurner::DriveBusy() const {
-  if (TargetBusy()) return true;
-  // Without sense data the command never reached the drive: that is no
-  // busy drive to wait for but a failure.
-  const auto& sense = LastSense();
-  const std::uint8_t response = sense[0] & 0x7F;
-  if (response != 0x70 && response != 0x71) return false;
-  const std::uint8_t key = sense[2] & 0x0F;
-  const std::uint8_t asc = sense[12];
-  return asc == 0x04 || (asc == 0x00 && key == 0x02);
-}
+bool TQCDBurner::DriveBusy() const { return DriveAsksToWait(*this); }
 
 bool TQCDBurner::ReadyOrWait(int budget_ms, int step_ms) {
   // The drive's wait starts with a sleep; a drive that is ready already

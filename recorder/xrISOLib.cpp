@@ -116,11 +116,34 @@ bool JolietNameFits(std::string_view long_name, bool is_file) {
   return 34 + 2 * units <= static_cast<std::size_t>(kMaxDirectoryRecord);
 }
 
+namespace {
+// Joliet reserves these; a control character would not survive a reader.
+bool JolietReserved(char32_t c) {
+  return c < 0x20 || c == '*' || c == '/' || c == ':' || c == ';' || c == '?' || c == '\\';
+}
+}  // namespace
+
+std::string DiscName(std::string_view long_name) {
+  std::string out;
+  out.reserve(long_name.size());
+  for (std::size_t i = 0; i < long_name.size();) {
+    bool valid = false;
+    const char32_t c = DecodeUtf8(long_name, i, valid);
+    EncodeUtf8(!valid ? U'\uFFFD' : JolietReserved(c) ? U'_' : c, out);
+  }
+  return out;
+}
+
+std::string CompilationName(std::string_view host_name) {
+  std::string name(host_name);
+  std::replace(name.begin(), name.end(), '\\', '_');
+  return name;
+}
+
 std::string JolietIdentifier(std::string_view long_name, bool is_file) {
   std::u16string units = ToUtf16(long_name);
   for (auto& u : units) {
-    // Joliet reserves these; a control character would not survive a reader.
-    if (u < 0x20 || u == '*' || u == '/' || u == ':' || u == ';' || u == '?' || u == '\\') u = '_';
+    if (JolietReserved(u)) u = '_';
   }
   if (is_file) units += u";1";
   std::string out;
@@ -235,12 +258,27 @@ void Unindex(TDEntry::NameIndex& names, const std::string& long_name, const TFEn
     }
   }
 }
+
+// Indexes an entry by its disc name when that is not its long name.
+void IndexDiscName(TDEntry::NameIndex& disc_names, const std::string& long_name, TFEntry* entry) {
+  const std::string disc = iso::DiscName(long_name);
+  if (disc != long_name) disc_names.emplace(NameHash(disc), entry);
+}
+
+void UnindexDiscName(TDEntry::NameIndex& disc_names, const std::string& long_name, const TFEntry* entry) {
+  const std::string disc = iso::DiscName(long_name);
+  if (disc != long_name) Unindex(disc_names, disc, entry);
+}
 }  // namespace
 
 void TCompilation::Rename(TDEntry* dir, TFEntry* entry, const std::string& new_long_name) {
-  if (!entry->LongName.empty()) Unindex(dir->names_, entry->LongName, entry);
+  if (!entry->LongName.empty()) {
+    Unindex(dir->names_, entry->LongName, entry);
+    UnindexDiscName(dir->disc_names_, entry->LongName, entry);
+  }
   entry->LongName = new_long_name;
   dir->names_.emplace(NameHash(new_long_name), entry);
+  IndexDiscName(dir->disc_names_, new_long_name, entry);
 }
 
 TDEntry* TCompilation::AddDirRecord(TDEntry* parent, const std::string& long_name,
@@ -277,6 +315,15 @@ TFEntry* TCompilation::FindChild(const TDEntry* dir, std::string_view long_name)
   return nullptr;
 }
 
+TFEntry* TCompilation::FindByDiscName(const TDEntry* dir, std::string_view disc_name) const {
+  if (TFEntry* same = FindChild(dir, disc_name); same && iso::DiscName(same->LongName) == disc_name) return same;
+  auto [first, last] = dir->disc_names_.equal_range(NameHash(disc_name));
+  for (auto it = first; it != last; ++it) {
+    if (iso::DiscName(it->second->LongName) == disc_name) return it->second;
+  }
+  return nullptr;
+}
+
 TDEntry* TCompilation::FindDir(std::string_view path) const {
   const std::string key(path);
   if (auto it = paths_.find(key); it != paths_.end()) return it->second;
@@ -306,6 +353,7 @@ void TCompilation::RemoveEntry(TDEntry* dir, TFEntry* entry) {
     dir->last_child_ = entry->prev_;
   }
   Unindex(dir->names_, entry->LongName, entry);
+  UnindexDiscName(dir->disc_names_, entry->LongName, entry);
   FreeFileRecord(entry);
 }
 

@@ -85,6 +85,9 @@ struct TDEntry {
   // compared on a hit, so no second copy of each is kept. Names are exact:
   // "Readme.txt" and "README.TXT" are two entries, as on the source disk.
   NameIndex names_;
+  // The children whose name the disc holds otherwise ("a:b" as "a_b"), by
+  // the hash of their disc name.
+  NameIndex disc_names_;
 };
 
 // The compilation tables: every record in creation order, the two path-table
@@ -119,6 +122,9 @@ class TCompilation {
   // The child of exactly that name (names differing only in case are
   // different entries).
   TFEntry* FindChild(const TDEntry* dir, std::string_view long_name) const;
+  // A child whose name on the disc (iso::DiscName) is `disc_name`: its long
+  // name may be that name or one that maps to it.
+  TFEntry* FindByDiscName(const TDEntry* dir, std::string_view disc_name) const;
   // The folder at a path without trailing backslash: the exact path first,
   // else the first folder made whose path matches ignoring case, so callers
   // that upper-case their paths still find mixed-case folders.
@@ -164,6 +170,13 @@ std::u16string ToUtf16(std::string_view utf8);
 // its separating dot) and 31 for a folder.
 std::string IsoFileName(std::string_view long_name);
 std::string IsoDirName(std::string_view long_name);
+// The name a reader of the Joliet tree sees for a long name: the characters
+// Joliet reserves and control characters become "_", bytes that are no
+// UTF-8 become U+FFFD.
+std::string DiscName(std::string_view long_name);
+// A host name as the compilation takes it: "\" separates the compilation's
+// folders, so it becomes "_" as the disc has it.
+std::string CompilationName(std::string_view host_name);
 // Whether a long name fits one Joliet directory record.
 bool JolietNameFits(std::string_view long_name, bool is_file);
 // The Joliet identifier as written: UCS-2 big-endian, the characters Joliet

@@ -529,6 +529,45 @@ TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
   EXPECT_EQ(DiscTree(rig, 'E', "disc"), expected);
 }
 
+// A name the disc holds otherwise is logged with its disc name before the
+// burn; two names that would meet on the disc are never written over one
+// another: the second is named in the question.
+TEST_F(MainWindow, NamesTheDiscHoldsOtherwiseAreSaidBeforeTheBurn) {
+  Write("src/back\\slash.txt", "b");
+  Write("src/co:lon.txt", "c");
+  Write("src/same_name.txt", "u");
+  Write("src/same:name.txt", "s");
+  Write("odd\\dir/in.txt", "i");
+
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(dir_), {"src", "odd\\dir"});
+  QString shown;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown = request.text; };
+  rig.dialogs.AnswerMessage(mrYes);
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+  EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  for (const std::string& line : {Path("src/back\\slash.txt") + ": on the disc as back_slash.txt",
+                                  Path("src/co:lon.txt") + ": on the disc as co_lon.txt",
+                                  Path("odd\\dir") + ": on the disc as odd_dir"})
+    EXPECT_TRUE(rig.burn_view.Has(QString::fromStdString(line), clLogBlue)) << line << "\nin\n"
+                                                                           << rig.burn_view.All().toStdString();
+  const bool colon_out = shown.contains(QString::fromStdString(Path("src/same:name.txt") + ": ITS NAME ON THE DISC"));
+  const bool underscore_out =
+      shown.contains(QString::fromStdString(Path("src/same_name.txt") + ": ITS NAME ON THE DISC"));
+  EXPECT_NE(colon_out, underscore_out) << shown.toStdString();
+  const std::map<std::string, std::string> expected = {
+      {"src/", ""},
+      {"src/back_slash.txt", Digest("b")},
+      {"src/co_lon.txt", Digest("c")},
+      {"src/same_name.txt", Digest(colon_out ? "u" : "s")},
+      {"odd_dir/", ""},
+      {"odd_dir/in.txt", Digest("i")}};
+  EXPECT_EQ(DiscTree(rig, 'E', "disc"), expected);
+}
+
 TEST_F(MainWindow, WriteErrorEndsTheBurnWithTheDriveTextAndTheWindowStaysUsable) {
   Write("src/big.bin", isotest::Pattern(4 * 1048576, 7));
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});

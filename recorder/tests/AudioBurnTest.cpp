@@ -140,7 +140,7 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
   const Case cases[] = {
       {"dvd", VirtualMedium::DvdPlusR, 0, false, false, "Audio CDs need a CD-R or CD-RW disc; the drive holds a DVD+R disc.", 0},
       {"too long", VirtualMedium::CdR, 90ull * 60 * 176400, false, false, "The tracks need", 0},
-      {"unreadable source", VirtualMedium::CdR, 0, true, false, "decoder stopped", 1},
+      {"unreadable source", VirtualMedium::CdR, 0, true, false, "decoder stopped", 0},
       {"closed disc", VirtualMedium::CdR, 0, false, true, "The disc is closed", 0},
   };
   for (const Case& c : cases) {
@@ -171,8 +171,148 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
     EXPECT_EQ(result.TracksWritten, c.tracks);
     const auto log = rig.vrec->CommandLog();
     const bool wrote = std::any_of(log.begin(), log.end(), [](const auto& r) { return r.opcode() == 0x2A; });
-    EXPECT_EQ(wrote, c.tracks != 0);
+    EXPECT_EQ(wrote, c.source_fails);
   }
+}
+
+VirtualFault Fault(VirtualFault::Kind kind, int opcode, int count, std::uint32_t after, std::uint8_t key = 0,
+                   std::uint8_t asc = 0, std::uint8_t ascq = 0) {
+  VirtualFault f;
+  f.kind = kind;
+  f.opcode = opcode;
+  f.count = count;
+  f.after = after;
+  f.key = key;
+  f.asc = asc;
+  f.ascq = ascq;
+  return f;
+}
+
+bool SessionClosed(VirtualRecorder& drive) {
+  const auto log = drive.CommandLog();
+  return std::any_of(log.begin(), log.end(), [](const auto& c) { return c.opcode() == 0x5B && (c.cdb[2] & 7) == 2; });
+}
+
+// Two tracks of 400 and 900 blocks; the drive's fault falls in the second.
+struct TwoTracks {
+  std::string one = Pcm(400 * kCddaSectorSize, 11);
+  std::string two = Pcm(900 * kCddaSectorSize, 12);
+  std::vector<TAudioSource> Sources() const { return {MemorySource(one), MemorySource(two)}; }
+};
+
+TEST_F(AudioBurn, ADriveThatAsksToWaitIsWaitedForAndTheDiscComesOutWhole) {
+  using K = VirtualFault::Kind;
+  struct Case {
+    const char* name;
+    VirtualFault fault;
+  };
+  // Track 1 takes 15 writes of 27 blocks, so the 20th write is in track 2.
+  const Case cases[] = {
+      {"one busy write", Fault(K::Busy, 0x2A, 1, 20)},
+      {"busy writes in a row", Fault(K::Busy, 0x2A, 40, 20)},
+      {"long write in progress", Fault(K::Sense, 0x2A, 5, 20, 0x02, 0x04, 0x08)},
+      {"becoming ready", Fault(K::Sense, 0x2A, 3, 20, 0x02, 0x04, 0x01)},
+      {"busy while flushing", Fault(K::Busy, 0x35, 2, 0)},
+      {"busy closing a track", Fault(K::Busy, 0x5B, 1, 0)},
+      {"busy closing the session", Fault(K::Busy, 0x5B, 3, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->AddFault(c.fault);
+    const TwoTracks tracks;
+    std::vector<TAudioSource> sources = tracks.Sources();
+    const TAudioBurnResult result = TAudioWriter(*rig.rec).Write(sources);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.TracksWritten, 2);
+    EXPECT_EQ(result.PartialTrack, -1);
+    EXPECT_TRUE(rig.vrec->Faults().empty()) << "the fault never fired";
+    const VirtualDiscSummary disc = rig.vrec->Summary();
+    EXPECT_EQ(disc.status, "complete");
+    ASSERT_EQ(disc.tracks.size(), 2u);
+    EXPECT_EQ(disc.tracks[1].size, 900u);
+    EXPECT_EQ(ReadAudio(*rig.vrec, 0, 400), tracks.one);
+    EXPECT_EQ(ReadAudio(*rig.vrec, 550, 900), tracks.two);
+  }
+}
+
+TEST_F(AudioBurn, AFailureLeavesTheCutTrackOpenAndNoLaterBurnContinuesIt) {
+  using K = VirtualFault::Kind;
+  struct Case {
+    const char* name;
+    VirtualFault fault;
+    bool source_fails;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"write error", Fault(K::Sense, 0x2A, 1, 20, 0x03, 0x0C, 0x00), false, "WRITE ERROR"},
+      {"a drive busy for good", Fault(K::Busy, 0x2A, -1, 20), false, "BUSY"},
+      {"a source that fails", Fault(K::Sense, 0xFE, 0, 0), true, "decoder stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BurnRig rig(VirtualMedium::CdR);
+    if (c.fault.count != 0) rig.vrec->AddFault(c.fault);
+    const TwoTracks tracks;
+    std::vector<TAudioSource> sources = tracks.Sources();
+    if (c.source_fails) {
+      auto calls = std::make_shared<int>(0);
+      auto inner = sources[1].Read;
+      sources[1].Read = [inner, calls](std::uint8_t* b, std::size_t n, std::string& error) -> std::int64_t {
+        if (++*calls > 60) {
+          error = "The decoder stopped: damaged frame.";
+          return -1;
+        }
+        return inner(b, n, error);
+      };
+    }
+    const TAudioBurnResult result = TAudioWriter(*rig.rec).Write(sources);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Aborted);
+    EXPECT_NE(result.Error.find(c.error), std::string::npos) << result.Error;
+    EXPECT_EQ(result.TracksWritten, 1);
+    EXPECT_EQ(result.PartialTrack, 1);
+    EXPECT_EQ(result.PartialTrackBlocks, 900u);
+    EXPECT_GT(result.PartialBlocks, 0u);
+    EXPECT_LT(result.PartialBlocks, 900u);
+
+    // The disc says what it holds: the first track whole, the second one
+    // open with the blocks that reached it, the session not closed.
+    EXPECT_FALSE(SessionClosed(*rig.vrec));
+    rig.vrec->ClearFaults();
+    const VirtualDiscSummary disc = rig.vrec->Summary();
+    EXPECT_NE(disc.status, "complete");
+    ASSERT_EQ(disc.tracks.size(), 2u);
+    EXPECT_EQ(disc.tracks[0].state, "complete");
+    EXPECT_EQ(disc.tracks[1].state, "incomplete");
+    EXPECT_EQ(ReadAudio(*rig.vrec, 550, result.PartialBlocks),
+              tracks.two.substr(0, std::size_t{result.PartialBlocks} * kCddaSectorSize));
+
+    // A later audio burn does not take the open track for its own.
+    rig.vrec->ClearCommandLog();
+    std::vector<TAudioSource> again = {MemorySource(Pcm(400 * kCddaSectorSize, 13))};
+    const TAudioBurnResult next = TAudioWriter(*rig.rec).Write(again);
+    EXPECT_FALSE(next.Ok);
+    EXPECT_NE(next.Error.find("left open"), std::string::npos) << next.Error;
+    const auto log = rig.vrec->CommandLog();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const auto& r) { return r.opcode() == 0x2A; }));
+  }
+}
+
+TEST_F(AudioBurn, AnAbortDuringAStallStopsTheWait) {
+  BurnRig rig(VirtualMedium::CdR);
+  rig.vrec->AddFault(Fault(VirtualFault::Kind::Busy, 0x2A, -1, 20));
+  const TwoTracks tracks;
+  std::vector<TAudioSource> sources = tracks.Sources();
+  TAudioWriter writer(*rig.rec);
+  int asked = 0;
+  writer.ShouldAbort = [&] { return ++asked > 50; };
+  const std::uint64_t before = rig.clock.TickMs();
+  const TAudioBurnResult result = writer.Write(sources);
+  EXPECT_TRUE(result.Aborted);
+  EXPECT_EQ(result.TracksWritten, 1);
+  // Stopped after some thirty pauses, not after the drive's whole allowance.
+  EXPECT_LT(rig.clock.TickMs() - before, std::uint64_t{100} * kDriveWaitStepMs);
 }
 
 TEST_F(AudioBurn, CdparanoiaAndIcedaxReadTheTracksBack) {

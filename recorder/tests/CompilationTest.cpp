@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "platform/core/FileUtils.h"
 #include "recorder/tests/IsoTestSupport.h"
@@ -241,6 +244,91 @@ TEST_F(Compilation, FolderAddFollowsLinksButNoCycleAndNamesWhatItLeavesOut) {
   EXPECT_EQ(rec_.AddFile("\\", Path("src/dangling"), false), -1) << "the caller's \"not found\"";
 }
 
+// Names the disc holds otherwise go on it under their disc name and are
+// said; two host names that would meet under one disc name are never
+// merged or dropped unseen: the second is left out and named.
+TEST_F(Compilation, NamesTheDiscHoldsOtherwiseAreSaidAndNoneMeetUnseen) {
+  struct Case {
+    const char* host;  // below src/
+    const char* disc;  // below the root of the disc
+  };
+  const Case mapped_cases[] = {
+      {"back\\slash.txt", "back_slash.txt"},
+      {"co:lon.txt", "co_lon.txt"},
+      {"a*b?.txt", "a_b_.txt"},
+      {"semi;colon.txt", "semi_colon.txt"},
+      {"tab\tname.txt", "tab_name.txt"},
+      {"sub\\dir/in.txt", "sub_dir/in.txt"},
+      {"odd:dir/in.txt", "odd_dir/in.txt"},
+  };
+  for (const Case& c : mapped_cases) WriteFile(Path(std::string("src/") + c.host), c.host);
+  WriteFile(Path("src/plain.txt"), "plain");
+  // Pairs that meet: the host name of one is the disc name of the other.
+  WriteFile(Path("src/clash:1.txt"), "x");
+  WriteFile(Path("src/clash_1.txt"), "y");
+  WriteFile(Path("src/two\\names.txt"), "x");
+  WriteFile(Path("src/two_names.txt"), "y");
+  WriteFile(Path("src/f\\d/a.txt"), "x");
+  WriteFile(Path("src/f_d/b.txt"), "y");
+
+  std::map<std::string, std::string> said, left_out;
+  rec_.OnNameMapped = [&](TQCDBurner*, const std::string& path, const std::string& disc) {
+    said[path.substr(Path("src/").size())] = disc;
+  };
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out[path.substr(Path("src/").size())] = reason;
+  };
+  rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false);
+
+  // Every file by its path as a reader of the disc sees it.
+  std::map<std::string, std::int64_t> files;
+  const std::function<void(const TDEntry*, const std::string&)> collect = [&](const TDEntry* dir,
+                                                                              const std::string& prefix) {
+    for (const TFEntry* e = dir->FirstChild; e; e = e->Next) {
+      if (e->Dir)
+        collect(e->Dir, prefix + iso::DiscName(e->LongName) + "/");
+      else
+        files[prefix + iso::DiscName(e->LongName)] = e->IsoSize;
+    }
+  };
+  collect(rec_.RootDir(), "");
+  for (const Case& c : mapped_cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(files.count(c.disc), 1u);
+    const std::string host = c.host;
+    const std::string disc = c.disc;
+    // The folder is said for the folder, the file for the file.
+    const auto slash = host.find('/');
+    if (slash == std::string::npos) {
+      EXPECT_EQ(said[host], disc);
+    } else {
+      EXPECT_EQ(said[host.substr(0, slash)], disc.substr(0, disc.find('/')));
+    }
+  }
+  EXPECT_EQ(files.count("plain.txt"), 1u);
+  EXPECT_EQ(said.count("plain.txt"), 0u);
+  for (const auto& [a, b, disc] : {std::tuple{"clash:1.txt", "clash_1.txt", "clash_1.txt"},
+                                   std::tuple{"two\\names.txt", "two_names.txt", "two_names.txt"},
+                                   std::tuple{"f\\d", "f_d", "f_d"}}) {
+    SCOPED_TRACE(a);
+    // Which one comes first is the folder listing's order; the other is named.
+    ASSERT_EQ(left_out.count(a) + left_out.count(b), 1u);
+    const std::string out = left_out.count(a) ? a : b;
+    const std::string kept = left_out.count(a) ? b : a;
+    EXPECT_EQ(left_out[out], "ITS NAME ON THE DISC, \"" + std::string(disc) + "\", IS TAKEN BY \"" + Path("src/" + kept) + "\"");
+  }
+  // What went to the folder f_d is the kept folder's alone.
+  EXPECT_EQ(files.count("f_d/a.txt") + files.count("f_d/b.txt"), 1u);
+
+  // The disc's tree, as the layout writes it, holds each name once.
+  TLayoutOptions options;
+  iso::Layout(rec_.Compilation(), options);
+  std::set<std::string> identifiers;
+  for (const TFEntry* e = rec_.RootDir()->FirstChild; e; e = e->Next) {
+    EXPECT_TRUE(identifiers.insert(iso::JolietIdentifier(e->LongName, !e->IsDirectory())).second) << e->LongName;
+  }
+}
+
 // A file that is there but that this process may not read: one of the
 // test's own without read permission, or (for root, who reads those) a
 // kernel setting that takes writes only. Empty when there is none.
@@ -451,6 +539,11 @@ TEST(NameRules, IsoAndJolietIdentifiers) {
   EXPECT_EQ(iso::JolietIdentifier("a:b?", true), std::string("\0a\0_\0b\0_\0;\0"
                                                              "1",
                                                              12));
+  // The name a reader sees: what the identifier holds, as UTF-8.
+  EXPECT_EQ(iso::DiscName("a:b?*;\\c\x01.txt"), "a_b____c_.txt");
+  EXPECT_EQ(iso::DiscName("\xC3\xBC" "ber"), "\xC3\xBC" "ber");
+  EXPECT_EQ(iso::DiscName("bad\xFF"), "bad\xEF\xBF\xBD");
+  EXPECT_EQ(iso::CompilationName("a\\b:c"), "a_b:c");
   EXPECT_TRUE(iso::JolietNameFits(std::string(108, 'a'), true));
   EXPECT_FALSE(iso::JolietNameFits(std::string(109, 'a'), true));
   EXPECT_TRUE(iso::JolietNameFits(std::string(110, 'a'), false));

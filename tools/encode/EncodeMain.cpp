@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,10 @@ class EncodeRun {
         text = "track " + std::to_string(track_ + 1) + " (" + QFileInfo(job->Tracks[track_]).fileName().toStdString() +
                "): " + text;
       }
+      if (result.PartialTrack >= 0) {
+        if (text.empty() || text.back() != '.') text += '.';
+        text += " " + WhatTheDiscHolds(result);
+      }
       return Fail(std::max(track_, 0), text);
     }
     Report(count - 1, 100, kDoneText);
@@ -120,7 +125,30 @@ class EncodeRun {
     // so an error must never say it.
     for (std::size_t at; (at = text.find("missing")) != std::string::npos;) text.replace(at, 7, "absent");
     Report(track, percent_ < 0 ? 0 : percent_, "Error: " + text);
+    // Also for whoever started it from a terminal or keeps its output.
+    std::fprintf(stderr, "burner-encode: Error: %s\n", text.c_str());
     return 1;
+  }
+
+  // After a failure: the tracks the disc holds whole, and the one it holds
+  // in part, which is left open.
+  static std::string WhatTheDiscHolds(const TAudioBurnResult& result) {
+    const int whole = result.TracksWritten;
+    std::string text = "The disc holds ";
+    if (whole == 1) text += "track 1 whole and ";
+    if (whole > 1) text += "tracks 1 to " + std::to_string(whole) + " whole and ";
+    text += "a partial track " + std::to_string(result.PartialTrack + 1) + ": " + Duration(result.PartialBlocks);
+    if (result.PartialTrackBlocks != 0) text += " of " + Duration(result.PartialTrackBlocks);
+    text += " written, left open: the disc is unfinished.";
+    return text;
+  }
+
+  // Minutes and seconds of a number of audio blocks (75 a second).
+  static std::string Duration(std::uint32_t blocks) {
+    const std::uint32_t seconds = blocks / 75;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+    return text;
   }
 
   int Aborted(int track, int percent) {

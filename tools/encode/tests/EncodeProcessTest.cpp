@@ -269,6 +269,38 @@ TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
   EXPECT_EQ(out.find("  2. "), std::string::npos) << out;
 }
 
+// A write error in the middle of track 2: the status says what the disc
+// holds, and the drive shows the cut track open, not as a whole one.
+TEST_F(EncodeProcess, AWriteErrorInATrackSaysTheDiscHoldsItInPart) {
+  const std::string one = Make("a.wav", "sine=frequency=440:duration=5", "-ac 2 -ar 44100 -c:a pcm_s16le");
+  const std::string two = Make("b.wav", "sine=frequency=660:duration=10", "-ac 2 -ar 44100 -c:a pcm_s16le");
+  WriteJob({QString::fromStdString(one), QString::fromStdString(two)});
+  {
+    VirtualRecorderConfig config;
+    config.image_path = (dir_ / "e.img").string();
+    config.initial_medium = VirtualMedium::CdR;
+    // Track 1 takes blocks 0-374, track 2 starts at 525 after its pre-gap.
+    VirtualFault fault;
+    fault.kind = VirtualFault::Kind::WriteError;
+    fault.lba = 700;
+    fault.count = 1;
+    VirtualRecorder::Open(config)->AddFault(fault);
+  }
+  EXPECT_EQ(RunEncode({kAccessCode}), 1) << output_;
+  const std::string text = audio_exchange::ReadStatus(exchange_).Text.toStdString();
+  EXPECT_EQ(text.rfind("Error: track 2 (b.wav): ", 0), 0u) << text;
+  const std::string holds = ". The disc holds track 1 whole and a partial track 2: 0:02 of 0:10 written, left open: "
+                            "the disc is unfinished.";
+  EXPECT_TRUE(text.size() > holds.size() && text.compare(text.size() - holds.size(), holds.size(), holds) == 0)
+      << text;
+  EXPECT_NE(output_.find("burner-encode: " + text), std::string::npos) << output_;
+  const VirtualDiscSummary disc = Disc();
+  EXPECT_NE(disc.status, "complete");
+  ASSERT_EQ(disc.tracks.size(), 2u);
+  EXPECT_EQ(disc.tracks[0].state, "complete");
+  EXPECT_EQ(disc.tracks[1].state, "incomplete");
+}
+
 // A drive that another program holds (here the test, as the program would
 // while it keeps its drive) or whose tray is open: the error names the
 // reason, where an empty text once followed the colon. Installed, the

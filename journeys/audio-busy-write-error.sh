@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The audio burn of audio-busy, with a drive that fails a WRITE in the
+# middle of track 2 for good (a write error). The burn ends with the error,
+# and neither the disc nor the log passes the cut track off as whole: the
+# log says the disc holds track 1 whole and a partial track 2 left open,
+# and the drive shows track 1 complete, track 2 incomplete, no track 3 and
+# an unfinished disc.
+# modes: openbox
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E cd-r
+image=$(journey_drive_image E)
+"$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
+# Track 1 fills blocks 0-2774; track 2 starts at 2925 after its pre-gap.
+echo "fault = write-error lba=4200 count=1" >>"$image.state"
+show() { "$JOURNEY_BIN/vdrive" show "$image"; }
+
+music="$HOME/music"
+mkdir -p "$music"
+tracks=()
+for spec in 1:37 2:44 3:51; do
+  seed=${spec%:*} seconds=${spec#*:}
+  ffmpeg -nostdin -v error -y -f lavfi \
+    -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
+    -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
+  tracks+=("$music/t$seed.wav")
+done
+
+journey_start_program
+start=$(journey_start_page)
+journey_click "$start" 158 168 # Audio CD
+audio=$(journey_window 'Burn Audio CD$')
+for track in "${tracks[@]}"; do
+  before=$(journey_all_windows)
+  journey_click "$audio" 151 45
+  menu=$(journey_new_window "$before")
+  before=$(journey_all_windows)
+  journey_click "$menu" 40 12
+  dialog=$(journey_new_window "$before")
+  journey_answer_file_dialog "$dialog" "$track"
+done
+
+journey_click "$audio" 761 45
+burning=$(journey_window '^Burn audio CD$')
+JOURNEY_TIMEOUT=300 journey_wait_for "the tray to open after the burn" \
+  bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+journey_shot failed "$burning"
+show >"$JOURNEY_OUT/show.txt"
+grep -q '^Status: *complete' "$JOURNEY_OUT/show.txt" &&
+  journey_fail "the disc is closed as if its tracks were whole: $(cat "$JOURNEY_OUT/show.txt")"
+tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { $1 = $1; print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")
+[ "$tracks_shown" = "$(printf '1 complete, audio\n2 incomplete, audio')" ] ||
+  journey_fail "the drive does not show track 1 whole and track 2 cut: $(cat "$JOURNEY_OUT/show.txt")"
+
+# The process's status goes to the window's log and to its error output.
+error=$(grep 'burner-encode: Error' "$JOURNEY_OUT/burner.log")
+case "$error" in
+*"track 2 (t2.wav)"*"The disc holds track 1 whole and a partial track 2: "*" of 0:44 written, left open"*) ;;
+*) journey_fail "the error does not say what the disc holds: $error" ;;
+esac
+
+journey_pass

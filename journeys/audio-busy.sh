@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# An audio CD of three WAVs (37, 44 and 51 seconds) burned to a blank CD-R
+# from the audio window while the drive answers one WRITE in the middle of
+# track 2 with BUSY, as a real drive may during a long write. The burn must
+# wait the stall out: the disc is closed with three whole audio tracks, and
+# cdparanoia reads each one back sample for sample.
+# modes: openbox
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E cd-r
+image=$(journey_drive_image E)
+"$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
+# Track 1 takes about 103 writes of 27 blocks: the 151st is in track 2.
+echo "fault = busy opcode=2a count=1 after=150" >>"$image.state"
+show() { "$JOURNEY_BIN/vdrive" show "$image"; }
+disc_closed() { show | grep -q '^Status: *complete'; }
+
+music="$HOME/music"
+mkdir -p "$music"
+tracks=()
+for spec in 1:37 2:44 3:51; do
+  seed=${spec%:*} seconds=${spec#*:}
+  ffmpeg -nostdin -v error -y -f lavfi \
+    -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
+    -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
+  tracks+=("$music/t$seed.wav")
+done
+
+journey_start_program
+start=$(journey_start_page)
+journey_click "$start" 158 168 # Audio CD
+audio=$(journey_window 'Burn Audio CD$')
+for track in "${tracks[@]}"; do
+  before=$(journey_all_windows)
+  journey_click "$audio" 151 45
+  menu=$(journey_new_window "$before")
+  before=$(journey_all_windows)
+  journey_click "$menu" 40 12
+  dialog=$(journey_new_window "$before")
+  journey_answer_file_dialog "$dialog" "$track"
+done
+
+journey_click "$audio" 761 45
+burning=$(journey_window '^Burn audio CD$')
+JOURNEY_TIMEOUT=300 journey_wait_for "the burn to close the disc" disc_closed
+journey_shot burned "$burning"
+show >"$JOURNEY_OUT/show.txt"
+grep -q '^fault' "$image.state" && journey_fail "the drive never answered BUSY"
+[ "$(grep -c ' complete, audio$' "$JOURNEY_OUT/show.txt")" = 3 ] ||
+  journey_fail "the disc does not hold three whole audio tracks: $(cat "$JOURNEY_OUT/show.txt")"
+grep -q 'Error' "$JOURNEY_OUT/burner.log" && journey_fail "the burn reported an error: $(grep Error "$JOURNEY_OUT/burner.log")"
+
+# Done and Eject, close the program, and rip the disc with cdparanoia.
+journey_wait_for "the tray to open after the burn" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+journey_click "$burning" 470 460
+journey_window_gone '^Burn audio CD$'
+journey_click "$audio" 635 45
+journey_wait_for "the tray to close" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
+journey_click_close "$audio"
+query=$(journey_window '^Query')
+journey_key_to "$query" "the question" alt+n
+journey_window_gone 'Burn Audio CD$'
+start=$(journey_window '^Vantor All to CD DVD Burner$')
+journey_click "$start" 555 15
+JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+device=
+for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
+mkdir -p "$JOURNEY_OUT/rip"
+(cd "$JOURNEY_OUT/rip" && BURNER_PRELOAD_DEVICES="$device=E" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
+  cdparanoia -d "$device" -q -r -B 1-3) >"$JOURNEY_OUT/cdparanoia.log" 2>&1 ||
+  journey_fail "cdparanoia could not read the disc: $(tail -3 "$JOURNEY_OUT/cdparanoia.log")"
+for i in 0 1 2; do
+  ripped="$JOURNEY_OUT/rip/track0$((i + 1)).cdda.raw"
+  expected="$JOURNEY_OUT/expected$((i + 1)).pcm"
+  ffmpeg -nostdin -v error -i "${tracks[i]}" -f s16le -ac 2 -ar 44100 - >"$expected"
+  size=$(stat -c %s "$expected")
+  cmp -s -n "$size" "$expected" "$ripped" || journey_fail "track $((i + 1)) differs from ${tracks[i]}"
+  # Then silence: the padding to a whole block and the next track's pre-gap.
+  tail -c +$((size + 1)) "$ripped" | cmp -s - <(head -c $(($(stat -c %s "$ripped") - size)) /dev/zero) ||
+    journey_fail "track $((i + 1)) holds more than its audio"
+done
+
+journey_pass
