@@ -15,6 +15,7 @@
 #include "app/About.h"
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
+#include "app/Burning.h"
 #include "app/DiscCheck.h"
 #include "app/Erase.h"
 #include "app/Monkey.h"
@@ -316,10 +317,9 @@ void TAudioForm::BuildToolBar() {
   bDisc->OnClick = [this](TControl*) { ShowDiscInformation(cbDrives->Text()); };
   bAdvance->OnClick = forward(&TForm1::bAdvance);
   btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text()); };
-  // The copy window opens over this one, as from the start page.
-  btnClone->OnClick = [](TControl*) {
-    if (TStartForm* start = AppForms().StartForm; start && start->OpenClone) start->OpenClone();
-  };
+  // The copy window opens over this one, as from the start page, and
+  // writes to the drive chosen here.
+  btnClone->OnClick = [this](TControl*) { OpenCopyWindow(cbDrives->Text()); };
   btnAbout->OnClick = [](TControl*) { ShowAboutBox(); };
   btnHelp->OnClick = [](TControl*) { OpenHelpFile(); };
 }

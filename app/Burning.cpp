@@ -360,7 +360,7 @@ void TBurningForm::BuildProgress() {
   btnEject->OnClick = [this](TControl*) { btnEjectClick(); };
 }
 
-void TBurningForm::Setup(const QString& mode) {
+void TBurningForm::Setup(const QString& mode, const QString& drive_id) {
   rdbBlank->SetChecked(true);
   edtIcon->SetText("");
   edtAutoRun->SetText("");
@@ -407,7 +407,7 @@ void TBurningForm::Setup(const QString& mode) {
         cmbDestination->Items()->Add(QString::fromStdString(id));
       }
     // The copy goes to the chosen drive and is read from another one.
-    ShowChosenDrive(cmbDestination, main ? main->cbDrives->Text() : QString());
+    ShowChosenDrive(cmbDestination, !drive_id.isEmpty() ? drive_id : main ? main->cbDrives->Text() : QString());
     cmbSource->SetItemIndex(cmbDestination->ItemIndex() == 0 && cmbSource->Items()->Count() > 1 ? 1 : 0);
   } else if (mode == "BuildISO") {
     SetCaption("Build .ISO");
@@ -466,15 +466,19 @@ void TBurningForm::EjectSequence() {
   Main()->qcdb().EjectMedium();
 }
 
-bool TBurningForm::WaitForDisc() {
+bool TBurningForm::WaitForDisc(bool source) {
   TQCDBurner& r = Main()->qcdb();
+  if (source)
+    r.SetDeviceID(cmbSource->Text().toStdString());
+  else
+    SelectWriter();
   btnStartBurn->SetEnabled(false);
+  const QString wanted = source ? "the source disc" : "a writable disc";
   for (;;) {
     Application().ProcessMessages();
     TMediumState state = TMediumState::Ready;
     const QString problem = DiscProblem(
-        r, QString("Drive %1: is not ready. Please insert a writable disc.").arg(QChar(r.GetDriveLetter())),
-        &state);
+        r, QString("Drive %1: is not ready. Please insert %2.").arg(QChar(r.GetDriveLetter())).arg(wanted), &state);
     if (problem.isEmpty()) break;
     const bool tray_open = state == TMediumState::TrayOpen;
     if (!tray_open)
@@ -482,7 +486,7 @@ bool TBurningForm::WaitForDisc() {
     // The main window with its Eject button is hidden behind this dialog:
     // Retry closes an open tray itself.
     const QString hint =
-        tray_open ? " Put a writable disc in it, then click button Retry to close it."
+        tray_open ? " Put " + wanted + " in it, then click button Retry to close it."
                   : "\nIf you have inserted the disc,please be patient and wait a few seconds for your "
                     "drive to detect the disc. Then click button Retry";
     const int answer = MessageBox(problem + hint, "Informaiton", MB_RETRYCANCEL | MB_ICONEXCLAMATION);
@@ -505,10 +509,11 @@ void TBurningForm::btnStartBurnClick() {
   if (!Main()) return;
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
   if (gpbCopy->Visible() && !CopyDrivesAccepted()) return;
+  // A copy's source disc is there before anything else is looked at.
+  if (gpbCopy->Visible() && !WaitForDisc(true)) return;
   // The disc waited for is in the drive written to, whatever drive was
   // selected last (the main window's, another window's).
-  SelectWriter();
-  if (!build_iso && !WaitForDisc()) return;
+  if (!build_iso && !WaitForDisc(false)) return;
   if (gpbPreference->Visible() && LabLabel->Visible())
     StartDataBurn();
   else if (gpbPreference->Visible())
@@ -728,6 +733,23 @@ QString SourceVolumeLabel(TQCDBurner& r) {
   return {};
 }
 
+// The blocks a copy of the disc in the selected drive takes: its newest
+// session's tree laid out as the copy lays it out, every file written anew.
+// -1 when the tree cannot be read. The recorder's compilation is left empty.
+std::int64_t CopySectors(TQCDBurner& r) {
+  r.InitCompilation(65535, 8191);
+  std::int64_t sectors = -1;
+  if (r.ImportSession(-1, r.RootDir())) {
+    for (const auto& entry : r.Compilation().Files()) entry->Imported = false;
+    const bool debug = r.DoDebug();
+    r.PrepareLayout(true, nullptr);
+    r.SetDoDebug(debug);
+    sectors = r.GetTrackSectors();
+  }
+  r.InitCompilation(65535, 8191);
+  return sectors;
+}
+
 // Copies every file of the imported tree below `dir` into the host folder
 // `target`; false (with the entry's name in `failed`) at the first file
 // that cannot be read.
@@ -765,15 +787,32 @@ bool TBurningForm::CopyDrivesAccepted() {
 void TBurningForm::StartDualCopy() {
   TForm1* main = Main();
   TQCDBurner& r = main->qcdb();
-  // Start has accepted the two drives before it waited for the disc.
+  // Start has accepted the two drives and waited for both discs. Both
+  // discs are looked at before anything is read: the source's tree tells
+  // the size of the copy, and the destination's disc must take it.
   r.SetDeviceID(cmbSource->Text().toStdString());
+  const QChar source_letter(r.GetDriveLetter());
   const QString label = SourceVolumeLabel(r);
   if (label.isEmpty()) {
-    MessageBox(DiscProblem(r, "Please insert source disc into your source drive"), "Information",
-               MB_OK | MB_ICONINFORMATION);
+    const QString problem = DiscProblem(r);
+    MessageBox(problem.isEmpty() ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
+                                           "no data to copy).")
+                                       .arg(source_letter)
+                                 : problem,
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  const std::int64_t sectors = CopySectors(r);
+  if (sectors < 0) {
+    MessageBox(QString("The files of the disc in drive %1: could not be read, so it cannot be copied.").arg(source_letter),
+               "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (!DriveReady(cmbDestination->Text())) return;
+  if (const QString problem = CopyDestinationProblem(r, sectors); !problem.isEmpty()) {
+    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
 
   // The source disc's files come to the hard disk first, so that the
   // destination can be written from them; the user's compilation is left
@@ -934,13 +973,16 @@ TBurningForm* CreateBurningForm() {
       form->btnStartBurnClick();
     };
   }
-  if (TStartForm* start = AppForms().StartForm) {
-    start->OpenClone = [form] {
-      if (Main()) Main()->Hide();
-      form->Setup("Copy");
-      form->Show();
-      form->ReturnToMain = false;
-    };
-  }
+  if (TStartForm* start = AppForms().StartForm)
+    start->OpenClone = [] { OpenCopyWindow(Main() ? Main()->cbDrives->Text() : QString()); };
   return form;
+}
+
+void OpenCopyWindow(const QString& drive_id) {
+  TBurningForm* form = AppForms().BurningForm;
+  if (!form) return;
+  if (Main()) Main()->Hide();
+  form->Setup("Copy", drive_id);
+  form->Show();
+  form->ReturnToMain = false;
 }

@@ -103,8 +103,9 @@ class TBurningForm : public TForm, public TBurnProgressView {
 
   bool ReturnToMain = false;
 
-  // "Burn", "Copy", "BuildISO" or "BurnISO".
-  void Setup(const QString& mode);
+  // "Burn", "Copy", "BuildISO" or "BurnISO". A copy is written to the
+  // drive `drive_id` names, else to the main window's.
+  void Setup(const QString& mode, const QString& drive_id = {});
   void btnStartBurnClick();
   void StartDataBurn();
   void StartBuildISO();
@@ -135,8 +136,9 @@ class TBurningForm : public TForm, public TBurnProgressView {
   void BuildCopy();
   void BuildBurnISO();
   void BuildProgress();
-  // The ready-disc wait; false when the user gave up.
-  bool WaitForDisc();
+  // The ready-disc wait in the drive written to, or in a copy's source
+  // drive; false when the user gave up.
+  bool WaitForDisc(bool source);
   // The list naming the drive written to (a copy's destination, an image
   // burn's drive); null when the main window's drive is written to.
   TSeSkinComboBox* WriterList() const;
@@ -169,3 +171,6 @@ class TBurningForm : public TForm, public TBurnProgressView {
 
 // Makes the burn dialog and ties it to the main window and start page.
 TBurningForm* CreateBurningForm();
+// Opens the copy window over the window it is called from, writing to the
+// drive `drive_id` names (the drive chosen in that window).
+void OpenCopyWindow(const QString& drive_id);

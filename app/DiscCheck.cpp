@@ -1,5 +1,6 @@
 #include "app/DiscCheck.h"
 
+#include "platform/core/Formats.h"
 #include "platform/gui/Dialogs.h"
 
 namespace {
@@ -15,7 +16,61 @@ QString Capitalized(QString text) {
   return text;
 }
 
+// The capability a drive needs to write a disc of `type`; 0 for a kind no
+// drive writes (pressed discs) or one it cannot tell.
+std::uint32_t WriteCapabilityFor(TDiscType type) {
+  switch (type) {
+    case dtCDR:
+      return capWriteCDR;
+    case dtCDRW:
+      return capWriteCDRW;
+    case dtDVDR:
+    case dtDVDRW:
+    case dtDVDRWRestricted:
+    case dtDVDRWSequential:
+      return capWriteDVDR;
+    case dtDVDRAM:
+      return capWriteDVDRAM;
+    case dtDVDPlusR:
+      return capWriteDVDPR;
+    case dtDVDPlusRW:
+      return capWriteDVDPRW;
+    case dtDVDPlusRDL:
+      return capWriteDVDPRDL;
+    default:
+      return 0;
+  }
+}
+
+QString Megabytes(std::int64_t sectors) {
+  return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(sectors) / 512.0)) + " MB";
+}
+
+constexpr const char* kInsertWritable = "Please insert a blank or appendable disc into it.";
+
 }  // namespace
+
+QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
+  const TDiscType type = drive.GetDiscType();
+  const QString kind = QString::fromStdString(DiscTypeName(type));
+  const QString name = DriveName(drive);
+  if (type == dtCDROM || type == dtDVDROM || type == dtDDCDROM)
+    return "The disc in " + name + " is a pressed " + kind + ", which cannot be written. " + kInsertWritable;
+  if (const std::uint32_t needed = WriteCapabilityFor(type); needed != 0 && !(drive.Capabilities & needed))
+    return Capitalized(name) + " cannot write " + kind + " discs. Please insert a disc it writes.";
+  TDisc disc;
+  drive.GetDiscInfo(disc);
+  // A closed disc takes no new session; an overwritable one is written
+  // after its volume whatever its status says.
+  if (!IsOverwritable(type) && disc.DiscStatus == 2)
+    return "The disc in " + name + " is closed: nothing more can be written to it. " + kInsertWritable +
+           (disc.Erasable ? " (Erasing it makes it blank again.)" : "");
+  const std::uint32_t free = drive.GetFreeBlocks();
+  if (sectors > static_cast<std::int64_t>(free))
+    return QString("The copy needs %1, but the disc in %2 has only %3 free. Please insert a larger blank disc.")
+        .arg(Megabytes(sectors), name, Megabytes(free));
+  return {};
+}
 
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {
   const TMediumState state = drive.GetMediumState();

@@ -4,6 +4,7 @@
 // it again as a drive's own button does.
 
 #include <QString>
+#include <cstdint>
 
 #include "recorder/xrDrvLib.h"
 
@@ -14,6 +15,11 @@
 // open tray is always named. `state`, when given, receives what the drive
 // said.
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text = {}, TMediumState* state = nullptr);
+// Empty when the disc in the selected drive can take a copy of `sectors`
+// blocks as a new session: it is blank or appendable (or overwritable),
+// the drive writes its kind, and it has that much free space. Else one sentence
+// that names the drive, what stands in the way and what to do.
+QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors);
 // DiscProblem shown in a message box, with the way to close an open tray
 // from a window that has an Eject button; true when there was none.
 bool ConfirmDiscReady(TSCSIDevice& drive);

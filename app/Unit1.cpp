@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -46,6 +47,10 @@ namespace {
 constexpr int kScaleWidth = 969;
 constexpr int kScaleHeight = 25;
 constexpr int kScaleMegabytes = 5250;
+// The status bar's size panel, and what its frame, margins and painter
+// keep of it besides the text.
+constexpr int kSizePanelWidth = 110;
+constexpr int kStatusPanelRoom = 16;
 
 const QString kSaveQuestion = QStringLiteral("The task has been changed, save it?");
 
@@ -288,7 +293,7 @@ void TForm1::BuildStatusBar() {
   StatusBar1->SetHeight(20);
   TSeStatusPanel* size = StatusBar1->Panels()->Add();
   size->SetText("0 MB");
-  size->SetWidth(110);
+  size->SetWidth(kSizePanelWidth);
   StatusBar1->Panels()->Add();  // what the window is busy with
 }
 
@@ -397,7 +402,12 @@ void TForm1::UpdateCapacityBar() {
   const TCapacityBar bar = CapacityBarFor(CompilationSize());
   ProgressBar1->SetWidth(static_cast<int>(bar.Width));
   ProgressBar1->SetHint(QString::fromStdString(bar.Hint));
-  StatusBar1->Panels()->Items(0)->SetText(ProgressBar1->Hint());
+  TSeStatusPanel* size = StatusBar1->Panels()->Items(0);
+  size->SetText(ProgressBar1->Hint());
+  // However large the compilation, its size is shown whole: the panel
+  // grows to hold the text.
+  const int text_width = QFontMetrics(StatusBar1->Font()->ToQFont()).horizontalAdvance(size->Text());
+  size->SetWidth(std::max(kSizePanelWidth, text_width + kStatusPanelRoom));
 }
 
 std::int64_t TForm1::MeasureWhilePainting(const QString& path, bool folder) {

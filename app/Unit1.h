@@ -153,6 +153,8 @@ class TForm1 : public TForm {
   // destination), or on the combo's drive when it is empty.
   void BurnDataDisc(const QString& drive_id = {});
   void BuildISOImage();
+  // The burn dialog's Total Size: the recorder's prepared track.
+  void ShowTrackSize();
   void BurnISOImage();
   // The log line that the recorder has begun writing.
   void LogWriteStarted();
@@ -164,8 +166,9 @@ class TForm1 : public TForm {
   void AddLogLine(const QString& text, unsigned colour);
   // Walks the compilation into the recorder; false (after telling the user)
   // when nothing is to be burned or the user stops at the list of sources
-  // that could not be added.
-  bool AddCompilationToRecorder();
+  // that could not be added. `before_question` runs, with what could be
+  // added in the recorder, just before that list is put to the user.
+  bool AddCompilationToRecorder(const std::function<void()>& before_question = {});
   void Timer1Timer(TTimer* sender = nullptr);
   void qcdbWriteDone(const std::string& error);
   void qcdbEraseDone(bool with_error);

@@ -196,7 +196,7 @@ void TForm1::StartOperation(const QString& operation) {
   RemainSeconds = 0;
 }
 
-bool TForm1::AddCompilationToRecorder() {
+bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_question) {
   TQCDBurner& r = *qcdb_;
   const TDriverOptions options = ReadOptions();
   // A disc copy writes the source disc alone: no earlier session, none of
@@ -290,7 +290,11 @@ bool TForm1::AddCompilationToRecorder() {
                "Information", MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  return MessageBox("These files and folders cannot go on the disc:\n\n" + list + "\n\nBurn without them?",
+  if (before_question) before_question();
+  const bool image = Operation == "Build ISO";
+  return MessageBox(QString(image ? "These files and folders cannot go into the image:\n\n"
+                                  : "These files and folders cannot go on the disc:\n\n") +
+                        list + (image ? "\n\nBuild the image without them?" : "\n\nBurn without them?"),
                     "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -359,12 +363,19 @@ void TForm1::LogWriteStarted() {
 
 void TForm1::BuildISOImage() {
   TQCDBurner& r = *qcdb_;
-  Timer1->SetEnabled(true);
   r.InitCompilation(kMaxFiles, kMaxDirs);
-  if (!AddCompilationToRecorder() || (r.GetDirCount() == 0 && r.GetFileCount() == 0)) {
-    Timer1->SetEnabled(false);
-    return;
-  }
+  // While the user is asked about what cannot go into the image, the
+  // dialog shows the image as it would be built without it, not a word of
+  // progress: the clock starts once the build does.
+  const auto show_image_to_build = [this, &r] {
+    r.Prepare(true, nullptr);
+    ShowTrackSize();
+    TBurnProgressView::Figures nothing_yet;
+    nothing_yet.Elapsed = nothing_yet.Remaining = SecondsText(0);
+    if (BurnView) BurnView->ShowFigures(nothing_yet);
+  };
+  if (!AddCompilationToRecorder(show_image_to_build) || (r.GetDirCount() == 0 && r.GetFileCount() == 0)) return;
+  Timer1->SetEnabled(true);
   AddLogLine(">>> " + Now() + " Add files / dirs to .ISO done.", clLogGreen);
   if (ReadOptions().ImportSessionNo != 0)
     AddLogLine(
@@ -375,8 +386,12 @@ void TForm1::BuildISOImage() {
   SetEnabled(false);
   busy_ = true;
   r.Prepare(true, nullptr);
-  if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
+  ShowTrackSize();
   r.CreateImageFile(r.ISOFileName(), ReadOptions().QuickSaveISO);
+}
+
+void TForm1::ShowTrackSize() {
+  if (BurnView) BurnView->SetTrackSize(qcdb_->GetTrackSectors(), MegabytesText(qcdb_->GetTrackSectors() * 2048));
 }
 
 void TForm1::BurnISOImage() {

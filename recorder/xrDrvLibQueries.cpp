@@ -433,13 +433,19 @@ std::uint32_t TSCSIDevice::GetDiscCapacity() {
     if (answer == 0xFFFFFFFFu) answer = GetNextWritableAddress();
     return answer;
   }
+  std::uint32_t blocks = 0, size = 0;
+  // A pressed disc holds what it holds: its readable size.
+  if (type == dtDVDROM) return ReadCapacity(blocks, size) && blocks != 0 ? blocks + 1 : 0;
   if (!ReadTrackInformation(DiscInfoBlock[6])) return 0;
   const TTrackInfo track = TrackInfo;
-  if (IsOverwritable(type)) {
-    std::uint32_t blocks = 0, size = 0;
-    if (ReadFormatCapacities(blocks, size)) return blocks;
-  }
-  return track.FreeBlocks + track.NextWritable;
+  if (IsOverwritable(type) && ReadFormatCapacities(blocks, size)) return blocks;
+  // The next writable address and the free blocks after it count while
+  // the disc takes more; a closed disc names no next writable address, and
+  // its capacity is the medium's, as for an open one.
+  const bool next_writable_valid = (track.raw[7] & 0x01) != 0;
+  if (next_writable_valid) return track.FreeBlocks + track.NextWritable;
+  if (ReadFormatCapacities(blocks, size) && blocks != 0) return blocks;
+  return track.TrackStart + track.TrackSize;
 }
 
 bool TSCSIDevice::IsDiscErasable() {

@@ -245,6 +245,10 @@ bool TSeEditCore::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   auto stepRight = [&](int i) { return i + 1 < Length() && text_[i].isHighSurrogate() && text_[i + 1].isLowSurrogate() ? i + 2 : i + 1; };
   bool moved = false;
   switch (key) {
+    case Qt::Key_A:
+      if (!exactlyCtrl) return false;
+      SelectAll();
+      break;
     case Qt::Key_C:
       if (!exactlyCtrl) return false;
       CopyToClipboard();

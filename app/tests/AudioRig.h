@@ -1,8 +1,9 @@
 #pragma once
 // The audio CD window and the audio burning window made as at start over
-// the dialog rig (a virtual CD-R as drive E), with an exchange file of the
-// test's own, tones made by ffmpeg, and the input the tests give the
-// windows: popup menu choices, drops on the track list.
+// the dialog rig (a virtual CD-R as drive E unless the test names its
+// drives), with an exchange file of the test's own, tones made by ffmpeg,
+// and the input the tests give the windows: popup menu choices, drops on
+// the track list.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace apptest {
 
 class AudioRig {
  public:
-  AudioRig() {
+  explicit AudioRig(std::vector<Drive> drives = {{'E', VirtualMedium::CdR}}) : dialogs(std::move(drives), "", true) {
     AppStrings().SysDir = dialogs.Path("sys");
     audio = CreateAudioForms();
     burning = AppForms().AudioBurningForm;
@@ -108,7 +109,7 @@ class AudioRig {
   QTemporaryDir exchange_dir;
   EnvOverride exchange_env{"BURNER_EXCHANGE_FILE", (exchange_dir.path() + "/Task.ini").toUtf8()};
   QString Exchange() const { return exchange_dir.path() + "/Task.ini"; }
-  DialogRig dialogs{{{'E', VirtualMedium::CdR}}, "", true};
+  DialogRig dialogs;
   TAudioForm* audio = nullptr;
   TAudioBurningForm* burning = nullptr;
 };

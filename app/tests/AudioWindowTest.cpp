@@ -407,15 +407,25 @@ TEST(AudioBurningWindow, SaveAndPrintKeepTheLogAsTheBurnDialogDoes) {
   rig.burning->Close();
 }
 
-TEST(AudioWindow, CopyOpensTheCopyWindowOverIt) {
-  AudioRig rig;
+// The copy window writes to the drive chosen in the audio window, not to
+// the main window's.
+TEST(AudioWindow, CopyOpensTheCopyWindowOverItOnItsDrive) {
+  AudioRig rig({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}, {'G', VirtualMedium::CdR}});
+  TForm1& main = *AppForms().Form1;
+  main.cbDrives->SetItemIndex(0);
+  rig.audio->cbDrives->SetItemIndex(2);
+  rig.audio->cbDrivesChange();
   rig.audio->Show();
-  AppForms().Form1->Hide();
+  main.Hide();
   QTest::mouseClick(rig.audio->btnClone, Qt::LeftButton, {}, QPoint(5, 5));
   TBurningForm* copy = rig.dialogs.burn.get();
   ASSERT_TRUE(copy->isVisible());
   EXPECT_EQ(copy->Caption(), "Make a copy of the disc");
   EXPECT_TRUE(copy->gpbCopy->Visible());
+  EXPECT_TRUE(copy->cmbDestination->Text().contains(",G:")) << copy->cmbDestination->Text().toStdString();
+  EXPECT_EQ(copy->cmbDestination->Text(), rig.audio->cbDrives->Text());
+  EXPECT_NE(copy->cmbSource->Text(), copy->cmbDestination->Text());
+  EXPECT_TRUE(main.cbDrives->Text().contains(",E:")) << "the main window keeps its choice";
   // Closing it leaves the audio window where it was, not the data window.
   copy->Close();
   EXPECT_TRUE(rig.audio->isVisible());

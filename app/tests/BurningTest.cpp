@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/DiscCheck.h"
 #include "app/tests/DialogRig.h"
+#include "platform/core/Formats.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Bitmap.h"
@@ -289,6 +291,53 @@ TEST_F(BurnDialog, StartsThatCannotWriteEndWithAMessageAndAClosableDialog) {
   b.Close();
 }
 
+// While Build ISO asks whether to leave out what cannot go into the image,
+// the dialog shows that image: its size, and nothing of it written yet, as
+// the window's own painting shows it over the seconds the question is up
+// (after an earlier image, whose figures are no longer those of this one).
+TEST_F(BurnDialog, WhileAnImageAsksAboutLeftOutFilesItsFiguresAreThoseOfTheImage) {
+  Write("src/big.bin", isotest::Pattern(1500000, 7));
+  DialogRig d({{'E', VirtualMedium::None}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& b = *d.burn;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(QPath("src"));
+  b.Setup("BuildISO");
+  b.Show();
+  b.edtISO->SetText(QPath("first.iso"));
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  Press(b.btnEject);
+
+  Write("gone/x.txt", "x");
+  d.rig.AddFromExplorer(QPath("gone"));
+  fs::remove_all(dir_ + "/gone");
+  b.Setup("BuildISO");
+  b.Show();
+  b.edtISO->SetText(QPath("second.iso"));
+  QString asked, progress, size, finished;
+  d.rig.dialogs.OnMessage = [&](const MessageRequest& request) {
+    asked = request.text;
+    QTest::qWait(2500);  // the question is up: the window paints, its timers tick
+    progress = b.labProgress->Caption();
+    size = b.lSize->Caption();
+    finished = b.labFinished->Caption();
+  };
+  d.rig.dialogs.AnswerMessage(mrYes);
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  d.rig.dialogs.OnMessage = nullptr;
+  EXPECT_TRUE(asked.startsWith("These files and folders cannot go into the image:")) << asked.toStdString();
+  EXPECT_TRUE(asked.endsWith("Build the image without them?")) << asked.toStdString();
+  EXPECT_EQ(progress, "0%");
+  EXPECT_EQ(finished, "0.00 MB");
+  const auto image_bytes = static_cast<double>(fs::file_size(dir_ + "/second.iso"));
+  EXPECT_EQ(size, QString::fromStdString(FormatFloat("#,##0.00", image_bytes / 1048576.0)) + " MB");
+  EXPECT_EQ(b.lSize->Caption(), size);
+  EXPECT_EQ(b.labProgress->Caption(), "100%");
+  Press(b.btnEject);
+}
+
 TEST_F(BurnDialog, NoDiscAsksToRetryAndCancelGivesUp) {
   DialogRig d({{'E', VirtualMedium::None}});
   Write("src/a.txt", "a");
@@ -381,6 +430,119 @@ TEST_F(BurnDialog, ACopyChecksAndNamesItsOwnDrives) {
   EXPECT_TRUE(calls.back().message.text.startsWith("The tray of drive G: is open.")) << calls.back().message.text.toStdString();
   EXPECT_EQ(d.rig.recorders.at('G')->Summary().sessions, 1u);
   EXPECT_EQ(main.cbDrives->Text(), main_drive);
+  Press(b.btnEject);
+}
+
+// What a copy's destination is told, disc by disc, for a copy of 400
+// blocks.
+TEST_F(BurnDialog, ACopysDestinationIsToldWhatItsDiscCannotTake) {
+  Write("data/a.txt", "a");
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -as mkisofs -o " + Q(dir_ + "/data.iso") + " " + Q(dir_ + "/data") + " 2>&1", &out), 0)
+      << out;
+  // An overwritable disc whose volume fills it but for 10 blocks.
+  const std::uint32_t plus_rw = SpecOf(VirtualMedium::DvdPlusRw).capacity;
+  std::string full(20 * 2048, '\0');
+  full[16 * 2048] = 1;
+  full.replace(16 * 2048 + 1, 5, "CD001");
+  for (int i = 0; i < 4; ++i) full[16 * 2048 + 80 + i] = static_cast<char>(((plus_rw - 10) >> (8 * i)) & 0xFF);
+  full[17 * 2048] = static_cast<char>(0xFF);
+  full.replace(17 * 2048 + 1, 5, "CD001");
+  Write("full.iso", full);
+  struct Case {
+    VirtualMedium medium;
+    enum { Blank, Appendable, Closed } state;
+    std::uint32_t take_away;  // a capability the drive lacks
+    const char* told;         // the start of the message; "" for none
+  } const cases[] = {
+      {VirtualMedium::CdR, Case::Blank, 0, ""},
+      {VirtualMedium::DvdPlusR, Case::Appendable, 0, ""},
+      {VirtualMedium::DvdPlusRw, Case::Closed, 0, ""},
+      {VirtualMedium::DvdRom, Case::Closed, 0,
+       "The disc in drive E: is a pressed DVD-ROM, which cannot be written. Please insert a blank or appendable "
+       "disc into it."},
+      {VirtualMedium::DvdPlusR, Case::Closed, 0,
+       "The disc in drive E: is closed: nothing more can be written to it. Please insert a blank or appendable "
+       "disc into it."},
+      {VirtualMedium::CdRw, Case::Closed, 0,
+       "The disc in drive E: is closed: nothing more can be written to it. Please insert a blank or appendable "
+       "disc into it. (Erasing it makes it blank again.)"},
+      {VirtualMedium::DvdPlusR, Case::Blank, capWriteDVDPR,
+       "Drive E: cannot write DVD+R discs. Please insert a disc it writes."},
+      {VirtualMedium::DvdPlusRw, Case::Appendable, 0,
+       "The copy needs 0.78 MB, but the disc in drive E: has only 0.02 MB free. Please insert a larger blank disc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium) + " " + std::to_string(c.state));
+    apptest::WindowRig rig({{'E', c.medium}});
+    VirtualRecorder& disc = *rig.recorders.at('E');
+    const bool full_disc = c.medium == VirtualMedium::DvdPlusRw && c.state == Case::Appendable;
+    if (c.state != Case::Blank) disc.ImportIso(full_disc ? Path("full.iso") : Path("data.iso"), c.medium, c.state == Case::Closed);
+    TQCDBurner& r = rig.form->qcdb();
+    r.Capabilities &= ~c.take_away;
+    EXPECT_EQ(CopyDestinationProblem(r, 400).toStdString(), c.told);
+  }
+}
+
+// A copy looks at both discs before it reads anything: the source's open
+// tray is named at once with Retry (which closes it), a source without
+// data names its drive, and a destination that cannot take the copy says
+// why before the source is read, leaving the setup view to try again.
+TEST_F(BurnDialog, ACopyLooksAtBothDiscsBeforeReading) {
+  Write("src/file.txt", "to be copied");
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusR}, {'G', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  main.cbDrives->SetItemIndex(1);
+  d.BurnSession('F', QPath("src"), false);
+  main.cbDrives->SetItemIndex(0);
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -as mkisofs -o " + Q(dir_ + "/pressed.iso") + " " + Q(dir_ + "/src") + " 2>&1", &out), 0)
+      << out;
+  d.rig.recorders.at('E')->ImportIso(Path("pressed.iso"), VirtualMedium::DvdRom);
+  d.rig.recorders.at('F')->OpenTray();
+
+  TBurningForm& b = *d.burn;
+  b.Setup("Copy");
+  b.Show();
+  b.cmbSource->SetItemIndex(1);       // F
+  b.cmbDestination->SetItemIndex(0);  // E, a DVD-ROM
+  auto& dialogs = d.rig.dialogs;
+  const std::size_t before = dialogs.Calls().size();
+  dialogs.AnswerMessage(mrRetry);
+  dialogs.AnswerMessage(mrOk);
+  Press(b.btnStartBurn);
+  const auto& calls = dialogs.Calls();
+  ASSERT_EQ(calls.size(), before + 2);
+  EXPECT_EQ(calls[before].message.caption, "Informaiton");
+  EXPECT_TRUE(calls[before].message.text.startsWith(
+      "The tray of drive F: is open. Put the source disc in it, then click button Retry to close it."))
+      << calls[before].message.text.toStdString();
+  EXPECT_EQ(calls[before].message.buttons, (std::vector<TModalResult>{mrRetry, mrCancel}));
+  EXPECT_FALSE(d.rig.recorders.at('F')->Summary().tray_open);
+  EXPECT_TRUE(calls[before + 1].message.text.startsWith("The disc in drive E: is a pressed DVD-ROM"))
+      << calls[before + 1].message.text.toStdString();
+  EXPECT_FALSE(d.Log().contains("Reading the source disc")) << d.Log().toStdString();
+  EXPECT_FALSE(QDir(d.Path("temp/copy")).exists());
+  EXPECT_FALSE(b.gpbProgress->Visible());
+  EXPECT_TRUE(b.gpbCopy->Visible());
+  EXPECT_TRUE(b.btnStartBurn->Enabled());
+
+  // A blank source: its drive is named.
+  b.cmbSource->SetItemIndex(2);       // G, blank
+  b.cmbDestination->SetItemIndex(1);  // F
+  dialogs.AnswerMessage(mrOk);
+  Press(b.btnStartBurn);
+  EXPECT_EQ(dialogs.Calls().back().message.text,
+            "Please insert source disc into your source drive G: (the disc in it holds no data to copy).");
+  EXPECT_TRUE(b.btnStartBurn->Enabled());
+
+  // A destination that takes it: the copy is made.
+  b.cmbSource->SetItemIndex(1);       // F
+  b.cmbDestination->SetItemIndex(2);  // G
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+  EXPECT_EQ(d.rig.recorders.at('G')->Summary().sessions, 1u);
   Press(b.btnEject);
 }
 

@@ -453,7 +453,7 @@ TEST_F(InformationDialogs, SpeedsCountInTheBaseOfTheDiscTheyWereGivenFor) {
   }
 }
 
-// The session window's used space for `blocks`.
+// The session window's disc size or used space for `blocks`.
 QString UsedText(std::uint64_t blocks) {
   return QString::fromStdString(FormatFloat("0.00", blocks / 512.0)) + " MB";
 }
@@ -592,7 +592,9 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
 // account (vdrive) has it: not the next writable address, which counts the
 // next session's lead-in, on discs written in sessions; the volume on
 // overwritable ones, whose one track spans the disc; all of a pressed disc.
-TEST_F(InformationDialogs, UsedSpaceIsWhatTheSessionsTake) {
+// The disc size is the medium's, closed or not; a pressed disc's is what
+// it holds.
+TEST_F(InformationDialogs, DiscSizeAndUsedSpaceAreWhatTheDiscHoldsAndWhatTheSessionsTake) {
   Write("one/first.bin", isotest::Pattern(300000, 1));
   std::string out;
   ASSERT_EQ(
@@ -606,7 +608,8 @@ TEST_F(InformationDialogs, UsedSpaceIsWhatTheSessionsTake) {
   } const cases[] = {
       {VirtualMedium::CdRw, false},  {VirtualMedium::CdRw, true},      {VirtualMedium::DvdPlusR, false},
       {VirtualMedium::DvdR, true},   {VirtualMedium::DvdPlusRw, true}, {VirtualMedium::DvdRwRestricted, true},
-      {VirtualMedium::DvdRam, true}, {VirtualMedium::CdRom, true},
+      {VirtualMedium::DvdRam, true}, {VirtualMedium::CdRom, true},     {VirtualMedium::DvdRom, true},
+      {VirtualMedium::DvdPlusR, true}, {VirtualMedium::DvdR, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(MediumKey(c.medium) + (c.closed ? " closed" : " appendable"));
@@ -614,7 +617,9 @@ TEST_F(InformationDialogs, UsedSpaceIsWhatTheSessionsTake) {
     d.rig.recorders.at('E')->ImportIso(dir_ + "/small.iso", c.medium, c.closed);
     TfrmSessions sessions;
     sessions.Fill(d.rig.form->qcdb());
-    EXPECT_EQ(sessions.lUsedSpace->Caption(), UsedText(d.rig.recorders.at('E')->Summary().used));
+    const auto summary = d.rig.recorders.at('E')->Summary();
+    EXPECT_EQ(sessions.lUsedSpace->Caption(), UsedText(summary.used));
+    EXPECT_EQ(sessions.lDiscSize->Caption(), UsedText(summary.capacity));
   }
 }
 

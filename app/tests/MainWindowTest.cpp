@@ -165,9 +165,14 @@ TEST_F(MainWindow, SizesBeyondEveryDiscAreRefusedHoweverMany) {
     rig.dialogs.AnswerFile({QPath("huge.tsk")});
     rig.Click(form.btnOpen);
     ASSERT_EQ(form.clbox->Items()->Count(), entries);
-    const QString shown = form.StatusBar1->Panels()->Items(0)->Text();
+    TSeStatusPanel* panel = form.StatusBar1->Panels()->Items(0);
+    const QString shown = panel->Text();
     EXPECT_FALSE(shown.startsWith('-')) << shown.toStdString();
     EXPECT_GE(shown.section(' ', 0, 0).toLongLong(), 1907348632812LL) << shown.toStdString();
+    // Shown whole: the panel keeps 12 pixels of its width for its frame,
+    // margins and the painter's own room; the rest holds the text.
+    const int text_width = QFontMetrics(form.StatusBar1->Font()->ToQFont()).horizontalAdvance(shown);
+    EXPECT_LE(text_width, panel->Width() - 12) << shown.toStdString() << " in " << panel->Width() << " pixels";
     QString said;
     rig.dialogs.OnMessage = [&](const MessageRequest& request) { said = request.text; };
     rig.dialogs.AnswerMessage(mrOk);

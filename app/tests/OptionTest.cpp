@@ -518,6 +518,22 @@ TEST(Options, TheStartPageFillTakesColourGradientOrPictureAndKeepsItsStyleOnABad
   }
 }
 
+// The session number is typed over what the field holds: Ctrl+A selects
+// it all, as in any text field.
+TEST(Options, CtrlASelectsTheSessionNumberToTypeOverIt) {
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TOptionForm& o = *d.options;
+  o.Show();
+  o.pgcOption->SetActivePage(o.tsBurning);
+  o.eSession->SetFocus();
+  QTest::keyClick(o.eSession, Qt::Key_End);
+  QTest::keyClick(o.eSession, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(o.eSession->SelText(), "0");
+  QTest::keyClicks(o.eSession, "-1");
+  EXPECT_EQ(o.eSession->Text(), "-1");
+  o.btnCancelClick();
+}
+
 TEST(Options, TheBufferEditAndBarShowOneValueWhicheverTheUserMoves) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TOptionForm& o = *d.options;

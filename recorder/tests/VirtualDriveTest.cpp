@@ -257,6 +257,27 @@ TEST(VirtualDrive, QueriesForEveryMedium) {
   }
 }
 
+// The disc size the disc window shows: a pressed disc's is what it holds,
+// a closed recordable disc's is its medium's, as when it was blank.
+TEST(VirtualDrive, ClosedAndPressedDiscsNameTheirSize) {
+  for (const auto& c : kMedia) {
+    const MediumSpec& medium_spec = SpecOf(c.medium);
+    if (medium_spec.recording == RecordingKind::Overwrite) continue;
+    SCOPED_TRACE(MediumKey(c.medium));
+    VirtualDrive v(c.medium);
+    ASSERT_TRUE(v.Select());
+    TSCSIDevice& d = *v.drive;
+    if (medium_spec.recording == RecordingKind::ReadOnly) {
+      EXPECT_EQ(d.GetDiscCapacity(), 40u);
+      continue;
+    }
+    v.Recorder().ImportIso(MakeIso(v.machine.files, 64), c.medium, true);
+    ASSERT_EQ(v.Recorder().Summary().status, "complete");
+    DrvLib().CurrentDiscType = d.GetDiscType();
+    EXPECT_EQ(d.GetDiscCapacity(), medium_spec.capacity);
+  }
+}
+
 TEST(VirtualDrive, NoMediumGivesAnEmptyRecordAfterOnePause) {
   VirtualDrive v(VirtualMedium::CdR);
   ASSERT_TRUE(v.Select());
