@@ -21,12 +21,14 @@ mkdir -p "$HOME/big" "$HOME/huge" "$HOME/second/inner" "$HOME/third"
 truncate -s 3000000000 "$HOME/huge/aborted.bin"
 truncate -s 1000000000 "$HOME/big/aborted-later.bin"
 echo "after the first abort" >"$HOME/second/after.txt"
-head -c 700000 /dev/urandom >"$HOME/second/inner/data.bin"
-head -c 500000 /dev/urandom >"$HOME/third/more.bin"
+# Small tasks: the drive is given a track of the least size, which the
+# burn fills up with zeros after the data.
+head -c 212288 /dev/urandom >"$HOME/second/inner/data.bin"
+head -c 150000 /dev/urandom >"$HOME/third/more.bin"
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/huge" "3,000,000,000" >"$HOME/huge.tsk"
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/big" "1,000,000,000" >"$HOME/big.tsk"
-printf 'My Disc(%s*%s()#)#\r\n' "$HOME/second" "700,022" >"$HOME/second.tsk"
-printf 'My Disc(%s*%s()#)#\r\n' "$HOME/third" "500,000" >"$HOME/third.tsk"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/second" "212,310" >"$HOME/second.tsk"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/third" "150,000" >"$HOME/third.tsk"
 
 journey_start_program
 start=$(journey_start_page)

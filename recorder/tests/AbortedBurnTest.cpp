@@ -57,9 +57,10 @@ class AbortedBurn : public isotest::ImageTest {
 
 TEST_F(AbortedBurn, TheNextBurnIsTheDiscsLastSessionWhereverTheAbortLanded) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
-  // The next task is small: its track is filled up to the least size.
-  WriteFile(Path("next/readme.txt"), "burned after the abort\n");
-  WriteFile(Path("next/inner/data.bin"), Pattern(300000, 7));
+  // The next task is small: its track is filled up to the least size,
+  // and each case's is a little larger, so the tracks end at every few
+  // sectors of a 32-sector block.
+  int next_size = 280000;
   struct Case {
     VirtualMedium medium;
     std::uint64_t bytes;
@@ -72,6 +73,10 @@ TEST_F(AbortedBurn, TheNextBurnIsTheDiscsLastSessionWhereverTheAbortLanded) {
                    std::to_string(static_cast<int>(at * 100)) + "%");
       const std::string big = Path("big/aborted.bin");
       SparseFile(big, c.bytes);
+      next_size += 5 * 2048;
+      std::filesystem::remove_all(Path("next"));
+      WriteFile(Path("next/readme.txt"), "burned after the abort\n");
+      WriteFile(Path("next/inner/data.bin"), Pattern(next_size, 7));
       BurnRig rig(c.medium);
       rig.Add(Path("big"));
       const auto sectors = static_cast<std::int64_t>(c.bytes / 2048);
