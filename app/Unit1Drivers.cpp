@@ -119,6 +119,9 @@ void TForm1::InitializeDrives() {
   r.OnWriteDone = [this](TQCDBurner*, const std::string& error) { qcdbWriteDone(error); };
   r.OnEraseDone = [this](TSCSIDevice*, bool with_error) { qcdbEraseDone(with_error); };
   r.OnFinalizingTrack = [this](TQCDBurner*) { qcdbFinalizingTrack(); };
+  r.OnUnfinishedSessionClosed = [this](TQCDBurner*) {
+    AddLogLine(">>> " + Now() + " The unfinished session is closed; the burn goes on.", clLogBlue);
+  };
 
   ASPIReady = r.InitializeASPI(true, "");
   ReportDrivesInUse();
@@ -313,11 +316,21 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   if (!AddCompilationToRecorder()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (r.GetDirCount() == 0 && r.GetFileCount() == 0) return;
-  if (const int unfinished = r.TestWrite() ? 0 : r.UnfinishedSession()) {
-    AddLogLine(QString(">>> Session %1 on the disc was left unfinished by a burn that stopped; it is closed first, "
-                       "and nothing of it goes into the new session.")
-                   .arg(unfinished),
-               clLogBlue);
+  if (const int unfinished = r.UnfinishedSession()) {
+    // A test write changes nothing on the disc: it leaves the session as it
+    // is and says what the burn would do.
+    if (r.TestWrite())
+      AddLogLine(QString(">>> Test Write -> Session %1 on the disc was left unfinished by a burn that stopped. "
+                         "The test write leaves it as it is; a real burn closes it first (the drive fills up what "
+                         "the stopped burn reserved, which uses space and can take minutes).")
+                     .arg(unfinished),
+                 clLogBlue);
+    else
+      AddLogLine(QString(">>> " + Now() + " Session %1 on the disc was left unfinished by a burn that stopped; it is "
+                         "closed first (the drive fills up what the stopped burn reserved, which can take minutes), "
+                         "and nothing of it goes into the new session.")
+                     .arg(unfinished),
+                 clLogBlue);
   }
   if (ShowLayout && ReadOptions().ShowFiles) ShowLayout();
   if (!r.Prepare(false, nullptr)) {
@@ -504,12 +517,17 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   // What became of the disc, as the recorder burned it (a copy is always
   // closed): only a burn that ended well closed it or left it open, and a
   // test write changed nothing.
+  const auto burned_type = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());
   if (Operation != "Build ISO" && error.isEmpty()) {
     if (r.TestWrite())
       AddLogLine(
           ">>> Test Write -> Nothing was written: the disc is as it was before. Uncheck Test Write to burn "
           "it.",
           clLogGreen);
+    else if (r.FinalizeDisc() && !r.DiscClosed() && !IsOverwritable(burned_type) && burned_type != dtDVDRAM)
+      AddLogLine(">>> Disc not Closed -> Close Disc was asked, but the drive left the disc open: more sessions "
+                 "can still be added to it.",
+                 clLogRed);
     else if (r.FinalizeDisc())
       AddLogLine(">>> Disc Closed -> This disc can not be add files or folders in next burning. (rewritable disc "
                  "should be erased before next burning)You can change this setting in Options",

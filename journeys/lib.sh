@@ -416,3 +416,32 @@ journey_choose_item() {
   xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
   journey_wait_for "the drop-down list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
 }
+
+# Ends the program, so that it lets its drives go, closes the tray of drive
+# LETTER and reads the disc as a mount does: xorriso through the preload
+# library, from the first track of the last session, extracted into folder
+# OUT. The drive's `vdrive show` goes to OUT.show, xorriso's table of
+# contents (which tells whether the disc is closed) to OUT.toc
+# (journey_read_last_session LETTER OUT).
+journey_read_last_session() {
+  local letter=$1 out=$2 device= n start_block
+  if journey_program_running; then
+    kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+    JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  fi
+  for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
+  journey_vdrive close "$letter" >/dev/null
+  journey_vdrive show "$letter" >"$out.show"
+  start_block=$(awk '/^Sessions:/ { last = $2 } /^ *[0-9]+ +[0-9]+ +[0-9]+/ && $2 == last && start == "" { start = $3 }
+    END { print start }' "$out.show")
+  [ -n "$start_block" ] || journey_fail "vdrive shows no track in the last session: $(cat "$out.show")"
+  journey_log "drive $letter: the last session starts at block $start_block"
+  rm -rf "$out"
+  (cd "$JOURNEY_OUT/drives" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
+    xorriso -indev "$device" -toc) >"$out.toc" 2>&1 ||
+    journey_fail "xorriso could not read the table of contents: $(tail -3 "$out.toc")"
+  (cd "$JOURNEY_OUT/drives" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
+    xorriso -osirrox on -joliet on -indev "$device" -load sbsector "$start_block" -extract / "$out") \
+    >"$out.log" 2>&1 ||
+    journey_fail "xorriso could not read the last session at block $start_block: $(tail -3 "$out.log")"
+}

@@ -122,6 +122,9 @@ class TQCDBurner : public TSCSIDevice {
   TNameMappedEvent OnNameMapped;
   TWriteDoneEvent OnWriteDone;
   TNotifyEvent OnFinalizingTrack;
+  // A burn closed the session an earlier, stopped burn left unfinished
+  // (on the main thread, before the burn lays out and writes).
+  TNotifyEvent OnUnfinishedSessionClosed;
 
   // --- Public fields
   bool Bootable = false;
@@ -180,12 +183,18 @@ class TQCDBurner : public TSCSIDevice {
   void Abort() { abort_requested_ = true; }
 
   // --- Burning (xrCDBCBurn.cpp)
+  // True when the burn is under way and OnWriteDone will tell its end;
+  // false when it ended before (OnWriteDone has told why). A disc that ends
+  // in an unfinished session has it closed first, in a thread of its own.
   bool BurnCompilation();
   bool BurnImageFile(const std::string& FileName);
   // Starts the write thread: into ISOFileName, or to the drive.
   bool StartWriteThread(bool ImageMode);
   // The text OnWriteDone last received.
   const std::string& LastWriteResult() const { return last_write_result_; }
+  // After a burn that ended well: the drive reports the disc closed (no
+  // further session can be added), as read back after the close.
+  bool DiscClosed() const { return disc_closed_; }
 
   // --- Earlier sessions (xrCDBCSession.cpp)
   // SessionNo -1 or beyond the last session means the last complete one:
@@ -250,6 +259,12 @@ class TQCDBurner : public TSCSIDevice {
   void PostNotice(bool finalizing, const std::string& text);
   void WriteBurnThread();
   void WriteDescriptors();
+  void FailBeforeWriting(const std::string& text);
+  std::string CheckSources();
+  std::string CheckFreeSpace();
+  // The burn from the layout on, once no unfinished session is left.
+  bool ContinueBurn(bool closed, const std::string& close_error);
+  bool ReadDiscClosed();
   void ImportSkip(const std::string& what);
   bool ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer);
   bool ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry* target, bool joliet, int depth);
@@ -300,5 +315,6 @@ class TQCDBurner : public TSCSIDevice {
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;
   bool image_burn_ = false;
+  std::atomic<bool> disc_closed_{false};
   std::string last_write_result_;
 };

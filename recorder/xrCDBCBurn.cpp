@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,22 +111,93 @@ bool TQCDBurner::PrimeAndStart(TCacheThread::Params params) {
   }
 }
 
+void TQCDBurner::FailBeforeWriting(const std::string& text) {
+  last_write_result_ = text;
+  if (OnWriteDone) OnWriteDone(this, text);
+}
+
+std::string TQCDBurner::CheckSources() {
+  // The cache reads the files while the disc is written; one that went or
+  // changed size since it was added would stop the burn half way, leaving
+  // a write-once disc with an unfinished session. It is named now instead.
+  for (const TCacheItem& item : CacheItems()) {
+    struct stat st;
+    const bool found = ::stat(item.Path.c_str(), &st) == 0;
+    const bool gone = !found && errno == ENOENT;
+    if (!found || !S_ISREG(st.st_mode)) {
+      return "CAN'T OPEN FILE \"" + item.Path + "\" OR FILE IS IN USES BY OTHER SOFTWARE" +
+             (gone ? " [THE FILE IS GONE SINCE IT WAS ADDED]" : "");
+    }
+    if (st.st_size != item.Size) {
+      return "FILE \"" + item.Path + "\" CHANGED SIZE SINCE IT WAS ADDED (" + std::to_string(item.Size) + " -> " +
+             std::to_string(st.st_size) + " BYTES)";
+    }
+  }
+  return {};
+}
+
+std::string TQCDBurner::CheckFreeSpace() {
+  // On sequential media the new track goes into the blank space after the
+  // last one; the close of an unfinished session has just used some.
+  const TDiscType type = GetDiscType();
+  if (IsOverwritable(type) || type == dtDVDRAM || !ReadDiscInfoBlock()) return {};
+  if ((DiscInfoBlock[2] & 0x03) == 2) return "THE DISC IS CLOSED: NO SESSION CAN BE ADDED";
+  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
+  if (!ReadTrackInformation(last) || (TrackInfo.raw[6] & 0x40) == 0) return {};
+  std::int64_t needed = GetTrackSectors();
+  if (!IsCd(type)) needed = (needed + 31) / 32 * 32;
+  if (needed <= TrackInfo.FreeBlocks) return {};
+  return "NOT ENOUGH FREE SPACE ON THE DISC: THE SESSION TAKES " + std::to_string(needed) + " BLOCKS, " +
+         std::to_string(TrackInfo.FreeBlocks) + " ARE FREE";
+}
+
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
-  const TDiscType loaded = GetDiscType();
-  const int block_size = IsCd(loaded) ? 55296 : 65536;
-  const std::string boot_file = Bootable ? BootImage : std::string();
-
+  disc_closed_ = false;
+  abort_requested_ = false;
+  if (const std::string text = CheckSources(); !text.empty()) {
+    FailBeforeWriting(text);
+    return false;
+  }
   // A burn that stopped half way left its session open. Continued, the
   // session would begin with that burn's data, and a reader takes the
   // volume from a session's first track: the new files would not show.
   // The session is closed first, and the new one becomes the disc's last.
-  if (!TestWrite() && !CloseUnfinishedSession()) {
-    const std::string text = "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError() + "]";
-    last_write_result_ = text;
-    if (OnWriteDone) OnWriteDone(this, text);
+  // On a real drive that pads a large reservation, which takes minutes: it
+  // runs in a thread, and the burn goes on from the main thread after it.
+  if (TestWrite() || UnfinishedSession() == 0) {
+    return ContinueBurn(true, std::string());
+  }
+  writing_ = true;
+  write_thread_ = std::thread([this] {
+    const bool closed = CloseUnfinishedSession();
+    const std::string error = closed ? std::string() : LastError();
+    std::weak_ptr<TQCDBurner*> token = alive_;
+    TheDispatcher().Post([token, closed, error] {
+      if (auto self = token.lock()) {
+        TQCDBurner* r = *self;
+        if (closed && r->OnUnfinishedSessionClosed) r->OnUnfinishedSessionClosed(r);
+        r->ContinueBurn(closed, error);
+      }
+    });
+  });
+  return true;
+}
+
+bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
+  JoinWriteThread();
+  writing_ = false;
+  if (!closed) {
+    FailBeforeWriting("THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + close_error + "]");
     return false;
   }
+  if (abort_requested_) {
+    FailBeforeWriting("OPERATION ABORTED BY USER");
+    return false;
+  }
+  const TDiscType loaded = GetDiscType();
+  const int block_size = IsCd(loaded) ? 55296 : 65536;
+  const std::string boot_file = Bootable ? BootImage : std::string();
 
   // A sequential DVD-RW is formatted (which empties it) only while blank;
   // with sessions on it the new one is appended as on any sequential disc.
@@ -138,9 +210,7 @@ bool TQCDBurner::BurnCompilation() {
       FormatUnit(0x11, kFormatDVDRWQuick.data(), static_cast<std::uint16_t>(kFormatDVDRWQuick.size()));
     }
     if (!WaitWhileNotReady(5000)) {
-      const std::string text = "WRITER ERROR [" + LastError() + "]";
-      last_write_result_ = text;
-      if (OnWriteDone) OnWriteDone(this, text);
+      FailBeforeWriting("WRITER ERROR [" + LastError() + "]");
       return false;
     }
   }
@@ -154,10 +224,14 @@ bool TQCDBurner::BurnCompilation() {
   const auto& files = Compilation().Files();
   if (layout_.SessionStart == 0 &&
       std::any_of(files.begin(), files.end(), [](const auto& e) { return e->Imported; })) {
-    const std::string text = "ERROR GETTING NEXT WRITABLE ADDRESS";
-    last_write_result_ = text;
-    if (OnWriteDone) OnWriteDone(this, text);
+    FailBeforeWriting("ERROR GETTING NEXT WRITABLE ADDRESS");
     return false;
+  }
+  if (!TestWrite()) {
+    if (const std::string text = CheckFreeSpace(); !text.empty()) {
+      FailBeforeWriting(text);
+      return false;
+    }
   }
 
   TCacheThread::Params params = BurnCacheParams(block_size);
@@ -231,6 +305,7 @@ void TQCDBurner::PostNotice(bool finalizing, const std::string& text) {
 void TQCDBurner::WriteBurnThread() {
   RaisePriority();
   bytes_written_ = 0;
+  disc_closed_ = false;
   TCacheThread* cache;
   {
     std::lock_guard guard(device_lock_);
@@ -396,12 +471,20 @@ void TQCDBurner::WriteBurnThread() {
 
   // Close.
   if (!failed() && !TestWrite() && type != dtDVDRAM && FinalizeTrack()) {
-    if (type != dtDVDR) SetWriteParameters(TestWrite(), UnderrunProtection(), FinalizeDisc(), type);
+    // With the real Close Disc setting: the session close reads it from
+    // here on CD, DVD-R and sequential DVD-RW.
+    SetWriteParameters(TestWrite(), UnderrunProtection(), FinalizeDisc(), type);
     const auto next = static_cast<std::uint8_t>(sessions + 1);
     switch (type) {
       case dtDVDPlusR:
         CloseTrackSessionEx(false, 1, 0, 0, next);
-        CloseTrackSessionEx(false, 2, 0, 0, 0xFF);
+        // A DVD+R session close always leaves room for another; closing
+        // the disc is a close function of its own.
+        if (FinalizeDisc()) {
+          CloseTrackSessionEx(false, 6, 0, 0, 0);
+        } else {
+          CloseTrackSessionEx(false, 2, 0, 0, 0xFF);
+        }
         break;
       case dtDVDPlusRDL:
         CloseTrackSessionEx(false, 1, 0, 0, next);
@@ -438,6 +521,8 @@ void TQCDBurner::WriteBurnThread() {
 
   // Put the drive back, after a failure too, so it is usable at once.
   ReadyOrWait(240000, 5000);
+  // What the drive made of the close, as any reader will find the disc.
+  if (!failed() && !TestWrite()) disc_closed_ = ReadDiscClosed();
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
   // Test write off: a drive left simulating would fake the next program's burn.
   SetWriteParameters(false, UnderrunProtection(), false, dtCDROM);
@@ -463,6 +548,16 @@ void TQCDBurner::WriteBurnThread() {
     cache_.reset();
   }
   PostNotice(false, text);
+}
+
+bool TQCDBurner::ReadDiscClosed() {
+  const std::uint64_t start = TheClock().TickMs();
+  // A close sent with Immed may still run: the drive is not ready till then.
+  while (!ReadDiscInfoBlock()) {
+    if (LastSense()[12] != 0x04 || TheClock().TickMs() - start >= kLongWaitMs) return false;
+    TheClock().SleepMs(1000);
+  }
+  return (DiscInfoBlock[2] & 0x03) == 2;
 }
 
 void TQCDBurner::WriteDescriptors() {

@@ -318,32 +318,41 @@ void TCacheThread::Execute() {
     if (!SendFile(params_.ImageFileName, size, true, true)) return;
   } else {
     const bool any_files = !params_.Files.empty();
+    // Padding that follows goes into the same block as the end of the data.
+    const bool ends_track = !params_.PadShortTrack;
     if (!params_.BootFile.empty()) {
       // The boot image fills its reserved sectors; the room after its data
       // goes out as zeros.
-      if (!SendFile(params_.BootFile, params_.BootImageBytes, !any_files, true)) return;
+      if (!SendFile(params_.BootFile, params_.BootImageBytes, ends_track && !any_files, true)) return;
     }
     for (std::size_t i = 0; i < params_.Files.size(); ++i) {
       const TCacheItem& item = params_.Files[i];
-      if (!SendFile(item.Path, item.Size, i + 1 == params_.Files.size(), true)) return;
+      if (!SendFile(item.Path, item.Size, ends_track && i + 1 == params_.Files.size(), true)) return;
     }
   }
-  if (carry_.count > 0) {
-    QueueCarry();
-  }
   if (!image_burn && params_.PadShortTrack) {
+    // The zeros continue the track where its data ends, in the same
+    // blocks: every block but the last stays whole, as a writer that sends
+    // whole blocks on DVD needs (a partial block in the middle would move
+    // everything after it and run past the track's reservation).
     std::lock_guard guard(lock_);
     std::int64_t pad = kMinTrackBytes - params_.TrackBytes;
     bytes_to_deliver_ += pad;
     while (pad > 0) {
-      Block block;
-      block.count = static_cast<int>(std::min<std::int64_t>(pad, block_size_));
-      block.data = std::make_unique<std::uint8_t[]>(block_size_);
-      std::memset(block.data.get(), 0, static_cast<std::size_t>(block_size_));
-      bytes_in_cache_ += block.count;
-      pad -= block.count;
-      queue_.push_back(std::move(block));
+      if (!carry_.data) carry_.data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(block_size_));
+      const int piece = static_cast<int>(std::min<std::int64_t>(pad, block_size_ - carry_.count));
+      std::memset(carry_.data.get() + carry_.count, 0, static_cast<std::size_t>(piece));
+      carry_.count += piece;
+      bytes_in_cache_ += piece;
+      pad -= piece;
+      if (carry_.count == block_size_) {
+        queue_.push_back(std::move(carry_));
+        carry_ = Block{};
+      }
     }
+  }
+  if (carry_.count > 0) {
+    QueueCarry();
   }
   primed_ = true;
   Wake();

@@ -215,6 +215,10 @@ bool TSCSIDevice::SetWriteParameters(bool TestWriteOn, bool Underrun, bool DLMul
     p[3] = 0x04;
     p[5] = 16;
   }
+  // A DVD-R (or sequential DVD-RW) session closed with no next session
+  // allowed closes the disc: asked for, and not on a test write, the
+  // multi-session field says so.
+  if ((DiscType == dtDVDR || DiscType == dtDVDRWSequential) && FinalizeDisc_ && !TestWriteOn) p[3] &= 0x3F;
   Put16(&p[14], 150);
 
   alignas(8) std::array<std::uint8_t, 8 + 52> list{};

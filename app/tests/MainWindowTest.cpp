@@ -606,11 +606,16 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
     bool test_write, abort, close;
     const char* said;  // the line about the disc, or nothing
     unsigned sessions;
+    VirtualMedium medium = VirtualMedium::CdR;
+    bool refuse_close = false;  // the drive will not close the session
   } const cases[] = {
       {"aborted", false, true, false, nullptr, 0},  // sessions not looked at
       {"test write", true, false, false, "Test Write -> Nothing was written", 0},
       {"left open", false, false, false, "Disc not Closed -> ", 1},
       {"closed", false, false, true, "Disc Closed -> ", 1},
+      {"DVD-R closed", false, false, true, "Disc Closed -> ", 1, VirtualMedium::DvdR},
+      {"DVD+R closed", false, false, true, "Disc Closed -> ", 1, VirtualMedium::DvdPlusR},
+      {"DVD-R the drive left open", false, false, true, "Disc not Closed -> ", 1, VirtualMedium::DvdR, true},
   };
   // A drive that cannot test write would burn for real: nothing starts.
   {
@@ -631,11 +636,20 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WindowRig rig({{'E', VirtualMedium::CdR}});
+    WindowRig rig({{'E', c.medium}});
     TForm1& form = *rig.form;
     form.btnNewClick();
     rig.AddFromExplorer(QPath("src"));
     TQCDBurner& r = form.qcdb();
+    if (c.refuse_close) {
+      VirtualFault refuse;
+      refuse.kind = VirtualFault::Kind::Sense;
+      refuse.opcode = 0x5B;
+      refuse.key = 0x05;
+      refuse.asc = 0x2C;
+      refuse.count = -1;
+      rig.recorders.at('E')->AddFault(refuse);
+    }
     r.SetTestWrite(c.test_write);
     r.SetFinalizeDisc(c.close);
     rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
@@ -651,6 +665,11 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
                                                                            << all.toStdString();
     EXPECT_EQ(all.contains("Test Write -> The drive goes through the burn without writing"), c.test_write)
         << all.toStdString();
+    // Close Disc was asked and the drive left the disc open: said, not hidden.
+    EXPECT_EQ(all.contains("the drive left the disc open"), c.refuse_close) << all.toStdString();
+    if (c.close && !c.abort && !c.test_write) {
+      EXPECT_EQ(rig.recorders.at('E')->Summary().status, c.refuse_close ? "appendable" : "complete");
+    }
     // What an aborted burn leaves on a write-once disc is the recorder's
     // matter; a test write leaves it blank.
     if (!c.abort) EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, c.sessions);
