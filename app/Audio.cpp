@@ -315,7 +315,7 @@ void TAudioForm::BuildToolBar() {
   bCaps->OnClick = [this](TControl*) { ShowDriveInformation(cbDrives->Text()); };
   bDisc->OnClick = [this](TControl*) { ShowDiscInformation(cbDrives->Text()); };
   bAdvance->OnClick = forward(&TForm1::bAdvance);
-  btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text()); };
+  btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text(), this); };
   // The copy window opens over this one, as from the start page.
   btnClone->OnClick = [](TControl*) {
     if (TStartForm* start = AppForms().StartForm; start && start->OpenClone) start->OpenClone();

@@ -117,11 +117,7 @@ void TEraseForm::DoShow() {
     cbDrives->Items()->Assign(main->cbDrives->Items()->ToQStringList());
     ShowChosenDrive(cbDrives, OpeningDrive);  // its change fills the speeds
   }
-  for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
-  btnAbort->Hide();
-  btnErase->Show();
-  btnCancel->SetCaption("&Cancel");
-  btnCancel->SetEnabled(true);
+  ShowIdle();
   cmbMethod->SetItemIndex(0);
   cmbMethodChange();
   ResetProgress();
@@ -129,10 +125,21 @@ void TEraseForm::DoShow() {
   TForm::DoShow();
 }
 
+void TEraseForm::ShowIdle() {
+  for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
+  btnAbort->Hide();
+  btnErase->Show();
+  btnCancel->SetCaption("&Cancel");
+  btnCancel->SetEnabled(true);
+}
+
 void TEraseForm::btnEraseClick() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
   TQCDBurner& r = main->qcdb();
+  // A drive still blanking from an earlier erase is named before any look
+  // at the chosen one (which may be that very drive, not ready meanwhile).
+  if (main->RefuseEraseWhileErasing(cbDrives->Text())) return;
   if (!cbDrives->Text().isEmpty()) r.SetDeviceID(cbDrives->Text().toStdString());
   const QString problem =
       DiscProblem(r, QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
@@ -156,11 +163,13 @@ void TEraseForm::btnEraseClick() {
 
 void TEraseForm::btnAbortClick() {
   // The erase itself runs on to its end; the window can be closed meanwhile.
-  if (TForm1* main = AppForms().Form1) main->qcdb().Abort();
+  TForm1* main = AppForms().Form1;
+  if (main) main->qcdb().Abort();
+  // The drive named is the one blanking, whatever the list shows by now.
   MessageBox(QString("A drive cannot stop an erase once it has begun: drive %1 goes on until the disc is "
                      "erased, and stays busy until then. You can close this window meanwhile; the program "
                      "tells you when the erase has ended.")
-                 .arg(cbDrives->Text().section(',', 1, 1).left(2)),
+                 .arg(main ? main->ErasingDriveLetter() : DriveLetterText(cbDrives->Text())),
              "Information", MB_OK | MB_ICONINFORMATION);
   btnCancel->SetEnabled(true);
 }
@@ -179,7 +188,7 @@ void TEraseForm::EraseDone(bool with_error) {
   btnCancel->SetEnabled(true);
 }
 
-void TEraseForm::EraseDeclined() { btnCancel->SetEnabled(true); }
+void TEraseForm::EraseDeclined() { ShowIdle(); }
 
 bool TEraseForm::CloseQuery() { return btnCancel->Enabled() && TForm::CloseQuery(); }
 
@@ -195,19 +204,23 @@ TEraseForm* EraseForm() {
   return form;
 }
 
-void OpenEraseWindow(const QString& drive_id) {
+void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   TEraseForm* form = EraseForm();
   form->OpeningDrive = drive_id;
+  // The window it was opened from is disabled meanwhile; as its transient
+  // the erase window stays above it, also when a click on that window makes
+  // a window manager raise it.
+  if (opener && opener != form && form->parentWidget() != opener) form->setParent(opener, form->windowFlags());
   form->Show();
 }
 
 void ConnectEraseWindow() {
   if (TForm1* main = AppForms().Form1)
-    main->btnErase->OnClick = [main](TControl*) { OpenEraseWindow(main->cbDrives->Text()); };
+    main->btnErase->OnClick = [main](TControl*) { OpenEraseWindow(main->cbDrives->Text(), main); };
   if (TStartForm* start = AppForms().StartForm)
-    start->OpenEraser = [] {
+    start->OpenEraser = [start] {
       TForm1* main = AppForms().Form1;
       if (main) main->Hide();
-      OpenEraseWindow(main ? main->cbDrives->Text() : QString());
+      OpenEraseWindow(main ? main->cbDrives->Text() : QString(), start);
     };
 }
