@@ -1,6 +1,7 @@
 #include "app/Erase.h"
 
 #include <QPointer>
+#include <QWindow>
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
@@ -209,8 +210,13 @@ void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   form->OpeningDrive = drive_id;
   // The window it was opened from is disabled meanwhile; as its transient
   // the erase window stays above it, also when a click on that window makes
-  // a window manager raise it.
-  if (opener && opener != form && form->parentWidget() != opener) form->setParent(opener, form->windowFlags());
+  // a window manager raise it. Only the window system hears of the tie: a
+  // parent widget would hand its disabled state down to the erase window.
+  if (opener && opener != form) {
+    form->winId();
+    opener->winId();
+    form->windowHandle()->setTransientParent(opener->windowHandle());
+  }
   form->Show();
 }
 
