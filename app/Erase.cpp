@@ -212,12 +212,16 @@ void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   // the erase window stays above it, also when a click on that window makes
   // a window manager raise it. Only the window system hears of the tie: a
   // parent widget would hand its disabled state down to the erase window.
+  // The window system ties dialogs alone: the skinned frame leaves the
+  // window an ordinary one, so its type is set here, before the tie.
   if (opener && opener != form) {
+    form->setWindowFlags((form->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     form->winId();
     opener->winId();
     form->windowHandle()->setTransientParent(opener->windowHandle());
   }
-  form->Show();
+  // Shown again, it comes up over the windows opened since it was made.
+  form->ShowInFront();
 }
 
 void ConnectEraseWindow() {

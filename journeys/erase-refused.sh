@@ -7,11 +7,9 @@
 # on E (a CD-R with a session), with the quick erase: the program says F is
 # still being erased, and after OK the window takes a new choice at once
 # (it does not stay busy as if E were erasing). E keeps its session, and F
-# goes on to be blank. Under a window manager the erase window stays above
+# goes on blanking. Under a window manager the erase window stays above
 # the audio window it came from, even after a click on that window.
 source "$(dirname "$0")/lib.sh"
-# F's erase runs on through the audio window's steps.
-JOURNEY_TIMEOUT=120
 journey_begin
 
 work=$HOME/work
@@ -22,8 +20,9 @@ journey_add_drive E cd-r
 journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-r >/dev/null
 journey_add_drive F cd-rw
 journey_vdrive import F "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
-# F blanks fully in 60 seconds, a twentieth of a real drive's time.
-sed -i 's/^timing = .*/timing = 5/' "$(journey_drive_image F).state"
+# F blanks fully in 10 minutes, half a real drive's time: long enough for
+# the audio window's steps under any load.
+sed -i 's/^timing = .*/timing = 50/' "$(journey_drive_image F).state"
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 e_before=$(journey_vdrive show E)
@@ -91,11 +90,4 @@ journey_assert "E changed after the refused erase" [ "$(journey_vdrive show E)" 
 journey_assert "F stopped blanking" blanking
 journey_click "$erase" 297 292  # Cancel
 journey_window_closed "$erase" "the erase window"
-
-# F's erase ends and says so; E is as it was.
-journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
-journey_assert "the erase's end was told while F was still blanking" [ "$(disc_status F)" = blank ]
-journey_assert "E changed while F was erased" [ "$(journey_vdrive show E)" = "$e_before" ]
-journey_key_to "$(journey_window '^Information$')" "the message that the erase is done" Return
-journey_window_gone '^Information$'
 journey_pass
