@@ -156,6 +156,7 @@ void TEraseForm::btnEraseClick() {
   btnCancel->SetEnabled(false);
   btnAbort->Show();
   main->EraseView = this;
+  watching_ = true;
   if (cmbMethod->ItemIndex() == 0)
     main->QuickErase(cbDrives->Text(), cmbSpeed->Text());
   else
@@ -176,6 +177,9 @@ void TEraseForm::btnAbortClick() {
 }
 
 void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QString& remaining) {
+  // An erase started before the window was closed and opened again is not
+  // this opening's: its figures would look like those of the drive shown.
+  if (!watching_) return;
   pbprogress->SetMax(100);
   pbprogress->SetPosition(percent);
   labProgress->SetCaption(QString::number(percent) + "%");
@@ -184,16 +188,22 @@ void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QS
 }
 
 void TEraseForm::EraseDone(bool with_error) {
+  if (!watching_) return;
+  watching_ = false;
   btnAbort->Hide();
   if (!with_error) btnCancel->SetCaption("&Finish");
   btnCancel->SetEnabled(true);
 }
 
-void TEraseForm::EraseDeclined() { ShowIdle(); }
+void TEraseForm::EraseDeclined() {
+  watching_ = false;
+  ShowIdle();
+}
 
 bool TEraseForm::CloseQuery() { return btnCancel->Enabled() && TForm::CloseQuery(); }
 
 void TEraseForm::DoClose(TCloseAction& action) {
+  watching_ = false;
   ResetProgress();
   SetMainWindowsEnabled(true);
   TForm::DoClose(action);
@@ -210,10 +220,10 @@ void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   form->OpeningDrive = drive_id;
   // The window it was opened from is disabled meanwhile; as its transient
   // the erase window stays above it, also when a click on that window makes
-  // a window manager raise it. Only the window system hears of the tie: a
-  // parent widget would hand its disabled state down to the erase window.
-  // The window system ties dialogs alone: the skinned frame leaves the
-  // window an ordinary one, so its type is set here, before the tie.
+  // a window manager raise it. Only the window system hears of the tie (a
+  // parent widget would hand its disabled state down), and it ties dialogs
+  // alone: the skinned frame leaves an ordinary window, so the type is set
+  // here, before the tie.
   if (opener && opener != form) {
     form->setWindowFlags((form->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     form->winId();

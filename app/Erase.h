@@ -47,6 +47,9 @@ class TEraseForm : public TForm, public TEraseProgressView {
   bool CloseQuery() override;
 
  private:
+  // An erase started from this opening of the window runs: its figures
+  // and its end are shown here.
+  bool watching_ = false;
   void ResetProgress();
   // Drive, speed and method open to choose, Erase and Cancel offered.
   void ShowIdle();

@@ -53,6 +53,7 @@ journey_click "$erase" 200 292  # Abort
 message=$(journey_window '^Information$')  # the drive cannot stop the erase
 journey_key_to "$message" "the message" Return
 journey_window_closed "$message" "the abort message"
+journey_shot erase-progress "$erase"  # the bar and Remain Time move
 journey_click "$erase" 297 292  # Cancel
 journey_window_closed "$erase" "the erase window"
 

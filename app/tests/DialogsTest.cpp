@@ -405,6 +405,10 @@ TEST_F(EraseDiscs, AnErasePastAbortWatchesItsOwnDriveToTheEnd) {
   d.rig.Click(main.btnErase);
   ASSERT_TRUE(e.isVisible());
   ASSERT_TRUE(e.cbDrives->Text().contains(",E:")) << e.cbDrives->Text().toStdString();
+  main.Timer1Timer();  // F's erase ticks on: its figures are not E's
+  EXPECT_EQ(e.labProgress->Caption(), "0%");
+  EXPECT_EQ(e.LabElapse->Caption(), "");
+  EXPECT_EQ(e.LabRemain->Caption(), "");
   d.rig.dialogs.AnswerMessage(mrOk);
   Press(e.btnErase);
   EXPECT_EQ(d.rig.dialogs.Calls().back().message.text,
