@@ -316,7 +316,7 @@ void TAudioForm::BuildToolBar() {
   bCaps->OnClick = [this](TControl*) { ShowDriveInformation(cbDrives->Text()); };
   bDisc->OnClick = [this](TControl*) { ShowDiscInformation(cbDrives->Text()); };
   bAdvance->OnClick = forward(&TForm1::bAdvance);
-  btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text()); };
+  btnErase->OnClick = [this](TControl*) { OpenEraseWindow(cbDrives->Text(), this); };
   // The copy window opens over this one, as from the start page, and
   // writes to the drive chosen here.
   btnClone->OnClick = [this](TControl*) { OpenCopyWindow(cbDrives->Text()); };

@@ -575,6 +575,7 @@ void TBurningForm::ShowProgressView(const QString& caption, const QString& eject
   btnCloseTrack->SetEnabled(false);
   btnEject->SetCaption(eject_caption);
   btnEject->SetEnabled(false);
+  failed_ = false;
   for (TSeSkinGroupBox* g : {gpbPreference, gpbOption, gpbCopy, gpbBurnISO}) g->Hide();
   labNote1->Hide();
   labNote2->Hide();
@@ -870,8 +871,9 @@ void TBurningForm::btnPrintClick() { PrintLog(memo1, PrinterSetupDialog1, PrintD
 
 void TBurningForm::btnEjectClick() {
   // Ejects, whatever the tray did meanwhile: the main window's button would
-  // close a tray that is open.
-  if (!cEject->Checked() && Main()) {
+  // close a tray that is open. Discard, after an operation that failed or
+  // was aborted, only closes: the disc stays in for the next try.
+  if (!cEject->Checked() && !failed_ && Main()) {
     SelectWriter();
     EjectSequence();
   }
@@ -929,6 +931,7 @@ void TBurningForm::OperationDone(bool success) {
   btnAbort->Hide();
   btnSaveISO->SetEnabled(success);
   btnCloseTrack->SetEnabled(success);
+  failed_ = !success;
   if (!success) btnEject->SetCaption("Discard");
   btnEject->SetEnabled(true);
 }

@@ -167,6 +167,8 @@ class TBurningForm : public TForm, public TBurnProgressView {
   QString copy_dir_;
   // The close-disc choice a copy overrides, put back when it ends.
   std::optional<bool> restore_close_disc_;
+  // The last operation failed or was aborted: its finishing button discards.
+  bool failed_ = false;
 };
 
 // Makes the burn dialog and ties it to the main window and start page.

@@ -1,6 +1,7 @@
 #include "app/Erase.h"
 
 #include <QPointer>
+#include <QWindow>
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
@@ -117,11 +118,7 @@ void TEraseForm::DoShow() {
     cbDrives->Items()->Assign(main->cbDrives->Items()->ToQStringList());
     ShowChosenDrive(cbDrives, OpeningDrive);  // its change fills the speeds
   }
-  for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
-  btnAbort->Hide();
-  btnErase->Show();
-  btnCancel->SetCaption("&Cancel");
-  btnCancel->SetEnabled(true);
+  ShowIdle();
   cmbMethod->SetItemIndex(0);
   cmbMethodChange();
   ResetProgress();
@@ -129,10 +126,21 @@ void TEraseForm::DoShow() {
   TForm::DoShow();
 }
 
+void TEraseForm::ShowIdle() {
+  for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
+  btnAbort->Hide();
+  btnErase->Show();
+  btnCancel->SetCaption("&Cancel");
+  btnCancel->SetEnabled(true);
+}
+
 void TEraseForm::btnEraseClick() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
   TQCDBurner& r = main->qcdb();
+  // A drive still blanking from an earlier erase is named before any look
+  // at the chosen one (which may be that very drive, not ready meanwhile).
+  if (main->RefuseEraseWhileErasing(cbDrives->Text())) return;
   if (!cbDrives->Text().isEmpty()) r.SetDeviceID(cbDrives->Text().toStdString());
   const QString problem =
       DiscProblem(r, QString("Drive %1: is not ready. Please insert a rewritable disc into it first.")
@@ -148,6 +156,7 @@ void TEraseForm::btnEraseClick() {
   btnCancel->SetEnabled(false);
   btnAbort->Show();
   main->EraseView = this;
+  watching_ = true;
   if (cmbMethod->ItemIndex() == 0)
     main->QuickErase(cbDrives->Text(), cmbSpeed->Text());
   else
@@ -156,16 +165,21 @@ void TEraseForm::btnEraseClick() {
 
 void TEraseForm::btnAbortClick() {
   // The erase itself runs on to its end; the window can be closed meanwhile.
-  if (TForm1* main = AppForms().Form1) main->qcdb().Abort();
+  TForm1* main = AppForms().Form1;
+  if (main) main->qcdb().Abort();
+  // The drive named is the one blanking, whatever the list shows by now.
   MessageBox(QString("A drive cannot stop an erase once it has begun: drive %1 goes on until the disc is "
                      "erased, and stays busy until then. You can close this window meanwhile; the program "
                      "tells you when the erase has ended.")
-                 .arg(cbDrives->Text().section(',', 1, 1).left(2)),
+                 .arg(main ? main->ErasingDriveLetter() : DriveLetterText(cbDrives->Text())),
              "Information", MB_OK | MB_ICONINFORMATION);
   btnCancel->SetEnabled(true);
 }
 
 void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QString& remaining) {
+  // An erase started before the window was closed and opened again is not
+  // this opening's: its figures would look like those of the drive shown.
+  if (!watching_) return;
   pbprogress->SetMax(100);
   pbprogress->SetPosition(percent);
   labProgress->SetCaption(QString::number(percent) + "%");
@@ -174,16 +188,22 @@ void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QS
 }
 
 void TEraseForm::EraseDone(bool with_error) {
+  if (!watching_) return;
+  watching_ = false;
   btnAbort->Hide();
   if (!with_error) btnCancel->SetCaption("&Finish");
   btnCancel->SetEnabled(true);
 }
 
-void TEraseForm::EraseDeclined() { btnCancel->SetEnabled(true); }
+void TEraseForm::EraseDeclined() {
+  watching_ = false;
+  ShowIdle();
+}
 
 bool TEraseForm::CloseQuery() { return btnCancel->Enabled() && TForm::CloseQuery(); }
 
 void TEraseForm::DoClose(TCloseAction& action) {
+  watching_ = false;
   ResetProgress();
   SetMainWindowsEnabled(true);
   TForm::DoClose(action);
@@ -195,19 +215,32 @@ TEraseForm* EraseForm() {
   return form;
 }
 
-void OpenEraseWindow(const QString& drive_id) {
+void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   TEraseForm* form = EraseForm();
   form->OpeningDrive = drive_id;
-  form->Show();
+  // The window it was opened from is disabled meanwhile; as its transient
+  // the erase window stays above it, also when a click on that window makes
+  // a window manager raise it. Only the window system hears of the tie (a
+  // parent widget would hand its disabled state down), and it ties dialogs
+  // alone: the skinned frame leaves an ordinary window, so the type is set
+  // here, before the tie.
+  if (opener && opener != form) {
+    form->setWindowFlags((form->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    form->winId();
+    opener->winId();
+    form->windowHandle()->setTransientParent(opener->windowHandle());
+  }
+  // Shown again, it comes up over the windows opened since it was made.
+  form->ShowInFront();
 }
 
 void ConnectEraseWindow() {
   if (TForm1* main = AppForms().Form1)
-    main->btnErase->OnClick = [main](TControl*) { OpenEraseWindow(main->cbDrives->Text()); };
+    main->btnErase->OnClick = [main](TControl*) { OpenEraseWindow(main->cbDrives->Text(), main); };
   if (TStartForm* start = AppForms().StartForm)
-    start->OpenEraser = [] {
+    start->OpenEraser = [start] {
       TForm1* main = AppForms().Form1;
       if (main) main->Hide();
-      OpenEraseWindow(main ? main->cbDrives->Text() : QString());
+      OpenEraseWindow(main ? main->cbDrives->Text() : QString(), start);
     };
 }

@@ -47,13 +47,19 @@ class TEraseForm : public TForm, public TEraseProgressView {
   bool CloseQuery() override;
 
  private:
+  // An erase started from this opening of the window runs: its figures
+  // and its end are shown here.
+  bool watching_ = false;
   void ResetProgress();
+  // Drive, speed and method open to choose, Erase and Cancel offered.
+  void ShowIdle();
   void SetMainWindowsEnabled(bool enabled);
 };
 
 // The erase window, made (owned by the main window) at its first opening.
 TEraseForm* EraseForm();
-// Opens the erase window on the drive `drive_id` names.
-void OpenEraseWindow(const QString& drive_id);
+// Opens the erase window on the drive `drive_id` names, kept above
+// `opener`, the window it was opened from.
+void OpenEraseWindow(const QString& drive_id, TCustomForm* opener);
 // Ties the main window's Erase button and the start page's to the window.
 void ConnectEraseWindow();

@@ -32,6 +32,9 @@ class TOpenDialog;
 class TSaveDialog;
 class TSeSkinEngine;
 
+// "F:" from a drive id string ("1:0:0,F: VENDOR ..."); empty without one.
+QString DriveLetterText(const QString& drive_id);
+
 class TForm1 : public TForm {
 
  public:
@@ -163,6 +166,12 @@ class TForm1 : public TForm {
   bool TestWriteCanRun();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);
+  // One erase runs at a time: while one runs on, an erase asked for on
+  // `drive_id` is refused with a message that names the drive still
+  // blanking (and the one asked for, when it is another); true then.
+  bool RefuseEraseWhileErasing(const QString& drive_id);
+  // "F:" for the drive of the running (or last) erase.
+  QString ErasingDriveLetter() const;
   void AddLogLine(const QString& text, unsigned colour);
   // Walks the compilation into the recorder; false (after telling the user)
   // when nothing is to be burned or the user stops at the list of sources

@@ -429,16 +429,29 @@ void TForm1::BurnISOImage() {
 void TForm1::QuickErase(const QString& drive_id, const QString& speed_text) { Erase(true, drive_id, speed_text); }
 void TForm1::CompleteErase(const QString& drive_id, const QString& speed_text) { Erase(false, drive_id, speed_text); }
 
+QString DriveLetterText(const QString& drive_id) { return drive_id.section(',', 1, 1).left(2); }
+
+QString TForm1::ErasingDriveLetter() const { return DriveLetterText(QString::fromStdString(erase_drive_)); }
+
+bool TForm1::RefuseEraseWhileErasing(const QString& drive_id) {
+  if (!qcdb_->Erasing()) return false;
+  // One erase is watched at a time; the last one runs on in its drive.
+  const QString busy = ErasingDriveLetter();
+  const QString asked = DriveLetterText(drive_id);
+  QString text = QString("Drive %1 is still being erased.").arg(busy);
+  if (!asked.isEmpty() && asked != busy)
+    text += QString(" One disc is erased at a time: please erase the disc in drive %1 once that erase has ended.")
+                .arg(asked);
+  else
+    text += " Please wait until that erase has ended.";
+  MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
+  if (EraseView) EraseView->EraseDeclined();
+  return true;
+}
+
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
-  if (r.Erasing()) {
-    // One erase is watched at a time; the last one runs on in its drive.
-    MessageBox(QString("Drive %1 is still being erased. Please wait until that erase has ended.")
-                   .arg(QString::fromStdString(erase_drive_).section(',', 1, 1).left(2)),
-               "Information", MB_OK | MB_ICONINFORMATION);
-    if (EraseView) EraseView->EraseDeclined();
-    return;
-  }
+  if (RefuseEraseWhileErasing(drive_id)) return;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
   if (!ConfirmDiscReady(r)) {
     if (EraseView) EraseView->EraseDeclined();

@@ -50,6 +50,7 @@ class TEraseProgressView {
   virtual void ShowEraseProgress(int percent, const QString& elapsed, const QString& remaining) = 0;
   // The erase ended (with or without error): the window's buttons follow.
   virtual void EraseDone(bool with_error) = 0;
-  // The user said No to the erase question: the window takes input again.
+  // The erase did not start (another runs on, no ready or erasable disc,
+  // or the user said No): the window is ready for a new choice.
   virtual void EraseDeclined() = 0;
 };

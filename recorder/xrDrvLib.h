@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,9 @@ DrvLibState& DrvLib();
 
 // The speed part of the erase start line: "10X(1,764 KB/s)".
 std::string EraseSpeedText(TDiscType type, std::uint16_t speed);
+// The percentage a drive busy with a long operation (a blank, a format)
+// tells in the progress field of its sense data; none when it tells none.
+std::optional<int> DriveProgressPercent(const std::uint8_t* sense);
 
 // Byte order helpers for big-endian CDB and answer fields.
 std::uint16_t SwapWord(std::uint16_t value);
@@ -428,12 +432,17 @@ class TEraseThread {
 
  private:
   void Execute();
+  // Progress from the drive's figure when it gave one, else from the steps.
   void Update();
+  // Takes the progress a not-ready drive reports in its sense data.
+  void NoteDriveProgress(const std::uint8_t* sense);
   bool TimeRemains() const { return !terminated_ && Duration >= t_; }
   void Sleep(std::uint32_t ms);
   bool WriteZeros(std::uint32_t commands);
 
   double t_ = 0;
+  // The drive's last progress figure in percent, while it reported one.
+  std::optional<int> drive_percent_;
   std::atomic<bool> terminated_{false};
   MainThreadDispatcher& dispatcher_;
   std::shared_ptr<std::atomic<bool>> device_alive_;

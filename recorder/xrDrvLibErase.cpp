@@ -1,6 +1,7 @@
 // Erase of rewritable media: the erase command and the thread that watches
 // the drive until it is ready again.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -138,7 +139,30 @@ void TEraseThread::Terminate() {
   }
 }
 
-void TEraseThread::Update() { Progress = static_cast<int>(std::lround(t_ / Duration * 100.0)); }
+std::optional<int> DriveProgressPercent(const std::uint8_t* sense) {
+  // Not ready (ASC 04h) with the sense-key-specific bytes valid (SKSV):
+  // bytes 16-17 count the operation's progress in 65536ths.
+  if (sense[12] != 0x04 || (sense[15] & 0x80) == 0) return std::nullopt;
+  const unsigned done = (unsigned{sense[16]} << 8) | sense[17];
+  return static_cast<int>(done * 100 / 65536);
+}
+
+void TEraseThread::NoteDriveProgress(const std::uint8_t* sense) {
+  // A DVD+RW's format is the short first part of its erase, before the
+  // zero writes: the drive's count would say "done" far too early.
+  if (DiscType == dtDVDPlusRW) return;
+  if (const std::optional<int> percent = DriveProgressPercent(sense)) drive_percent_ = *percent;
+}
+
+void TEraseThread::Update() {
+  // The drive's own figure, once it gave one, is believed over the steps
+  // counted here (which only guess at the erase's length); the bar never
+  // goes back.
+  NoteDriveProgress(watcher_->LastSense().data());
+  const int figure =
+      drive_percent_ ? *drive_percent_ : static_cast<int>(std::lround(t_ / Duration * 100.0));
+  Progress = std::max(Progress.load(), figure);
+}
 
 void TEraseThread::Sleep(std::uint32_t ms) {
   if (!terminated_) TheClock().SleepMs(ms);
@@ -241,6 +265,7 @@ void TEraseThread::Execute() {
         Update();
         sense.fill(0);
         d.RequestSense(sense.data(), static_cast<std::uint8_t>(sense.size()));
+        NoteDriveProgress(sense.data());
         t_ += 2;
         if (sense[0] == 0xF0) sense[12] = 0x04;
         Sleep(2000);

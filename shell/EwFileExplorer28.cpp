@@ -8,6 +8,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Formats.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FileOps.h"
@@ -220,7 +221,7 @@ void ShowFileProperties(const QString& path) {
 std::int64_t FolderFilesSize(const QString& path) {
   std::int64_t total = 0;
   for (const TSearchRec& rec : DirectoryListing(Native(path), "*.*", faAnyFile & ~faDirectory)) {
-    if (!(rec.Attr & faDirectory)) total += rec.Size;
+    if (!(rec.Attr & faDirectory)) total = AddSaturated(total, rec.Size);
   }
   return total;
 }

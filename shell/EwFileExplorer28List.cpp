@@ -299,7 +299,7 @@ std::int64_t TEwFilelistView28::SelectedSize() const {
   std::int64_t total = 0;
   for (int i : SelectedIndexes()) {
     const QFileInfo info(SubItems(i).value(kSubPath));
-    if (info.isFile()) total += info.size();
+    if (info.isFile()) total = AddSaturated(total, info.size());
   }
   return total;
 }
@@ -417,7 +417,7 @@ bool TEwFilelistView28::AddFiles(const QString& folder, const QString& masks, in
     AddItem(caption, images.IndexOfPath(full),
             {SizeToKBText(rec.Size, is_dir ? "DIR" : "FILE"), FileTypeName(full), time_text,
              AttrToText(rec.Attr), full, kind, nanoseconds});
-    total_size_ += rec.Size;
+    total_size_ = AddSaturated(total_size_, rec.Size);
     added = true;
   }
   return added;

@@ -110,7 +110,7 @@ std::optional<TreeSize> CountTreeFiles(
       return WalkAction::SkipFolder;
     }
     if (!folder) {
-      count.bytes += rec.Size;
+      count.bytes = AddSaturated(count.bytes, rec.Size);
       ++count.files;
     }
     return WalkAction::Continue;

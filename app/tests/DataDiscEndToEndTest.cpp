@@ -233,4 +233,52 @@ TEST_F(DataDiscEndToEnd, DriveFaultsEndTheBurnWithTheirTextAndTheWindowsBurnAgai
   }
 }
 
+// The finishing button ejects after a burn that went well (Eject & Done
+// says so, unless the burn's end ejected already); Discard, after a burn
+// that failed, leaves the disc in the closed drive, whatever the eject box
+// says, so the next Start finds it.
+TEST_F(DataDiscEndToEnd, DiscardLeavesTheDiscInAndEjectAndDoneEjects) {
+  Write("src/big.bin", isotest::Pattern(4 * 1048576, 7));
+  struct Case {
+    const char* name;
+    bool eject_box;
+    bool fail;
+    bool tray_open;
+  } const cases[] = {{"failed, eject box off", false, true, false},
+                     {"failed, eject box on", true, true, false},
+                     {"done, eject box off", false, false, true},
+                     {"done, eject box on", true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    WindowRig& rig = d.rig;
+    VirtualRecorder& drive = *rig.recorders.at('E');
+    rig.Click(rig.form->btnNew);
+    rig.AddFromExplorer(QPath("src"));
+    std::atomic<int> writes{0};
+    if (c.fail)
+      rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+        if (command.opcode() != 0x2A || ++writes != 10) return;
+        VirtualFault fault;
+        fault.kind = VirtualFault::Kind::WriteError;
+        fault.opcode = 0x2A;
+        fault.lba = static_cast<std::uint32_t>(command.cdb[2]) << 24 | command.cdb[3] << 16 |
+                    command.cdb[4] << 8 | command.cdb[5];
+        drive.AddFault(fault);
+      };
+    rig.PressBurn();
+    TBurningForm& burn = *d.burn;
+    if (burn.cEject->Checked() != c.eject_box) QTest::mouseClick(burn.cEject, Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_EQ(burn.cEject->Checked(), c.eject_box);
+    Press(burn.btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    rig.hooks.at('E')->before = nullptr;
+    ASSERT_EQ(Succeeded(d), !c.fail) << d.Log().toStdString();
+    EXPECT_EQ(burn.btnEject->Caption(), c.fail ? "Discard" : "Eject && Done");
+    Press(burn.btnEject);
+    EXPECT_FALSE(burn.isVisible());
+    EXPECT_EQ(drive.Summary().tray_open, c.tray_open);
+  }
+}
+
 }  // namespace

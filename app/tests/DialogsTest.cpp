@@ -11,11 +11,13 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -151,6 +153,7 @@ TEST_F(EraseDiscs, QuickAndFullEraseOfRewritableDiscsShowRisingProgress) {
     e.Close();  // refused while erasing
     EXPECT_TRUE(e.isVisible());
     std::vector<int> seen;
+    QStringList remaining;  // what Remain Time said while the bar was under way
     // The erase thread polls the drive and sleeps between polls; each of
     // its sleeps waits for one sample here.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -159,6 +162,8 @@ TEST_F(EraseDiscs, QuickAndFullEraseOfRewritableDiscsShowRisingProgress) {
       if (d.rig.form->qcdb().Erasing()) {
         d.rig.form->Timer1Timer();
         seen.push_back(e.pbprogress->Position());
+        EXPECT_EQ(e.labProgress->Caption(), QString::number(seen.back()) + "%");
+        if (seen.back() > 0 && seen.back() < 100) remaining << e.LabRemain->Caption();
       }
       clock.Step();
     }
@@ -170,6 +175,14 @@ TEST_F(EraseDiscs, QuickAndFullEraseOfRewritableDiscsShowRisingProgress) {
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.front(), seen.back());
+    // The bar follows the drive's own count to near the end, and Remain
+    // Time says something while it moves.
+    std::vector<int> under_way;
+    std::copy_if(seen.begin(), seen.end(), std::back_inserter(under_way), [](int p) { return p < 100; });
+    ASSERT_FALSE(under_way.empty());
+    EXPECT_GE(under_way.back(), 80) << "the bar stood at " << under_way.back() << "% just before the end";
+    ASSERT_FALSE(remaining.isEmpty());
+    EXPECT_NE(remaining.front(), "0:0:0");
     EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 0u);
     Press(e.btnCancel);
     EXPECT_FALSE(e.isVisible());
@@ -305,6 +318,10 @@ TEST_F(EraseDiscs, TheAudioWindowsDriveButtonsActOnItsOwnDrive) {
   d.rig.Click(audio->btnErase);
   TEraseForm& e = *EraseForm();
   ASSERT_TRUE(e.isVisible());
+  // Kept above the window it came from, which a window manager may raise
+  // when the user clicks it, disabled as it is.
+  ASSERT_NE(e.windowHandle(), nullptr);
+  EXPECT_EQ(e.windowHandle()->transientParent(), audio->windowHandle());
   EXPECT_EQ(e.cbDrives->Text().toStdString(), mine);
   EXPECT_FALSE(audio->isEnabled());
   EXPECT_FALSE(main.isEnabled());
@@ -378,6 +395,34 @@ TEST_F(EraseDiscs, AnErasePastAbortWatchesItsOwnDriveToTheEnd) {
   EXPECT_TRUE(main.isEnabled());
   main.cbDrives->SetItemIndex(0);
   ASSERT_EQ(main.qcdb().SelectedDeviceId, main.cbDrives->Text().toStdString());
+
+  // An erase of E meanwhile is refused with the drive still blanking named,
+  // and leaves the window as it was before Erase, E untouched.
+  std::atomic<int> blanks_to_e{0};
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0xA1) ++blanks_to_e;
+  };
+  d.rig.Click(main.btnErase);
+  ASSERT_TRUE(e.isVisible());
+  ASSERT_TRUE(e.cbDrives->Text().contains(",E:")) << e.cbDrives->Text().toStdString();
+  main.Timer1Timer();  // F's erase ticks on: its figures are not E's
+  EXPECT_EQ(e.labProgress->Caption(), "0%");
+  EXPECT_EQ(e.LabElapse->Caption(), "");
+  EXPECT_EQ(e.LabRemain->Caption(), "");
+  d.rig.dialogs.AnswerMessage(mrOk);
+  Press(e.btnErase);
+  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text,
+            "Drive F: is still being erased. One disc is erased at a time: please erase the disc in drive E: once "
+            "that erase has ended.");
+  EXPECT_TRUE(e.btnErase->Visible());
+  EXPECT_FALSE(e.btnAbort->Visible());
+  EXPECT_TRUE(e.btnCancel->Enabled());
+  EXPECT_EQ(e.btnCancel->Caption(), "&Cancel");
+  for (TSeSkinComboBox* list : {e.cbDrives, e.cmbMethod, e.cmbSpeed}) EXPECT_TRUE(list->Enabled());
+  Press(e.btnCancel);
+  EXPECT_FALSE(e.isVisible());
+  d.rig.hooks.at('E')->before = nullptr;
+  EXPECT_EQ(blanks_to_e.load(), 0);
 
   d.rig.dialogs.AnswerMessage(mrOk);  // erase process done
   gate.Open();

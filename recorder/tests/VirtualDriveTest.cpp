@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +412,60 @@ TEST(VirtualDrive, EraseEveryRewritableMedium) {
       EXPECT_EQ(summary.status, "blank");
       EXPECT_EQ(summary.used, 0u);
     }
+  }
+}
+
+// A blanking drive counts its progress in its not-ready answers; the erase
+// figure follows that count, through the middle and to near the end, not
+// the erase thread's guess at how long a blank takes.
+TEST(VirtualDrive, EraseProgressFollowsTheDrivesOwnCount) {
+  struct Case {
+    VirtualMedium medium;
+    std::uint8_t mode;
+  };
+  const Case cases[] = {
+      {VirtualMedium::CdRw, 1},
+      {VirtualMedium::CdRw, 0},
+      {VirtualMedium::DvdRwSequential, 1},
+      {VirtualMedium::DvdRwSequential, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium) + (c.mode ? " quick" : " full"));
+    VirtualDrive v(c.medium);
+    ASSERT_TRUE(v.Select());
+    v.Recorder().ImportIso(MakeIso(v.machine.files, 64), c.medium, false);
+    const EraseOutcome out = RunErase(v, c.mode);
+    ASSERT_TRUE(out.started) << v.drive->LastError();
+    EXPECT_FALSE(out.with_error);
+    EXPECT_TRUE(Rising(out.progress));
+    std::vector<int> under_way;
+    std::copy_if(out.progress.begin(), out.progress.end(), std::back_inserter(under_way),
+                 [](int p) { return p < 100; });
+    ASSERT_FALSE(under_way.empty());
+    EXPECT_TRUE(std::any_of(under_way.begin(), under_way.end(), [](int p) { return p >= 30 && p <= 70; }));
+    EXPECT_GE(under_way.back(), 90) << "the figure stood at " << under_way.back() << "% before the end";
+  }
+}
+
+// The progress field of a sense answer in percent, only where the drive
+// says it is busy and marks the field valid.
+TEST(VirtualDrive, DriveProgressIsReadFromValidNotReadySenseOnly) {
+  struct Case {
+    std::uint8_t asc, sksv, high, low;
+    std::optional<int> percent;
+  } const cases[] = {
+      {0x04, 0x80, 0x00, 0x00, 0},   {0x04, 0x80, 0x80, 0x00, 50},     {0x04, 0x80, 0xFF, 0xFF, 99},
+      {0x04, 0x00, 0x80, 0x00, {}},  {0x3A, 0x80, 0x80, 0x00, {}},     {0x00, 0x00, 0x00, 0x00, {}},
+  };
+  for (const Case& c : cases) {
+    std::array<std::uint8_t, 24> sense{};
+    sense[0] = 0x70;
+    sense[2] = 0x02;
+    sense[12] = c.asc;
+    sense[15] = c.sksv;
+    sense[16] = c.high;
+    sense[17] = c.low;
+    EXPECT_EQ(DriveProgressPercent(sense.data()), c.percent) << std::hex << int(c.asc) << " " << int(c.sksv);
   }
 }
 

@@ -2,8 +2,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
+#include <limits>
+#include <optional>
 
 #include "ExplorerFixture.h"
 #include "platform/core/Formats.h"
@@ -118,6 +121,27 @@ TEST_F(FileListTest, SizesHiddenFilesAndAttributes) {
   EXPECT_EQ(sub(".secret", kSubSize), "<missing>");
   EXPECT_EQ(sub("a.txt", kSubSize), "1 KB");
   EXPECT_EQ(list_->ItemCount(), 8);
+}
+
+// Totals of sizes hold at the largest value rather than wrap to a
+// negative one: two sparse files of 6 EiB on the memory file system (the
+// only one here that takes files that large).
+TEST_F(FileListTest, SizeTotalsHoldAtTheLargestValue) {
+  QTemporaryDir huge("/dev/shm/burner-huge-XXXXXX");
+  if (!huge.isValid()) GTEST_SKIP() << "no writable /dev/shm";
+  for (const char* name : {"one.bin", "two.bin"}) {
+    QFile file(huge.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.resize(std::int64_t{6} << 60)) GTEST_SKIP() << "/dev/shm takes no file of 6 EiB";
+  }
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(FolderFilesSize(huge.path()), kLargest);
+  const std::optional<TreeSize> tree = CountTreeFiles(huge.path());
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->bytes, kLargest);
+  list_->SetDirectory(huge.path());
+  Select({"one.bin", "two.bin"});
+  EXPECT_EQ(list_->SelectedSize(), kLargest);
 }
 
 TEST_F(FileListTest, MasksFilterFilesButNotFolders) {

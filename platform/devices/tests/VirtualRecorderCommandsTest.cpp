@@ -94,6 +94,53 @@ TEST_F(VirtualRecorderCommandsTest, DvdRwFormatsToRestrictedOverwriteAndBlanksBa
   EXPECT_EQ(mmc::ReadDiscInformation(drive).data[2] & 0x03, 0);
 }
 
+// While an immediate blank runs, every answer that says "not ready" counts
+// how far it is: TEST UNIT READY and a command that needs the disc fail
+// with 2/04/07 and the progress field, and REQUEST SENSE gives the same
+// sense with a good status; after the end the drive is ready and says no
+// more.
+TEST_F(VirtualRecorderCommandsTest, AnImmediateBlankCountsItsProgressInEveryNotReadyAnswer) {
+  struct Case {
+    VirtualMedium medium;
+    std::uint8_t type;  // 0 whole disc, 1 minimal
+    int seconds;        // a real drive's time
+  } const cases[] = {{VirtualMedium::CdRw, 1, 90},
+                     {VirtualMedium::CdRw, 0, 1200},
+                     {VirtualMedium::DvdRwSequential, 1, 120},
+                     {VirtualMedium::DvdRwSequential, 0, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(MediumKey(c.medium)) + (c.type == 0 ? " whole" : " minimal"));
+    VirtualRecorder& drive = Open(c.medium, MediumKey(c.medium) + std::to_string(c.type) + ".img");
+    ASSERT_TRUE(mmc::Blank(drive, c.type, true).ok());
+    for (const int quarter : {0, 1, 2, 3}) {
+      SCOPED_TRACE(quarter);
+      const int expected = 65536 * quarter / 4;
+      const mmc::Reply unit = mmc::TestUnitReady(drive);
+      EXPECT_EQ(unit.sense(), mmc::Sense(2, 0x04, 0x07));
+      EXPECT_NEAR(Progress(unit), expected, 700);
+      const mmc::Reply disc = mmc::ReadDiscInformation(drive);
+      EXPECT_EQ(disc.sense(), mmc::Sense(2, 0x04, 0x07));
+      EXPECT_NEAR(Progress(disc), expected, 700);
+      const mmc::Reply sense = mmc::RequestSense(drive);
+      ASSERT_TRUE(sense.ok());
+      ASSERT_GE(sense.data.size(), 18u);
+      EXPECT_EQ(sense.data[2] & 0x0F, 2);
+      EXPECT_EQ(sense.data[12], 0x04);
+      EXPECT_EQ(sense.data[13], 0x07);
+      EXPECT_EQ(sense.data[15] & 0x80, 0x80);
+      EXPECT_NEAR(static_cast<int>(Be16(&sense.data[16])), expected, 700);
+      clock_.Advance(std::chrono::milliseconds(c.seconds * 1000 / 4));
+    }
+    clock_.Advance(seconds(1));
+    ASSERT_TRUE(mmc::TestUnitReady(drive).ok());
+    const mmc::Reply after = mmc::RequestSense(drive);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.data[2] & 0x0F, 0);
+    EXPECT_EQ(after.data[15] & 0x80, 0);
+    EXPECT_EQ(mmc::ReadDiscInformation(drive).data[2] & 0x03, 0);  // blank
+  }
+}
+
 TEST_F(VirtualRecorderCommandsTest, BlankWithoutImmedTakesItsTimeOrTimesOut) {
   VirtualRecorder& drive = Open(VirtualMedium::CdRw);
   ASSERT_TRUE(mmc::SetWriteParameters(drive, 1, 3).ok());

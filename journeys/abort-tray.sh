@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# modes: openbox none
+# With every eject option off (set in the user's Option.ini), a burn that
+# the user aborts and then discards leaves the tray closed, and the next
+# Burn goes ahead on the same disc instead of stopping on an open tray.
+# vdrive shows the tray after the Discard and the new session after the
+# second burn.
+source "$(dirname "$0")/lib.sh"
+# The second burn waits out what is left of the stall below.
+JOURNEY_TIMEOUT=180
+journey_begin
+journey_add_drive E dvd-r
+image=$(journey_drive_image E)
+"$JOURNEY_BIN/vdrive" insert "$image" dvd-r >/dev/null
+# 64 MB go out in 64 KB writes: after 200 of them the drive answers BUSY
+# for a while, long enough for a person to press Abort.
+echo "fault = busy opcode=2a count=60 after=200" >>"$image.state"
+tray() { "$JOURNEY_BIN/vdrive" show "$image" | sed -n 's/^Tray: *//p'; }
+
+mkdir -p "$XDG_CONFIG_HOME/burner"
+printf '[General]\r\nAuto Eject_No Disc=0\r\nAuto Eject_Burn Erase Done=0\r\n' >"$XDG_CONFIG_HOME/burner/Option.ini"
+
+mkdir -p "$HOME/big" "$HOME/second"
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$HOME/big/aborted.bin"
+echo "after the abort" >"$HOME/second/after.txt"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/big" "67,108,864" >"$HOME/big.tsk"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/second" "16" >"$HOME/second.tsk"
+
+journey_start_program
+start=$(journey_start_page)
+main=$(journey_open_data_window "$start")
+
+# Burn opens the burn dialog; Start starts the burn in it.
+burn_dialog() {
+  local before
+  before=$(journey_all_windows)
+  journey_click "$main" 791 66
+  journey_new_window "$before"
+}
+stalled() { grep -q '^fault = busy opcode=2A count=[0-9]*$' "$image.state"; }
+# The dialog's finishing button (Discard, or Eject & Done) closes it once
+# the burn has ended.
+finish_closes() {
+  journey_click "$dialog" 496 460
+  sleep 0.5
+  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
+}
+
+journey_open_task "$main" big
+dialog=$(burn_dialog)
+journey_click "$dialog" 497 383  # Start
+journey_wait_for "the drive to stall in the burn" stalled
+journey_click "$dialog" 242 460  # Abort
+journey_wait_for "the aborted burn to end" finish_closes  # Discard
+journey_shot discarded
+"$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted.txt"
+journey_assert "Discard opened the tray with every eject option off" [ "$(tray)" = closed ]
+
+# The next task burns on the same disc.
+journey_click "$main" 25 66  # New
+journey_open_task "$main" second
+sessions_before=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show-aborted.txt")
+dialog=$(burn_dialog)
+journey_click "$dialog" 497 383  # Start
+journey_wait_for "the second burn to end" finish_closes  # Eject & Done
+"$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
+sessions_after=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show.txt")
+journey_assert "the second burn added no session ($sessions_before, then $sessions_after)" \
+  [ "$sessions_after" -gt "$sessions_before" ]
+rm -f "$HOME/big/aborted.bin" "$image"
+journey_pass
