@@ -13,6 +13,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
@@ -27,6 +30,15 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// Makes the renames and removals in a file's folder survive a power cut.
+void FlushFolder(const std::string& path) {
+  const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
 }
 
 // Temporary files being written, for the signal handlers to remove. A slot
@@ -65,13 +77,29 @@ void RemoveTemporariesOnSignals() {
 }
 
 int RememberTemporary(const char* path) {
-  RemoveTemporariesOnSignals();
   for (int i = 0; i < kSignalSlots; ++i) {
     const char* empty = nullptr;
     if (temporaries[i].compare_exchange_strong(empty, path)) return i;
   }
   return -1;  // more writes at once than slots: this one is not cleaned up after a signal
 }
+
+// SIGINT, SIGTERM and SIGHUP wait in this thread while it lives.
+class EndingSignalsHeldBack {
+ public:
+  EndingSignalsHeldBack() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
+  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // Writing to a FIFO whose reader has gone raises SIGPIPE, which would end
 // the whole program. Held back in this thread for the length of a write, it
@@ -224,19 +252,32 @@ bool OutputFile::OpenInPlace(const std::string& target) {
 }
 
 bool OutputFile::OpenTemporary(const std::string& target, Temporary naming) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    writing_to_ = naming == Temporary::Hidden ? HiddenTemporaryName(target) : PartTemporaryName(target);
-    // Mode 0666, so that the umask shapes a new file's permissions just as a
-    // plain create would.
-    fd_ = open(writing_to_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
+  // The handlers that remove temporary files are in place before the first
+  // one exists, and the name is known to them before the file is made (the
+  // signals wait meanwhile in this thread), so a signal at any moment ends
+  // the program without leaving one behind.
+  RemoveTemporariesOnSignals();
+  int error = 0;
+  {
+    EndingSignalsHeldBack held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      ForgetTemporary();
+      writing_to_ = naming == Temporary::Hidden ? HiddenTemporaryName(target) : PartTemporaryName(target);
+      signal_slot_ = RememberTemporary(writing_to_.c_str());
+      // Mode 0666, so that the umask shapes a new file's permissions just as a
+      // plain create would.
+      fd_ = open(writing_to_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) break;
+      error = errno;
+      if (error != EEXIST) break;
+    }
+    if (fd_ < 0) ForgetTemporary();
   }
   if (fd_ < 0) {
-    Fail(errno);
+    Fail(error);
     return false;
   }
   remove_temporary_ = true;
-  signal_slot_ = RememberTemporary(writing_to_.c_str());
   // A replaced file keeps its permissions.
   struct stat old;
   if (stat(target.c_str(), &old) == 0 && fchmod(fd_, old.st_mode & 07777) != 0) {
@@ -282,7 +323,7 @@ bool OutputFile::Flush() {
   return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Close() {
   if (fd_ < 0 || !failure_.empty()) return false;
   const int fd = fd_;
   fd_ = -1;
@@ -290,6 +331,10 @@ bool OutputFile::Commit() {
     Fail(errno);
     return false;
   }
+  return true;
+}
+
+bool OutputFile::PutInPlace() {
   if (through_) return true;
   if (rename(writing_to_.c_str(), target_.c_str()) != 0) {
     Fail(errno);
@@ -299,24 +344,156 @@ bool OutputFile::Commit() {
   ForgetTemporary();
   // Make the rename itself survive a power cut. Failing here changes nothing
   // the caller could act on: the file is already whole.
-  if (flushed_) {
-    const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
-  }
+  if (flushed_) FlushFolder(target_);
   return true;
 }
 
-bool CommitTogether(OutputFile& first, OutputFile& second) {
-  sigset_t ending, previous;
-  sigemptyset(&ending);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
-  pthread_sigmask(SIG_BLOCK, &ending, &previous);
-  const bool done = first.Commit() && second.Commit();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return done;
+void OutputFile::KeepTemporary() {
+  remove_temporary_ = false;
+  ForgetTemporary();
+}
+
+bool OutputFile::Commit() { return Close() && PutInPlace(); }
+
+namespace {
+
+// A commit journal: its first line, then one record a line, each a word and
+// a path with its length ("from 12:/a/b.part1-0"), so that any name reads
+// back; "end" closes it.
+constexpr char kJournalHead[] = "burner commit journal 1\n";
+constexpr std::size_t kJournalLimit = 1 << 20;
+
+std::string JournalRecord(const char* word, const std::string& path) {
+  return std::string(word) + " " + std::to_string(path.size()) + ":" + path + "\n";
+}
+
+struct JournalSteps {
+  std::vector<std::pair<std::string, std::string>> renames;  // from, to
+  std::vector<std::string> removals;
+};
+
+JournalSteps ReadJournal(const std::string& journal, const std::string& text) {
+  const auto damaged = [&](const std::string& why) {
+    return EReadError("The commit journal \"" + journal + "\" is damaged: " + why);
+  };
+  if (text.compare(0, sizeof kJournalHead - 1, kJournalHead) != 0) throw damaged("it does not start as one");
+  JournalSteps steps;
+  std::size_t at = sizeof kJournalHead - 1;
+  std::string from;
+  for (;;) {
+    const std::size_t space = text.find_first_of(" \n", at);
+    if (space == std::string::npos) throw damaged("it ends early");
+    const std::string word = text.substr(at, space - at);
+    if (word == "end" && text[space] == '\n' && space + 1 == text.size()) break;
+    if (text[space] != ' ') throw damaged("a record has no path");
+    const std::size_t colon = text.find(':', space + 1);
+    std::size_t length = 0;
+    const std::string digits = colon == std::string::npos ? std::string() : text.substr(space + 1, colon - space - 1);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+      throw damaged("a record has no length");
+    length = std::stoul(digits);
+    if (length == 0 || colon + 1 + length >= text.size() || text[colon + 1 + length] != '\n')
+      throw damaged("a record's length is wrong");
+    const std::string path = text.substr(colon + 1, length);
+    at = colon + 2 + length;
+    if (word == "from" && from.empty() && steps.removals.empty()) {
+      from = path;
+    } else if (word == "to" && !from.empty()) {
+      steps.renames.emplace_back(from, path);
+      from.clear();
+    } else if (word == "remove" && from.empty()) {
+      steps.removals.push_back(path);
+    } else {
+      throw damaged("the record \"" + word + "\" is out of place");
+    }
+  }
+  if (!from.empty()) throw damaged("a rename has no target");
+  return steps;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& journal,
+                    const std::vector<std::string>& remove_after) {
+  EndingSignalsHeldBack held;
+  if (!first.Close() || !second.Close()) return false;
+  // A target written in place has nothing to rename, and nothing to journal.
+  std::string text = kJournalHead;
+  for (const OutputFile* file : {&first, &second}) {
+    if (file->through_) continue;
+    text += JournalRecord("from", file->writing_to_) + JournalRecord("to", file->target_);
+  }
+  for (const std::string& path : remove_after) text += JournalRecord("remove", path);
+  text += "end\n";
+  try {
+    WriteFileAtomically(journal, text);
+  } catch (const Exception& error) {
+    first.failure_ = error.Message();
+    return false;
+  }
+  // From here on the change is decided: a crash leaves the journal, which
+  // says what is left to do.
+  if (!first.PutInPlace()) {
+    unlink(journal.c_str());
+    return false;
+  }
+  if (!second.PutInPlace()) {
+    second.KeepTemporary();  // the journal names it
+    return false;
+  }
+  for (const std::string& path : remove_after) unlink(path.c_str());
+  unlink(journal.c_str());
+  FlushFolder(journal);
+  return true;
+}
+
+bool FinishInterruptedCommit(const std::string& journal) {
+  if (!Exists(journal)) return false;
+  std::string reason;
+  const int fd = OpenRegularFileForReading(journal, reason);
+  if (fd < 0) throw EReadError("Cannot read the commit journal \"" + journal + "\": " + reason);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kJournalLimit) break;
+  }
+  close(fd);
+  const JournalSteps steps = ReadJournal(journal, text);
+  // The renames were made in order: the ones whose file has gone are done,
+  // and the first one still to do is followed only by others still to do.
+  bool pending = false;
+  for (const auto& [from, to] : steps.renames) {
+    if (!Exists(from)) {
+      if (pending)
+        throw EReadError("The commit journal \"" + journal + "\" names \"" + from +
+                         "\", which is missing although a rename before it was never made");
+      continue;
+    }
+    pending = true;
+  }
+  EndingSignalsHeldBack held;
+  for (const auto& [from, to] : steps.renames) {
+    if (Exists(from) && rename(from.c_str(), to.c_str()) != 0) {
+      const int error = errno;
+      throw EWriteError("Cannot rename \"" + from + "\" to \"" + to + "\": " + SysErrorMessage(error));
+    }
+  }
+  for (const std::string& path : steps.removals) unlink(path.c_str());
+  if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    throw EWriteError("Cannot remove the commit journal \"" + journal + "\": " + SysErrorMessage(error));
+  }
+  FlushFolder(journal);
+  return true;
 }
 
 ScopedAtomicWriteFault::ScopedAtomicWriteFault(Hook hook)

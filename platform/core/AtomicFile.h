@@ -12,8 +12,8 @@
 //
 // A temporary file is also removed when SIGINT, SIGTERM or SIGHUP ends the
 // program in the middle of a write (the program then ends by that signal as
-// it would have). The handlers are set at the first write, for each of those
-// signals that still has its default action.
+// it would have). The handlers are set before the first temporary file is
+// made, for each of those signals that still has its default action.
 //
 // A FIFO or a device cannot be replaced (a rename would put a regular file
 // where it was), so it is written in place, as a copy to it would be. A FIFO
@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One whole new content for the file a path leads to.
 class OutputFile {
@@ -51,6 +52,8 @@ class OutputFile {
   bool WritesThrough() const { return through_; }
   // The file the bytes go to: the temporary file, or the FIFO or device.
   const std::string& WritingTo() const { return writing_to_; }
+  // The file the bytes end up in: where the path's links lead.
+  const std::string& Target() const { return target_; }
 
   // Writes all of `data`; false, with Failure() set, when that failed.
   bool Write(const void* data, std::size_t size);
@@ -63,6 +66,11 @@ class OutputFile {
   bool Commit();
 
  private:
+  friend bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& journal,
+                             const std::vector<std::string>& remove_after);
+  bool Close();
+  bool PutInPlace();
+  void KeepTemporary();
   bool OpenInPlace(const std::string& target);
   void ForgetTemporary();
   bool OpenTemporary(const std::string& target, Temporary naming);
@@ -80,11 +88,24 @@ class OutputFile {
   int signal_slot_ = -1;  // where the signal handlers find the temporary file
 };
 
-// Commits two files as one change as far as signals go: SIGINT, SIGTERM
-// and SIGHUP wait until both are in place (a disc image and its state).
-// False when a commit failed (see each file's Failure()); when the second
-// fails, the first is already in place.
-bool CommitTogether(OutputFile& first, OutputFile& second);
+// Commits two files as one change (a disc image and its state), which
+// neither a signal nor a crash splits. Before the first rename `journal` is
+// written with the renames and the removals of `remove_after` still to do;
+// it goes once they are done. A program killed between the two renames
+// leaves the journal, and FinishInterruptedCommit completes the change.
+// SIGINT, SIGTERM and SIGHUP wait meanwhile. False when the change could
+// not be made (see each file's Failure()): nothing changed then, unless the
+// second rename failed after the first, when the journal stays for
+// FinishInterruptedCommit to complete.
+bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& journal,
+                    const std::vector<std::string>& remove_after = {});
+
+// Completes the change a journal of CommitTogether describes: the renames
+// not yet done, the removals, then the journal goes. False when there is no
+// journal. Raises EReadError for a journal that cannot be read or makes no
+// sense, and EWriteError when a rename fails (the journal then stays).
+// The caller makes sure that nobody else is committing meanwhile.
+bool FinishInterruptedCommit(const std::string& journal);
 
 // The file a write to `path` replaces: where its chain of symbolic links
 // ends, or `path` itself when it is no link. A loop of links (or a chain

@@ -51,6 +51,7 @@ void VirtualDisc::OpenAudio() const {
 }
 
 void VirtualDisc::DropAudio() {
+  Changing();
   if (audio_fd_ >= 0) {
     ::close(audio_fd_);
     audio_fd_ = -1;
@@ -100,6 +101,7 @@ void VirtualDisc::ReadImage(std::uint64_t offset, std::uint8_t* data, std::size_
 }
 
 void VirtualDisc::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t length) {
+  Changing();
   std::size_t done = 0;
   while (done < length) {
     const ssize_t put = ::pwrite(fd_, data + done, length - done, static_cast<off_t>(offset + done));
@@ -113,6 +115,7 @@ void VirtualDisc::WriteImage(std::uint64_t offset, const std::uint8_t* data, std
 }
 
 void VirtualDisc::ResizeImage(std::uint64_t bytes) {
+  Changing();
   if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) {
     const int error = errno;
     throw EWriteError("Cannot resize the disc image \"" + image_path_ + "\": " + SysErrorMessage(error));
@@ -385,6 +388,7 @@ std::optional<SenseError> VirtualDisc::Write(std::uint32_t lba, std::uint32_t co
     return std::nullopt;
   }
   if (audio) {
+    Changing();
     OpenAudio();
     const std::uint64_t offset = std::uint64_t{lba} * kAudioBlockSize;
     const std::size_t length = std::size_t{count} * kAudioBlockSize;

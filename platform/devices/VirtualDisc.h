@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -216,11 +217,17 @@ class VirtualDisc {
   // The audio sectors live in a sparse file of their own beside the image,
   // 2352 bytes per block address.
   std::string AudioPath() const { return image_path_ + ".audio"; }
+  // Called before the image or the audio file changes in any way (the
+  // recorder takes the lock that keeps readers of the disc out).
+  std::function<void()> before_change;
 
  private:
   void CloseOne(VirtualTrack& track) const;
   void DropAudio();
   void OpenAudio() const;
+  void Changing() {
+    if (before_change) before_change();
+  }
   std::string image_path_;
   int fd_ = -1;
   mutable int audio_fd_ = -1;

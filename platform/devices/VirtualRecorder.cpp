@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/devices/VirtualCommands.h"
 #include "platform/devices/VirtualDisc.h"
+#include "platform/devices/VirtualDriveLock.h"
 #include "platform/devices/VirtualFaults.h"
 #include "platform/devices/VirtualFiles.h"
 #include "platform/devices/VirtualStateFile.h"
@@ -73,7 +75,9 @@ VirtualRecorder::VirtualRecorder(const VirtualRecorderConfig& config)
       state_path_(config.state_path.empty() ? config.image_path + ".state" : config.state_path),
       persist_(config.persist),
       look_only_(config.look_only),
-      faults_(std::make_unique<VirtualFaults>()) {}
+      faults_(std::make_unique<VirtualFaults>()),
+      hold_still_(config.look_only && config.hold_still && config.persist),
+      on_wait_(config.on_wait) {}
 
 std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConfig& config) {
   if (config.image_path.empty() && config.state_path.empty()) {
@@ -99,11 +103,13 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
                           ", which its state file cannot keep");
   }
   if (persist_ && !look_only_) LockStateFile();
-  const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   // Looking makes nothing: a drive that was never made has nothing to show.
-  if (look_only_ && !existing) {
+  if (look_only_ && !(persist_ && PathExists(state_path_, {"the virtual recorder state", ""}))) {
     throw EFOpenError("The virtual recorder state \"" + state_path_ + "\" does not exist");
   }
+  if (hold_still_) HoldStill();
+  if (persist_) FinishInterruptedChange();
+  const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   if (existing) {
     auto probe = std::make_unique<VirtualDisc>("");
     std::string named_image;
@@ -143,6 +149,10 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
     }
     SaveLocked();
   }
+  // From here on every change of the files takes the lock that keeps a
+  // reader of the disc out (the image's length set above changes nothing a
+  // reader sees: it reads up to the recorded end).
+  WatchChanges(*disc_);
 }
 
 VirtualRecorder::~VirtualRecorder() {
@@ -152,29 +162,9 @@ VirtualRecorder::~VirtualRecorder() {
   } catch (...) {
     // Nothing more can be done about a state file that cannot be written on the way out.
   }
-  if (lock_fd_ >= 0) ::close(lock_fd_);  // closing releases the lock
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // closing releases the locks
+  if (still_fd_ >= 0) ::close(still_fd_);
 }
-
-namespace {
-
-// Who holds a recorder's lock file, for the message of the one refused:
-// " (process N, what it runs)" from the process id its holder wrote there.
-std::string HolderText(int lock_fd) {
-  char buffer[32] = {};
-  const ssize_t got = ::pread(lock_fd, buffer, sizeof buffer - 1, 0);
-  const long pid = got > 0 ? std::strtol(buffer, nullptr, 10) : 0;
-  if (pid <= 0) return {};
-  std::error_code ec;
-  const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-  const auto ours = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!theirs.empty() && theirs == ours) return " (process " + std::to_string(pid) + ", another copy of this one)";
-  std::string name;
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::getline(comm, name);
-  return " (process " + std::to_string(pid) + (name.empty() ? "" : ", " + name) + ")";
-}
-
-}  // namespace
 
 void VirtualRecorder::LockStateFile() {
   const std::string lock_path = state_path_ + ".lock";
@@ -188,7 +178,7 @@ void VirtualRecorder::LockStateFile() {
     lock_fd_ = -1;
     if (error == EWOULDBLOCK) {
       const int peek = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
-      const std::string holder = peek >= 0 ? HolderText(peek) : std::string();
+      const std::string holder = peek >= 0 ? DriveHolderText(peek) : std::string();
       if (peek >= 0) ::close(peek);
       throw Exception("The virtual recorder \"" + state_path_ + "\" is in use by another program" + holder);
     }
@@ -201,10 +191,92 @@ void VirtualRecorder::LockStateFile() {
   }
 }
 
+void VirtualRecorder::HoldStill() {
+  still_fd_ = OpenDriveLockFile(state_path_ + ".lock");
+  // Where no lock file can be made, no owner can make one either.
+  if (still_fd_ < 0) return;
+  const auto waiting = [&] {
+    if (on_wait_)
+      on_wait_("waiting for the program that is changing the disc in \"" + state_path_ + "\"" +
+               DriveHolderText(still_fd_) + " to finish");
+  };
+  if (!WaitLockDiscFilesShared(still_fd_, std::chrono::seconds(5), waiting)) {
+    throw Exception("The disc in \"" + state_path_ + "\" is being changed by another program" +
+                    DriveHolderText(still_fd_) + "; try again when it is done");
+  }
+}
+
+void VirtualRecorder::FinishInterruptedChange() {
+  const std::string journal = JournalPath();
+  struct stat info;
+  if (::lstat(journal.c_str(), &info) != 0) return;
+  // Only with the disc's files to itself: an owner waits for the readers to
+  // finish; one that looks goes on without it while a program is changing
+  // the disc (which finishes its own change), and one that holds the disc
+  // still must have them to itself.
+  int fd = lock_fd_ >= 0 ? lock_fd_ : still_fd_;
+  bool own_fd = false;
+  if (fd < 0) {
+    fd = OpenDriveLockFile(state_path_ + ".lock");
+    own_fd = fd >= 0;
+  }
+  struct CloseOnExit {
+    int fd;
+    bool close;
+    ~CloseOnExit() {
+      if (close) ::close(fd);
+    }
+  } closer{fd, own_fd};
+  if (lock_fd_ >= 0) {
+    BeginChange();
+  } else if (fd < 0 || !TryLockDiscFiles(fd, true)) {
+    if (still_fd_ >= 0) {
+      throw Exception("The disc in \"" + state_path_ + "\" is being changed by another program" +
+                      DriveHolderText(fd) + "; try again when it is done");
+    }
+    if (fd >= 0) return;
+  }
+  try {
+    FinishInterruptedCommit(journal);
+  } catch (const Exception& error) {
+    throw EFOpenError("The virtual drive \"" + state_path_ +
+                      "\" was left half changed by a change of disc that was interrupted, and the change "
+                      "cannot be finished: " + error.Message() + ". Remove \"" + journal +
+                      "\" and put a disc in again (vdrive insert or import)");
+  }
+  if (lock_fd_ >= 0) {
+    EndChange();
+  } else if (still_fd_ >= 0) {
+    TryLockDiscFiles(still_fd_, false);  // back to holding it shared
+  }
+}
+
+void VirtualRecorder::BeginChange() {
+  if (changing_ || lock_fd_ < 0) return;
+  if (!TryLockDiscFiles(lock_fd_, true)) {
+    if (on_wait_) on_wait_("waiting for another program to finish reading the disc in \"" + state_path_ + "\"");
+    WaitLockDiscFiles(lock_fd_, true);
+  }
+  changing_ = true;
+}
+
+void VirtualRecorder::EndChange() {
+  if (!changing_) return;
+  UnlockDiscFiles(lock_fd_);
+  changing_ = false;
+}
+
+void VirtualRecorder::WatchChanges(VirtualDisc& disc) {
+  disc.before_change = [this] { BeginChange(); };
+}
+
 void VirtualRecorder::SaveLocked() {
   if (!persist_ || look_only_ || !disc_) return;
+  BeginChange();
   SaveVirtualState(state_path_, *disc_, *faults_);
   unsaved_writes_ = 0;
+  // The state file says again what the image holds.
+  EndChange();
 }
 
 void VirtualRecorder::Save() {
@@ -441,19 +513,25 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
     if (!state->Write(text.data(), text.size()))
       throw EWriteError("Cannot write \"" + state_path_ + "\": " + state->Failure());
   }
-  if (state ? !CommitTogether(image, *state) : !image.Commit()) {
+  // Image and state replace the old ones as one change, which a reader of
+  // the disc never sees half made and a crash never leaves half made; an
+  // old disc's audio tracks go with it.
+  const std::string audio = disc_->AudioPath();
+  BeginChange();
+  if (state ? !CommitTogether(image, *state, JournalPath(), {audio}) : !image.Commit()) {
     const bool image_failed = !image.Failure().empty();
     throw EWriteError("Cannot write \"" + (image_failed ? image_path_ : state_path_) +
                       "\": " + (image_failed ? image : *state).Failure());
   }
-  // The recorder's disc is the new one from here on; an old disc's audio
-  // tracks went with it.
+  // The recorder's disc is the new one from here on.
   auto imported = std::make_unique<VirtualDisc>(image_path_);
   imported->OpenImage();
   TakeSavedState(*imported, disc);
   disc_ = std::move(imported);
-  ::unlink(disc_->AudioPath().c_str());
+  if (!state) ::unlink(audio.c_str());
+  WatchChanges(*disc_);
   disc_->MediumArrived();
+  if (state) EndChange();
 }
 
 void VirtualRecorder::ExportIso(const std::string& iso_path) const {

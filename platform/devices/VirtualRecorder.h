@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,14 @@ struct VirtualRecorderConfig {
   // Looks at a drive another object or program may own: the state file is
   // read but never locked or written (listing, showing, exporting).
   bool look_only = false;
+  // With look_only: the disc stays as it was found while the recorder
+  // lives (exporting it). The recorder waits a few seconds at most for the
+  // drive's owner to finish a change, and then holds the lock that such
+  // changes take, shared; it raises when the change goes on longer.
+  bool hold_still = false;
+  // Told once, in a sentence, whenever the recorder waits for another
+  // program (to finish a change of the disc, or to finish reading it).
+  std::function<void(const std::string&)> on_wait;
 };
 
 // A fault the recorder plays back to the caller instead of (or besides)
@@ -158,6 +167,14 @@ class VirtualRecorder final : public ScsiTarget {
   explicit VirtualRecorder(const VirtualRecorderConfig& config);
   void OpenFiles(const VirtualRecorderConfig& config);
   void LockStateFile();
+  void HoldStill();
+  void FinishInterruptedChange();
+  std::string JournalPath() const { return state_path_ + ".journal"; }
+  // The owner's changes of the disc's files, between two points where the
+  // state file says what the image holds (see VirtualDriveLock.h).
+  void BeginChange();
+  void EndChange();
+  void WatchChanges(VirtualDisc& disc);
   ScsiResult ExecuteLocked(const ScsiCommand& command);
   void SaveLocked();
   void MaybeSaveLocked(bool structural);
@@ -175,4 +192,10 @@ class VirtualRecorder final : public ScsiTarget {
   // Held while this object owns the state file, so that a second program
   // (or a second object) never writes over it: "<state>.lock", flock'ed.
   int lock_fd_ = -1;
+  // A hold_still recorder's descriptor of the lock file, holding the disc's
+  // files shared.
+  int still_fd_ = -1;
+  bool hold_still_ = false;
+  bool changing_ = false;  // the owner holds the disc's files exclusively
+  std::function<void(const std::string&)> on_wait_;
 };

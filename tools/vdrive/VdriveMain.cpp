@@ -59,6 +59,9 @@ std::string ReadFile(const std::string& path) {
   return ReadRegularFile(path, 1 << 20, {"", "a drive-map file"});
 }
 
+// Says on stderr what a command waits for, so that a wait is never silent.
+void TellWait(const std::string& note) { std::cerr << "vdrive: " << note << "\n"; }
+
 // The drives the program itself would see: the drive-map file's virtual
 // recorders and the machine's drives, or the stand-in recorder when there
 // is neither a writer nor a map.
@@ -70,6 +73,7 @@ DriveMap ProgramDrives() {
 VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial = VirtualMedium::None) {
   VirtualRecorderConfig config;
   config.initial_medium = initial;
+  config.on_wait = TellWait;
   const bool letter = (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) && std::isalpha(drive[0]);
   if (letter) {
     const char wanted = static_cast<char>(std::toupper(drive[0]));
@@ -137,9 +141,12 @@ VirtualRecorderConfig ExistingDrive(const std::string& drive) {
 }
 
 // A drive only looked at: it may be in use by the program meanwhile.
-std::unique_ptr<VirtualRecorder> LookAtDrive(const std::string& drive) {
+// `hold_still` keeps its disc from changing while it is read.
+std::unique_ptr<VirtualRecorder> LookAtDrive(const std::string& drive, bool hold_still = false) {
   VirtualRecorderConfig config = ExistingDrive(drive);
   config.look_only = true;
+  config.hold_still = hold_still;
+  config.on_wait = TellWait;
   return VirtualRecorder::Open(config);
 }
 
@@ -357,7 +364,9 @@ int Run(const std::vector<std::string>& args) {
   }
   if (command == "export") {
     need(2, 2);
-    auto recorder = LookAtDrive(args[1]);
+    // The disc is copied whole as it is: a program that changes it waits
+    // until the copy is made.
+    auto recorder = LookAtDrive(args[1], true);
     recorder->ExportIso(args[2]);
     std::cout << "Exported " << recorder->Summary().used << " blocks to " << args[2] << "\n";
     return 0;

@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -368,13 +369,35 @@ void FakeStat(const Device& device, struct stat* st) {
   st->st_blksize = 2048;
 }
 
+// A command that never reached the recorder (another program holds the
+// drive, its files cannot be used) fails as a host adapter error, which a
+// program reports without the reason: the reason goes to stderr, once for
+// each drive and reason.
+void TellUndelivered(const OpenDrive& drive, const ScsiResult& result) {
+  if (result.delivered || result.host_error.empty()) return;
+  static std::mutex* const mutex = new std::mutex;  // never destroyed: exit handlers may still send commands
+  static auto* const told = new std::set<std::string>;
+  const std::string line = drive.device->path + ": " + result.host_error;
+  {
+    std::lock_guard lock(*mutex);
+    if (!told->insert(line).second) return;
+  }
+  std::fprintf(stderr, "burner-preload: %s\n", line.c_str());
+}
+
+ScsiResult Send(OpenDrive& drive, const ScsiCommand& command) {
+  const ScsiResult result = drive.target->Execute(command);
+  TellUndelivered(drive, result);
+  return result;
+}
+
 ScsiResult Run(OpenDrive& drive, std::uint8_t opcode, std::uint8_t byte4 = 0, std::uint8_t byte1 = 0) {
   ScsiCommand command;
   command.cdb[0] = opcode;
   command.cdb[1] = byte1;
   command.cdb[4] = byte4;
   command.cdb_length = 6;
-  return drive.target->Execute(command);
+  return Send(drive, command);
 }
 
 // BURNER_PRELOAD_TRACE=1 prints every command and its outcome on stderr.
@@ -415,7 +438,7 @@ int SgIo(OpenDrive& drive, sg_io_hdr_t* hdr) {
   }
   command.timeout_ms = hdr->timeout;
 
-  const ScsiResult result = drive.target->Execute(command);
+  const ScsiResult result = Send(drive, command);
   if (Tracing()) {
     std::string line = "burner-preload: " + drive.device->path + " cdb";
     char hex[8];
@@ -471,10 +494,13 @@ int SgIo(OpenDrive& drive, sg_io_hdr_t* hdr) {
 ScsiResult ReadCommand(OpenDrive& drive, const ScsiCommand& command) {
   if (drive.saved_disc) return drive.saved_disc->Execute(command);
   ScsiResult result = drive.target->Execute(command);
-  if (result.delivered || result.host_error.find("in use by another program") == std::string::npos)
+  if (result.delivered || result.host_error.find("in use by another program") == std::string::npos) {
+    TellUndelivered(drive, result);
     return result;
+  }
   Preload* preload = Preload::Get();
   drive.saved_disc = preload ? preload->LookOnly(drive.device->letter) : nullptr;
+  if (!drive.saved_disc) TellUndelivered(drive, result);
   return drive.saved_disc ? drive.saved_disc->Execute(command) : result;
 }
 
@@ -556,7 +582,7 @@ int BlockWriteRefusal(OpenDrive& drive) {
   command.direction = ScsiDirection::In;
   command.data = header;
   command.data_length = sizeof header;
-  if (!drive.target->Execute(command).ok()) return EIO;
+  if (!Send(drive, command).ok()) return EIO;
   const unsigned profile = (header[6] << 8) | header[7];
   constexpr unsigned kDvdRam = 0x12, kDvdPlusRw = 0x1A;
   return profile == kDvdRam || profile == kDvdPlusRw ? 0 : EROFS;
@@ -591,7 +617,7 @@ ssize_t WriteAt(OpenDrive& drive, const void* buffer, std::size_t count, std::ui
     bool ok = !partial || ReadCommand(drive, BlocksCommand(kRead10, first, n, blocks.data())).ok();
     if (ok) {
       std::memcpy(blocks.data() + skip, static_cast<const std::uint8_t*>(buffer) + done, take);
-      ok = drive.target->Execute(BlocksCommand(kWrite10, first, n, blocks.data())).ok();
+      ok = Send(drive, BlocksCommand(kWrite10, first, n, blocks.data())).ok();
     }
     if (!ok) {
       if (done > 0) break;
@@ -614,7 +640,7 @@ int LastSession(OpenDrive& drive, cdrom_multisession* info) {
   command.direction = ScsiDirection::In;
   command.data = answer;
   command.data_length = sizeof answer;
-  if (!drive.target->Execute(command).ok()) {
+  if (!Send(drive, command).ok()) {
     errno = EIO;
     return -1;
   }
