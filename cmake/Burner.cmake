@@ -7,6 +7,15 @@
 #
 # TEST_MAIN names a library that provides main() for the tests (the Qt tests
 # need an application object); the default is GoogleTest's own main.
+
+# Every test program runs under burner-test-runner (cmake/TestRunner.cpp),
+# through which CTest lists a test as skipped only when it really skipped,
+# never when the skip marker shows in a log a failing test prints.
+if(BURNER_TESTS AND NOT TARGET burner-test-runner)
+  add_executable(burner-test-runner ${CMAKE_CURRENT_LIST_DIR}/TestRunner.cpp)
+  set_target_properties(burner-test-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
+endif()
+
 function(burner_module target)
   cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -37,7 +46,11 @@ function(burner_module target)
   target_compile_definitions(${target}_tests PRIVATE
     BURNER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BURNER_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
+  set_target_properties(${target}_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY}
+    # The discovery runs each test through the runner.
+    CROSSCOMPILING_EMULATOR $<TARGET_FILE:burner-test-runner>)
+  add_dependencies(${target}_tests burner-test-runner)
   # Listing a test program's tests can take seconds on a busy machine (the
   # sanitizer builds above all); the default five would fail the run.
   gtest_discover_tests(${target}_tests
