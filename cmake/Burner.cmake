@@ -16,6 +16,23 @@ if(BURNER_TESTS AND NOT TARGET burner-test-runner)
   set_target_properties(burner-test-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
 endif()
 
+# Registers each GoogleTest case of test program <program> as a CTest test
+# named <prefix><Suite>.<Test>, run through burner-test-runner:
+#
+#   burner_discover_tests(<program> <prefix> [PROPERTIES name value...])
+function(burner_discover_tests program prefix)
+  cmake_parse_arguments(D "" "" "PROPERTIES" ${ARGN})
+  set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:burner-test-runner>)
+  add_dependencies(${program} burner-test-runner)
+  # Listing a test program's tests can take seconds on a busy machine (the
+  # sanitizer builds above all); the default five would fail the run.
+  gtest_discover_tests(${program}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_PREFIX "${prefix}"
+    PROPERTIES ${D_PROPERTIES})
+endfunction()
+
 function(burner_module target)
   cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -46,19 +63,10 @@ function(burner_module target)
   target_compile_definitions(${target}_tests PRIVATE
     BURNER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BURNER_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set_target_properties(${target}_tests PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY}
-    # The discovery runs each test through the runner.
-    CROSSCOMPILING_EMULATOR $<TARGET_FILE:burner-test-runner>)
-  add_dependencies(${target}_tests burner-test-runner)
-  # Listing a test program's tests can take seconds on a busy machine (the
-  # sanitizer builds above all); the default five would fail the run.
-  gtest_discover_tests(${target}_tests
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    TEST_PREFIX "${target}."
-    # One value per property: the discovery script splits a value at its
-    # semicolons, so a second variable goes in through the modifications.
+  set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
+  # One value per property: the discovery script splits a value at its
+  # semicolons, so a second variable goes in through the modifications.
+  burner_discover_tests(${target}_tests "${target}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "BURNER_BIN_DIR=set:${PROJECT_BINARY_DIR}/bin")
 endfunction()
