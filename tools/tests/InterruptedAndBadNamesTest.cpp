@@ -60,6 +60,7 @@ TEST_F(Interrupted, AnImageWriteLeavesTheOldFileAndNoScratchFile) {
     for (const int signal_number : kEndingSignals) {
       SCOPED_TRACE(w.tool + " " + w.args[0] + ", signal " + std::to_string(signal_number));
       const Outcome run = RunInterrupted(w.tool, w.args, "output-written", signal_number);
+      EXPECT_NE(run.status, kDidNotEnd) << w.tool << " did not end within a minute of the signal and was killed";
       EXPECT_EQ(run.status, 128 + signal_number) << run.output;
       EXPECT_EQ(ReadAll(Path("victim.iso")), "the old image");
       EXPECT_EQ(NamesHolding(".part"), std::vector<std::string>{});
