@@ -430,7 +430,7 @@ journey_region_changed() {
   now="$JOURNEY_OUT/$(basename "$before" .png).after.png"
   deadline=$(journey_deadline)
   while :; do
-    journey_settled_region "$wid" "$geometry" "$now" 2
+    journey_settled_region "$wid" "$geometry" "$now"
     journey_same_pictures "$now" "$before" || break
     [ $SECONDS -lt "$deadline" ] || journey_fail "timed out waiting for $what"
   done
