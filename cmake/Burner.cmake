@@ -7,6 +7,32 @@
 #
 # TEST_MAIN names a library that provides main() for the tests (the Qt tests
 # need an application object); the default is GoogleTest's own main.
+
+# Every test program runs under burner-test-runner (cmake/TestRunner.cpp),
+# through which CTest lists a test as skipped only when it really skipped,
+# never when the skip marker shows in a log a failing test prints.
+if(BURNER_TESTS AND NOT TARGET burner-test-runner)
+  add_executable(burner-test-runner ${CMAKE_CURRENT_LIST_DIR}/TestRunner.cpp)
+  set_target_properties(burner-test-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
+endif()
+
+# Registers each GoogleTest case of test program <program> as a CTest test
+# named <prefix><Suite>.<Test>, run through burner-test-runner:
+#
+#   burner_discover_tests(<program> <prefix> [PROPERTIES name value...])
+function(burner_discover_tests program prefix)
+  cmake_parse_arguments(D "" "" "PROPERTIES" ${ARGN})
+  set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:burner-test-runner>)
+  add_dependencies(${program} burner-test-runner)
+  # Listing a test program's tests can take seconds on a busy machine (the
+  # sanitizer builds above all); the default five would fail the run.
+  gtest_discover_tests(${program}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_PREFIX "${prefix}"
+    PROPERTIES ${D_PROPERTIES})
+endfunction()
+
 function(burner_module target)
   cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -38,14 +64,9 @@ function(burner_module target)
     BURNER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BURNER_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
-  # Listing a test program's tests can take seconds on a busy machine (the
-  # sanitizer builds above all); the default five would fail the run.
-  gtest_discover_tests(${target}_tests
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    TEST_PREFIX "${target}."
-    # One value per property: the discovery script splits a value at its
-    # semicolons, so a second variable goes in through the modifications.
+  # One value per property: the discovery script splits a value at its
+  # semicolons, so a second variable goes in through the modifications.
+  burner_discover_tests(${target}_tests "${target}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "BURNER_BIN_DIR=set:${PROJECT_BINARY_DIR}/bin")
 endfunction()

@@ -32,41 +32,35 @@ all_drives() { for l in E F G; do printf '%s:%s/%s ' "$l" "$(disc_status $l)" "$
 journey_log "before: $(all_drives)"
 journey_assert "every disc holds a session" [ "$(all_drives)" = "E:complete/closed F:complete/closed G:complete/closed " ]
 
-# Keeps the part GEOMETRY of window WID in picture NAME once its painting
-# has settled: three looks in a row alike (a window just mapped may not
-# have drawn yet, the longer the slower the program runs).
-settled_picture() {
-  local wid=$1 geometry=$2 name=$3 same=0 look
-  local out="$JOURNEY_OUT/$name.png" last="$JOURNEY_OUT/$name.last.png"
-  import -window "$wid" -crop "$geometry" +repage "$last"
-  for look in $(seq 100); do
-    sleep 0.1
-    import -window "$wid" -crop "$geometry" +repage "$out"
-    if [ "$(compare -metric AE "$out" "$last" null: 2>&1)" = 0 ]; then
-      same=$((same + 1))
-      [ "$same" -lt 2 ] || break
-    else
-      same=0
-    fi
-    cp "$out" "$last"
-  done
-  rm -f "$last"
-}
-
-# Keeps the top of the drive window (the drive's id) and of the disc window
-# (medium, size, used space) that button DX DY of window WID opens.
+# The top of the drive window (the drive's id) and of the disc window
+# (medium, size, used space) that button DX DY of window WID opens, and
+# the button 40 px right of it. Without EXPECTED they are kept as
+# NAME-drive.png and NAME-disc.png once their painting has settled; with
+# it, each window must come to show EXPECTED-drive.png, EXPECTED-disc.png.
 keep_pictures() {
-  local wid=$1 dx=$2 dy=$3 name=$4 shown
+  local wid=$1 dx=$2 dy=$3 name=$4 expected=${5:-} shown
   journey_click "$wid" "$dx" "$dy"
   shown=$(journey_window '^Device Capabilities$')
-  settled_picture "$shown" 360x28+0+0 "$name-drive"
+  look_at "$shown" 360x28+0+0 "$name-drive" "$expected" "the drive window of $name to look like $expected's"
   click_inside "$shown" 190 308  # Close
   journey_window_closed "$shown" "the drive window"
   journey_click "$wid" $((dx + 40)) "$dy"
   shown=$(journey_window '^Disc & Sessions Information$')
-  settled_picture "$shown" 360x80+0+0 "$name-disc"
+  look_at "$shown" 360x80+0+0 "$name-disc" "$expected" "the disc window of $name to look like $expected's"
   journey_key_to "$shown" "the disc window" Escape
   journey_window_closed "$shown" "the disc window"
+}
+look_at() {
+  local wid=$1 geometry=$2 name=$3 expected=$4 what=$5
+  if [ -z "$expected" ]; then
+    journey_settled_region "$wid" "$geometry" "$JOURNEY_OUT/$name.png"
+  else
+    journey_wait_for "$what" shows "$wid" "$geometry" "$name" "${expected}-${name##*-}"
+  fi
+}
+shows() {
+  journey_region "$1" "$2" "$JOURNEY_OUT/$3.png"
+  journey_same_pictures "$JOURNEY_OUT/$3.png" "$JOURNEY_OUT/$4.png"
 }
 # A click at DX DY into window WID by the X server's own idea of where the
 # window lies (a dialog that the window manager frames is placed lower by
@@ -77,8 +71,7 @@ click_inside() {
   y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
   xdotool mousemove --sync $((x + $2)) $((y + $3)) click 1
 }
-same_picture() { [ "$(compare -metric AE "$JOURNEY_OUT/$1.png" "$JOURNEY_OUT/$2.png" null: 2>&1)" = 0 ]; }
-other_picture() { ! same_picture "$@"; }
+other_picture() { ! journey_same_pictures "$JOURNEY_OUT/$1.png" "$JOURNEY_OUT/$2.png"; }
 
 journey_start_program
 start=$(journey_start_page)
@@ -97,9 +90,7 @@ start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
 journey_choose_item "$audio" 460 44 1
-keep_pictures "$audio" 676 45 audio
-journey_assert "the audio window's Drive shows another drive than F" same_picture audio-drive main-F-drive
-journey_assert "the audio window's Disc shows another disc than F's" same_picture audio-disc main-F-disc
+keep_pictures "$audio" 676 45 audio main-F
 
 # Erase opens on F and blanks it.
 journey_click "$audio" 841 45

@@ -17,9 +17,15 @@ start=$(journey_start_page)
 journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
 
+# The rows of the list a drag starts from: a file is dragged once the list
+# shows another folder than before (and has settled there).
+rows=300x60+560+350  # " Parent" and the two rows below it
+journey_region "$audio" "$rows" "$JOURNEY_OUT/list-first.png"
+
 # The tree's "Home" row, clicked left of its expand button; the list then
 # shows the home folder: " Parent", "music", "one.wav".
 journey_click "$audio" 605 127
+journey_region_changed "$audio" "$rows" "$JOURNEY_OUT/list-first.png" "the list to show the home folder"
 journey_geometry "$audio"
 journey_drag $((WX + 640)) $((WY + 394)) $((WX + 300)) $((WY + 300))
 journey_shot home-shown "$audio"
@@ -27,9 +33,11 @@ journey_shot home-shown "$audio"
 # Back in the tree (the same row, so nothing moves), open "Home" with the
 # right arrow and type the start of "music": the list shows " Parent",
 # "two.wav".
+journey_region "$audio" "$rows" "$JOURNEY_OUT/list-home.png"
 journey_click "$audio" 605 127
 journey_key Right
 journey_type mu
+journey_region_changed "$audio" "$rows" "$JOURNEY_OUT/list-home.png" "the list to show the music folder"
 journey_drag $((WX + 640)) $((WY + 376)) $((WX + 300)) $((WY + 300))
 journey_shot music-shown "$audio"
 

@@ -30,9 +30,12 @@ start=$(journey_start_page)
 journey_click "$start" 158 378
 main=$(journey_window 'V1\.8$')
 
-# The explorer pane: Home, then drag its "mine" folder onto the entry list.
+# The explorer pane: Home, then drag its "mine" folder onto the entry list
+# once the list shows the home folder (" Parent", "mine").
+rows=300x40+486+358
+journey_region "$main" "$rows" "$JOURNEY_OUT/list-first.png"
 journey_click "$main" 567 134
-sleep 1
+journey_region_changed "$main" "$rows" "$JOURNEY_OUT/list-first.png" "the list to show the home folder"
 journey_geometry "$main"
 journey_drag $((WX + 521)) $((WY + 384)) $((WX + 241)) $((WY + 484))
 journey_shot dragged-from-explorer "$main"

@@ -72,8 +72,10 @@ journey_shot data-window
 journey_geometry "$main"
 main_x=$WX main_y=$WY
 row_y() { printf '%s' $((main_y + 366 + 18 * $1)); }
+rows=300x60+486+358  # " Parent" and the two rows below it
+journey_region "$main" "$rows" "$JOURNEY_OUT/list-first.png"
 xdotool mousemove --sync $((main_x + 565)) $((main_y + 134)) click 1
-sleep 0.5  # the list fills at once; nothing outside the window tells when it has
+journey_region_changed "$main" "$rows" "$JOURNEY_OUT/list-first.png" "the list to show the home folder"
 list_x=$((main_x + 240)) list_y=$((main_y + 420))
 journey_drag $((main_x + 524)) "$(row_y 2)" "$list_x" "$list_y"
 journey_drag $((main_x + 524)) "$(row_y 1)" "$list_x" $((main_y + 348))

@@ -13,11 +13,23 @@ set -euo pipefail
 : "${JOURNEY_BIN:?JOURNEY_BIN names the build's bin folder}"
 : "${JOURNEY_OUT:?JOURNEY_OUT names the journey's output folder}"
 JOURNEY_WM=${JOURNEY_WM:-none}
+# How long a wait may take, in seconds of a Release build; a journey may
+# set it for a step that takes longer. JOURNEY_TIME_SCALE (from the build's
+# configuration) stretches every wait by how much slower the build runs.
 JOURNEY_TIMEOUT=${JOURNEY_TIMEOUT:-60}
+JOURNEY_TIME_SCALE=${JOURNEY_TIME_SCALE:-1}
 
 JOURNEY_PIDS=()
 JOURNEY_SHOT_COUNT=0
 JOURNEY_PASSED=0
+
+# The moment (in $SECONDS) a wait begun now gives up: JOURNEY_TIMEOUT, or
+# the seconds given, stretched by JOURNEY_TIME_SCALE.
+journey_deadline() { printf '%s' $((SECONDS + ${1:-$JOURNEY_TIMEOUT} * JOURNEY_TIME_SCALE)); }
+
+# A moment's pause between two looks at the screen: a tenth of a second,
+# stretched by JOURNEY_TIME_SCALE.
+journey_moment() { sleep "$((JOURNEY_TIME_SCALE / 10)).$((JOURNEY_TIME_SCALE % 10))"; }
 
 journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
@@ -130,7 +142,8 @@ journey_start_display() {
     Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
     JOURNEY_XVFB_PID=$!
     JOURNEY_PIDS+=("$JOURNEY_XVFB_PID")
-    while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null; do sleep 0.05; done
+    local deadline=$(journey_deadline)
+    while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
     if [ -s "$fdfile" ]; then
       export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
       xdpyinfo >/dev/null 2>&1 && break
@@ -190,7 +203,7 @@ journey_check_display() {
 journey_wait_for() {
   local what=$1
   shift
-  local deadline=$((SECONDS + JOURNEY_TIMEOUT))
+  local deadline=$(journey_deadline)
   until "$@" >/dev/null 2>&1; do
     journey_check_display "waiting for $what"
     [ $SECONDS -lt $deadline ] || journey_fail "timed out waiting for $what"
@@ -204,7 +217,7 @@ journey_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true
 # Runs "$@" until it prints a window id and prints the newest it printed;
 # fails with WHAT at the deadline, or when the program has ended.
 journey_poll_window() {
-  local what=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT)) ids
+  local what=$1 deadline=$(journey_deadline) ids
   shift
   while :; do
     ids=$("$@")
@@ -226,7 +239,7 @@ journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_
 
 # Waits until no visible window's title matches REGEX.
 journey_window_gone() {
-  local regex=$1 deadline=$((SECONDS + JOURNEY_TIMEOUT))
+  local regex=$1 deadline=$(journey_deadline)
   while [ -n "$(journey_windows "$regex")" ]; do
     [ $SECONDS -lt $deadline ] || journey_fail "window /$regex/ did not go"
     sleep 0.1
@@ -360,6 +373,67 @@ journey_shot() {
   else
     import -display "$DISPLAY" -window "$wid" "$file" 2>/dev/null
   fi
+}
+
+# Saves the part GEOMETRY (WxH+X+Y, inside the window) of window WID as the
+# picture FILE: journey_region WID 360x28+0+0 FILE.
+journey_region() {
+  import -display "$DISPLAY" -window "$1" -crop "$2" +repage "$3" 2>/dev/null ||
+    journey_fail "no picture of window $1 could be taken"
+}
+
+# Succeeds when pictures A and B hold the same pixels, fails (status 1) when
+# they do not; a comparison that cannot be made fails the journey, as it
+# says nothing of the pictures (compare also calls pictures of two sizes
+# alike when the smaller matches a corner of the larger).
+journey_same_pictures() {
+  local a=$1 b=$2 size_a size_b said status=0
+  size_a=$(identify -format '%wx%h' "$a" 2>&1) || journey_fail "picture $a cannot be read: $size_a"
+  size_b=$(identify -format '%wx%h' "$b" 2>&1) || journey_fail "picture $b cannot be read: $size_b"
+  [ "$size_a" = "$size_b" ] || return 1
+  said=$(compare -metric AE "$a" "$b" null: 2>&1) || status=$?
+  case $status in
+    0) return 0 ;;
+    1) return 1 ;;
+    *) journey_fail "pictures $a and $b could not be compared: $said" ;;
+  esac
+}
+
+# Saves the part GEOMETRY of window WID as FILE once its painting has
+# settled: LOOKS looks in a row alike (3 unless given), a moment apart (a
+# window just mapped may not have drawn yet, the longer the slower the
+# program runs). Fails at the deadline if it keeps changing.
+journey_settled_region() {
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline
+  local last="$file.last.png"
+  deadline=$(journey_deadline)
+  journey_region "$wid" "$geometry" "$last"
+  while [ "$same" -lt "$looks" ]; do
+    journey_moment
+    journey_region "$wid" "$geometry" "$file"
+    if journey_same_pictures "$file" "$last"; then
+      same=$((same + 1))
+    else
+      same=1
+    fi
+    mv -f "$file" "$last"
+    [ $SECONDS -lt "$deadline" ] || journey_fail "the picture of window $1 at $2 kept changing"
+  done
+  mv -f "$last" "$file"
+}
+
+# Waits until the part GEOMETRY of window WID shows something else than the
+# picture BEFORE and has settled there (journey_settled_region); WHAT names
+# the change awaited.
+journey_region_changed() {
+  local wid=$1 geometry=$2 before=$3 what=$4 now deadline
+  now="$JOURNEY_OUT/$(basename "$before" .png).after.png"
+  deadline=$(journey_deadline)
+  while :; do
+    journey_settled_region "$wid" "$geometry" "$now"
+    journey_same_pictures "$now" "$before" || break
+    [ $SECONDS -lt "$deadline" ] || journey_fail "timed out waiting for $what"
+  done
 }
 
 # Fails unless the two files hold the same bytes.

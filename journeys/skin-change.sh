@@ -31,13 +31,14 @@ open_data_window() {
 # saved as NAME-bar.png beside a screenshot of the window.
 tool_bar_shot() {
   local name=$1 now="$JOURNEY_OUT/$1-bar.png" before="$JOURNEY_OUT/$1-before.png"
-  local deadline=$((SECONDS + 10))
+  local deadline
+  deadline=$(journey_deadline 10)
   import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
   while :; do
     sleep 0.4
     mv "$now" "$before"
     import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
-    [ "$(compare -metric AE "$now" "$before" null: 2>&1)" = 0 ] && break
+    ! journey_same_pictures "$now" "$before" || break
     [ $SECONDS -lt $deadline ] || journey_fail "the tool bar keeps changing"
   done
   rm -f "$before"

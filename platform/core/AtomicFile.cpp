@@ -185,7 +185,10 @@ void TestPausePoint(const char* point) {
     [[maybe_unused]] const ssize_t ignored = write(fd, line.data(), line.size());
     close(fd);
   }
-  for (;;) pause();
+  // Waits in short sleeps for the signal that ends the program: a sanitizer
+  // that holds a signal back until the thread calls into it again hands it
+  // over as a sleep ends.
+  for (;;) usleep(50000);
 }
 
 OutputFile::OutputFile(const std::string& path, Temporary naming) {

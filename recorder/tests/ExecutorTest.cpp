@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -278,14 +281,23 @@ TEST(Executor, EachThreadReadsTheOutcomeOfItsOwnCommand) {
   EXPECT_TRUE(other_busy);
 }
 
+// Whether thread `tid` of this process sleeps in the kernel waiting for a
+// lock (a futex), by what the kernel says the thread is in.
+bool WaitsForALock(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long call = -1;
+  return in >> call && call == SYS_futex;
+}
+
 TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
   FakeAspi aspi;
   Selected drive;
   std::mutex mutex;
   std::condition_variable changed;
   bool other_sending = false, other_arrived = false;
+  std::atomic<pid_t> other_tid{0};
   std::atomic<bool> in_flight{false};
-  bool overlapped = false;
+  bool overlapped = false, held_back = false;
   std::string other_error;
   std::thread other;
   aspi.exec = [&](TSRB& s) {
@@ -300,10 +312,13 @@ TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
       return;
     }
     // While this TEST UNIT READY is with the drive, the other thread sends
-    // its command and is given time to reach the drive, which it must not
-    // before this one has ended.
+    // its command. It must not reach the drive before this one has ended:
+    // this one ends once the other thread has reached the drive after all,
+    // or sleeps waiting for a lock, held back, at every look for 50 ms in a
+    // row (however long the machine takes to run it that far).
     in_flight = true;
     other = std::thread([&] {
+      other_tid = static_cast<pid_t>(syscall(SYS_gettid));
       {
         std::lock_guard lock(mutex);
         other_sending = true;
@@ -315,7 +330,11 @@ TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return other_sending; });
-      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return other_arrived; });
+      for (int waiting_looks = 0; !other_arrived && waiting_looks < 50;) {
+        waiting_looks = WaitsForALock(other_tid) ? waiting_looks + 1 : 0;
+        changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return other_arrived; });
+      }
+      held_back = !other_arrived;
     }
     in_flight = false;
     TrayOpenOrBusy(s);
@@ -324,6 +343,7 @@ TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
   EXPECT_FALSE(drive.TestUnitReady());
   other.join();
   EXPECT_FALSE(overlapped);
+  EXPECT_TRUE(held_back);
   EXPECT_EQ(drive.LastError(), "NOT READY (MEDIUM NOT PRESENT - TRAY OPEN)");
   EXPECT_EQ(other_error, "TARGET BUSY");
   EXPECT_EQ(aspi.Opcodes(), (std::vector<std::uint8_t>{0x00, 0x01}));

@@ -323,8 +323,11 @@ TEST(MDIFrameXvfb, Child) {
 
 TEST(MDIFrameXvfb, SameUnderXvfb) {
   if (qEnvironmentVariableIsSet("BURNER_MDI_CHILD")) GTEST_SKIP();
-  const XvfbChild child = RunUnderXvfb("*MDIFrame*:MDIFrameXvfb.Child", {{"BURNER_MDI_CHILD", "1"}}, 180000);
+  // Every MDI frame test but this one, which would only skip there.
+  const XvfbChild child =
+      RunUnderXvfb("*MDIFrame*-MDIFrameXvfb.SameUnderXvfb", {{"BURNER_MDI_CHILD", "1"}}, 180000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
   EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
+  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,16 +19,6 @@ using special_files::KindOf;
 class Interrupted : public ToolTest {};
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// ThreadSanitizer takes a signal in and hands it to the program only when
-// the thread it reached calls into the runtime again; mkimage writes from
-// a thread of its own, which waits at the pause point for ever, so under
-// it the signal never ends mkimage. vdrive writes on its main thread.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kSignalsReachAWaitingWriterThread = false;
-#else
-constexpr bool kSignalsReachAWaitingWriterThread = true;
-#endif
 
 // SIGINT, SIGTERM or SIGHUP while an image is being written ends the tool
 // by that signal; the old file at the target stays and the scratch file
@@ -52,14 +41,10 @@ TEST_F(Interrupted, AnImageWriteLeavesTheOldFileAndNoScratchFile) {
       {"vdrive", {"export", "e.img", "victim.iso"}},
   };
   for (const auto& w : writers) {
-    if (w.tool == "mkimage" && !kSignalsReachAWaitingWriterThread) {
-      std::cout << "skipped: mkimage " << w.args[0]
-                << " (ThreadSanitizer holds the signal back from its waiting writer thread)\n";
-      continue;
-    }
     for (const int signal_number : kEndingSignals) {
       SCOPED_TRACE(w.tool + " " + w.args[0] + ", signal " + std::to_string(signal_number));
       const Outcome run = RunInterrupted(w.tool, w.args, "output-written", signal_number);
+      EXPECT_NE(run.status, kDidNotEnd) << w.tool << " did not end within a minute of the signal and was killed";
       EXPECT_EQ(run.status, 128 + signal_number) << run.output;
       EXPECT_EQ(ReadAll(Path("victim.iso")), "the old image");
       EXPECT_EQ(NamesHolding(".part"), std::vector<std::string>{});

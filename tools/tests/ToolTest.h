@@ -3,12 +3,14 @@
 // tools of build/bin run in it as child processes, as a user runs them.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,8 @@ using special_files::KindOf;
 
 inline constexpr int kSectorSize = 2048;
 inline constexpr int kTimedOut = 124;  // timeout(1)'s status for a run it ended
+inline constexpr int kNeverPaused = -2;  // RunInterrupted: the tool never reached the pause point
+inline constexpr int kDidNotEnd = -3;    // RunInterrupted: the signal did not end the tool
 
 inline std::string Q(const std::string& text) { return "'" + text + "'"; }
 
@@ -98,7 +102,8 @@ class ToolTest : public testing::Test {
   // `point` (BURNER_TEST_PAUSE, see TestPausePoint in
   // platform/core/AtomicFile.h), sends it `signal_number` there and returns
   // how it ended. A tool that never reaches the point is killed; its status
-  // is then -2.
+  // is then kNeverPaused. One the signal does not end within a minute is
+  // killed; its status is then kDidNotEnd.
   Outcome RunInterrupted(const std::string& tool, const std::vector<std::string>& args, const std::string& point,
                          int signal_number) {
     // The FIFO lies beside the folder, which then holds only what the tool left.
@@ -132,14 +137,29 @@ class ToolTest : public testing::Test {
       reached = paused.Wait() == point + "\n";
       ::kill(child, reached ? signal_number : SIGKILL);
     }
+    // The signal must end the tool within a minute; one that has not ended
+    // by then is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = true;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;)
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd wait_for{output[0], POLLIN, 0};
+      if (ended && (left.count() <= 0 || ::poll(&wait_for, 1, static_cast<int>(left.count())) == 0)) {
+        ended = false;
+        if (child > 0) ::kill(child, SIGKILL);
+      }
+      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
       outcome.output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(output[0]);
     int raw = 0;
     if (child > 0 && ::waitpid(child, &raw, 0) == child)
       outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-    if (!reached) outcome.status = -2;
+    if (!reached) outcome.status = kNeverPaused;
+    if (reached && !ended) outcome.status = kDidNotEnd;
     ::unlink(fifo.c_str());
     return outcome;
   }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -250,16 +251,41 @@ TEST_F(DirEnumTest, WalkMasksHiddenSkipAndStop) {
 }
 
 TEST_F(DirEnumTest, FolderThatCannotBeListedIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder";
   ASSERT_EQ(chmod((root_ + "sub").c_str(), 0), 0);
-  std::map<std::string, SkipReason> skipped;
-  WalkOptions options;
-  options.masks = "*.txt";
-  options.onSkip = [&](const std::string& path, SkipReason why) { skipped[path.substr(root_.size())] = why; };
-  EXPECT_EQ(WalkDirectory(root_, options, [](auto&, auto&) { return WalkAction::Continue; }), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  // Root lists every folder, so the walk runs as an ordinary user in a child,
+  // which writes what the walk said: its result, then why "sub" and
+  // "linkdir" (a link to it) were left out.
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(said[0]);
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(10);
+    std::map<std::string, SkipReason> skipped;
+    WalkOptions options;
+    options.masks = "*.txt";
+    options.onSkip = [&](const std::string& path, SkipReason why) { skipped[path.substr(root_.size())] = why; };
+    const int result = WalkDirectory(root_, options, [](auto&, auto&) { return WalkAction::Continue; });
+    const auto why = [&](const std::string& name) -> std::string {
+      if (!skipped.count(name)) return "listed";
+      return skipped[name] == SkipReason::Unreadable ? "unreadable" : "skipped otherwise";
+    };
+    const std::string text = std::to_string(result) + ", sub " + why("sub") + ", linkdir " + why("linkdir");
+    if (write(said[1], text.data(), text.size()) != ssize_t(text.size())) _exit(11);
+    _exit(0);
+  }
+  close(said[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(said[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   chmod((root_ + "sub").c_str(), 0755);
-  EXPECT_EQ(skipped["sub"], SkipReason::Unreadable);
-  EXPECT_EQ(skipped["linkdir"], SkipReason::Unreadable);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+  EXPECT_EQ(text, "0, sub unreadable, linkdir unreadable");
 }
 
 TEST(FolderPathGuard, RefusesAFolderAlreadyOnThePath) {

@@ -129,8 +129,9 @@ TEST(FormatFloat, IgnoresTheCLocale) {
   // Qt switches the C library to the user's locale; our texts must not change.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+      << "the locale de_DE.UTF-8, with its decimal comma, is missing (scripts/bootstrap generates it)";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");
   EXPECT_EQ(FloatToStr(1.5), "1.5");
   EXPECT_EQ(StrToFloat("1.5"), 1.5);

@@ -1,0 +1,141 @@
+// Runs one test program for CTest and passes its output on, so that CTest
+// lists the test as skipped only when it really skipped.
+//
+// CTest takes a test whose output holds GoogleTest's skip marker for
+// skipped, whatever its exit status; a parent test that prints its child's
+// log, or a program that skipped and then failed as it ended (a sanitizer's
+// report at exit), would show as skipped. Here the marker goes through only
+// in the summary a program that skipped prints last and then ends with
+// status 0; anywhere else it is changed so that CTest does not take it.
+//
+//   burner-test-runner <program> [arguments...]
+//
+// The program ends when the runner does (CTest ends the runner at a test's
+// time limit); the runner ends as the program did, with its status or by
+// its signal.
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kMarker = "[  SKIPPED ]";
+const std::string kQuoted = "[  skipped ]";
+
+void WriteAll(const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= size_t(n);
+  }
+}
+
+std::string Quoted(std::string line) {
+  for (size_t at = line.find(kMarker); at != std::string::npos; at = line.find(kMarker, at))
+    line.replace(at, kMarker.size(), kQuoted);
+  return line;
+}
+
+// Lines that open with the marker wait here: they are the program's summary
+// of skipped tests if nothing but them comes before it ends.
+class Filter {
+ public:
+  void Take(const char* data, size_t size) {
+    partial_.append(data, size);
+    size_t start = 0;
+    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
+      Line(partial_.substr(start, end + 1 - start));
+    partial_.erase(0, start);
+    // A long line without its end goes on, all but what could be the start
+    // of a marker.
+    if (partial_.size() > 65536) {
+      const size_t keep = kMarker.size() - 1;
+      Line(partial_.substr(0, partial_.size() - keep));
+      partial_.erase(0, partial_.size() - keep);
+    }
+  }
+
+  void End(bool program_passed) {
+    if (!partial_.empty()) Line(partial_);
+    const bool skip_summary = !held_.empty() && held_.front().find(" listed below:") != std::string::npos;
+    for (const std::string& line : held_) WriteAll(program_passed && skip_summary ? line : Quoted(line));
+  }
+
+ private:
+  void Line(const std::string& line) {
+    if (line.rfind(kMarker, 0) == 0) {
+      held_.push_back(line);
+      return;
+    }
+    for (const std::string& before : held_) WriteAll(Quoted(before));
+    held_.clear();
+    WriteAll(Quoted(line));
+  }
+
+  std::string partial_;
+  std::vector<std::string> held_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <test program> [arguments...]\n", argv[0]);
+    return 2;
+  }
+  int out[2];
+  if (pipe(out) != 0) {
+    std::perror("pipe");
+    return 2;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("fork");
+    return 2;
+  }
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[1], argv + 1);
+    std::fprintf(stderr, "burner-test-runner: cannot run %s: %s\n", argv[1], std::strerror(errno));
+    _exit(127);
+  }
+  close(out[1]);
+  Filter filter;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    filter.Take(buffer, size_t(n));
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  filter.End(passed);
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return 128 + signal_number;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
