@@ -19,8 +19,10 @@ for letter in E F; do
   journey_add_drive $letter cd-rw
   journey_vdrive import $letter "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 done
-# F blanks fully in 24 seconds, a fiftieth of a real drive's time.
-sed -i 's/^timing = .*/timing = 2/' "$(journey_drive_image F).state"
+# F blanks fully in a minute, a twentieth of a real drive's time: long
+# enough for the steps below on a busy machine (at a fiftieth, the erase
+# ended before the second copy round there).
+sed -i "s/^timing = .*/timing = $((5 * JOURNEY_TIME_SCALE))/" "$(journey_drive_image F).state"
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 
@@ -57,7 +59,7 @@ for round in 1 2; do
 done
 
 # The erase's end, told when F is blank.
-JOURNEY_TIMEOUT=120 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
+JOURNEY_TIMEOUT=180 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
 journey_assert "the erase's end was told while F was still blanking" [ "$(disc_status F)" = blank ]
 journey_assert "E lost its session" [ "$(disc_status E)" = complete ]
 journey_shot erase-done
