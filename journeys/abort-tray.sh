@@ -30,28 +30,14 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-# Burn opens the burn dialog; Start starts the burn in it.
-burn_dialog() {
-  local before
-  before=$(journey_all_windows)
-  journey_click "$main" 791 66
-  journey_new_window "$before"
-}
 stalled() { grep -q '^fault = busy opcode=2A count=[0-9]*$' "$image.state"; }
-# The dialog's finishing button (Discard, or Eject & Done) closes it once
-# the burn has ended.
-finish_closes() {
-  journey_click "$dialog" 496 460
-  sleep 0.5
-  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
-}
 
 journey_open_task "$main" big
-dialog=$(burn_dialog)
+dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383  # Start
 journey_wait_for "the drive to stall in the burn" stalled
 journey_click "$dialog" 242 460  # Abort
-journey_wait_for "the aborted burn to end" finish_closes  # Discard
+journey_wait_for "the aborted burn to end" journey_burn_dialog_finishes "$dialog"  # Discard
 journey_shot discarded
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted.txt"
 journey_assert "Discard opened the tray with every eject option off" [ "$(tray)" = closed ]
@@ -60,9 +46,9 @@ journey_assert "Discard opened the tray with every eject option off" [ "$(tray)"
 journey_click "$main" 25 66  # New
 journey_open_task "$main" second
 sessions_before=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show-aborted.txt")
-dialog=$(burn_dialog)
+dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383  # Start
-journey_wait_for "the second burn to end" finish_closes  # Eject & Done
+journey_wait_for "the second burn to end" journey_burn_dialog_finishes "$dialog"  # Eject & Done
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
 sessions_after=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show.txt")
 journey_assert "the second burn added no session ($sessions_before, then $sessions_after)" \

@@ -31,29 +31,16 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-# Burn opens the burn dialog; Start starts the burn in it.
-burn_dialog() {
-  local before
-  before=$(journey_all_windows)
-  journey_click "$main" 791 66
-  journey_new_window "$before"
-}
-
 stalled() { grep -q '^fault = busy opcode=2A count=[0-9]*$' "$image.state"; }
-discard_closes() {
-  journey_click "$dialog" 496 460
-  sleep 0.5
-  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
-}
 
 journey_open_task "$main" big
-dialog=$(burn_dialog)
+dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383
 journey_wait_for "the drive to stall a quarter into the burn" stalled
 journey_shot stalled "$dialog"
 journey_click "$dialog" 242 460
 # Discard closes the dialog once the aborted burn has ended.
-journey_wait_for "the aborted burn to end" discard_closes
+journey_wait_for "the aborted burn to end" journey_burn_dialog_finishes "$dialog"
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted.txt"
 grep -q 'reserved' "$JOURNEY_OUT/show-aborted.txt" ||
   journey_fail "the abort left no partly written reservation: $(cat "$JOURNEY_OUT/show-aborted.txt")"
@@ -61,7 +48,7 @@ grep -q 'reserved' "$JOURNEY_OUT/show-aborted.txt" ||
 # A new task, burned with the default eject at the end.
 journey_click "$main" 25 66
 journey_open_task "$main" second
-dialog=$(burn_dialog)
+dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383
 journey_wait_for "the tray to open after the second burn" \
   bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"

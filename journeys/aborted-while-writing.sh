@@ -34,30 +34,19 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-burn_dialog() {
-  local before
-  before=$(journey_all_windows)
-  journey_click "$main" 791 66
-  journey_new_window "$before"
-}
 # Bytes the drive has put into its disc image so far.
 written_mb() { echo $(($(du -k "$image" | cut -f1) / 1024)); }
 past_mb() { [ "$(written_mb)" -ge "$1" ]; }
-discard_closes() {
-  journey_click "$dialog" 496 460
-  sleep 0.5
-  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
-}
 # Starts the task's burn and aborts it once the image has grown past MB.
 burn_and_abort() {
   local task=$1 mb=$2
   journey_click "$main" 25 66
   journey_open_task "$main" "$task"
-  dialog=$(burn_dialog)
+  dialog=$(journey_open_burn_dialog "$main")
   journey_click "$dialog" 497 383
   journey_wait_for "the $task burn to pass $mb MB" past_mb "$mb"
   journey_click "$dialog" 242 460
-  journey_wait_for "the aborted $task burn to end" discard_closes
+  journey_wait_for "the aborted $task burn to end" journey_burn_dialog_finishes "$dialog"
   journey_log "the $task burn was aborted with $(written_mb) MB in the image"
   "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted-$task.txt"
   grep -q 'reserved' "$JOURNEY_OUT/show-aborted-$task.txt" ||
@@ -67,7 +56,7 @@ burn_to_end() {
   local task=$1
   journey_click "$main" 25 66
   journey_open_task "$main" "$task"
-  dialog=$(burn_dialog)
+  dialog=$(journey_open_burn_dialog "$main")
   journey_click "$dialog" 497 383
   journey_wait_for "the tray to open after the $task burn" \
     bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"

@@ -519,3 +519,21 @@ journey_read_last_session() {
     >"$out.log" 2>&1 ||
     journey_fail "xorriso could not read the last session at block $start_block: $(tail -3 "$out.log")"
 }
+
+# The data window's Burn button: opens the burn dialog and prints its id.
+journey_open_burn_dialog() {
+  local main=$1 before
+  before=$(journey_all_windows)
+  journey_click "$main" 791 66
+  journey_new_window "$before"
+}
+
+# Clicks the burn dialog's finishing button (Discard, or Eject & Done) and
+# succeeds once the dialog has closed; poll it with journey_wait_for, as the
+# button takes the click only once the burn has ended.
+journey_burn_dialog_finishes() {
+  local dialog=$1
+  journey_click "$dialog" 496 460
+  sleep 0.5
+  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
+}
