@@ -48,10 +48,11 @@ journey_open_task "$main" second
 sessions_before=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show-aborted.txt")
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383  # Start
+# Until the burn has begun the finishing button is Cancel: it is pressed
+# once the drive shows the new session.
+sessions() { "$JOURNEY_BIN/vdrive" show "$image" | sed -n 's/^Sessions: *//p'; }
+session_added() { [ "$(sessions)" -gt "$sessions_before" ]; }
+journey_wait_for "the second burn to add a session (the disc held $sessions_before)" session_added
 journey_wait_for "the second burn to end" journey_burn_dialog_finishes "$dialog"  # Eject & Done
-"$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
-sessions_after=$(sed -n 's/^Sessions: *//p' "$JOURNEY_OUT/show.txt")
-journey_assert "the second burn added no session ($sessions_before, then $sessions_after)" \
-  [ "$sessions_after" -gt "$sessions_before" ]
 rm -f "$HOME/big/aborted.bin" "$image"
 journey_pass
