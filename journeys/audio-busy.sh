@@ -18,8 +18,8 @@ disc_closed() { show | grep -q '^Status: *complete'; }
 music="$HOME/music"
 mkdir -p "$music"
 tracks=()
-for spec in 1:37 2:44 3:51; do
-  seed=${spec%:*} seconds=${spec#*:}
+for length in 1:37 2:44 3:51; do
+  seed=${length%:*} seconds=${length#*:}
   ffmpeg -nostdin -v error -y -f lavfi \
     -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
     -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
@@ -30,15 +30,7 @@ journey_start_program
 start=$(journey_start_page)
 journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
-for track in "${tracks[@]}"; do
-  before=$(journey_all_windows)
-  journey_click "$audio" 151 45
-  menu=$(journey_new_window "$before")
-  before=$(journey_all_windows)
-  journey_click "$menu" 40 12
-  dialog=$(journey_new_window "$before")
-  journey_answer_file_dialog "$dialog" "$track"
-done
+journey_audio_add_files "$audio" "${tracks[@]}"
 
 journey_click "$audio" 761 45
 burning=$(journey_window '^Burn audio CD$')

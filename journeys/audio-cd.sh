@@ -36,16 +36,7 @@ start=$(journey_start_page)
 journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
 
-# Add, Add Files, and the file's path typed into the file dialog.
-for track in "${tracks[@]}"; do
-  before=$(journey_all_windows)
-  journey_click "$audio" 151 45
-  menu=$(journey_new_window "$before")
-  before=$(journey_all_windows)
-  journey_click "$menu" 40 12
-  dialog=$(journey_new_window "$before")
-  journey_answer_file_dialog "$dialog" "$track"
-done
+journey_audio_add_files "$audio" "${tracks[@]}"
 journey_shot tracks-added "$audio"
 
 # Burn: the audio burning window follows the process to its end, and the

@@ -537,3 +537,19 @@ journey_burn_dialog_finishes() {
   sleep 0.5
   ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
 }
+
+# The audio window's Add, Add Files, and each file's path typed into the
+# file dialog, one file after another.
+journey_audio_add_files() {
+  local audio=$1 file before menu dialog
+  shift
+  for file in "$@"; do
+    before=$(journey_all_windows)
+    journey_click "$audio" 151 45
+    menu=$(journey_new_window "$before")
+    before=$(journey_all_windows)
+    journey_click "$menu" 40 12
+    dialog=$(journey_new_window "$before")
+    journey_answer_file_dialog "$dialog" "$file"
+  done
+}
