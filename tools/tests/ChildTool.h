@@ -32,6 +32,11 @@ class ChildTool {
     std::vector<char*> words;
     for (std::string& word : argv) words.push_back(word.data());
     words.push_back(nullptr);
+    // LeakSanitizer cannot work under ptrace and fails a traced tool at its
+    // end: a tool run under strace in a sanitizer build goes without it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string untraced_leaks = std::string(asan ? asan : "") + ":detect_leaks=0";
+    const bool traced = argv.front() == "strace";
     pid_ = ::fork();
     if (pid_ == 0) {
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -41,6 +46,7 @@ class ChildTool {
       for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
       for (const std::string& pair : env) ::putenv(const_cast<char*>(pair.c_str()));
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (traced) ::setenv("ASAN_OPTIONS", untraced_leaks.c_str(), 1);
       ::execvp(words[0], words.data());
       ::_exit(127);
     }
