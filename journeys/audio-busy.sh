@@ -55,12 +55,7 @@ journey_window_gone 'Burn Audio CD$'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 555 15
 JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
-device=
-for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
-mkdir -p "$JOURNEY_OUT/rip"
-(cd "$JOURNEY_OUT/rip" && BURNER_PRELOAD_DEVICES="$device=E" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
-  cdparanoia -d "$device" -q -r -B 1-3) >"$JOURNEY_OUT/cdparanoia.log" 2>&1 ||
-  journey_fail "cdparanoia could not read the disc: $(tail -3 "$JOURNEY_OUT/cdparanoia.log")"
+journey_rip_audio E "$JOURNEY_OUT/rip"
 for i in 0 1 2; do
   ripped="$JOURNEY_OUT/rip/track0$((i + 1)).cdda.raw"
   expected="$JOURNEY_OUT/expected$((i + 1)).pcm"

@@ -553,3 +553,14 @@ journey_audio_add_files() {
     journey_answer_file_dialog "$dialog" "$file"
   done
 }
+
+# Rips every audio track of drive L with cdparanoia through the preload
+# library into OUT (trackNN.cdda.raw); the program must have let the drive go.
+journey_rip_audio() {
+  local letter=$1 out=$2 device= n
+  for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
+  mkdir -p "$out"
+  (cd "$out" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
+    cdparanoia -d "$device" -q -r -B 1-) >"$out.log" 2>&1 ||
+    journey_fail "cdparanoia could not read the disc: $(tail -3 "$out.log")"
+}
