@@ -18,6 +18,7 @@
 
 #include "effects/QRXPreviews.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 
@@ -69,19 +70,10 @@ TEST(QRXGolden, WritePicturesForParent) {
 }
 
 TEST(QRXGolden, SameUnderXvfb) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
   QTemporaryDir dir;
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("BURNER_EFFECTS_OUT", dir.path());
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=QRXGolden.WritePicturesForParent"});
-  child.waitForFinished(120000);
-  const QString log = QString::fromLocal8Bit(child.readAll());
+  const XvfbChild child = RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
+  const QString& log = child.log;
   for (const char* scene : kScenes) {
     const QImage x11(dir.filePath(QString(scene) + ".png"));
     ASSERT_FALSE(x11.isNull()) << scene << "\n" << log.toStdString();

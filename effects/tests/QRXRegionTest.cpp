@@ -20,6 +20,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 
@@ -639,20 +640,14 @@ TEST(QRXFormShape, WriteScreenForParent) {
 }
 
 TEST(QRXFormShape, TheXServerShowsExactlyTheMask) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: the X11 check did not run";
   QTemporaryDir dir;
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("BURNER_SHAPE_OUT", dir.filePath("screen.txt"));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfb, {"-a", "-s", "-screen 0 640x480x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=QRXFormShape.WriteScreenForParent"});
-  ASSERT_TRUE(child.waitForFinished(120000));
+  const XvfbChild child = RunUnderXvfb("QRXFormShape.WriteScreenForParent",
+                                       {{"BURNER_SHAPE_OUT", dir.filePath("screen.txt")}}, 120000, {},
+                                       "-screen 0 640x480x24");
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 check did not run";
+  ASSERT_NE(child.exit_code, -1) << "the X11 child did not end within two minutes";
   QFile file(dir.filePath("screen.txt"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << child.readAll().toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << child.log.toStdString();
   const QList<QByteArray> rows = file.readAll().split('\n');
   const QRegion mask = StarRegion(Rect(-1, -1, 161, 121));
   int wrong = 0;

@@ -29,6 +29,7 @@ inline XvfbChild RunUnderXvfb(const QString& filter,
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("BURNER_EXPECT_PLATFORM", "xcb");  // the child refuses to run anywhere else
   env.remove("BURNER_WRITE_GOLDEN");
   for (const auto& [name, value] : environment) env.insert(name, value);
   child.setProcessEnvironment(env);

@@ -178,6 +178,7 @@ QString RunChild(const QStringList& prefix, const QString& platform, const QStri
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", platform);
+  env.insert("BURNER_EXPECT_PLATFORM", platform);
   env.insert("BURNER_SCENE_OUT", out);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
