@@ -13,6 +13,13 @@
 // The program ends when the runner does (CTest ends the runner at a test's
 // time limit); the runner ends as the program did, with its status or by
 // its signal.
+//
+// One failure is not the program's: LeakSanitizer's own tracer, which
+// stops the program's threads to look for leaks as it ends, now and then
+// crashes on a busy machine ("LeakSanitizer has encountered a fatal
+// error"), after every test passed and before any leak was looked for. A
+// program that failed only that way is run once more, and says so; the
+// second run's outcome is the test's.
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,7 +60,11 @@ std::string Quoted(std::string line) {
 // of skipped tests if nothing but them comes before it ends.
 class Filter {
  public:
+  // True when the program's output holds `text` anywhere.
+  bool Saw(const std::string& text) const { return seen_.find(text) != std::string::npos; }
+
   void Take(const char* data, size_t size) {
+    seen_.append(data, size);
     partial_.append(data, size);
     size_t start = 0;
     for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
@@ -84,27 +96,29 @@ class Filter {
     WriteAll(Quoted(line));
   }
 
+  std::string seen_;
   std::string partial_;
   std::vector<std::string> held_;
 };
 
-}  // namespace
+struct Run {
+  int status = 0;
+  bool leak_checker_crashed_alone = false;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <test program> [arguments...]\n", argv[0]);
-    return 2;
-  }
+// Runs the program once, its output through a filter of its own.
+Run RunProgram(char** argv) {
+  Run run;
   int out[2];
   if (pipe(out) != 0) {
     std::perror("pipe");
-    return 2;
+    std::exit(2);
   }
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     std::perror("fork");
-    return 2;
+    std::exit(2);
   }
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -126,11 +140,32 @@ int main(int argc, char** argv) {
     if (n <= 0) break;
     filter.Take(buffer, size_t(n));
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  close(out[0]);
+  while (waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
   }
-  const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool passed = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
   filter.End(passed);
+  run.leak_checker_crashed_alone = WIFEXITED(run.status) && !passed &&
+                                   filter.Saw("LeakSanitizer has encountered a fatal error") &&
+                                   filter.Saw("[  PASSED  ]") && !filter.Saw("[  FAILED  ]") &&
+                                   !filter.Saw("ERROR: ") && !filter.Saw("runtime error: ");
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <test program> [arguments...]\n", argv[0]);
+    return 2;
+  }
+  Run run = RunProgram(argv);
+  if (run.leak_checker_crashed_alone) {
+    WriteAll("burner-test-runner: every test passed but LeakSanitizer's own tracer crashed as the program "
+             "ended, before it looked for leaks; running the program once more\n");
+    run = RunProgram(argv);
+  }
+  const int status = run.status;
   if (WIFSIGNALED(status)) {
     const int signal_number = WTERMSIG(status);
     std::signal(signal_number, SIG_DFL);

@@ -10,7 +10,10 @@ set(expected
   "skips.Skips.APassThatPrintsAChildLogPasses=Passed"
   "skips.Skips.ACrashAfterAChildLogIsACrash=Subprocess aborted"
   "skips.Skips.ASkipIsSkipped=Skipped"
-  "skips.Skips.ASkipWhoseProgramFailsAtExitFails=Failed")
+  "skips.Skips.ASkipWhoseProgramFailsAtExitFails=Failed"
+  "skips.Skips.ALeakCheckerThatCrashedOnceIsRunAgain=Passed"
+  "skips.Skips.ALeakCheckerThatCrashesEveryTimeFails=Failed"
+  "skips.Skips.AFailedTestIsNotRunAgainForALeakCheckerCrash=Failed")
 
 file(REMOVE_RECURSE "${WORK}")
 set(launcher)

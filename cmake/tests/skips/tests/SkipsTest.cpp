@@ -1,10 +1,12 @@
-// Cases that print what a parent test prints of its child's run, or skip
-// for real; CheckSkips.cmake holds the outcome CTest must give each.
+// Cases that print what a parent test prints of its child's run, skip for
+// real, or end as a crash of the leak checker alone does; CheckSkips.cmake
+// holds the outcome CTest must give each.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,50 @@ TEST(Skips, ASkipWhoseProgramFailsAtExitFails) {
     _exit(1);
   });
   GTEST_SKIP() << "skipped, then the program fails";
+}
+
+// A mark beside the program, named for the runner: the runner stays the
+// parent of every run it makes of one test.
+std::string RunMark() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "skips-run-mark";
+  std::string path = self;
+  return path.substr(0, path.rfind('/') + 1) + "run-mark-" + std::to_string(getppid());
+}
+
+bool SecondRun() {
+  FILE* f = std::fopen(RunMark().c_str(), "r");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// What LeakSanitizer prints when its own tracer crashes as a program ends
+// whose tests passed: in every run, or only in the first run under one
+// runner.
+void LeakCheckerCrashesAtExit(bool only_first_run) {
+  static bool once;
+  once = only_first_run;
+  std::atexit([] {
+    if (once) {
+      if (SecondRun()) return;
+      if (FILE* f = std::fopen(RunMark().c_str(), "w")) std::fclose(f);
+    }
+    std::fflush(stdout);
+    std::fputs("Tracer caught signal 11: addr=0x7e8 pc=0x7f0000000000 sp=0x7f0000000000\n"
+               "==1==LeakSanitizer has encountered a fatal error.\n",
+               stderr);
+    _exit(1);
+  });
+}
+
+TEST(Skips, ALeakCheckerThatCrashedOnceIsRunAgain) { LeakCheckerCrashesAtExit(true); }
+
+TEST(Skips, ALeakCheckerThatCrashesEveryTimeFails) { LeakCheckerCrashesAtExit(false); }
+
+// Run again, it would pass.
+TEST(Skips, AFailedTestIsNotRunAgainForALeakCheckerCrash) {
+  LeakCheckerCrashesAtExit(true);
+  EXPECT_TRUE(SecondRun()) << "failed before the leak checker crashed";
 }
 
 }  // namespace
