@@ -293,6 +293,27 @@ journey_geometry() {
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
 
+# journey_geometry once the window has stopped moving and changing size: a
+# drag on its frame or grip ends before a slow program has followed the
+# last motion. Three looks in a row alike, a moment apart; fails at the
+# deadline if the window keeps changing.
+journey_settled_geometry() {
+  local wid=$1 same=1 last deadline
+  deadline=$(journey_deadline)
+  journey_geometry "$wid"
+  last="$WX $WY $WW $WH"
+  while [ "$same" -lt 3 ]; do
+    journey_moment
+    journey_geometry "$wid"
+    if [ "$WX $WY $WW $WH" = "$last" ]; then
+      same=$((same + 1))
+    else
+      same=1 last="$WX $WY $WW $WH"
+    fi
+    [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid kept moving or changing size"
+  done
+}
+
 # Every visible window of a program (popups with no title too; a window
 # manager's frames, which carry no class, are left out), one id per line.
 journey_all_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u || true; }
@@ -420,6 +441,19 @@ journey_settled_region() {
     [ $SECONDS -lt "$deadline" ] || journey_fail "the picture of window $1 at $2 kept changing"
   done
   mv -f "$last" "$file"
+}
+
+# journey_settled_region of a part that holds a drawing once it is drawn:
+# a window that has not painted yet shows one colour, and keeps showing it
+# as long as a busy machine keeps the program from painting.
+journey_drawn_region() {
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline
+  deadline=$(journey_deadline)
+  while :; do
+    journey_settled_region "$wid" "$geometry" "$file" "$looks"
+    [ "$(convert "$file" -format %k info:)" -gt 1 ] && return 0
+    [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid was never drawn at $geometry"
+  done
 }
 
 # Waits until the part GEOMETRY of window WID shows something else than the

@@ -9,7 +9,7 @@ journey_add_drive E cd-r
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
-journey_geometry "$main"
+journey_settled_geometry "$main"
 w0=$WW h0=$WH
 journey_shot opened "$main"
 
@@ -19,7 +19,7 @@ drag_grip() {
   journey_geometry "$main"
   local x=$((WX + WW - 11)) y=$((WY + WH - 13))
   journey_drag "$x" "$y" $((x + $1)) $((y + $2))
-  journey_geometry "$main"
+  journey_settled_geometry "$main"
 }
 near() { [ "$1" -ge $(($2 - 2)) ] && [ "$1" -le $(($2 + 2)) ]; }
 

@@ -26,23 +26,12 @@ open_data_window() {
   DX=$WX DY=$WY
 }
 
-# The tool bar of the data window once it has settled (two pictures a
-# moment apart alike: the window has repainted and no hint is on its way),
-# saved as NAME-bar.png beside a screenshot of the window.
+# The tool bar of the data window once it is drawn and has settled (five
+# looks alike, a moment apart: the window has repainted and no hint is on
+# its way), saved as NAME-bar.png beside a screenshot of the window.
 tool_bar_shot() {
-  local name=$1 now="$JOURNEY_OUT/$1-bar.png" before="$JOURNEY_OUT/$1-before.png"
-  local deadline
-  deadline=$(journey_deadline 10)
-  import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
-  while :; do
-    sleep 0.4
-    mv "$now" "$before"
-    import -display "$DISPLAY" -window "$data" -crop "$bar" +repage "$now" 2>/dev/null
-    ! journey_same_pictures "$now" "$before" || break
-    [ $SECONDS -lt $deadline ] || journey_fail "the tool bar keeps changing"
-  done
-  rm -f "$before"
-  journey_shot "$name" "$data"
+  journey_drawn_region "$data" "$bar" "$JOURNEY_OUT/$1-bar.png" 5
+  journey_shot "$1" "$data"
 }
 
 # The mouse rests on the entry list, away from every tool button.
