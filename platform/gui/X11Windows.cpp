@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -53,27 +54,52 @@ QWindow* TopLevelWindowWithId(xcb_window_t id) {
 // frame's first place, (0, 0). The manager sends no notice of the frame's
 // move when the window ends up where it asked to be, so Qt keeps (0, 0),
 // and every popup placed by mapping a point to the screen lands there.
-// By the time the window is mapped the manager has placed its frame, so
-// the position is checked then.
+// The position is checked when the window is mapped and again whenever it
+// is exposed: the manager maps the window inside its frame before it has
+// placed the frame, and a busy machine can let the program look while the
+// frame still lies at (0, 0); the frame is placed before it is shown, and
+// showing it exposes the window.
 class MapWatch final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
-    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-    // Popups place themselves: no manager moves them.
-    if (map->override_redirect) return false;
-    const xcb_window_t id = map->window;
-    // After Qt has read the event, and every one before it.
+    switch (event->response_type & 0x7f) {
+      case XCB_MAP_NOTIFY: {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // Popups place themselves: no manager moves them.
+        if (!map->override_redirect) CheckLater(map->window);
+        break;
+      }
+      case XCB_EXPOSE: {
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        // The last of a run of exposures; a popup's check ends at once,
+        // as no manager frames it.
+        if (expose->count == 0) CheckLater(expose->window);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // After Qt has read the event, and every one before it; once for a run
+  // of events that come together.
+  void CheckLater(xcb_window_t id) {
+    if (pending_.contains(id)) return;
+    pending_.insert(id);
     QMetaObject::invokeMethod(
         qApp,
-        [id] {
+        [this, id] {
+          pending_.remove(id);
           if (QWindow* window = TopLevelWindowWithId(id)) CorrectRecordedPosition(window);
         },
         Qt::QueuedConnection);
-    return false;
   }
+
+  QSet<xcb_window_t> pending_;
 };
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -108,14 +110,30 @@ class MiniManager {
 
   // The frame goes where the window asked to be, and both are mapped.
   void PlaceAndMap() {
-    const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y())};
-    xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    PlaceTheFrame();
     xcb_map_window(c_, client_);
     xcb_map_window(c_, frame_);
     Sync();
   }
 
+  // The window is mapped in its frame; the frame itself is not shown yet.
+  void MapTheWindow() {
+    xcb_map_window(c_, client_);
+    Sync();
+  }
+
+  // The frame goes where the window asked to be and is shown.
+  void PlaceAndMapTheFrame() {
+    PlaceTheFrame();
+    xcb_map_window(c_, frame_);
+    Sync();
+  }
+
  private:
+  void PlaceTheFrame() {
+    const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y())};
+    xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+  }
   void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
   xcb_connection_t* c_;
@@ -124,6 +142,24 @@ class MiniManager {
   xcb_window_t client_ = XCB_WINDOW_NONE;
   QPoint want_;
   bool owns_root_ = false;
+};
+
+// Notes the map notices the program reads.
+class MapNotices final : public QAbstractNativeEventFilter {
+ public:
+  MapNotices() { qApp->installNativeEventFilter(this); }
+  ~MapNotices() override { qApp->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+      mapped_.insert(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+    return false;
+  }
+  bool Read(WId window) const { return mapped_.contains(xcb_window_t(window)); }
+
+ private:
+  QSet<xcb_window_t> mapped_;
 };
 
 // Where the window lies in the root's stacking order, bottom first; -1 when
@@ -192,6 +228,38 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
       << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
   EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
   EXPECT_EQ(window.pos(), QPoint(240, 160));
+}
+
+// A manager slowed down by a busy machine maps the window in its frame
+// while the frame still lies unplaced at (0, 0): when the program reads
+// that the window is mapped, its record and the server agree on (0, 0).
+// The frame is placed and shown after that.
+TEST(X11Windows, AWindowMappedBeforeItsFrameIsPlacedKeepsItsTruePosition) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
+  x11::KeepWindowPositionsTrue();
+  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  window.setGeometry(0, 0, 300, 200);
+  window.winId();
+  MiniManager manager;
+  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
+  MapNotices notices;
+  window.move(240, 160);
+  window.show();
+  x11::Calls()->flush(x11::Connection());
+  ASSERT_EQ(manager.FrameTheNextMappedWindow(), window.winId());
+  ASSERT_TRUE(WaitFor([&] { return window.windowHandle()->geometry().topLeft() == QPoint(0, 0); }))
+      << "the stale position did not come about";
+  manager.MapTheWindow();
+  ASSERT_TRUE(WaitFor([&] { return notices.Read(window.winId()); })) << "the program never read the map";
+  // What the program does on reading the map, it has done.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(0, 0, 300, 200));
+  manager.PlaceAndMapTheFrame();
+  EXPECT_TRUE(WaitFor([&] {
+    manager.AnswerRequests();
+    return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160);
+  })) << "Qt maps the window's origin to "
+      << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
