@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "app/tests/EnvOverride.h"
@@ -143,6 +145,38 @@ TEST(AudioExchange, RacingWritersLoseNothing) {
   EXPECT_EQ(ax::ReadOrder(path), QString("Abort %1").arg(kRounds));
   EXPECT_EQ(ax::ReadJob(path, &error)->Tracks.size(), 2);
   EXPECT_FALSE(QFile::exists(path + ".new"));
+}
+
+// A process that knows only the file replaces it whole, without the lock
+// (write a scratch file, rename it over): a reader still sees one status,
+// never the track of one and the text of the next.
+TEST(AudioExchange, AStatusIsReadFromOneLookAtTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Task.ini");
+  const std::string native = QFile::encodeName(path).toStdString();
+  constexpr int kRounds = 3000;
+  std::atomic<bool> done{false};
+  std::thread process([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string scratch = native + ".w";
+      FILE* f = std::fopen(scratch.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "[Status]\r\nTrack=%d\r\nProgress=%d\r\nStatus=step %d\r\n", i % 3, i, i);
+      std::fclose(f);
+      ASSERT_EQ(std::rename(scratch.c_str(), native.c_str()), 0);
+    }
+    done = true;
+  });
+  int torn = 0, looks = 0;
+  while (!done) {
+    const ax::Status s = ax::ReadStatus(path);
+    if (s.Progress < 0) continue;
+    ++looks;
+    if (s.Text != QString("step %1").arg(s.Progress) || s.Track != s.Progress % 3) ++torn;
+  }
+  process.join();
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(torn, 0) << "of " << looks << " looks";
 }
 
 TEST(AudioExchange, TheFileLivesInAPrivateFolder) {

@@ -188,9 +188,12 @@ std::optional<Job> ReadJob(const QString& path, QString* error) {
 Status ReadStatus(const QString& path) {
   Status status;
   Inspect(path, [&](const TIniFile& ini) {
-    status.Track = ini.ReadInteger("Status", "Track", -1);
-    status.Progress = ini.ReadInteger("Status", "Progress", -1);
-    status.Text = FromIni(ini.ReadString("Status", "Status", "Unknown"));
+    // From one look at the file: a process that replaces it without the
+    // lock must not give the track of one status and the text of the next.
+    const TIniSnapshot look(ini);
+    status.Track = look.ReadInteger("Status", "Track", -1);
+    status.Progress = look.ReadInteger("Status", "Progress", -1);
+    status.Text = FromIni(look.ReadString("Status", "Status", "Unknown"));
   });
   return status;
 }

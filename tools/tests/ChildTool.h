@@ -140,16 +140,28 @@ class ChildTool {
     }
   }
 
+  // The process's line in /proc, or nothing once it has gone: a process
+  // can end between the opening and the reading, which then fails with
+  // ESRCH (a stream would throw there).
+  static std::string StatOf(pid_t pid) {
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char chunk[512];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+  }
+
   static char StateOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = StatOf(pid);
     const auto paren = text.rfind(')');
     return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
   }
 
   static pid_t ParentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = StatOf(pid);
     const auto paren = text.rfind(')');
     if (paren == std::string::npos) return 0;
     std::istringstream rest(text.substr(paren + 2));
