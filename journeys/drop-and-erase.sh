@@ -92,7 +92,10 @@ journey_assert "the other program's drop was refused" grep -q '^drop accepted' "
 journey_shot outside-dropped
 
 # Task > Save, as a user saves the compilation.
+# The drag source held the keyboard: the keys wait until the click has
+# given it back to the data window.
 xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
+journey_focused "$main" "the data window"
 journey_key ctrl+s
 journey_answer_file_dialog "$(journey_window '^Save As')" "$HOME/task.tsk"
 journey_window_gone '^Save As'
