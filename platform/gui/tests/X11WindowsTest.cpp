@@ -144,6 +144,31 @@ class MiniManager {
   bool owns_root_ = false;
 };
 
+// Moves the window to (240, 160) and shows it under `manager`, which frames
+// it at (0, 0); returns once Qt has taken that stale place for the
+// window's.
+void ShowFramedAtTheOrigin(QWidget& window, MiniManager& manager) {
+  window.move(240, 160);
+  window.show();
+  x11::Calls()->flush(x11::Connection());
+  ASSERT_EQ(manager.FrameTheNextMappedWindow(), window.winId());
+  // Qt reads the notice of its move now, while the frame is at (0, 0).
+  ASSERT_TRUE(WaitFor([&] { return window.windowHandle()->geometry().topLeft() == QPoint(0, 0); }))
+      << "the stale position did not come about";
+}
+
+// Whether Qt comes to map the window's origin to (240, 160), with the
+// manager answering the window's requests meanwhile.
+testing::AssertionResult OriginComesTrue(const QWidget& window, MiniManager& manager) {
+  if (WaitFor([&] {
+        manager.AnswerRequests();
+        return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160);
+      }))
+    return testing::AssertionSuccess();
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  return testing::AssertionFailure() << "Qt maps the window's origin to " << origin.x() << "," << origin.y();
+}
+
 // Notes the map notices the program reads.
 class MapNotices final : public QAbstractNativeEventFilter {
  public:
@@ -212,20 +237,10 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
   window.winId();
   MiniManager manager;
   ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
-  window.move(240, 160);
-  window.show();
-  x11::Calls()->flush(x11::Connection());
-  ASSERT_EQ(manager.FrameTheNextMappedWindow(), window.winId());
-  // Qt reads the notice of its move now, while the frame is at (0, 0).
-  ASSERT_TRUE(WaitFor([&] { return window.windowHandle()->geometry().topLeft() == QPoint(0, 0); }))
-      << "the stale position did not come about";
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(window, manager));
   manager.PlaceAndMap();
   EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(240, 160, 300, 200));
-  EXPECT_TRUE(WaitFor([&] {
-    manager.AnswerRequests();
-    return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160);
-  })) << "Qt maps the window's origin to "
-      << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
+  EXPECT_TRUE(OriginComesTrue(window, manager));
   EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
   EXPECT_EQ(window.pos(), QPoint(240, 160));
 }
@@ -243,23 +258,14 @@ TEST(X11Windows, AWindowMappedBeforeItsFrameIsPlacedKeepsItsTruePosition) {
   MiniManager manager;
   ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
   MapNotices notices;
-  window.move(240, 160);
-  window.show();
-  x11::Calls()->flush(x11::Connection());
-  ASSERT_EQ(manager.FrameTheNextMappedWindow(), window.winId());
-  ASSERT_TRUE(WaitFor([&] { return window.windowHandle()->geometry().topLeft() == QPoint(0, 0); }))
-      << "the stale position did not come about";
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(window, manager));
   manager.MapTheWindow();
   ASSERT_TRUE(WaitFor([&] { return notices.Read(window.winId()); })) << "the program never read the map";
   // What the program does on reading the map, it has done.
   QCoreApplication::processEvents();
   ASSERT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(0, 0, 300, 200));
   manager.PlaceAndMapTheFrame();
-  EXPECT_TRUE(WaitFor([&] {
-    manager.AnswerRequests();
-    return window.mapToGlobal(QPoint(0, 0)) == QPoint(240, 160);
-  })) << "Qt maps the window's origin to "
-      << window.mapToGlobal(QPoint(0, 0)).x() << "," << window.mapToGlobal(QPoint(0, 0)).y();
+  EXPECT_TRUE(OriginComesTrue(window, manager));
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
