@@ -28,9 +28,7 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 journey_open_task "$main" odd
-before=$(journey_all_windows)
-journey_click "$main" 791 66
-burn=$(journey_new_window "$before")
+burn=$(journey_open_burn_dialog "$main")
 
 # Start: one of the two names that meet is left out, and the question
 # says so before anything is written.
