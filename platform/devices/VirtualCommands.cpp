@@ -389,8 +389,7 @@ ScsiResult Write10(VirtualDisc& disc, const ScsiCommand& command, CommandEffects
   effects.wrote = !disc.TestWriteMode();
   // A new track is part of the layout: the state file must know it at once.
   if (effects.wrote && disc.OpenTrack() != nullptr && disc.OpenTrack()->recorded == count) effects.structural = true;
-  disc.DrainBuffer();
-  disc.buffer_fill = std::min<std::uint64_t>(VirtualDisc::kBufferSize, disc.buffer_fill + bytes);
+  disc.TakeIntoBuffer(bytes);
   ScsiResult result;
   result.transferred = static_cast<std::uint32_t>(bytes);
   return result;

@@ -741,11 +741,27 @@ std::uint32_t VirtualDisc::CurrentReadSpeed() const {
   return std::max<std::uint32_t>(read_speed, IsCd() ? 176 : 1385);
 }
 
+std::uint64_t VirtualDisc::BufferDrainPerMs() const {
+  // kB/s equals bytes per millisecond.
+  const std::uint64_t real = CurrentWriteSpeed();
+  return write_timing_percent == 0 ? real : real * 100 / write_timing_percent;
+}
+
 void VirtualDisc::DrainBuffer() {
   const std::int64_t now = NowMs();
   const std::int64_t elapsed = std::max<std::int64_t>(0, now - buffer_time_ms);
-  // kB/s equals bytes per millisecond.
-  const std::uint64_t drained = static_cast<std::uint64_t>(elapsed) * CurrentWriteSpeed();
+  const std::uint64_t drained = static_cast<std::uint64_t>(elapsed) * BufferDrainPerMs();
   buffer_fill = buffer_fill > drained ? buffer_fill - drained : 0;
   buffer_time_ms = now;
+}
+
+void VirtualDisc::TakeIntoBuffer(std::uint64_t bytes) {
+  DrainBuffer();
+  const std::uint64_t rate = BufferDrainPerMs();
+  if (write_timing_percent > 0 && rate > 0 && buffer_fill + bytes > kBufferSize) {
+    const std::uint64_t room_needed = buffer_fill + bytes - kBufferSize;
+    TheClock().SleepMs(static_cast<std::uint32_t>((room_needed + rate - 1) / rate));
+    DrainBuffer();
+  }
+  buffer_fill = std::min<std::uint64_t>(kBufferSize, buffer_fill + bytes);
 }

@@ -73,6 +73,10 @@ class VirtualDisc {
   std::int64_t operation_start_ms = 0;  // wall-clock ms since the epoch
   std::int64_t operation_end_ms = 0;
   std::uint32_t timing_percent = 100;
+  // How long a WRITE takes, in percent of the time a real drive at the
+  // current speed needs once its buffer is full; 0 (the default) takes the
+  // data at once.
+  std::uint32_t write_timing_percent = 0;
   std::string vendor = "BURNER  ";
   std::string product = "VIRTUAL DVD-RW  ";
   std::string revision = "1.00";
@@ -202,7 +206,11 @@ class VirtualDisc {
   std::uint32_t MaxReadSpeed() const;
   std::uint32_t CurrentWriteSpeed() const;
   std::uint32_t CurrentReadSpeed() const;
+  // Empties the buffer by what the drive has written since the last look.
   void DrainBuffer();
+  // Takes `bytes` of a WRITE into the buffer. With write timing on, a full
+  // buffer holds the command until the drive has written enough to make room.
+  void TakeIntoBuffer(std::uint64_t bytes);
 
   void ResetWritePage();
   const std::string& ImagePath() const { return image_path_; }
@@ -225,6 +233,8 @@ class VirtualDisc {
   void CloseOne(VirtualTrack& track) const;
   void DropAudio();
   void OpenAudio() const;
+  // Bytes per millisecond the drive writes out of its buffer.
+  std::uint64_t BufferDrainPerMs() const;
   void Changing() {
     if (before_change) before_change();
   }

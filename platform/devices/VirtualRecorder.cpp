@@ -63,6 +63,7 @@ void TakeSavedState(VirtualDisc& to, const VirtualDisc& from) {
   to.operation_start_ms = from.operation_start_ms;
   to.operation_end_ms = from.operation_end_ms;
   to.timing_percent = from.timing_percent;
+  to.write_timing_percent = from.write_timing_percent;
   to.vendor = from.vendor;
   to.product = from.product;
   to.revision = from.revision;
@@ -633,5 +634,11 @@ void VirtualRecorder::ClearCommandLog() {
 void VirtualRecorder::SetTimingPercent(std::uint32_t percent) {
   std::lock_guard lock(mutex_);
   disc_->timing_percent = percent;
+  SaveLocked();
+}
+
+void VirtualRecorder::SetWriteTimingPercent(std::uint32_t percent) {
+  std::lock_guard lock(mutex_);
+  disc_->write_timing_percent = percent;
   SaveLocked();
 }

@@ -162,6 +162,10 @@ class VirtualRecorder final : public ScsiTarget {
   // Durations of formatting and blanking in percent of a real drive's
   // (100 by default; 0 finishes them at once). Stored in the state file.
   void SetTimingPercent(std::uint32_t percent);
+  // How long a WRITE takes once the drive buffer is full, in percent of a
+  // real drive's time at the current speed (0 by default: at once). Stored
+  // in the state file.
+  void SetWriteTimingPercent(std::uint32_t percent);
 
  private:
   explicit VirtualRecorder(const VirtualRecorderConfig& config);

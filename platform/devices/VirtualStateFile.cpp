@@ -206,6 +206,8 @@ void LoadVirtualState(const std::string& path, VirtualDisc& disc, VirtualFaults&
       disc.written_extent = static_cast<std::uint32_t>(reader.Number(value, "written_extent", kMaxBlocks));
     } else if (key == "timing") {
       disc.timing_percent = static_cast<std::uint32_t>(reader.Number(value, "timing", 10000));
+    } else if (key == "write_timing") {
+      disc.write_timing_percent = static_cast<std::uint32_t>(reader.Number(value, "write_timing", 10000));
     } else if (key == "operation") {
       std::istringstream words(value);
       std::string kind, start, end, extra;
@@ -324,6 +326,7 @@ std::string VirtualStateText(const std::string& path, const std::string& image_p
   out << "formatted = " << (disc.formatted ? 1 : 0) << "\n";
   out << "written_extent = " << disc.written_extent << "\n";
   out << "timing = " << disc.timing_percent << "\n";
+  out << "write_timing = " << disc.write_timing_percent << "\n";
   auto trimmed = [](const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
   out << "vendor = " << trimmed(disc.vendor) << "\n";
   out << "product = " << trimmed(disc.product) << "\n";

@@ -14,7 +14,8 @@
 //   finalized = 0
 //   formatted = 0
 //   written_extent = 0
-//   timing = 100
+//   timing = 100                          (percent of a real drive's time to format or blank)
+//   write_timing = 0                      (percent of a real drive's time to write; 0: at once)
 //   operation = none                      (or: format|blank <start ms> <end ms>)
 //   track = 1 1 0 0 1200 closed runout 2  (number session start reserved recorded open|closed,
 //                                          then [audio|pregap BLOCKS] [runout BLOCKS])

@@ -418,6 +418,27 @@ TEST_F(VirtualRecorderCommandsTest, DriveBufferFillsAndDrains) {
   EXPECT_EQ(Be32(&mmc::ReadBufferCapacity(drive).data[8]), size);
 }
 
+TEST_F(VirtualRecorderCommandsTest, AWriteIntoAFullBufferWaitsForTheDriveAtItsWriteTiming) {
+  // A blank DVD-R writes at 22160 kB/s: 22160 bytes a millisecond. The
+  // first 2 MB fill the empty buffer; the next 2 MB wait for the drive to
+  // write as much, set against the timing the state file keeps.
+  const struct {
+    std::uint32_t percent;
+    std::uint64_t waited_ms;
+  } cases[] = {{0, 0}, {100, 95}, {50, 48}, {400, 379}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const std::string name = "timed-" + std::to_string(c.percent) + ".img";
+    Open(VirtualMedium::DvdR, name).SetWriteTimingPercent(c.percent);
+    VirtualRecorder& drive = Reopen(name);
+    ASSERT_TRUE(mmc::Write10(drive, 0, 1024).ok());
+    const std::uint64_t before = clock_.SleptMs();
+    ASSERT_TRUE(mmc::Write10(drive, 1024, 1024).ok());
+    EXPECT_EQ(clock_.SleptMs() - before, c.waited_ms);
+    EXPECT_EQ(Be32(&mmc::ReadBufferCapacity(drive).data[8]), 0u);
+  }
+}
+
 TEST_F(VirtualRecorderCommandsTest, ImportedDiscsAndExport) {
   std::vector<std::uint8_t> iso(5000 * 2048 + 100);
   for (std::size_t i = 0; i < iso.size(); ++i) iso[i] = static_cast<std::uint8_t>(i * 7);
