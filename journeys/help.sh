@@ -35,7 +35,7 @@ expect_help_opened 1 "from the start page's Help button"
 
 main=$(journey_open_data_window "$start")
 journey_click "$main" 241 484 # the entry list takes the focus
-journey_key F1
+journey_key_to "$main" "the data window" F1
 expect_help_opened 2 "by F1 in the data window"
 
 journey_key alt+h

@@ -54,7 +54,7 @@ change_skin() {
   if [ "$how" = return ]; then
     xdotool mousemove --sync $((DX + burn_x)) $((DY + tools_y))
     sleep 0.3
-    journey_key Return
+    journey_key_to "$opt" "Options" Return
   else
     journey_click "$opt" 360 421                     # OK
   fi
