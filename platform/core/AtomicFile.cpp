@@ -185,10 +185,13 @@ void TestPausePoint(const char* point) {
     [[maybe_unused]] const ssize_t ignored = write(fd, line.data(), line.size());
     close(fd);
   }
-  // Waits in short sleeps for the signal that ends the program: a sanitizer
-  // that holds a signal back until the thread calls into it again hands it
-  // over as a sleep ends.
-  for (;;) usleep(50000);
+  // Waits for the signal that ends the program, the signals blocked now kept
+  // blocked. ThreadSanitizer holds a signal back until the thread calls
+  // into it again, and loses some that come while the thread sleeps in
+  // usleep, pause or poll; sigsuspend is handed each one.
+  sigset_t blocked;
+  pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  for (;;) sigsuspend(&blocked);
 }
 
 OutputFile::OutputFile(const std::string& path, Temporary naming) {
