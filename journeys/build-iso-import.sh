@@ -46,6 +46,7 @@ journey_click "$main" 862 66
 dialog=$(journey_new_window "$before")
 [ "$(journey_window_name "$dialog")" = "Build .ISO" ] || journey_fail "the Build .ISO window did not open"
 journey_click "$dialog" 260 61
+journey_focused "$dialog" "the Build .ISO window"
 journey_type "$HOME/out.iso"
 journey_click "$dialog" 497 383
 journey_wait_for "the image file" test -s "$HOME/out.iso"
