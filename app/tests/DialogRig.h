@@ -51,8 +51,14 @@ class DialogRig {
     ConnectVersionCheck();
   }
   ~DialogRig() {
+    // The start page's version check reads the options window, and the
+    // window rig runs the event loop once more as it goes: nothing may
+    // reach the dialogs after they are gone.
+    if (rig.start != nullptr) rig.start->CheckLatestVersion = nullptr;
     burn.reset();
+    AppForms().BurningForm = nullptr;
     options.reset();
+    AppForms().OptionForm = nullptr;
     schedule.reset();
     AppForms().ScheduleForm = nullptr;
     AppForms().StartForm = nullptr;
