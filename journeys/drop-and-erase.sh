@@ -95,8 +95,7 @@ journey_shot outside-dropped
 # The drag source held the keyboard: the keys wait until the click has
 # given it back to the data window.
 xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
-journey_focused "$main" "the data window"
-journey_key ctrl+s
+journey_key_to "$main" "the data window" ctrl+s
 journey_answer_file_dialog "$(journey_window '^Save As')" "$HOME/task.tsk"
 journey_window_gone '^Save As'
 journey_wait_for "the task file" test -s "$HOME/task.tsk"
