@@ -35,7 +35,7 @@ journey_shot home-shown "$audio"
 # "two.wav".
 journey_region "$audio" "$rows" "$JOURNEY_OUT/list-home.png"
 journey_click "$audio" 605 127
-journey_key Right
+journey_key_to "$audio" "the audio window" Right
 journey_type mu
 journey_region_changed "$audio" "$rows" "$JOURNEY_OUT/list-home.png" "the list to show the music folder"
 journey_drag $((WX + 640)) $((WY + 376)) $((WX + 300)) $((WY + 300))

@@ -127,14 +127,14 @@ one_start() {
   [ "$round" = 1 ] && journey_shot task-menu
   local clicked_at="$PX,$PY"
   close_popup "$before"
-  journey_key alt+t
+  journey_key_to "$main" "the data window" alt+t
   popup=$(journey_new_window "$before")
   popup_geometry "$popup"
   [ "$PX,$PY" = "$clicked_at" ] || journey_fail "Alt+T drops the Task menu at $PX,$PY, the click at $clicked_at"
   close_popup "$before"
   # The first Escape leaves the menu bar selected, as on the host; the
   # second leaves the menus.
-  journey_key Escape
+  journey_key_to "$main" "the data window" Escape
 
   # Burn with nothing to burn: a message box over the window.
   local box
