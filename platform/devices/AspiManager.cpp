@@ -21,6 +21,8 @@ void CopyText(BYTE (&field)[16], const std::string& text) {
 AspiManager::AspiManager(std::unique_ptr<DriveMap> map) : map_(std::move(map)) {
   std::vector<Drive> without_address;
   for (const DriveMapEntry& entry : map_->Entries()) {
+    // The map names a drive beyond the scanned targets among its problems.
+    if (!entry.listed) continue;
     int error = 0;
     std::string message;
     Drive drive;

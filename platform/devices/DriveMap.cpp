@@ -367,17 +367,20 @@ DriveMap::DriveMap(const DriveMapOptions& options, SgKernel& kernel, VirtualReco
   if (have_virtual) adapters_.push_back(-1);
 
   // The drive scan looks at targets and LUNs 0 to 7 of each adapter: a
-  // drive outside them is in no drive list, and is named here.
+  // drive outside them is in no drive list, is named here and is not listed.
   int virtual_index = 0;
-  for (const auto& entry : entries_) {
+  for (auto& entry : entries_) {
     const std::string name = std::string(1, entry.letter) + ": (" +
                              (entry.kind == DriveKind::Virtual ? entry.image : entry.device) + ")";
     if (entry.kind == DriveKind::Virtual) {
-      if (virtual_index++ >= kScannedTargets)
+      if (virtual_index++ >= kScannedTargets) {
+        entry.listed = false;
         problems_.push_back(name + " is left out of the drive lists: the program reaches at most " +
                             std::to_string(kScannedTargets) + " virtual recorders");
+      }
     } else if (entry.kernel_address &&
                (entry.kernel_address->target >= kScannedTargets || entry.kernel_address->lun >= kScannedTargets)) {
+      entry.listed = false;
       problems_.push_back(name + " is left out of the drive lists: the program reaches SCSI targets and LUNs 0 to " +
                           std::to_string(kScannedTargets - 1) + " only");
     }
@@ -392,6 +395,11 @@ const DriveMapEntry* DriveMap::Find(char letter) const {
     if (entry.letter == letter) return &entry;
   }
   return nullptr;
+}
+
+const DriveMapEntry* DriveMap::FindListed(char letter) const {
+  const DriveMapEntry* entry = Find(letter);
+  return entry && entry->listed ? entry : nullptr;
 }
 
 std::optional<std::uint8_t> DriveMap::HostNumber(std::uint8_t kernel_host) {

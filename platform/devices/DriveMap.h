@@ -37,6 +37,12 @@ struct DriveMapEntry {
   std::string state;      // the drive and disc state
   std::string medium;     // medium of a recorder that has no state file yet
   bool fallback = false;  // made because the machine had no writer
+
+  // False for a drive beyond the targets and LUNs the drive scan reaches
+  // (named in the map's problems): the program's host and ASPI manager
+  // leave it alone, so its files are neither made nor locked. Tools and
+  // the preload library still reach it by its letter.
+  bool listed = true;
 };
 
 // The drive-map file, parsed. Every section that cannot be used is left out
@@ -89,6 +95,9 @@ class DriveMap {
   // The drives in letter order.
   const std::vector<DriveMapEntry>& Entries() const { return entries_; }
   const DriveMapEntry* Find(char letter) const;
+  // The drive of a letter as the program's drive lists hold it: null for an
+  // unknown letter and for a drive that is not listed.
+  const DriveMapEntry* FindListed(char letter) const;
   // What went wrong while building the map (a bad drive-map file, too many
   // drives for the letters); empty when all is well.
   const std::vector<std::string>& Problems() const { return problems_; }

@@ -115,7 +115,7 @@ WinHost::~WinHost() {
 UINT WinHost::GetDriveType(const char* root_path) {
   const char letter = RootLetter(root_path);
   Succeed();
-  if (letter == 0 || map_->Find(letter) == nullptr) return DRIVE_NO_ROOT_DIR;
+  if (letter == 0 || map_->FindListed(letter) == nullptr) return DRIVE_NO_ROOT_DIR;
   return DRIVE_CDROM;
 }
 
@@ -133,6 +133,12 @@ HANDLE WinHost::CreateFile(const char* file_name, DWORD desired_access, DWORD, v
     return INVALID_HANDLE_VALUE;
   }
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[4])));
+  // A drive the drive scan cannot reach is not opened: a virtual recorder
+  // would make its files and hold its lock for nothing.
+  if (map_->Find(letter) && !map_->FindListed(letter)) {
+    Fail(ERROR_FILE_NOT_FOUND, name + ": the drive is left out of the drive lists");
+    return INVALID_HANDLE_VALUE;
+  }
   int error = 0;
   std::string message;
   auto target = map_->Open(letter, (desired_access & GENERIC_WRITE) != 0, &error, &message);

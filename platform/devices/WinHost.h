@@ -2,7 +2,9 @@
 // The host calls the drive transport makes, shaped as it expects them and
 // carried out over the drive map:
 //
-//   GetDriveType("E:\")          DRIVE_CDROM for a mapped drive, else DRIVE_NO_ROOT_DIR
+//   GetDriveType("E:\")          DRIVE_CDROM for a drive of the drive lists, else
+//                                DRIVE_NO_ROOT_DIR (also for a drive the map
+//                                leaves out of them, which is never opened)
 //   CreateFile("\\.\E:", ...)    a device handle (read-write, or read-only)
 //   DeviceIoControl(handle, IOCTL_SCSI_PASS_THROUGH_DIRECT, ...)
 //                                one SCSI command: SG_IO on a real drive, the

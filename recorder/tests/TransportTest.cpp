@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/core/Exceptions.h"
+#include "platform/devices/VirtualRecorder.h"
 #include "recorder/tests/DriveMachine.h"
 #include "recorder/tests/FakeAspi.h"
 #include "recorder/xrASPI.h"
@@ -82,6 +85,38 @@ TEST(Transport, RealDrivesOnHighHostNumbersKeepOneDigitAdapters) {
     drive.SetDeviceID(id);
     EXPECT_NE(drive.HaId, 254) << id;
   }
+}
+
+// The drive scan reaches eight virtual recorders. A ninth in the map is
+// left out of the drive lists and left alone: the start of the drive layer
+// makes none of its files and takes no lock on it, so another program may
+// use it meanwhile, while the eighth is the program's.
+TEST(Transport, ANinthVirtualRecorderIsLeftAlone) {
+  DriveMachine m;
+  m.factory = DefaultVirtualRecorderFactory();
+  std::string map;
+  for (char letter = 'E'; letter <= 'M'; ++letter) map += std::string("[") + letter + "]\nImage=" + letter + ".img\n";
+  m.Start(map);
+  TSCSIDevice drive;
+  ASSERT_TRUE(drive.InitializeASPI(true, ""));
+  ASSERT_EQ(drive.Devices.size(), 8u);
+  EXPECT_EQ(drive.Devices.back().substr(0, 9), "0:7:0,L: ");
+  EXPECT_TRUE(Spti().probeErrors['M' - 'A'].empty()) << Spti().probeErrors['M' - 'A'];
+  for (const char* file : {"M.img", "M.img.state", "M.img.state.lock"})
+    EXPECT_FALSE(std::filesystem::exists(m.files / file)) << file;
+
+  auto other_program = [&](char letter) -> std::string {
+    VirtualRecorderConfig config;
+    config.image_path = m.files / (std::string(1, letter) + ".img");
+    try {
+      VirtualRecorder::Open(config);
+      return "";
+    } catch (const Exception& error) {
+      return error.Message();
+    }
+  };
+  EXPECT_EQ(other_program('M'), "");
+  EXPECT_NE(other_program('L').find("is in use by"), std::string::npos);
 }
 
 TEST(Transport, EmulationHostAdapterAndDeviceTypeRequests) {

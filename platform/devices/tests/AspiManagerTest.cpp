@@ -279,3 +279,34 @@ TEST(AspiManager, DrivesWithoutAddressShareAnExtraAdapter) {
     EXPECT_EQ(disk.SRB_Int13HDriveInfo, 'D' - 'A' + target);
   }
 }
+
+// The drive scan reaches targets 0 to 7: a ninth virtual recorder is no
+// device of the manager, so no request can make its recorder, and the
+// manager opens nothing of it (the map names it among its problems).
+TEST(AspiManager, ANinthVirtualRecorderIsNoDevice) {
+  MachineTree machine;
+  TempDir files;
+  FakeSgKernel kernel;
+  std::string text;
+  for (char letter = 'E'; letter <= 'M'; ++letter) text += std::string("[") + letter + "]\nImage=" + letter + ".img\n";
+  files.Write("DriveMap.ini", text);
+  DriveMapOptions options{machine.dir.path(), files / "DriveMap.ini", files / "data", false};
+  std::string made;
+  AspiManager manager(std::make_unique<DriveMap>(options, kernel, [&made](const DriveMapEntry& entry) {
+    made += entry.letter;
+    return std::make_unique<FakeTarget>();
+  }));
+  EXPECT_TRUE(manager.Problems().empty());
+  for (BYTE target = 0; target <= 8; ++target) {
+    SCOPED_TRACE(int(target));
+    const BYTE status = target < 8 ? SS_COMP : SS_NO_DEVICE;
+    SRB_GDEVBlock device{};
+    device.SRB_Cmd = SC_GET_DEV_TYPE;
+    device.SRB_Target = target;
+    EXPECT_EQ(manager.SendCommand(&device), status);
+    BYTE buffer[36] = {};
+    SRB_ExecSCSICmd inquiry = Exec(0, target, 0x12, SRB_DIR_IN, buffer, sizeof buffer);
+    EXPECT_EQ(manager.SendCommand(&inquiry), status);
+  }
+  EXPECT_EQ(made, "EFGHIJKL");
+}
