@@ -148,9 +148,11 @@ void TScheduleForm::LoadList() {
     tasks_ = LoadScheduleList(ini, Date(), &left_out);
   }
   if (!left_out.empty()) {
-    QString text = QString("The schedule list \"%1\" holds more than a task can: a name or value of more than %2 "
-                           "bytes.\n")
+    QString text = QString("The schedule list \"%1\" holds tasks that cannot be kept: a name the task editor "
+                           "refuses (more than %2 bytes, no plain file name, or named twice) or a value of more "
+                           "than %3 bytes.\n")
                        .arg(ListFile())
+                       .arg(kLongestTaskName)
                        .arg(kLongestScheduleValue);
     for (const std::string& why : left_out) text += "\n" + Q(why);
     text += "\n\nSuch tasks are left out of the list; their lines stay in the file as they are.";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "platform/core/FileUtils.h"
@@ -44,6 +45,14 @@ std::optional<int> IndexPosition(const std::string& key) {
   // "Task01" or "Task+1" is not the key a read of "Task1" finds.
   if (position < 0 || IntToStr(position) != digits) return std::nullopt;
   return position;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A name as a message shows it: control characters become "?".
+std::string Shown(std::string name) {
+  std::replace_if(name.begin(), name.end(), IsControl, '?');
+  return name;
 }
 
 }  // namespace
@@ -90,14 +99,28 @@ std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime toda
   }
   std::sort(listed.begin(), listed.end());
   std::vector<TScheduleTask> tasks;
+  // The names kept so far, by their lower case: names differing only in
+  // case are one task.
+  std::map<std::string, std::string> kept;
   auto leave_out = [&](const std::string& why) {
     if (leftOut) leftOut->push_back(why);
   };
   for (const auto& [position, name] : listed) {
     if (name.empty()) continue;
-    if (name.size() > kLongestScheduleValue) {
-      leave_out("The task listed as \"" + kIndexKeyPrefix + IntToStr(position) + "\" has a name of " +
+    // A name the task editor would refuse is left out as well: the timer
+    // would write its section, and a name that is no plain file name would
+    // lead the task's file out of the schedule folder.
+    const std::string listed_as = "The task listed as \"" + kIndexKeyPrefix + IntToStr(position) + "\"";
+    if (name.size() > kLongestTaskName) {
+      leave_out(listed_as + " has a name of " +
                 IntToStr(static_cast<int>(std::min<std::size_t>(name.size(), INT_MAX))) + " bytes.");
+      continue;
+    }
+    const auto same = kept.find(AnsiLowerCase(name));
+    const std::vector<std::string> existing =
+        same == kept.end() ? std::vector<std::string>{} : std::vector<std::string>{same->second};
+    if (const std::string problem = TaskNameProblem(name, existing); !problem.empty()) {
+      leave_out(listed_as + ", \"" + Shown(name) + "\": " + problem);
       continue;
     }
     TScheduleTask task = ReadScheduleTask(ini, name, today);
@@ -114,6 +137,7 @@ std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime toda
                 " bytes long.");
       continue;
     }
+    kept.emplace(AnsiLowerCase(name), name);
     tasks.push_back(std::move(task));
   }
   return tasks;
@@ -178,7 +202,7 @@ std::string TaskNameProblem(const std::string& name, const std::vector<std::stri
   // The list file would read the name back without them.
   if (Trim(name) != name) return "A task name cannot begin or end with a blank.";
   const bool bad_character = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::string_view("/\\:]").find(c) != std::string_view::npos;
+    return IsControl(c) || std::string_view("/\\:]").find(c) != std::string_view::npos;
   });
   if (bad_character || name == "." || name.find("..") != std::string::npos)
     return "A task name cannot hold \"/\", \"\\\", \":\", \"]\", \"..\" or control characters.";

@@ -36,20 +36,23 @@ struct TScheduleTask {
   bool IsOnce() const { return Scheduling == "Once"; }
 };
 
-// The longest name or value a task of the list file may hold, in bytes: a
-// task file's path at its longest. A task whose name or any value is longer
-// is left out of the list (the file keeps its lines as they are), so that
-// no window spends its time on megabytes of one name.
+// The longest value a task of the list file may hold, in bytes: a task
+// file's path at its longest. A task with a longer value is left out of the
+// list (the file keeps its lines as they are), so that no window spends its
+// time on megabytes of one value.
 inline constexpr std::size_t kLongestScheduleValue = 4096;
-// The longest task name in bytes: with ".tsk" after it, it names a file.
+// The longest task name in bytes: with ".tsk" after it, it names a file. A
+// listed task with a longer name is left out in the same way.
 inline constexpr std::size_t kLongestTaskName = 251;
 
 // The tasks in list order, from one read of the file. The index lists at
 // most "Count" names, and no more than its keys hold whatever the count
 // claims; names the index lists but that are empty are skipped; missing
-// keys take their defaults (dates default to `today`). A task holding more
-// than kLongestScheduleValue bytes in its name or a value is left out, and
-// `leftOut` (when given) receives a sentence naming it and why.
+// keys take their defaults (dates default to `today`). A task whose name the
+// task editor would refuse (TaskNameProblem: too long, no plain file name,
+// or a name listed before it) or holding more than kLongestScheduleValue
+// bytes in a value is left out, and `leftOut` (when given) receives a
+// sentence naming it and why.
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today,
                                             std::vector<std::string>* leftOut = nullptr);
 TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name, TDateTime today);

@@ -224,11 +224,14 @@ TEST_F(ScheduleFiles, IndexIsReadFromWhatTheFileHolds) {
   }
 }
 
-// A task holding more than a task can (a name or value longer than the
-// longest path) is left out and named; the others are read as ever.
+// A task holding more than a task can (a name the task editor refuses, a
+// value longer than the longest path) is left out and named; the others are
+// read as ever.
 TEST_F(ScheduleFiles, ATaskHoldingMoreThanATaskCanIsLeftOutAndNamed) {
   const std::string huge(kLongestScheduleValue + 1, 'x');
   const std::string longest(kLongestScheduleValue, 'y');
+  const std::string longest_name(kLongestTaskName, 'n');
+  const std::string name_rule = "A task name cannot hold \"/\", \"\\\", \":\", \"]\", \"..\" or control characters.";
   struct Case {
     const char* what;
     std::string file;
@@ -237,6 +240,15 @@ TEST_F(ScheduleFiles, ATaskHoldingMoreThanATaskCanIsLeftOutAndNamed) {
   } const cases[] = {
       {"a name too long", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=" + huge + "\r\nTask1=B\r\n", {"B"},
        "The task listed as \"Task0\" has a name of 4097 bytes."},
+      {"a name too long for a file", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=B\r\nTask1=" + longest_name + "n\r\n",
+       {"B"}, "The task listed as \"Task1\" has a name of 252 bytes."},
+      {"a name at the longest", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=" + longest_name + "\r\n", {longest_name}, ""},
+      {"a name that is a path", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=../../Escape\r\nTask1=B\r\n", {"B"},
+       "The task listed as \"Task0\", \"../../Escape\": " + name_rule},
+      {"a control character, shown as \"?\"", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\x1b[2JB\r\n", {},
+       "The task listed as \"Task0\", \"A?[2JB\": " + name_rule},
+      {"a name listed twice", "[Count]\r\nValue=3\r\n[Task]\r\nTask0=Photos\r\nTask1=B\r\nTask2=PHOTOS\r\n",
+       {"Photos", "B"}, "The task listed as \"Task2\", \"PHOTOS\": A task named \"Photos\" exists already."},
       {"a value too long", "[Count]\r\nValue=2\r\n[Task]\r\nTask0=A\r\nTask1=B\r\n[A]\r\nDescription=" + huge + "\r\n",
        {"B"}, "The \"Description\" of the task \"A\" is 4097 bytes long."},
       {"a task file path too long", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\r\n[A]\r\nTask File=/" + huge + "\r\n",

@@ -263,6 +263,51 @@ TEST_F(ScheduleWindow, ListSurvivesARestartAndABadDateIsReportedOnceAndNeverRuns
   delete schedule;
 }
 
+// A listed task whose name the task editor would refuse (a name of more
+// than 251 bytes, a path, a name listed before it) is named once at start,
+// as the longer ones are, and left out: a timer pass writes no section for
+// it, and the index written at the close no longer names it.
+TEST_F(ScheduleWindow, AListedNameTheEditorRefusesIsNamedAtStartAndNeverWritten) {
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  const std::string long_name(300, 'n');
+  Write("app/Schedule/ScheduleList.ini", "[Count]\r\nValue=4\r\n[Task]\r\nTask0=" + long_name +
+                                             "\r\nTask1=../Escape\r\nTask2=Kept\r\nTask3=KEPT\r\n");
+  {
+    // The task kept is not due today.
+    TIniFile ini(Path("app/Schedule/ScheduleList.ini"));
+    TScheduleTask kept;
+    kept.Name = "Kept";
+    kept.BeginDate = kept.EndDate = Date() + 1;
+    WriteScheduleTask(ini, kept);
+  }
+  const std::string before = isotest::ReadAll(Path("app/Schedule/ScheduleList.ini"));
+  const std::size_t calls = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);
+  TScheduleForm* schedule = MakeSchedule(rig);
+  ASSERT_EQ(TScheduleForm::ListFile().toStdString(), Path("app/Schedule/ScheduleList.ini"));
+  EXPECT_EQ(schedule->Tasks().size(), 1u);
+  ASSERT_FALSE(schedule->Tasks().empty());
+  EXPECT_EQ(schedule->Tasks()[0].Name, "Kept");
+  ASSERT_EQ(rig.dialogs.Calls().size(), calls + 1);
+  const QString said = rig.dialogs.Calls().back().message.text;
+  for (const char* words : {"The task listed as \"Task0\" has a name of 300 bytes.", "\"Task1\", \"../Escape\": ",
+                            "\"Task3\", \"KEPT\": A task named \"Kept\" exists already."})
+    EXPECT_TRUE(said.contains(words)) << words << " not in: " << said.toStdString();
+
+  schedule->Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), calls + 1) << "a left-out task ran";
+  EXPECT_EQ(isotest::ReadAll(Path("app/Schedule/ScheduleList.ini")), before);
+  schedule->Close();
+  const std::string after = isotest::ReadAll(Path("app/Schedule/ScheduleList.ini"));
+  EXPECT_LE(after.size(), before.size());
+  const TIniFile ini(Path("app/Schedule/ScheduleList.ini"));
+  EXPECT_EQ(ini.ReadInteger("Count", "Value", -1), 1);
+  EXPECT_EQ(ini.ReadString("Task", "Task0", ""), "Kept");
+  EXPECT_FALSE(ini.SectionExists(long_name));
+  EXPECT_FALSE(ini.SectionExists("../Escape"));
+  delete schedule;
+}
+
 // A data task whose file is not a task file is refused by name before
 // anything is asked of the user or the drive, and nothing burns.
 TEST_F(ScheduleWindow, ARunOfAFileThatIsNoTaskFileIsRefusedByName) {
