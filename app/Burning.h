@@ -3,7 +3,8 @@
 // image burn are set up, started and watched. Setup picks the mode's groups;
 // Start waits for a disc and runs the mode's start routine, and the dialog
 // turns into its progress view, which the main window's drivers fill
-// through TBurnProgressView.
+// through TBurnProgressView. The autorun files are made in
+// BurningAutorun.cpp, and a disc copy's steps are in BurningCopy.cpp.
 
 #include <QString>
 #include <QStringList>

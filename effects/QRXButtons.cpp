@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "effects/QRXClass.h"
-#include "effects/QRXRegion.h"
+#include "effects/QRXFormShape.h"
 #include "effects/QRXScrollBox.h"
 #include "effects/QRXText.h"
 #include "effects/QRXTimer.h"

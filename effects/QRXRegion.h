@@ -1,39 +1,25 @@
 #pragma once
-// Regions and shaped windows. A TQRXFormShape on a form gives the form's
-// window a non-rectangular outline (the window's mask: X11 and the
-// offscreen platform both honour it), paints the form's background and a
-// three-dimensional border along the shape, and lets the user drag the
-// form by any empty point of its client area. TQRXRegion describes the
-// outline: a built-in shape, a polygon, or a region stored with the form
-// (TQRXRegionMask, with the picture drawn inside it); TQRXRgnShadow adds a
-// drop shadow.
-//
-// Regions are QRegions. Stored region data is the host's region record
-// (little-endian): a 32-byte header (u32 header size 32, u32 type 1, u32
-// rectangle count N, u32 size of the rectangles in bytes, the bounding box
-// as four i32) followed by N rectangles of four i32 (left, top, right,
-// bottom; right and bottom exclusive). Data that does not hold together is
-// refused and counts as no region.
+// The region a shaped window or button takes: TQRXRegion describes the
+// outline (a built-in shape, a polygon, or a region stored with the form in
+// TQRXRegionMask, with the picture drawn inside it), its drop shadow
+// (TQRXRgnShadow) and its three-dimensional border (TQRXRegionBorder). The
+// outlines themselves are in QRXRegionGeometry, the border painters in
+// QRXRegionPainters.cpp, and the shaped form in QRXFormShape.
 
-#include <QPoint>
 #include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "effects/QRXBmpStream.h"
-#include "effects/QRXCont.h"
-#include "effects/QRXFillObject.h"
+#include "effects/QRXRegionGeometry.h"
 #include "effects/QRXShape.h"
 #include "effects/QRXShapeGeometry.h"
-#include "effects/QRXWndProcComponent.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Geometry.h"
 
 class TCanvas;
-class TForm;
 
 enum class TQRXRegionShape : std::uint8_t {
   rsRect,
@@ -56,18 +42,6 @@ enum class TQRXRegionShape : std::uint8_t {
   rsPointList
 };
 
-// The corner a nose or bubble trail sits at and the side it leaves from.
-enum class TQRXExtPos : std::uint8_t {
-  epLeftTop,
-  epTopLeft,
-  epTopRight,
-  epRightTop,
-  epRightBottom,
-  epBottomRight,
-  epBottomLeft,
-  epLeftBottom
-};
-
 enum class TQRXRegionBorderStyle : std::uint8_t {
   rbNone,
   rbLowered,
@@ -78,55 +52,6 @@ enum class TQRXRegionBorderStyle : std::uint8_t {
   rbRaisedpsb,
   rbLoweredpsb
 };
-
-// ---- region data ----
-
-// Region records larger than this are refused.
-inline constexpr std::int64_t kMaxRegionData = std::int64_t(1) << 26;
-std::vector<std::uint8_t> RegionToData(const QRegion& region);
-// False (region untouched) for data that is not a sound region record.
-bool RegionFromData(std::span<const std::uint8_t> data, QRegion& region);
-
-// ---- region builders ----
-
-QRegion DiamondRegion(const TRect& r);
-QRegion StarRegion(const TRect& r);
-QRegion OctagonRegion(const TRect& r);
-QRegion CombRegion(const TRect& r);
-// Shields are built from the width and height alone, at (0, 0).
-QRegion RoundShieldRegion(const TRect& r);
-QRegion SharpShieldRegion(const TRect& r);
-QRegion NoseRectRegion(const TRect& r, int n, TQRXExtPos pos);
-QRegion RoundNoseRectRegion(const TRect& r, int n, int roundX, int roundY, TQRXExtPos pos);
-QRegion ThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos);
-QRegion EllipticThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos);
-QRegion RoundThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos, int roundX, int roundY);
-
-// The star's ten corners in r.
-std::vector<TPoint> StarPoints(const TRect& r);
-std::vector<TPoint> OctagonPoints(const TRect& r);
-std::vector<TPoint> CombPoints(const TRect& r);
-std::vector<TPoint> DiamondPoints(const TRect& r);
-// Shrinks r by n at the corner of pos; fills the tip p0 and the base p1, p2.
-void NosePoints(TRect& r, int n, TQRXExtPos pos, int offset, TPoint& p0, TPoint& p1, TPoint& p2);
-
-struct TQRXBubble {
-  int diameter = 0;
-  int x = 0;
-  int y = 0;
-  friend bool operator==(const TQRXBubble&, const TQRXBubble&) = default;
-};
-// Shrinks r as for noses and returns count + 3 bubbles.
-std::vector<TQRXBubble> BubbleTrail(TRect& r, int n, int count, TQRXExtPos pos);
-QRegion BubbleTrailRegion(TRect& r, int n, int count, TQRXExtPos pos);
-
-// Elliptic and rounded-rectangle regions of the host's bounding boxes.
-QRegion EllipseRegion(int x1, int y1, int x2, int y2);
-QRegion RoundRectRegion(const TRect& r, int roundX, int roundY);
-// The even-odd region of a polygon; `steps`, when given, counts the rows
-// the scan stopped at, and `written` the rectangles it wrote.
-QRegion PolygonRegion(std::span<const TPoint> points, std::int64_t* steps = nullptr,
-                      std::int64_t* written = nullptr);
 
 // ---- description objects ----
 
@@ -267,67 +192,3 @@ class TQRXBorderRegion : public TQRXRegion {
 // Paints the border of `shape` in r with the style and colours of `border`
 // (the border painters, usable without a region object).
 void PaintRegionBorder(TCanvas& canvas, TRect r, TQRXRegion& region);
-
-// ---- the shaped-window component ----
-
-class TQRXFormShape : public TQRXWndProcComponent {
- public:
-  explicit TQRXFormShape(TComponent* owner = nullptr);
-  ~TQRXFormShape() override;
-
-  TQRXBorderRegion& Region() { return *region_; }
-  void SetRegion(const TQRXRegion& value) { region_->Assign(&value); }
-  bool ShowFormCaption() const { return show_form_caption_; }
-  void SetShowFormCaption(bool value);
-  bool FormDragable() const { return form_dragable_; }
-  void SetFormDragable(bool value) { form_dragable_ = value; }
-  bool UseRgnBitmap() const { return use_rgn_bitmap_; }
-  void SetUseRgnBitmap(bool value);
-  TQRXFillObject& FillObject() { return *fill_object_; }
-  void SetFillObject(const TQRXFillObject& value) { fill_object_->Assign(&value); }
-  TQRXCustomImageList* ImageList() const { return image_list_; }
-  void SetImageList(TQRXCustomImageList* value);
-  int ListIndex() const { return list_index_; }
-  void SetListIndex(int value) { list_index_ = value; }
-  int ImageIndex() const { return image_index_; }
-  void SetImageIndex(int value) { image_index_ = value; }
-
-  // Builds the window's shape from Region and gives it to the form.
-  void ApplyRegion();
-  // The shape last given to the form's window (in window coordinates).
-  const QRegion& WindowRegion() const { return window_region_; }
-  // Background and border on the canvas (the form's own when null).
-  void PaintBackground(TCanvas* canvas);
-  bool HasBackground() const;
-  TBitmap* GetBackgroundBitmap();
-  // Copies the part of the background behind a control at `offset` into r
-  // of its canvas; false when there is no background.
-  bool BackgroundHook(TCanvas& canvas, const TRect& r, const TPoint& offset);
-
-  void GetChange(TComponent* sender) override;
-  void DefineProperties(TQRXFiler& filer) override;
-
- protected:
-  bool WndProc(QEvent* event) override;
-  void Loaded() override;
-  void Notification(TComponent* component, TOperation operation) override;
-
- private:
-  std::unique_ptr<TQRXBorderRegion> region_;
-  std::unique_ptr<TQRXFillObject> fill_object_;
-  std::unique_ptr<TBitmap> background_;
-  std::unique_ptr<TQRXChangeLink> change_link_;
-  TQRXCustomImageList* image_list_ = nullptr;
-  QRegion window_region_;
-  int list_index_ = 0;
-  int image_index_ = 0;
-  bool show_form_caption_ = true;
-  bool form_dragable_ = true;
-  bool use_rgn_bitmap_ = true;
-  bool painting_ = false;
-  // Dragging by hand where the window system cannot move the window.
-  bool dragging_ = false;
-  QPoint drag_offset_;
-  // The form's window flags while its caption is taken away.
-  Qt::WindowFlags saved_flags_;
-};

@@ -2,7 +2,7 @@
 #include "effects/QRXRegionPreviews.h"
 
 
-#include "effects/QRXRegion.h"
+#include "effects/QRXFormShape.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "effects/QRXRegion.h"
+#include "effects/QRXFormShape.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Painters.h"

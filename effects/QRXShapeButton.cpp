@@ -6,7 +6,7 @@
 #include "effects/QRXBmpStream.h"
 #include "effects/QRXDraw.h"
 #include "effects/QRXImgList.h"
-#include "effects/QRXRegion.h"
+#include "effects/QRXRegionGeometry.h"
 #include "platform/core/Streams.h"
 
 namespace {

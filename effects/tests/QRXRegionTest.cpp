@@ -16,6 +16,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "effects/QRXFormShape.h"
 #include "effects/QRXRegion.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"

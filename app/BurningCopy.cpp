@@ -1,0 +1,156 @@
+// The burn dialog's disc-to-disc copy: the source disc's label and the
+// size of its copy, its files read onto the hard disk, and the copy
+// written from them to the destination drive.
+#include <QDir>
+#include <array>
+#include <cstring>
+
+#include "app/AppGlobals.h"
+#include "app/Burning.h"
+#include "app/DiscCheck.h"
+#include "app/FormPlacing.h"
+#include "app/Unit1.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "recorder/xrCDBC.h"
+#include "skin/se_binding_lists.h"
+
+namespace {
+
+TForm1* Main() { return AppForms().Form1; }
+
+// The volume label of the newest session of the disc in the selected drive
+// (its primary volume descriptor); empty when none reads.
+QString SourceVolumeLabel(TQCDBurner& r) {
+  TDisc disc;
+  r.GetDiscInfo(disc);
+  if (!disc.Present) return {};
+  std::array<std::uint8_t, 248> toc{};
+  for (int s = disc.LastSession; s >= disc.FirstSession && s > 0; --s) {
+    toc.fill(0);
+    if (!r.ReadTOC(0, toc.data(), 248, static_cast<std::uint8_t>(s), false)) continue;
+    const std::uint32_t start = std::uint32_t{toc[8]} << 24 | toc[9] << 16 | toc[10] << 8 | toc[11];
+    std::array<std::uint8_t, 2048> pvd{};
+    if (!r.Read10(start + 16, 1, pvd.data(), 2048)) continue;
+    if (pvd[0] != 1 || std::memcmp(&pvd[1], "CD001", 5) != 0) continue;
+    return QString::fromLatin1(reinterpret_cast<const char*>(&pvd[40]), 32).trimmed();
+  }
+  return {};
+}
+
+// The blocks a copy of the disc in the selected drive takes: its newest
+// session's tree laid out as the copy lays it out, every file written anew.
+// -1 when the tree cannot be read. The recorder's compilation is left empty.
+std::int64_t CopySectors(TQCDBurner& r) {
+  r.InitCompilation(65535, 8191);
+  std::int64_t sectors = -1;
+  if (r.ImportSession(-1, r.RootDir())) {
+    for (const auto& entry : r.Compilation().Files()) entry->Imported = false;
+    const bool debug = r.DoDebug();
+    r.PrepareLayout(true, nullptr);
+    r.SetDoDebug(debug);
+    sectors = r.GetTrackSectors();
+  }
+  r.InitCompilation(65535, 8191);
+  return sectors;
+}
+
+// Copies every file of the imported tree below `dir` into the host folder
+// `target`; false (with the entry's name in `failed`) at the first file
+// that cannot be read.
+bool ExtractTree(TQCDBurner& r, TDEntry* dir, const QString& target, QString& failed) {
+  QDir().mkpath(target);
+  for (TFEntry* e = dir->FirstChild; e; e = e->Next) {
+    const QString path = QDir(target).filePath(QString::fromStdString(SafeFileName(e->LongName)));
+    if (e->Dir) {
+      if (!ExtractTree(r, e->Dir, path, failed)) return false;
+    } else if (!r.ExtractFile(e, path.toStdString(), true)) {
+      failed = QString::fromStdString(e->LongName);
+      return false;
+    }
+    Application().ProcessMessages();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TBurningForm::CopyDrivesAccepted() {
+  if (cmbSource->Text() == cmbDestination->Text()) {
+    MessageBox("The Source Drive and Destination Drive can not be the same.", "Information",
+               MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (Main() && Main()->cbDrives->Items()->IndexOf(cmbDestination->Text()) < 0) {
+    MessageBox("The destination drive cannot write discs. Please choose a writer as the destination.",
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  return true;
+}
+
+void TBurningForm::StartDualCopy() {
+  TForm1* main = Main();
+  TQCDBurner& r = main->qcdb();
+  // Start has accepted the two drives and waited for both discs. Both
+  // discs are looked at before anything is read: the source's tree tells
+  // the size of the copy, and the destination's disc must take it.
+  r.SetDeviceID(cmbSource->Text().toStdString());
+  const QChar source_letter(r.GetDriveLetter());
+  const QString label = SourceVolumeLabel(r);
+  if (label.isEmpty()) {
+    const QString problem = DiscProblem(r);
+    MessageBox(problem.isEmpty() ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
+                                           "no data to copy).")
+                                       .arg(source_letter)
+                                 : problem,
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  const std::int64_t sectors = CopySectors(r);
+  if (sectors < 0) {
+    MessageBox(QString("The files of the disc in drive %1: could not be read, so it cannot be copied.").arg(source_letter),
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!DriveReady(cmbDestination->Text())) return;
+  if (const QString problem = CopyDestinationProblem(r, sectors); !problem.isEmpty()) {
+    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+
+  // The source disc's files come to the hard disk first, so that the
+  // destination can be written from them; the user's compilation is left
+  // alone.
+  ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done", " Initialize ASPI successfully.",
+                   false);
+  AddLogLine(">>> " + LogTimeText() + " Reading the source disc " + label + "...", clLogBlue);
+  r.SetDeviceID(cmbSource->Text().toStdString());
+  ClearTemporaryFiles();
+  copy_dir_ = TempPath("copy");
+  QDir(copy_dir_).removeRecursively();
+  r.InitCompilation(65535, 8191);
+  QString failed;
+  const bool imported = r.ImportSession(-1, r.RootDir());
+  if (!imported || !ExtractTree(r, r.RootDir(), copy_dir_, failed)) {
+    AddLogLine(">>> " + LogTimeText() + " " +
+                   (imported ? "The file " + failed + " of the source disc could not be read."
+                             : QString("The source disc could not be read.")),
+               clLogRed);
+    r.InitCompilation(65535, 8191);
+    QDir(copy_dir_).removeRecursively();
+    OperationDone(false);
+    return;
+  }
+  r.InitCompilation(65535, 8191);
+  AddLogLine(">>> " + LogTimeText() + " Reading the source disc done.", clLogGreen);
+
+  main->RootFiles = QStringList{copy_dir_ + "/"};
+  r.SetIdVolume(label.toStdString());
+  main->Operation = "Copy Dual Disc";
+  // A copy is always closed; the user's choice comes back when it ends.
+  restore_close_disc_ = r.FinalizeDisc();
+  r.SetFinalizeDisc(true);
+  main->BurnDataDisc(cmbDestination->Text());
+  EndIfNothingStarted();
+}
