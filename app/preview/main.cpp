@@ -1,4 +1,4 @@
-// gui-preview: shows a named window and saves a PNG of it. Every subsystem
+// gui-preview: shows a named window and saves a PNG of it. Every library
 // registers its windows here; scripts/screenshot runs this under Xvfb.
 
 #include <QApplication>
