@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/About.h"
 #include "app/AppGlobals.h"
@@ -24,6 +25,18 @@
 #include "skin/se_controls.h"
 
 namespace {
+
+const char* const kUsage =
+    "usage: burner [-Schedule]\n"
+    "\n"
+    "The CD/DVD burning program. Started without options it opens its start page.\n"
+    "\n"
+    "  -Schedule    wait in the tray and burn the backup tasks that fall due\n"
+    "               (the start-at-login entry starts it so)\n"
+    "  -h, --help   print this and exit\n"
+    "\n"
+    "Messages go to stderr. BURNER_DRIVE_MAP names the drive-map file (default:\n"
+    "DriveMap.ini beside the program).\n";
 
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -47,6 +60,12 @@ void PreferX11UnderWayland() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   if (!HaveDisplay()) {
     std::fputs(
         "burner: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "

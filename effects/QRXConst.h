@@ -164,7 +164,8 @@ enum class TQRXBitmapStyle : std::uint8_t {
   sbKeepHeight
 };
 
-// Subranges: the storage type, and the range the setters of each Part keep.
+// Subranges: the storage type, and the range a property setter accepts
+// (CheckQRXRange refuses a value outside it).
 using TQRXAngle = std::uint16_t;       // 0..360
 using TQRXDDArrowSize = std::uint8_t;  // 2..10
 using TQRXBevelWidth = std::uint8_t;   // 0..50

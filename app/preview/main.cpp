@@ -1,7 +1,9 @@
-// gui-preview: shows a named window and saves a PNG of it. Every subsystem
+// gui-preview: shows a named window and saves a PNG of it. Every library
 // registers its windows here; scripts/screenshot runs this under Xvfb.
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "app/AppPreviews.h"
 #include "app/ModuleInit.h"
@@ -13,6 +15,13 @@
 #include "skin/se_skingallery.h"
 
 int main(int argc, char** argv) {
+  // The usage is printed without a display; anything else needs one.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kPreviewUsage, stdout);
+      return 0;
+    }
+  }
   QApplication qt(argc, argv);
   TApplication application;
   InitializeModules();

@@ -30,6 +30,21 @@ void Settle(int ms) {
 
 }  // namespace
 
+const char* const kPreviewUsage =
+    "usage: gui-preview WINDOW [--output FILE] [--screen]\n"
+    "       gui-preview --list\n"
+    "\n"
+    "Shows the window WINDOW, lets it paint and saves a PNG of it.\n"
+    "\n"
+    "  --output FILE  the PNG to write (default: WINDOW.png)\n"
+    "  --screen       save what the display shows, not the window's own rendering\n"
+    "  --list         name every window it can show\n"
+    "  -h, --help     print this and exit\n"
+    "\n"
+    "It needs a display, or QT_QPA_PLATFORM=offscreen; scripts/screenshot runs it\n"
+    "under Xvfb. Exits 0 when the PNG is written, 1 when it is not, 2 for a bad\n"
+    "command line.\n";
+
 void RegisterPreviewWindow(const QString& name, PreviewFactory factory) {
   Registry()[name] = std::move(factory);
 }
@@ -55,11 +70,15 @@ int RunPreview(const QStringList& arguments) {
     } else if (a == "--screen") {
       screen = true;
     } else if (a.startsWith("--")) {
-      err << "gui-preview: unknown option " << a << "\n";
+      err << "gui-preview: unknown option " << a << "\n\n" << kPreviewUsage;
       return 2;
     } else {
       window = a;
     }
+  }
+  if (window.isEmpty()) {
+    err << kPreviewUsage;
+    return 2;
   }
   auto it = Registry().find(window);
   if (it == Registry().end()) {

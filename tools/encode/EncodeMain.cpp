@@ -27,6 +27,20 @@ constexpr char kDoneText[] = "Write/Burn Audio CD Process done.";
 constexpr char kAbortText[] = "Burning is abort.";
 constexpr int kMaxCdTracks = 99;
 
+const char* const kUsage =
+    "usage: burner-encode ACCESS-CODE\n"
+    "\n"
+    "The audio burning process. The audio CD window starts it with its access\n"
+    "code; it reads the tracks and the drive from the exchange file in the\n"
+    "user's runtime folder ($XDG_RUNTIME_DIR/burner/Task.ini), decodes each\n"
+    "track to CD audio, burns them track at once and reports through the same\n"
+    "file. Started any other way it leaves the file alone.\n"
+    "\n"
+    "  -h, --help   print this and exit\n"
+    "\n"
+    "Exits 0 when the disc is written, 1 on an error (also on stderr), 2 for a\n"
+    "bad command line, 3 when the burn was aborted.\n";
+
 class EncodeRun {
  public:
   explicit EncodeRun(QString path) : path_(std::move(path)) {}
@@ -211,8 +225,15 @@ class EncodeRun {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   // Started by hand or by anything but the audio window: leave the exchange
   // file alone.
-  if (argc != 2 || std::strcmp(argv[1], kAccessCode) != 0) return 2;
+  if (argc != 2 || std::strcmp(argv[1], kAccessCode) != 0) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   return EncodeRun(audio_exchange::ExchangeFilePath()).Run();
 }

@@ -33,9 +33,23 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 constexpr int kFailed = 1;
 constexpr int kIncomplete = 3;
 
+const char* const kUsage =
+    "usage: mkimage [--threaded] [--no-joliet] [--boot FILE] [--volume NAME] SOURCE IMAGE\n"
+    "\n"
+    "Builds an ISO 9660 + Joliet image of the folder SOURCE (its contents become\n"
+    "the root of the disc) and prints how long each step took.\n"
+    "\n"
+    "  --threaded      write through the cache and write threads, as a burn does\n"
+    "  --no-joliet     ISO 9660 names only\n"
+    "  --boot FILE     make the image bootable (El Torito) with FILE\n"
+    "  --volume NAME   the volume label (default CDROM)\n"
+    "  -h, --help      print this and exit\n"
+    "\n"
+    "Exits 0 when the image holds all of SOURCE, 1 when no image was made, 2 for\n"
+    "a bad command line, 3 when the image was made without the entries it names.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: mkimage [--threaded] [--no-joliet] [--boot FILE] [--volume NAME] SOURCE IMAGE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -65,6 +79,10 @@ int main(int argc, char** argv) {
   std::string boot, volume = "CDROM", source, image;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--threaded") {
       threaded = true;
     } else if (arg == "--no-joliet") {

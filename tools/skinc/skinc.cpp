@@ -24,16 +24,32 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: skinc <source.txt> <skin file>...\n"
+    "       skinc --decompile <skin file> <source.txt>\n"
+    "\n"
+    "Compiles a skin's readable source (a text file and the PNG pictures beside\n"
+    "it) into each skin file named, in the format its extension names (.uskn,\n"
+    ".tskn, .xskn or .mskn); with --decompile, writes a skin file back into\n"
+    "source.txt and one PNG per picture in source.txt's folder.\n"
+    "\n"
+    "  -h, --help   print this and exit\n"
+    "\n"
+    "Exits 0 on success, 1 for a bad source or file, 2 for a bad command line.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: skinc <source.txt> <skin file>...\n"
-               "       skinc --decompile <skin file> <source.txt>\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   // Qt's own notices (no runtime folder, no screen) are not the user's
   // concern here; skinc reports its errors itself.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -48,7 +64,6 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {arg0, arg1, arg2, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   RegisterSkinFilters();
   try {

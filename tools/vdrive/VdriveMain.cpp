@@ -40,10 +40,13 @@ const char* const kUsage =
     "  import DRIVE FILE.iso MEDIUM [--appendable]\n"
     "                                 put an image on a new disc: pressed for cd-rom and\n"
     "                                 dvd-rom, else recorded as one closed session\n"
+    "  help, -h, --help               print this\n"
     "\n"
     "DRIVE is a disc image file (its state is IMAGE.state), a state file, or a\n"
     "drive letter (E:) of a virtual drive the program uses (vdrive list). Only\n"
-    "insert and import make a drive that does not exist yet.\n";
+    "insert and import make a drive that does not exist yet.\n"
+    "\n"
+    "Exits 0 on success, 1 when the command fails, 2 for a bad command line.\n";
 
 struct UsageError {
   std::string message;

@@ -136,10 +136,20 @@ TEST_F(EncodeProcess, AnyOtherArgumentsLeaveTheExchangeFileAlone) {
   const std::string wav = Make("a.wav", "sine=duration=1", "-ac 2 -ar 44100");
   WriteJob({QString::fromStdString(wav)});
   const std::string before = ReadAll(exchange_.toStdString());
-  const std::vector<std::vector<std::string>> calls = {
-      {}, {"pq3vtz#rw%M7@jcx5hb"}, {std::string(kAccessCode) + " "}, {kAccessCode, kAccessCode}, {"-h"}};
-  for (const auto& args : calls) {
-    EXPECT_EQ(RunEncode(args), 2) << output_;
+  // A bad command line exits 2, a call for help 0 with the usage.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } calls[] = {{{}, 2},
+               {{"pq3vtz#rw%M7@jcx5hb"}, 2},
+               {{std::string(kAccessCode) + " "}, 2},
+               {{kAccessCode, kAccessCode}, 2},
+               {{"-v"}, 2},
+               {{"--help"}, 0},
+               {{"-h"}, 0}};
+  for (const auto& call : calls) {
+    EXPECT_EQ(RunEncode(call.args), call.status) << output_;
+    EXPECT_NE(output_.find("usage: burner-encode"), std::string::npos) << output_;
     EXPECT_EQ(ReadAll(exchange_.toStdString()), before);
   }
   EXPECT_FALSE(fs::exists(dir_ / "e.img"));
