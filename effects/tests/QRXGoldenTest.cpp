@@ -70,7 +70,8 @@ TEST(QRXGolden, WritePicturesForParent) {
 
 TEST(QRXGolden, SameUnderXvfb) {
   QTemporaryDir dir;
-  const ChildRun child = RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
+  const ChildRun child =
+      RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
   ASSERT_TRUE(ChildPassed(child));
   for (const char* scene : kScenes) {

@@ -15,7 +15,8 @@
 namespace {
 
 bool IsUpperCaseText(const std::string& text) {
-  return !text.empty() && std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::islower(c); });
+  return !text.empty() &&
+         std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::islower(c); });
 }
 
 // The codes 0 to `codes` - 1 of one level (request status, host adapter
@@ -23,9 +24,9 @@ bool IsUpperCaseText(const std::string& text) {
 // the level names each have a text of their own in capitals, not
 // "CHECK CONDITION"; every other code reads `others`. Returns the texts of
 // the named codes.
-std::set<std::string> ExpectOwnTexts(const char* level, const std::set<int>& named, const std::set<int>& apart,
-                                     const std::string& others, const std::function<std::string(int)>& text_of,
-                                     int codes = 256) {
+std::set<std::string> ExpectOwnTexts(const char* level, const std::set<int>& named,
+                                     const std::set<int>& apart, const std::string& others,
+                                     const std::function<std::string(int)>& text_of, int codes = 256) {
   std::map<std::string, int> owner;
   for (int code = 0; code < codes; ++code) {
     if (apart.count(code)) continue;
@@ -57,14 +58,15 @@ TEST(DriveTexts, AspiStatusTextsFollowTheirLevels) {
     EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0, 0), "");
     EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), "");
   }
-  for (const int status : {0x02, 0x03}) EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), kTextOperationAborted);
+  for (const int status : {0x02, 0x03})
+    EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), kTextOperationAborted);
   EXPECT_EQ(SrbStatusText(kError, 0x09, 0), kTextCommandTimeout);
   EXPECT_EQ(SrbStatusText(kError, 0, 0x00), kTextCheckCondition);
   EXPECT_EQ(SrbStatusText(kError, 0, 0x02), kTextCheckCondition);
 
   // The codes each level names; any other reads "UNKNOWN".
-  ExpectOwnTexts("request status", {0x02, 0x80, 0x81, 0x82, 0xE0, 0xE1, 0xE5, 0xE6}, {0x00, 0x01, 0x03, kError},
-                 kTextUnknown, [](int status) {
+  ExpectOwnTexts("request status", {0x02, 0x80, 0x81, 0x82, 0xE0, 0xE1, 0xE5, 0xE6},
+                 {0x00, 0x01, 0x03, kError}, kTextUnknown, [](int status) {
                    const std::string text = SrbStatusText(std::uint8_t(status), 0, 0);
                    EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), text) << std::hex << status;
                    return text;
@@ -105,8 +107,10 @@ TEST(DriveTexts, SenseKeyTextsFollowTheKeyAndItsFlags) {
     EXPECT_FALSE(key_texts.count(text) || text == kTextCheckCondition) << text << " is another key's";
   }
   for (int flags = 0x00; flags < 0x100; flags += 0x10) {
-    const std::string expected =
-        flags & 0x80 ? filemark : flags & 0x40 ? end_of_media : flags & 0x20 ? illegal_length : none;
+    const std::string expected = flags & 0x80   ? filemark
+                                 : flags & 0x40 ? end_of_media
+                                 : flags & 0x20 ? illegal_length
+                                                : none;
     EXPECT_EQ(SenseKeyText(std::uint8_t(flags)), expected) << std::hex << flags;
   }
 }

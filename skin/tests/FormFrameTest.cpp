@@ -20,9 +20,9 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_form.h"
 #include "skin/se_menubar.h"
-#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_menus.h"
 
 namespace {

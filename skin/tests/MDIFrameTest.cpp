@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_engine.h"
 #include "skin/se_menubar.h"
 #include "skin/se_menus.h"
@@ -25,7 +26,6 @@
 #include "skin/se_skinmenus.h"
 #include "skin/se_skinobject.h"
 #include "skin/se_skinsource.h"
-#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 

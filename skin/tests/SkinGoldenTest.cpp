@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_engine.h"
 #include "skin/se_popupmenu.h"
 #include "skin/se_previews.h"
 #include "skin/se_skinhints.h"
 #include "skin/se_skinsource.h"
 #include "skin/tests/SkinnedControls.h"
-#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -273,7 +273,8 @@ TEST(SkinGolden, WritePicturesForParent) {
 
 TEST(SkinGolden, SameUnderXvfb) {
   QTemporaryDir dir;
-  const ChildRun child = RunUnderXvfb("SkinGolden.WritePicturesForParent", {{"BURNER_SKIN_GOLDEN_OUT", dir.path()}});
+  const ChildRun child =
+      RunUnderXvfb("SkinGolden.WritePicturesForParent", {{"BURNER_SKIN_GOLDEN_OUT", dir.path()}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
   ASSERT_TRUE(ChildPassed(child));
   const EachPicture compare = [&](const Picture& p) {

@@ -36,7 +36,8 @@ inline ChildRun RunThisProgram(const QStringList& wrapper, const QString& filter
   for (const auto& [name, value] : environment) env.insert(name, value);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter};
+  QStringList command =
+      wrapper + QStringList{QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter};
   child.start(command.takeFirst(), command);
   result.ran = true;
   if (!child.waitForStarted()) {
@@ -59,8 +60,8 @@ inline ChildRun RunThisProgram(const QStringList& wrapper, const QString& filter
 // `window_manager` "openbox" the child starts once openbox owns the screen
 // (a window manager that comes after the program's connection leaves its
 // first window unmapped). `server_args` go to the Xvfb server.
-inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment, int timeout_ms = 300000,
-                             const QString& window_manager = {},
+inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment,
+                             int timeout_ms = 300000, const QString& window_manager = {},
                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) return {};
@@ -69,14 +70,15 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
   env.insert(env.end(), environment.begin(), environment.end());
   QStringList wrapper = {xvfb, "-a", "-s", server_args};
   if (window_manager == QLatin1String("openbox"))
-    wrapper += QStringList{"sh", "-c",
-                           "openbox --sm-disable >/dev/null 2>&1 &\n"
-                           "for i in $(seq 100); do\n"
-                           "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-                           "  sleep 0.1\n"
-                           "done\n"
-                           "exec \"$@\"",
-                           "sh"};
+    wrapper +=
+        QStringList{"sh", "-c",
+                    "openbox --sm-disable >/dev/null 2>&1 &\n"
+                    "for i in $(seq 100); do\n"
+                    "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+                    "  sleep 0.1\n"
+                    "done\n"
+                    "exec \"$@\"",
+                    "sh"};
   return RunThisProgram(wrapper, filter, env, timeout_ms);
 }
 
@@ -86,7 +88,8 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
 // parent, with the child's log.
 inline ::testing::AssertionResult ChildPassed(const ChildRun& child) {
   QString fault;
-  const QRegularExpressionMatch passed = QRegularExpression(R"(\[  PASSED  \] (\d+) tests?\.)").match(child.log);
+  const QRegularExpressionMatch passed =
+      QRegularExpression(R"(\[  PASSED  \] (\d+) tests?\.)").match(child.log);
   if (!child.ended)
     fault = "did not end within its time limit and was killed";
   else if (child.crashed)
@@ -98,5 +101,6 @@ inline ::testing::AssertionResult ChildPassed(const ChildRun& child) {
   else if (child.log.contains("[  SKIPPED ]"))
     fault = "skipped tests";
   if (fault.isEmpty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the child run " << fault.toStdString() << ":\n" << child.log.toStdString();
+  return ::testing::AssertionFailure() << "the child run " << fault.toStdString() << ":\n"
+                                       << child.log.toStdString();
 }
