@@ -70,11 +70,13 @@ class Filter {
     for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
       Line(partial_.substr(start, end + 1 - start));
     partial_.erase(0, start);
-    // A long line without its end goes on, all but what could be the start
-    // of a marker.
+    // A long line without its end goes on, its markers changed first (one
+    // may lie across the point where it is cut), all but what could be the
+    // start of a marker that is still coming.
     if (partial_.size() > 65536) {
       const size_t keep = kMarker.size() - 1;
-      Line(partial_.substr(0, partial_.size() - keep));
+      partial_ = Quoted(std::move(partial_));
+      WriteHeldAndThen(partial_.substr(0, partial_.size() - keep));
       partial_.erase(0, partial_.size() - keep);
     }
   }
@@ -91,9 +93,14 @@ class Filter {
       held_.push_back(line);
       return;
     }
+    WriteHeldAndThen(Quoted(line));
+  }
+
+  // Writes the held lines, quoted, then `text` (which has no marker).
+  void WriteHeldAndThen(const std::string& text) {
     for (const std::string& before : held_) WriteAll(Quoted(before));
     held_.clear();
-    WriteAll(Quoted(line));
+    WriteAll(text);
   }
 
   std::string seen_;

@@ -9,6 +9,7 @@ set(expected
   "skips.Skips.AFailureThatShowsAChildLogFails=Failed"
   "skips.Skips.APassThatPrintsAChildLogPasses=Passed"
   "skips.Skips.ACrashAfterAChildLogIsACrash=Subprocess aborted"
+  "skips.Skips.AFailureWhoseLongLineEndsInAMarkerFails=Failed"
   "skips.Skips.ASkipIsSkipped=Skipped"
   "skips.Skips.ASkipWhoseProgramFailsAtExitFails=Failed"
   "skips.Skips.ALeakCheckerThatCrashedOnceIsRunAgain=Passed"

@@ -13,7 +13,7 @@
 #include "effects/QRXShapeButton.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ TEST(QRXAcceleratorXvfb, Child) {
 
 TEST(QRXAcceleratorXvfb, AltLetterMovesTheFocus) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const XvfbChild child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the real-input check did not run";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();
 }

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +17,7 @@
 
 #include "effects/QRXPreviews.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -71,12 +70,13 @@ TEST(QRXGolden, WritePicturesForParent) {
 
 TEST(QRXGolden, SameUnderXvfb) {
   QTemporaryDir dir;
-  const XvfbChild child = RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
+  const ChildRun child =
+      RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
-  const QString& log = child.log;
+  ASSERT_TRUE(ChildPassed(child));
   for (const char* scene : kScenes) {
     const QImage x11(dir.filePath(QString(scene) + ".png"));
-    ASSERT_FALSE(x11.isNull()) << scene << "\n" << log.toStdString();
+    ASSERT_FALSE(x11.isNull()) << scene;
     const QImage expected(GoldenPath(scene));
     EXPECT_EQ(
         Differing(x11.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32)),

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPolygon>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,7 +20,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -642,13 +641,13 @@ TEST(QRXFormShape, WriteScreenForParent) {
 
 TEST(QRXFormShape, TheXServerShowsExactlyTheMask) {
   QTemporaryDir dir;
-  const XvfbChild child = RunUnderXvfb("QRXFormShape.WriteScreenForParent",
-                                       {{"BURNER_SHAPE_OUT", dir.filePath("screen.txt")}}, 120000, {},
-                                       "-screen 0 640x480x24");
+  const ChildRun child =
+      RunUnderXvfb("QRXFormShape.WriteScreenForParent", {{"BURNER_SHAPE_OUT", dir.filePath("screen.txt")}},
+                   120000, {}, "-screen 0 640x480x24");
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 check did not run";
-  ASSERT_NE(child.exit_code, -1) << "the X11 child did not end within two minutes";
+  ASSERT_TRUE(ChildPassed(child));
   QFile file(dir.filePath("screen.txt"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << child.log.toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> rows = file.readAll().split('\n');
   const QRegion mask = StarRegion(Rect(-1, -1, 161, 121));
   int wrong = 0;

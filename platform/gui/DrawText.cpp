@@ -17,6 +17,25 @@
 
 namespace {
 
+// Every width taken with the font goes through these, which count the
+// characters measured.
+thread_local qint64 measured_characters = 0;
+
+int Advance(const QFontMetrics& fm, const QString& s) {
+  measured_characters += s.size();
+  return fm.horizontalAdvance(s);
+}
+
+double Advance(const QFontMetricsF& fmf, const QString& s) {
+  measured_characters += s.size();
+  return fmf.horizontalAdvance(s);
+}
+
+double Advance(const QFontMetricsF& fmf, QChar c) {
+  ++measured_characters;
+  return fmf.horizontalAdvance(c);
+}
+
 struct Line {
   QString text;
   int underline = -1;  // index into text of the accelerator, or -1
@@ -34,7 +53,7 @@ struct Layout {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= s.size(); ++i) {
       if (i == s.size() || s[i] == u'\t') {
-        if (i > start) x += fm.horizontalAdvance(s.mid(start, i - start).toString());
+        if (i > start) x += Advance(fm, s.mid(start, i - start).toString());
         if (i < s.size() && expandTabs && tabWidth > 0) x = (x / tabWidth + 1) * tabWidth;
         start = i + 1;
       }
@@ -62,17 +81,17 @@ class PrefixWidths {
         advance = tab;
       } else if (c.unicode() < 128) {
         double& known = ascii[c.unicode()];
-        if (known < 0) known = lay.fmf.horizontalAdvance(c);
+        if (known < 0) known = Advance(lay.fmf, c);
         advance = known;
       } else if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
         // The pair's advance goes on its first half.
         const char32_t code = QChar::surrogateToUcs4(c, s[i + 1]);
         auto found = other.find(code);
-        if (found == other.end()) found = other.emplace(code, lay.fmf.horizontalAdvance(s.mid(i, 2).toString())).first;
+        if (found == other.end()) found = other.emplace(code, Advance(lay.fmf, s.mid(i, 2).toString())).first;
         advance = found->second;
       } else if (!c.isLowSurrogate()) {
         auto found = other.find(c.unicode());
-        if (found == other.end()) found = other.emplace(c.unicode(), lay.fmf.horizontalAdvance(c)).first;
+        if (found == other.end()) found = other.emplace(c.unicode(), Advance(lay.fmf, c)).first;
         advance = found->second;
       }
       sum += std::max(0.0, advance);
@@ -258,6 +277,8 @@ void Wrap(const Layout& lay, const QString& para, int width, bool break_words, s
 
 }  // namespace
 
+qint64 DrawTextMeasuredCharacters() { return measured_characters; }
+
 int DrawText(TCanvas& canvas, const QString& source, TRect& rect, unsigned format) {
   const QFont font = canvas.Font().ToQFont();
   const QFontMetrics fm(font);
@@ -364,7 +385,7 @@ int DrawText(TCanvas& canvas, const QString& source, TRect& rect, unsigned forma
       const QString piece = line.text.mid(start, i - start);
       const int u = line.underline - int(start);
       canvas.TextRun(x + pieceX, y, piece, clipPtr, (u >= 0 && u < piece.size()) ? u : -1, 1);
-      pieceX += fm.horizontalAdvance(piece);
+      pieceX += Advance(fm, piece);
       if (i < line.text.size() && lay.expandTabs && lay.tabWidth > 0)
         pieceX = (pieceX / lay.tabWidth + 1) * lay.tabWidth;
       start = i + 1;

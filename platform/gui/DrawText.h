@@ -47,3 +47,8 @@ constexpr unsigned DT_HIDEPREFIX = 0x100000;
 // DT_NOPREFIX "&x" underlines x and "&&" shows "&" (DT_HIDEPREFIX removes
 // the "&" without underlining). Unless DT_NOCLIP, drawing is clipped to rect.
 int DrawText(TCanvas& canvas, const QString& text, TRect& rect, unsigned format);
+
+// How many characters DrawText has measured with the font in this thread
+// so far (a width taken counts every character it spans): the cost of its
+// layout, which stays near-linear in the text however long its words.
+qint64 DrawTextMeasuredCharacters();

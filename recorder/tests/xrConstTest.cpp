@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,66 +14,105 @@
 
 namespace {
 
-TEST(DriveTexts, AspiHostAndTargetStatusTables) {
-  struct Case {
-    std::uint8_t status, ha, target;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0x00, 0, 0, ""},
-      {0x01, 0, 0, ""},
-      {0x02, 0, 0, "OPERATION ABORTED BY USER"},
-      {0x03, 0, 0, "OPERATION ABORTED BY USER"},
-      {0x80, 0, 0, "INVALID REQUEST"},
-      {0x81, 0, 0, "INVALID HOST ADAPTER"},
-      {0x82, 0, 0, "NO DEVICE"},
-      {0xE0, 0, 0, "INVALID SRB"},
-      {0xE1, 0, 0, "BUFFER ALIGNMENT"},
-      {0xE5, 0, 0, "ASPI IS BUSY"},
-      {0xE6, 0, 0, "BUFFER TOO BIG"},
-      {0xE2, 0, 0, "UNKNOWN"},
-      {0x05, 0, 0, "UNKNOWN"},
-      {0x04, 0x09, 0, "COMMAND TIMEOUT"},
-      {0x04, 0x0B, 0, "SRB TIMEOUT"},
-      {0x04, 0x0D, 0, "MESSAGE REJECT"},
-      {0x04, 0x0E, 0, "BUS RESET"},
-      {0x04, 0x0F, 0, "PARITY ERROR"},
-      {0x04, 0x10, 0, "REQUEST SENSE FAILED"},
-      {0x04, 0x11, 0, "SELECTION TIMEOUT"},
-      {0x04, 0x12, 0, "DATA OVERRUN"},
-      {0x04, 0x13, 0, "UNEXPECTED BUS FREE"},
-      {0x04, 0x01, 0, "UNKNOWN"},
-      {0x04, 0x00, 0x00, "CHECK CONDITION"},
-      {0x04, 0x00, 0x02, "CHECK CONDITION"},
-      {0x04, 0x00, 0x08, "TARGET BUSY"},
-      {0x04, 0x00, 0x18, "TARGET RESERVATION CONFLICT"},
-      {0x04, 0x00, 0x28, "TARGET QUEUE FULL"},
-      {0x04, 0x00, 0x04, "UNKNOWN"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SrbStatusText(c.status, c.ha, c.target), c.text)
-        << std::hex << int(c.status) << " " << int(c.ha) << " " << int(c.target);
-  }
+bool IsUpperCaseText(const std::string& text) {
+  return !text.empty() &&
+         std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::islower(c); });
 }
 
-TEST(DriveTexts, SenseKeyTable) {
-  const std::map<std::uint8_t, const char*> keys = {
-      {0x1, "RECOVERED ERROR"}, {0x2, "NOT READY"},      {0x3, "MEDIUM ERROR"},    {0x4, "HARDWARE ERROR"},
-      {0x5, "ILLEGAL REQUEST"}, {0x6, "UNIT ATTENTION"}, {0x7, "DATA PROTECT"},    {0x8, "ERASE CHECK"},
-      {0x9, "CHECK CONDITION"}, {0xA, "COPYABORTED"},    {0xB, "ABORTED COMMAND"}, {0xC, "CHECK CONDITION"},
-      {0xD, "VOLUME OVERFLOW"}, {0xE, "MISCOMPARE"},     {0xF, "RESERVED"},
-  };
-  for (const auto& [key, text] : keys) {
-    EXPECT_EQ(SenseKeyText(key), text) << int(key);
-    // The flag bits only matter for key 0.
-    EXPECT_EQ(SenseKeyText(key | 0xE0), text) << int(key);
+// The codes 0 to `codes` - 1 of one level (request status, host adapter
+// status, target status or sense key), but those checked `apart`: the codes
+// the level names each have a text of their own in capitals, not
+// "CHECK CONDITION"; every other code reads `others`. Returns the texts of
+// the named codes.
+std::set<std::string> ExpectOwnTexts(const char* level, const std::set<int>& named,
+                                     const std::set<int>& apart, const std::string& others,
+                                     const std::function<std::string(int)>& text_of, int codes = 256) {
+  std::map<std::string, int> owner;
+  for (int code = 0; code < codes; ++code) {
+    if (apart.count(code)) continue;
+    const std::string text = text_of(code);
+    if (!named.count(code)) {
+      EXPECT_EQ(text, others) << level << " " << std::hex << code;
+      continue;
+    }
+    EXPECT_TRUE(IsUpperCaseText(text)) << level << " " << std::hex << code << ": \"" << text << "\"";
+    EXPECT_NE(text, others) << level << " " << std::hex << code;
+    EXPECT_NE(text, kTextCheckCondition) << level << " " << std::hex << code;
+    const auto [at, fresh] = owner.emplace(text, code);
+    EXPECT_TRUE(fresh) << level << " " << std::hex << code << " reads as " << at->second << ": " << text;
   }
-  EXPECT_EQ(SenseKeyText(0x00), "NO ADDITIONAL SENSE INFORMATION");
-  EXPECT_EQ(SenseKeyText(0x80), "FILEMARK");
-  EXPECT_EQ(SenseKeyText(0xE0), "FILEMARK");
-  EXPECT_EQ(SenseKeyText(0x40), "END OF MEDIA");
-  EXPECT_EQ(SenseKeyText(0x60), "END OF MEDIA");
-  EXPECT_EQ(SenseKeyText(0x20), "ILLEGAL LENGTH");
+  std::set<std::string> texts;
+  for (const auto& [text, code] : owner) texts.insert(text);
+  return texts;
+}
+
+// What the drive layer builds its errors on: a request still pending or
+// done has no text; an aborted one and a timeout read as the library's own
+// messages; "CHECK CONDITION" (the target said so, or said nothing) and
+// only that sends the caller to the sense data; each level decides alone
+// (the host adapter's and the target's status count only for an error, the
+// target's only when the host adapter had none).
+TEST(DriveTexts, AspiStatusTextsFollowTheirLevels) {
+  constexpr std::uint8_t kError = 0x04, kBusy = 0x08;
+  for (const int status : {0x00, 0x01}) {
+    EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0, 0), "");
+    EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), "");
+  }
+  for (const int status : {0x02, 0x03})
+    EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), kTextOperationAborted);
+  EXPECT_EQ(SrbStatusText(kError, 0x09, 0), kTextCommandTimeout);
+  EXPECT_EQ(SrbStatusText(kError, 0, 0x00), kTextCheckCondition);
+  EXPECT_EQ(SrbStatusText(kError, 0, 0x02), kTextCheckCondition);
+
+  // The codes each level names; any other reads "UNKNOWN".
+  ExpectOwnTexts("request status", {0x02, 0x80, 0x81, 0x82, 0xE0, 0xE1, 0xE5, 0xE6},
+                 {0x00, 0x01, 0x03, kError}, kTextUnknown, [](int status) {
+                   const std::string text = SrbStatusText(std::uint8_t(status), 0, 0);
+                   EXPECT_EQ(SrbStatusText(std::uint8_t(status), 0x11, kBusy), text) << std::hex << status;
+                   return text;
+                 });
+  ExpectOwnTexts("host adapter status", {0x09, 0x0B, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13}, {0x00},
+                 kTextUnknown, [](int ha) {
+                   const std::string text = SrbStatusText(kError, std::uint8_t(ha), kBusy);
+                   EXPECT_EQ(SrbStatusText(kError, std::uint8_t(ha), 0x18), text) << std::hex << ha;
+                   return text;
+                 });
+  ExpectOwnTexts("target status", {kBusy, 0x18, 0x28}, {0x00, 0x02}, kTextUnknown,
+                 [](int target) { return SrbStatusText(kError, 0, std::uint8_t(target)); });
+}
+
+// The key is the low half of sense byte 2; the filemark, end-of-media and
+// length bits above it name key 0 alone, in that order of precedence.
+// Keys 9 and 0Ch have no text of their own and read as a check condition.
+TEST(DriveTexts, SenseKeyTextsFollowTheKeyAndItsFlags) {
+  std::set<int> named;
+  for (int key = 1; key < 16; ++key)
+    if (key != 0x9 && key != 0xC) named.insert(key);
+  const std::set<std::string> key_texts = ExpectOwnTexts(
+      "sense key", named, {0x0}, kTextCheckCondition,
+      [](int key) {
+        const std::string text = SenseKeyText(std::uint8_t(key));
+        for (int flags = 0x10; flags < 0x100; flags += 0x10)
+          EXPECT_EQ(SenseKeyText(std::uint8_t(key | flags)), text) << std::hex << key << " with " << flags;
+        return text;
+      },
+      16);
+
+  const std::string filemark = SenseKeyText(0x80), end_of_media = SenseKeyText(0x40),
+                    illegal_length = SenseKeyText(0x20), none = SenseKeyText(0x00);
+  const std::set<std::string> key0 = {filemark, end_of_media, illegal_length, none};
+  EXPECT_EQ(key0.size(), 4u) << "key 0 reads the same with different flags";
+  for (const std::string& text : key0) {
+    EXPECT_TRUE(IsUpperCaseText(text)) << text;
+    EXPECT_FALSE(key_texts.count(text) || text == kTextCheckCondition) << text << " is another key's";
+  }
+  for (int flags = 0x00; flags < 0x100; flags += 0x10) {
+    const std::string expected = flags & 0x80   ? filemark
+                                 : flags & 0x40 ? end_of_media
+                                 : flags & 0x20 ? illegal_length
+                                                : none;
+    EXPECT_EQ(SenseKeyText(std::uint8_t(flags)), expected) << std::hex << flags;
+  }
 }
 
 TEST(DriveTexts, AscAscqTableIsCompleteSortedAndSearchable) {

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "platform/gui/Forms.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_controlbar.h"
 #include "skin/se_listbox.h"
 #include "skin/se_speedbuttons.h"
@@ -396,8 +396,8 @@ TEST_F(ControlBarDragXvfb, AListBoxDockDraggedOntoTheBarBecomesABand) {
 TEST(ControlBarDrag, UnderXvfbWithRealInput) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const XvfbChild child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
+  const ChildRun child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 9 tests")) << child.log.toStdString();
 }

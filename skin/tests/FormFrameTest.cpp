@@ -20,9 +20,9 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_form.h"
 #include "skin/se_menubar.h"
-#include "platform/gui/testmain/XvfbChild.h"
 #include "skin/se_menus.h"
 
 namespace {
@@ -273,11 +273,10 @@ TEST(FormFrameXvfb, Child) {
 
 TEST(FormFrameXvfb, SameUnderXvfb) {
   if (qEnvironmentVariableIsSet("BURNER_FRAME_CHILD")) GTEST_SKIP();
-  const XvfbChild child =
+  const ChildRun child =
       RunUnderXvfb("FormFrame.*:FormFrameXvfb.Child:MenuLoop.*", {{"BURNER_FRAME_CHILD", "1"}}, 180000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
 }
 
 TEST(FormFrame, ShowEffectEndsOnTheFormsOwnPicture) {

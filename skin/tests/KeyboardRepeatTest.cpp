@@ -11,7 +11,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/X11Keyboard.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_drawing.h"
 #include "skin/se_scrollbar.h"
 
@@ -83,9 +83,9 @@ TEST(KeyboardRepeatXvfb, Child) {
 
 TEST(KeyboardRepeatXvfb, ServerSettingsAreRead) {
   if (qEnvironmentVariableIsSet("BURNER_KEYREPEAT_CHILD")) GTEST_SKIP();
-  const XvfbChild child = RunUnderXvfb("KeyboardRepeatXvfb.Child", {{"BURNER_KEYREPEAT_CHILD", "1"}}, 120000,
-                                       {}, "-screen 0 640x480x24 -ardelay 250 -arinterval 50");
+  const ChildRun child = RunUnderXvfb("KeyboardRepeatXvfb.Child", {{"BURNER_KEYREPEAT_CHILD", "1"}}, 120000,
+                                      {}, "-screen 0 640x480x24 -ardelay 250 -arinterval 50");
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_engine.h"
 #include "skin/se_menubar.h"
 #include "skin/se_menus.h"
@@ -25,7 +26,6 @@
 #include "skin/se_skinmenus.h"
 #include "skin/se_skinobject.h"
 #include "skin/se_skinsource.h"
-#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 
@@ -324,10 +324,8 @@ TEST(MDIFrameXvfb, Child) {
 TEST(MDIFrameXvfb, SameUnderXvfb) {
   if (qEnvironmentVariableIsSet("BURNER_MDI_CHILD")) GTEST_SKIP();
   // Every MDI frame test but this one, which would only skip there.
-  const XvfbChild child =
+  const ChildRun child =
       RunUnderXvfb("*MDIFrame*-MDIFrameXvfb.SameUnderXvfb", {{"BURNER_MDI_CHILD", "1"}}, 180000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
-  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
 }

@@ -22,7 +22,7 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_engine.h"
 #include "skin/se_objectclasses.h"
@@ -285,11 +285,9 @@ TEST(SkinActionsXvfb, Child) {
 
 TEST(SkinActionsXvfb, RealInputRunsTheAction) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
-  const XvfbChild child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
-  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
 }
 
 }  // namespace

@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_engine.h"
 #include "skin/se_popupmenu.h"
 #include "skin/se_previews.h"
 #include "skin/se_skinhints.h"
 #include "skin/se_skinsource.h"
 #include "skin/tests/SkinnedControls.h"
-#include "platform/gui/testmain/XvfbChild.h"
 
 namespace {
 
@@ -273,11 +273,13 @@ TEST(SkinGolden, WritePicturesForParent) {
 
 TEST(SkinGolden, SameUnderXvfb) {
   QTemporaryDir dir;
-  const XvfbChild child = RunUnderXvfb("SkinGolden.WritePicturesForParent", {{"BURNER_SKIN_GOLDEN_OUT", dir.path()}});
+  const ChildRun child =
+      RunUnderXvfb("SkinGolden.WritePicturesForParent", {{"BURNER_SKIN_GOLDEN_OUT", dir.path()}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
+  ASSERT_TRUE(ChildPassed(child));
   const EachPicture compare = [&](const Picture& p) {
     const QImage x11(dir.filePath(FileName(p)));
-    ASSERT_FALSE(x11.isNull()) << p.folder << " " << p.name << "\n" << child.log.toStdString();
+    ASSERT_FALSE(x11.isNull()) << p.folder << " " << p.name;
     const QImage expected(GoldenPath(p));
     ASSERT_FALSE(expected.isNull()) << GoldenPath(p).toStdString();
     EXPECT_EQ(Differences(p.states, x11.convertToFormat(QImage::Format_RGB32),

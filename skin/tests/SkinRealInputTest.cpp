@@ -29,7 +29,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
@@ -567,10 +567,8 @@ TEST(SkinRealInputXvfb, UnderXvfbWithAndWithoutAWindowManager) {
   for (const char* tool : {"xdotool", "openbox", "xprop"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   for (const char* manager : {"none", "openbox"}) {
-    const XvfbChild child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000, manager);
+    const ChildRun child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000, manager);
     if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-    EXPECT_EQ(child.exit_code, 0) << manager << "\n" << child.log.toStdString();
-    EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << manager << "\n" << child.log.toStdString();
-    EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << manager << "\n" << child.log.toStdString();
+    EXPECT_TRUE(ChildPassed(child)) << manager;
   }
 }

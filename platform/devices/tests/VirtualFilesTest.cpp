@@ -25,21 +25,6 @@ namespace fs = std::filesystem;
 
 const FileRole kImage{"the disc image", "a disc image"};
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The names of a folder, to show that nothing was left behind.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Refusal(const std::function<void()>& action) {
   try {
     action();

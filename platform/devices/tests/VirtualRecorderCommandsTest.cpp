@@ -500,7 +500,9 @@ TEST_F(VirtualRecorderCommandsTest, WriteTypesTheDriveCannotDoAreRefusedWhenChos
     VirtualRecorder& drive = Open(c.medium, "disc" + std::to_string(n++) + ".img");
     const mmc::Reply reply = mmc::ModeSelectPage(drive, mmc::WriteParametersPage(c.write_type, 0));
     EXPECT_EQ(reply.ok(), c.accepted) << SpecOf(c.medium).display_name << " type " << int(c.write_type) << " sense " << int(reply.key()) << "/" << int(reply.asc());
-    if (!c.accepted) EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
+    if (!c.accepted) {
+      EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
+    }
   }
   VirtualRecorder& cd = Open(VirtualMedium::CdR, "cd.img");
   // Block types on CD: what the drive writes of each write type. Nothing
@@ -521,7 +523,9 @@ TEST_F(VirtualRecorderCommandsTest, WriteTypesTheDriveCannotDoAreRefusedWhenChos
     const mmc::Reply reply = mmc::ModeSelectPage(cd, page);
     EXPECT_EQ(reply.ok(), b.accepted)
         << "write type " << int(b.write_type) << ", block type " << int(b.block_type);
-    if (!b.accepted) EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
+    if (!b.accepted) {
+      EXPECT_EQ(reply.sense(), mmc::Sense(5, 0x26, 0));
+    }
   }
   // A refused page leaves the one before it in force.
   ASSERT_TRUE(mmc::SetWriteParameters(cd, 1, 0).ok());

@@ -50,7 +50,6 @@ TEST(ButtonsTest, SpeedButtonClicksAndGroupsStayExclusive) {
   // key colour is left out.
   EXPECT_EQ(shot.pixelColor(31, 13), QColor(Qt::blue));
   EXPECT_NE(shot.pixelColor(24, 6), ColorToQColor(clFuchsia));
-  form->grab().save(QStringLiteral(BURNER_BINARY_DIR "/speed_buttons.png"));
 }
 
 }  // namespace

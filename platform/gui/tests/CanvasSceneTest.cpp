@@ -5,18 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Painters.h"
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -174,20 +172,10 @@ QString WriteDigests() {
   return Digest(RenderOnBitmap()) + "\n" + Digest(RenderOnImage()) + "\n" + Digest(RenderOnWidget()) + "\n";
 }
 
-QString RunChild(const QStringList& prefix, const QString& platform, const QString& out, QString* log) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", platform);
-  env.insert("BURNER_EXPECT_PLATFORM", platform);
-  env.insert("BURNER_SCENE_OUT", out);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  QStringList args = prefix;
-  args << QCoreApplication::applicationFilePath() << "--gtest_filter=CanvasScene.WriteDigestsForParent";
-  child.start(args.takeFirst(), args);
-  child.waitForFinished(120000);
-  *log = QString::fromLocal8Bit(child.readAll());
-  QFile f(out);
+constexpr const char* kChildFilter = "CanvasScene.WriteDigestsForParent";
+
+QString ReadDigests(const QString& path) {
+  QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QString::fromLatin1(f.readAll());
 }
@@ -221,10 +209,14 @@ TEST(CanvasScene, WriteDigestsForParent) {
 TEST(CanvasScene, SameInAnotherProcessAndUnderXvfb) {
   const QString here = WriteDigests();
   QTemporaryDir dir;
-  QString log;
-  EXPECT_EQ(RunChild({}, "offscreen", dir.filePath("offscreen.txt"), &log), here) << log.toStdString();
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
-  EXPECT_EQ(RunChild({xvfb, "-a", "-s", "-screen 0 1024x768x24"}, "xcb", dir.filePath("xcb.txt"), &log), here)
-      << log.toStdString();
+  const QString offscreen = dir.filePath("offscreen.txt"), xcb = dir.filePath("xcb.txt");
+  EXPECT_TRUE(ChildPassed(RunThisProgram({}, kChildFilter,
+                                         {{"QT_QPA_PLATFORM", "offscreen"},
+                                          {"BURNER_EXPECT_PLATFORM", "offscreen"},
+                                          {"BURNER_SCENE_OUT", offscreen}})));
+  EXPECT_EQ(ReadDigests(offscreen), here);
+  const ChildRun child = RunUnderXvfb(kChildFilter, {{"BURNER_SCENE_OUT", xcb}}, 120000);
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
+  EXPECT_TRUE(ChildPassed(child));
+  EXPECT_EQ(ReadDigests(xcb), here);
 }

@@ -236,6 +236,49 @@ TEST(DrawText, WrapsWhereAPlainLayoutWould) {
   }
 }
 
+// The characters a layout measures, per character of its text, must not
+// grow with the text: measuring ever longer pieces of one long word or
+// line costs the square of its length (seconds for a long name in a
+// message box). Counted, not timed, so that a slow machine cannot fail it
+// and a fast one cannot hide it.
+TEST(DrawText, MeasuresAboutAsManyCharactersAsItLaysOut) {
+  const auto long_word = [](int n) { return QString(n, u'n'); };
+  const auto words = [](int n) {
+    QString text;
+    while (text.size() < n) text += "the quick brown fox jumps over a lazy dog ";
+    return text.left(n);
+  };
+  const auto long_path = [](int n) { return "/home/" + QString(n, u'd') + "/Default.mskn"; };
+  struct Case {
+    const char* name;
+    QString (*text)(int);
+    unsigned flags;
+  };
+  const Case cases[] = {
+      {"a long word broken where lines end", +long_word, DT_WORDBREAK | DT_EDITCONTROL},
+      {"a long word kept whole", +long_word, DT_WORDBREAK},
+      {"words", +words, DT_WORDBREAK},
+      {"one line shortened at its end", +words, DT_SINGLELINE | DT_END_ELLIPSIS},
+      {"a path shortened before its file name", +long_path, DT_SINGLELINE | DT_PATH_ELLIPSIS},
+  };
+  Fixture f;
+  const auto per_character = [&](const Case& k, int n) {
+    const QString text = k.text(n);
+    TRect r = Rect(0, 0, 150, 0);
+    const qint64 before = DrawTextMeasuredCharacters();
+    DrawText(f.Canvas(), text, r, k.flags | DT_CALCRECT | DT_NOPREFIX);
+    return double(DrawTextMeasuredCharacters() - before) / double(text.size());
+  };
+  for (const Case& k : cases) {
+    const double shorter = per_character(k, 1024), longer = per_character(k, 16384);
+    EXPECT_GT(shorter, 0) << k.name << ": nothing was measured";
+    // Sixteen times the text: a layout that measures the square of it
+    // measures sixteen times as much per character.
+    EXPECT_LT(longer, 2 * shorter) << k.name << ": " << shorter << " characters measured per character of "
+                                   << "1,024, " << longer << " of 16,384";
+  }
+}
+
 TEST(Painters, DrawEdgeRings) {
   TBitmap b;
   b.SetSize(10, 10);

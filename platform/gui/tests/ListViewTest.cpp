@@ -224,7 +224,6 @@ TEST_F(ListViewTest, DropsNameTheSourceAndTheRowUnderTheMouse) {
   QDragMoveEvent refused(RowPoint(a), Qt::CopyAction, &data, Qt::LeftButton, {});
   QCoreApplication::sendEvent(viewport, &refused);
   EXPECT_FALSE(refused.isAccepted());
-  form->grab().save(QStringLiteral(BURNER_BINARY_DIR "/list_view.png"));
 }
 
 TEST_F(ListViewTest, DoubleClickAndDeletionEvents) {

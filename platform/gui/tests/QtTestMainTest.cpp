@@ -4,42 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
-struct ChildRun {
-  int exit_code = -1;
-  QString log;
-};
-
-ChildRun RunThisProgram(const QString& expected_platform) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("BURNER_EXPECT_PLATFORM", expected_platform);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=QtTestMain.ChildHalf"});
-  ChildRun run;
-  if (child.waitForFinished(60000)) run.exit_code = child.exitCode();
-  run.log = QString::fromLocal8Bit(child.readAll());
-  return run;
+ChildRun RunChildHalf(const QString& expected_platform) {
+  return RunThisProgram({}, "QtTestMain.ChildHalf",
+                        {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"BURNER_EXPECT_PLATFORM", expected_platform},
+                         {"BURNER_QTTESTMAIN_CHILD", "1"}},
+                        60000);
 }
 
 }  // namespace
 
-// The child half of the next test: passes wherever it runs.
-TEST(QtTestMain, ChildHalf) { SUCCEED(); }
+// The child half of the next test; does nothing in a normal run.
+TEST(QtTestMain, ChildHalf) {
+  if (!qEnvironmentVariableIsSet("BURNER_QTTESTMAIN_CHILD"))
+    GTEST_SKIP() << "runs only as the child of AChildOnAnotherPlatformThanAskedRunsNoTestAndFails";
+}
 
 TEST(QtTestMain, AChildOnAnotherPlatformThanAskedRunsNoTestAndFails) {
-  const ChildRun refused = RunThisProgram("xcb");
+  const ChildRun refused = RunChildHalf("xcb");
   EXPECT_EQ(refused.exit_code, 1) << refused.log.toStdString();
   EXPECT_TRUE(refused.log.contains("to be on the platform \"xcb\" but runs on \"offscreen\"")) << refused.log.toStdString();
   EXPECT_FALSE(refused.log.contains("[ RUN")) << refused.log.toStdString();
 
-  const ChildRun asked = RunThisProgram("offscreen");
-  EXPECT_EQ(asked.exit_code, 0) << asked.log.toStdString();
+  const ChildRun asked = RunChildHalf("offscreen");
+  EXPECT_TRUE(ChildPassed(asked));
   EXPECT_TRUE(asked.log.contains("[       OK ] QtTestMain.ChildHalf")) << asked.log.toStdString();
 }

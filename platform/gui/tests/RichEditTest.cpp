@@ -137,7 +137,6 @@ TEST_F(RichEditTest, ScrollsOneLineAtATime) {
   log->Perform(WM_VSCROLL, SB_LINEUP);
   ASSERT_TRUE(log->ScrollInfo(sbVertical, info));
   EXPECT_LT(info.Position, before);
-  form->grab().save(QStringLiteral(BURNER_BINARY_DIR "/rich_edit.png"));
 }
 
 }  // namespace

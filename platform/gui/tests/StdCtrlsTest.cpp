@@ -267,7 +267,6 @@ TEST_F(StdCtrlsTest, LabelSizesToItsCaptionAndGroupBoxHoldsChildren) {
   EXPECT_GT(inside->Top(), 5);
   EXPECT_LT(inside->BoundsRect().Bottom, group->Height());
   ShowForm();
-  form->grab().save(QStringLiteral(BURNER_BINARY_DIR "/std_controls.png"));
 }
 
 TEST_F(StdCtrlsTest, HandlerErrorsReachTheApplicationAndOwnersFreeControls) {

@@ -173,7 +173,6 @@ TEST_F(TreeViewTest, ClickSelectsOnceAndShowsTheSelectedImage) {
   EXPECT_EQ(tree->Selected(), folder);
   EXPECT_EQ(changes, 1);
 
-  tree->grab().save(QStringLiteral(BURNER_BINARY_DIR "/tree_view.png"));
   // Freeing the image list first leaves the tree without images.
   images.reset();
   EXPECT_EQ(tree->Images(), nullptr);

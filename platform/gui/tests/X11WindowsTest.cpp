@@ -20,7 +20,7 @@
 #include <functional>
 
 #include "platform/gui/Forms.h"
-#include "platform/gui/testmain/XvfbChild.h"
+#include "platform/gui/testmain/ChildRun.h"
 
 namespace {
 
@@ -281,9 +281,7 @@ TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
 
 TEST(X11WindowsXvfb, SameUnderXvfb) {
   if (OnX11()) GTEST_SKIP() << "already on X11";
-  const XvfbChild child = RunUnderXvfb("X11Windows.*", {}, 120000);
+  const ChildRun child = RunUnderXvfb("X11Windows.*", {}, 120000);
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
-  EXPECT_EQ(child.exit_code, 0) << child.log.toStdString();
-  EXPECT_TRUE(child.log.contains("[  PASSED  ]")) << child.log.toStdString();
-  EXPECT_FALSE(child.log.contains("[  SKIPPED ]")) << child.log.toStdString();
+  EXPECT_TRUE(ChildPassed(child));
 }

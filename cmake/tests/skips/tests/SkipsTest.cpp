@@ -28,6 +28,16 @@ TEST(Skips, ACrashAfterAChildLogIsACrash) {
   std::abort();
 }
 
+// A line longer than the runner takes in one piece, without its end, whose
+// marker lies across the point where the runner cuts it.
+TEST(Skips, AFailureWhoseLongLineEndsInAMarkerFails) {
+  std::fputs(std::string(65530, 'x').c_str(), stdout);
+  std::fflush(stdout);
+  std::fputs("[  SKIPPED ] T.B", stdout);
+  std::fflush(stdout);
+  _exit(1);
+}
+
 TEST(Skips, ASkipIsSkipped) { GTEST_SKIP() << "nothing to do here"; }
 
 // As a sanitizer's report at exit fails a program whose tests all passed
