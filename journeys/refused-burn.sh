@@ -14,24 +14,26 @@ mkdir -p "$JOURNEY_OUT/old" "$HOME/mine"
 echo "on the disc" >"$JOURNEY_OUT/old/notes.txt"
 "$JOURNEY_BIN/mkimage" "$JOURNEY_OUT/old" "$JOURNEY_OUT/old.iso" >"$JOURNEY_OUT/mkimage.log" 2>&1 ||
   journey_fail "mkimage could not make the disc's image"
-head -c $((30 * 1024 * 1024)) /dev/urandom >"$HOME/mine/big.bin"
-printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "31,457,280" >"$HOME/mine.tsk"
+head -c $((3 * 1024 * 1024)) /dev/urandom >"$HOME/mine/data.bin"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "3,145,728" >"$HOME/mine.tsk"
+# 690 MB (a sparse file, which takes no room): a CD-R holds 702 MB, but
+# after a first session and the lead-in and lead-out it takes, 680 MB
+# are free.
+mkdir -p "$HOME/huge"
+truncate -s 690M "$HOME/huge/big.bin"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/huge" "723,517,440" >"$HOME/huge.tsk"
 
-# refused MEDIUM WHAT EXPECTED [--appendable CAPACITY]: the disc is made,
-# the program started, the task opened and Burn pressed.
+# refused MEDIUM WHAT TASK EXPECTED [--appendable]: the disc is made, the
+# program started, the task opened and Burn pressed.
 refused() {
-  local medium=$1 what=$2 expected=$3 appendable=${4:-} capacity=${5:-}
+  local medium=$1 what=$2 task=$3 expected=$4 appendable=${5:-}
   journey_vdrive import E "$JOURNEY_OUT/old.iso" "$medium" $appendable >/dev/null
-  # A small disc (about 49 MB): it would hold the 30 MB compilation, but
-  # after its first session and the lead-in and lead-out that takes,
-  # about 26 MB are free.
-  [ -z "$capacity" ] || sed -i "s/^capacity = .*/capacity = $capacity/" "$(journey_drive_image E).state"
   journey_vdrive show E >"$JOURNEY_OUT/before-$what.txt"
   journey_start_program
   local start main before box text
   start=$(journey_start_page)
   main=$(journey_open_data_window "$start")
-  journey_open_task "$main" mine
+  journey_open_task "$main" "$task"
   before=$(journey_all_windows)
   journey_click "$main" 791 66  # Burn
   box=$(journey_new_window "$before")
@@ -55,9 +57,9 @@ refused() {
 }
 
 closed="is closed: nothing more can be written to it"
-refused dvd-r closed-dvd-r "$closed"
-refused dvd+r closed-dvd+r "$closed"
-refused cd-r closed-cd-r "$closed"
-refused dvd+r-dl closed-dvd+r-dl "$closed"
-refused cd-r full-cd-r "The space of the disc in not enough" --appendable 25000
+refused dvd-r closed-dvd-r mine "$closed"
+refused dvd+r closed-dvd+r mine "$closed"
+refused cd-r closed-cd-r mine "$closed"
+refused dvd+r-dl closed-dvd+r-dl mine "$closed"
+refused cd-r used-cd-r huge "The space of the disc in not enough" --appendable
 journey_pass

@@ -27,12 +27,13 @@ journey_wait_for "the tray to open after the burn" \
 journey_shot burned "$dialog"
 journey_vdrive show E | grep -q '^Sessions: *2$' || journey_fail "the disc does not hold two sessions: $(journey_vdrive show E)"
 
-# The progress bar: its last tenth looks as its first, filled.
+# The progress bar's inside (310 pixels): its last tenth looks as its
+# first, filled.
 bar=$JOURNEY_OUT/bar.png
-journey_settled_region "$dialog" "$BAR_GEOMETRY" "$bar"
-mean() { convert "$bar" -crop "$1" +repage -format '%[fx:mean]' info:; }
-first=$(mean "$BAR_TENTH+$BAR_FIRST+0")
-last=$(mean "$BAR_TENTH+$BAR_LAST+0")
+journey_settled_region "$dialog" 310x8+176+97 "$bar"
+mean() { convert "$bar" -crop "31x8+$1+0" +repage -format '%[fx:mean]' info:; }
+first=$(mean 0)
+last=$(mean 279)
 journey_log "the bar's first tenth $first, its last $last"
 awk -v a="$first" -v b="$last" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.05) }' ||
   journey_fail "the burn has ended, but the progress bar is not full (its first tenth $first, its last $last)"
