@@ -42,6 +42,9 @@ journey_key_to "$box" "the box" Return
 journey_window_closed "$box" "the box"
 
 # No second box: the dialog takes the next click.
+for other in $(journey_windows '^Information$'); do
+  journey_fail "another box followed: $(journey_box_text "$other")"
+done
 journey_saved_log "$dialog" gone-log >"$JOURNEY_OUT/gone-log.txt"
 grep -qF "$gone: not found" "$JOURNEY_OUT/gone-log.txt" || journey_fail "the log does not name the file that went"
 grep -q 'Nothing was written' "$JOURNEY_OUT/gone-log.txt" || journey_fail "the log does not say nothing was written"
