@@ -623,13 +623,11 @@ void TBurningForm::StartBurnISO() {
 
 void TBurningForm::EndIfNothingStarted() {
   TForm1* main = Main();
-  if (main->Timer1->Enabled()) return;
+  // Running, or ended already: a burn refused before writing has said why
+  // in the log, and its finishing button is enabled.
+  if (main->Timer1->Enabled() || btnEject->Enabled()) return;
   // The driver stopped before writing (nothing to add, the user declined,
-  // the layout failed): the dialog must still be closable.
-  TQCDBurner& r = main->qcdb();
-  if (r.GetFileCount() == 0 && r.GetDirCount() == 0 && !main->Editor().Empty())
-    MessageBox("None of the files and folders of the compilation could be added. Nothing was written.", "Information",
-               MB_OK | MB_ICONINFORMATION);
+  // the layout failed) and has said why: the dialog must still be closable.
   AddLogLine(">>> " + LogTimeText() + " Nothing was written.", clLogRed);
   main->RootFiles.clear();
   OperationDone(false);

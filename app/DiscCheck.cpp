@@ -1,5 +1,7 @@
 #include "app/DiscCheck.h"
 
+#include <cmath>
+
 #include "platform/core/Formats.h"
 #include "platform/gui/Dialogs.h"
 
@@ -48,6 +50,11 @@ QString Megabytes(std::int64_t sectors) {
 
 constexpr const char* kInsertWritable = "Please insert a blank or appendable disc into it.";
 
+QString ClosedDiscText(const QString& name, bool erasable) {
+  return "The disc in " + name + " is closed: nothing more can be written to it. " + kInsertWritable +
+         (erasable ? " (Erasing it makes it blank again.)" : "");
+}
+
 }  // namespace
 
 QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
@@ -62,13 +69,24 @@ QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
   drive.GetDiscInfo(disc);
   // A closed disc takes no new session; an overwritable one is written
   // after its volume whatever its status says.
-  if (!IsOverwritable(type) && disc.DiscStatus == 2)
-    return "The disc in " + name + " is closed: nothing more can be written to it. " + kInsertWritable +
-           (disc.Erasable ? " (Erasing it makes it blank again.)" : "");
+  if (!IsOverwritable(type) && disc.DiscStatus == 2) return ClosedDiscText(name, disc.Erasable);
   const std::uint32_t free = drive.GetFreeBlocks();
   if (sectors > static_cast<std::int64_t>(free))
     return QString("The copy needs %1, but the disc in %2 has only %3 free. Please insert a larger blank disc.")
         .arg(Megabytes(sectors), name, Megabytes(free));
+  return {};
+}
+
+QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
+  const TQCDBurner::SessionRoom room = recorder.RoomForSession(bytes / 2048 + (bytes % 2048 != 0));
+  if (room.Closed) {
+    TDisc disc;
+    recorder.GetDiscInfo(disc);
+    return ClosedDiscText(DriveName(recorder), disc.Erasable);
+  }
+  const double megabytes = std::nearbyint(static_cast<double>(bytes) / 1048576.0);
+  if (!room.Fits() || recorder.GetDiscCapacity() / 512.0 < megabytes)
+    return "The space of the disc in not enough, please insert another disc.";
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "recorder/xrCDBC.h"
 #include "recorder/xrDrvLib.h"
 
 // Empty when the selected drive holds a disc that is ready; else one
@@ -20,6 +21,12 @@ QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text = {}, TMed
 // the drive writes its kind, and it has that much free space. Else one sentence
 // that names the drive, what stands in the way and what to do.
 QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors);
+// Empty when the disc in the recorder's drive can take a burn of `bytes` of
+// files as a new session; else one sentence that says why not: the disc is
+// closed, or it has too little room (free space after its sessions, and in
+// any case total space). The session is taken as small as those bytes can
+// make it: the burn itself checks its exact size once it is laid out.
+QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes);
 // DiscProblem shown in a message box, with the way to close an open tray
 // from a window that has an Eject button; true when there was none.
 bool ConfirmDiscReady(TSCSIDevice& drive);

@@ -73,6 +73,17 @@ void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList&
   }
 }
 
+// True when nothing of the compilation reached the recorder, though every
+// entry was added without a word: said in a box when the compilation held
+// entries. (An entry that could not be added was named already.)
+bool NothingToWrite(TQCDBurner& r, bool compilation_empty) {
+  if (r.GetDirCount() != 0 || r.GetFileCount() != 0) return false;
+  if (!compilation_empty)
+    MessageBox("None of the files and folders of the compilation could be added. Nothing was written.", "Information",
+               MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
 QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
@@ -178,10 +189,8 @@ void TForm1::bBurnClick(TControl*) {
   }
   SelectComboDrive();
   if (!ConfirmDiscReady(*qcdb_)) return;
-  const double megabytes = std::nearbyint(static_cast<double>(CompilationSize()) / 1048576.0);
-  if (qcdb_->GetDiscCapacity() / 512.0 < megabytes) {
-    MessageBox("The space of the disc in not enough, please insert another disc.", "Information",
-               MB_OK | MB_ICONINFORMATION);
+  if (const QString problem = NewSessionProblem(*qcdb_, CompilationSize()); !problem.isEmpty()) {
+    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (!ShowBurnDialog) return;
@@ -315,7 +324,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   r.InitCompilation(kMaxFiles, kMaxDirs);
   if (!AddCompilationToRecorder()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
-  if (r.GetDirCount() == 0 && r.GetFileCount() == 0) return;
+  if (NothingToWrite(r, editor_->Empty())) return;
   if (const int unfinished = r.UnfinishedSession()) {
     // A test write changes nothing on the disc: it leaves the session as it
     // is and says what the burn would do.
@@ -387,7 +396,7 @@ void TForm1::BuildISOImage() {
     nothing_yet.Elapsed = nothing_yet.Remaining = SecondsText(0);
     if (BurnView) BurnView->ShowFigures(nothing_yet);
   };
-  if (!AddCompilationToRecorder(show_image_to_build) || (r.GetDirCount() == 0 && r.GetFileCount() == 0)) return;
+  if (!AddCompilationToRecorder(show_image_to_build) || NothingToWrite(r, editor_->Empty())) return;
   Timer1->SetEnabled(true);
   AddLogLine(">>> " + Now() + " Add files / dirs to .ISO done.", clLogGreen);
   if (ReadOptions().ImportSessionNo != 0)
@@ -490,6 +499,9 @@ void TForm1::Timer1Timer(TTimer*) {
     if (EraseView) EraseView->ShowEraseProgress(p, SecondsText(TickCount), SecondsText(RemainSeconds));
     return;
   }
+  // A burn lays its session out again from where it starts on the disc
+  // (after the sessions there): its size is shown as that layout gives it.
+  ShowTrackSize();
   TBurnProgressView::Figures f;
   f.CachePercent = r.GetCacheFillPercent();
   f.BytesWritten = r.BytesWritten();

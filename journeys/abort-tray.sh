@@ -4,7 +4,8 @@
 # the user aborts and then discards leaves the tray closed, and the next
 # Burn goes ahead on the same disc instead of stopping on an open tray.
 # vdrive shows the tray after the Discard and the new session after the
-# second burn.
+# second burn. The log of the aborted burn tells the abort and finalizes
+# no track.
 source "$(dirname "$0")/lib.sh"
 # The second burn waits out what is left of the stall below.
 JOURNEY_TIMEOUT=180
@@ -36,7 +37,16 @@ journey_open_task "$main" big
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383  # Start
 journey_wait_for "the drive to stall in the burn" stalled
+button=100x20+440+450  # the finishing button, disabled while the burn runs
+journey_settled_region "$dialog" "$button" "$JOURNEY_OUT/finishing-button.png"
 journey_click "$dialog" 242 460  # Abort
+journey_region_changed "$dialog" "$button" "$JOURNEY_OUT/finishing-button.png" "the aborted burn to end"
+# The log, saved as the user would, tells the abort; no track was
+# finalized, so none is said to be.
+journey_saved_log "$dialog" aborted-log >"$JOURNEY_OUT/aborted-log.txt"
+grep -q 'OPERATION ABORTED BY USER' "$JOURNEY_OUT/aborted-log.txt" || journey_fail "the log does not tell the abort"
+grep -q 'Finalizing track' "$JOURNEY_OUT/aborted-log.txt" &&
+  journey_fail "the log says an aborted burn finalizes its track: $(grep 'Finalizing' "$JOURNEY_OUT/aborted-log.txt")"
 journey_wait_for "the aborted burn to end" journey_burn_dialog_finishes "$dialog"  # Discard
 journey_shot discarded
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted.txt"

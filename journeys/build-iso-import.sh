@@ -61,12 +61,7 @@ diff -r "$HOME/mine" "$JOURNEY_OUT/got/mine" >"$JOURNEY_OUT/diff.txt" 2>&1 ||
 
 # The log, saved as the user would, says the image holds the compilation
 # alone.
-before=$(journey_all_windows)
-journey_click "$dialog" 51 458
-save=$(journey_new_window "$before")
-journey_answer_file_dialog "$save" "$HOME/build-log.rtf"
-journey_wait_for "the saved log" test -s "$HOME/build-log.rtf"
-unrtf --text "$HOME/build-log.rtf" >"$JOURNEY_OUT/build-log.txt" 2>/dev/null
+journey_saved_log "$dialog" build-log >"$JOURNEY_OUT/build-log.txt"
 grep -q 'Process done' "$JOURNEY_OUT/build-log.txt" || journey_fail "the log does not say the image was built"
 grep -q 'Import Session is on, but an image file holds only the compilation' "$JOURNEY_OUT/build-log.txt" ||
   journey_fail "the log does not say the disc's sessions are not in the image"

@@ -562,6 +562,32 @@ journey_open_burn_dialog() {
   journey_new_window "$before"
 }
 
+# Saves the burn dialog's log with its Save button, as the user would, as
+# $HOME/NAME.rtf and prints it as plain text, by unrtf
+# (journey_saved_log DIALOG NAME).
+journey_saved_log() {
+  local dialog=$1 name=$2 before save
+  before=$(journey_all_windows)
+  journey_click "$dialog" 51 458
+  save=$(journey_new_window "$before")
+  [ "$(journey_window_name "$save")" = "Save As" ] ||
+    journey_fail "Save opened \"$(journey_window_name "$save")\" instead of the file dialog"
+  journey_answer_file_dialog "$save" "$HOME/$name.rtf"
+  journey_wait_for "the saved log" test -s "$HOME/$name.rtf"
+  unrtf --text "$HOME/$name.rtf" 2>/dev/null
+}
+
+# The words of message box BOX, as a person copies them (Ctrl+C) to paste
+# them elsewhere: its caption, an empty line and its text. What the
+# clipboard held before is let go first, so the words are this box's.
+journey_box_text() {
+  local box=$1
+  "$JOURNEY_TOOLS/journey-clipboard" --clear
+  journey_key_to "$box" "the message box" ctrl+c
+  "$JOURNEY_TOOLS/journey-clipboard" 2>>"$JOURNEY_OUT/clipboard.log" ||
+    journey_fail "the words of the message box could not be copied: $(tail -1 "$JOURNEY_OUT/clipboard.log")"
+}
+
 # Clicks the burn dialog's finishing button (Discard, or Eject & Done) and
 # succeeds once the dialog has closed; poll it with journey_wait_for, as the
 # button takes the click only once the burn has ended.

@@ -42,12 +42,7 @@ journey_key Return
 journey_wait_for "the tray to open after the burn" tray_is open
 
 # The log, saved as the user would.
-before=$(journey_all_windows)
-journey_click "$burn" 51 458
-dialog=$(journey_new_window "$before")
-journey_answer_file_dialog "$dialog" "$HOME/burn-log.rtf"
-journey_wait_for "the saved burn log" test -s "$HOME/burn-log.rtf"
-unrtf --text "$HOME/burn-log.rtf" >"$JOURNEY_OUT/burn-log.txt" 2>/dev/null
+journey_saved_log "$burn" burn-log >"$JOURNEY_OUT/burn-log.txt"
 log_says() { grep -qF -- "$1" "$JOURNEY_OUT/burn-log.txt" || journey_fail "the log does not say: $1"; }
 log_says "$odd/back\\slash.txt: on the disc as back_slash.txt"
 log_says "$odd/co:lon.txt: on the disc as co_lon.txt"

@@ -37,6 +37,28 @@ near_corner $((WX + WW)) 1600 && near_corner $((WY + WH)) 1000 ||
 xprop -id "$standin" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE &&
   journey_fail "the tray's stand-in is kept above every other window"
 
+# It lies whole on the screen, frame and all (once the window manager has
+# framed it), and under openbox its title bar has room for its title in
+# openbox's title font (DejaVu Sans Bold, 8 points) beside the window's
+# icon and three buttons, which take 84 pixels there.
+info() { xwininfo -id "$standin" | sed -n "s/^ *$1: *//p"; }
+frame() { xprop -id "$standin" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9][0-9, ]*$' | tr -d ' ' || true; }
+[ "$JOURNEY_WM" = none ] || journey_wait_for "the window manager to frame the stand-in" bash -c "xprop -id $standin _NET_FRAME_EXTENTS | grep -q ="
+IFS=, read -r left right top bottom <<<"$(frame)"
+left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
+whole_on_screen() {
+  local x y w h
+  x=$(info 'Absolute upper-left X') y=$(info 'Absolute upper-left Y') w=$(info Width) h=$(info Height)
+  [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le 1600 ] && [ $((y + h + bottom)) -le 1000 ]
+}
+journey_wait_for "the tray's stand-in to lie whole on the screen (its window at $(info 'Absolute upper-left X'),$(info 'Absolute upper-left Y'), $(info Width)x$(info Height), frame $left,$right,$top,$bottom)" whole_on_screen
+if [ "$JOURNEY_WM" = openbox ]; then
+  title=$(xdotool getwindowname "$standin")
+  title_width=$(convert -density 96 -font DejaVu-Sans-Bold -pointsize 8 label:"$title" -format %w info:)
+  [ $(($(info Width) + left + right)) -ge $((title_width + 84)) ] ||
+    journey_fail "the stand-in's title bar ($(($(info Width) + left + right)) pixels) cuts its title \"$title\" ($title_width pixels beside 84 for the icon and buttons)"
+fi
+
 # The user opens the schedule from the stand-in (again, should the window
 # manager still have been moving it into its corner) and works in it.
 open_schedule() {

@@ -195,6 +195,18 @@ class TQCDBurner : public TSCSIDevice {
   // After a burn that ended well: the drive reports the disc closed (no
   // further session can be added), as read back after the close.
   bool DiscClosed() const { return disc_closed_; }
+  // Whether the disc in the drive takes a new session of `sectors` blocks
+  // after what it holds: a closed disc takes none, and the blank space
+  // after its last track must hold the session (on DVD in whole 32-block
+  // units). Free is -1 where the disc does not say or the session goes
+  // elsewhere (overwritable discs and DVD-RAM, whose volume is rewritten).
+  struct SessionRoom {
+    bool Closed = false;
+    std::int64_t Needed = 0;
+    std::int64_t Free = -1;
+    bool Fits() const { return !Closed && (Free < 0 || Needed <= Free); }
+  };
+  SessionRoom RoomForSession(std::int64_t sectors);
 
   // --- Earlier sessions (xrCDBCSession.cpp)
   // SessionNo -1 or beyond the last session means the last complete one:

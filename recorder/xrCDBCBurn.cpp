@@ -136,24 +136,32 @@ std::string TQCDBurner::CheckSources() {
   return {};
 }
 
-std::string TQCDBurner::CheckFreeSpace() {
+TQCDBurner::SessionRoom TQCDBurner::RoomForSession(std::int64_t sectors) {
   // On sequential media the new track goes into the blank space after the
   // last one; the close of an unfinished session has just used some.
+  SessionRoom room;
   const TDiscType type = GetDiscType();
-  if (IsOverwritable(type) || type == dtDVDRAM || !ReadDiscInfoBlock()) return {};
-  if ((DiscInfoBlock[2] & 0x03) == 2) return "THE DISC IS CLOSED: NO SESSION CAN BE ADDED";
+  room.Needed = IsCd(type) ? sectors : (sectors + 31) / 32 * 32;
+  if (IsOverwritable(type) || type == dtDVDRAM || !ReadDiscInfoBlock()) return room;
+  room.Closed = (DiscInfoBlock[2] & 0x03) == 2;
   const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
-  if (!ReadTrackInformation(last) || (TrackInfo.raw[6] & 0x40) == 0) return {};
-  std::int64_t needed = GetTrackSectors();
-  if (!IsCd(type)) needed = (needed + 31) / 32 * 32;
-  if (needed <= TrackInfo.FreeBlocks) return {};
-  return "NOT ENOUGH FREE SPACE ON THE DISC: THE SESSION TAKES " + std::to_string(needed) + " BLOCKS, " +
-         std::to_string(TrackInfo.FreeBlocks) + " ARE FREE";
+  if (!room.Closed && ReadTrackInformation(last) && (TrackInfo.raw[6] & 0x40) != 0) room.Free = TrackInfo.FreeBlocks;
+  return room;
+}
+
+std::string TQCDBurner::CheckFreeSpace() {
+  const SessionRoom room = RoomForSession(GetTrackSectors());
+  if (room.Closed) return "THE DISC IS CLOSED: NO SESSION CAN BE ADDED";
+  if (room.Fits()) return {};
+  return "NOT ENOUGH FREE SPACE ON THE DISC: THE SESSION TAKES " + std::to_string(room.Needed) + " BLOCKS, " +
+         std::to_string(room.Free) + " ARE FREE";
 }
 
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
   disc_closed_ = false;
+  // A burn refused before writing wrote nothing, whatever the last one did.
+  bytes_written_ = 0;
   abort_requested_ = false;
   if (const std::string text = CheckSources(); !text.empty()) {
     FailBeforeWriting(text);
@@ -249,6 +257,7 @@ bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
 
 bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   JoinWriteThread();
+  bytes_written_ = 0;
   const TDiscType loaded = GetDiscType();
   const int block_size = IsCd(loaded) ? 55296 : 65536;
   struct stat st;
@@ -446,7 +455,9 @@ void TQCDBurner::WriteBurnThread() {
 
   // Flush.
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
-  PostNotice(true, std::string());
+  // The track is finalized only when all its data went out: a burn that
+  // was aborted or failed has the drive flushed but closes nothing.
+  if (!failed()) PostNotice(true, std::string());
   if (type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential) {
     SynchronizeCache(1800000, true);
     SetDeviceFreeBufferSize(DeviceBufferSize());

@@ -263,7 +263,8 @@ TEST_F(BurnDialog, StartsThatCannotWriteEndWithAMessageAndAClosableDialog) {
   Press(b.btnEject);
   EXPECT_FALSE(b.isVisible());
 
-  // Every source gone: the user is told and can close the dialog.
+  // Every source gone: one box names it (no other follows with another
+  // reason), and the dialog can be closed.
   Write("gone/x.txt", "x");
   main.btnNewClick();
   d.rig.AddFromExplorer(QPath("gone"));
@@ -271,11 +272,14 @@ TEST_F(BurnDialog, StartsThatCannotWriteEndWithAMessageAndAClosableDialog) {
   b.Setup("BuildISO");
   b.Show();
   b.edtISO->SetText(QPath("none.iso"));
-  d.rig.dialogs.AnswerMessage(mrYes);  // burn without the missing files
-  d.rig.dialogs.AnswerMessage(mrOk);   // nothing could be added
+  const std::size_t boxes = d.rig.dialogs.Calls().size();
+  d.rig.dialogs.AnswerMessage(mrOk);
   Press(b.btnStartBurn);
-  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text,
-            "None of the files and folders of the compilation could be added. Nothing was written.");
+  ASSERT_EQ(d.rig.dialogs.Calls().size(), boxes + 1);
+  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text.toStdString(),
+            ("None of the chosen files and folders can go on the disc:\n\n" + QPath("gone/x.txt") +
+             ": not found\n\nNothing is left to put in the image.")
+                .toStdString());
   EXPECT_TRUE(b.btnEject->Enabled());
   EXPECT_FALSE(QFile::exists(QPath("none.iso")));
 
@@ -289,6 +293,35 @@ TEST_F(BurnDialog, StartsThatCannotWriteEndWithAMessageAndAClosableDialog) {
   EXPECT_TRUE(b.gpbBurnISO->Visible());
   EXPECT_TRUE(b.btnStartBurn->Enabled());
   b.Close();
+}
+
+// A burn started from the dialog itself, as the scheduler starts one, on a
+// disc that the burn before closed: the log gives the refusal, no box
+// follows with another reason, and the figures show that nothing was
+// written (not those of the burn before).
+TEST_F(BurnDialog, ARefusedBurnSaysWhyOnceAndItsFiguresShowNothingWritten) {
+  Write("src/data.bin", isotest::Pattern(900000, 2));
+  DialogRig d({{'E', VirtualMedium::DvdR}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& b = *d.burn;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(QPath("src"));
+  for (const bool closed_before : {false, true}) {
+    SCOPED_TRACE(closed_before ? "on the closed disc" : "the burn that closes the disc");
+    d.rig.recorders.at('E')->CloseTray();
+    b.Setup("Burn");
+    b.Show();
+    b.cCloseDisc->SetChecked(true);
+    const std::size_t boxes = d.rig.dialogs.Calls().size();
+    Press(b.btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    EXPECT_EQ(d.rig.dialogs.Calls().size(), boxes);
+    EXPECT_EQ(d.Log().contains("THE DISC IS CLOSED: NO SESSION CAN BE ADDED"), closed_before) << d.Log().toStdString();
+    EXPECT_EQ(b.labFinished->Caption(), closed_before ? "0.00 MB" : b.lSize->Caption());
+    EXPECT_EQ(b.labProgress->Caption(), closed_before ? "0%" : "100%");
+    Press(b.btnEject);
+  }
+  EXPECT_EQ(d.rig.recorders.at('E')->Summary().status, "complete");
 }
 
 // While Build ISO asks whether to leave out what cannot go into the image,

@@ -182,6 +182,78 @@ TEST_F(MainWindow, SizesBeyondEveryDiscAreRefusedHoweverMany) {
   }
 }
 
+// A disc that cannot take the compilation as a new session is refused
+// before the burn dialog opens, with the real reason: a closed disc, or one
+// whose free space after its sessions is too small though the disc as a
+// whole would hold the compilation. The disc is left as it was.
+TEST_F(MainWindow, BurnRefusesAClosedDiscOrOneWithTooLittleFreeSpace) {
+  Write("old/notes.txt", "on the disc");
+  std::string out;
+  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -o " + isotest::Q(dir_ + "/old.iso") + " " +
+                               isotest::Q(dir_ + "/old") + " 2>&1",
+                           &out),
+            0)
+      << out;
+  const char* closed = "is closed: nothing more can be written to it.";
+  // 690 MB: a CD-R holds 702 MB, but after a first session and the
+  // lead-in and lead-out it takes, 680 MB are free.
+  const char* cd_sized = "big.bin*723,517,440";
+  struct Case {
+    VirtualMedium medium;
+    bool closed;
+    const char* entry;  // the task's one entry: path*size
+    const char* said;
+  } const cases[] = {
+      {VirtualMedium::DvdR, true, "small.bin*600,000", closed},
+      {VirtualMedium::DvdPlusR, true, "small.bin*600,000", closed},
+      {VirtualMedium::CdR, true, "small.bin*600,000", closed},
+      {VirtualMedium::DvdPlusRDl, true, "small.bin*600,000", closed},
+      {VirtualMedium::CdR, false, cd_sized, "The space of the disc in not enough, please insert another disc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium) + (c.closed ? " closed" : " appendable"));
+    WindowRig rig({{'E', c.medium}});
+    VirtualRecorder& disc = *rig.recorders.at('E');
+    disc.ImportIso(dir_ + "/old.iso", c.medium, c.closed);
+    const VirtualDiscSummary before = disc.Summary();
+    Write("task.tsk", std::string("Disc(/x/") + c.entry + "()#)#\r\n");
+    rig.dialogs.AnswerFile({QPath("task.tsk")});
+    rig.Click(rig.form->btnOpen);
+    QString said;
+    rig.dialogs.OnMessage = [&](const MessageRequest& request) { said = request.text; };
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.PressBurn();
+    EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+    EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+    EXPECT_EQ(disc.Summary().sessions, before.sessions);
+    EXPECT_EQ(disc.Summary().status, before.status);
+  }
+}
+
+// On a disc that holds a session already the burn's session starts after
+// it, and is smaller than laid out from the disc's start: the figures end
+// with that session's size, all of it written.
+TEST_F(MainWindow, TheFiguresEndWithTheWholeSessionWrittenOnADiscWithSessions) {
+  Write("src/small.bin", isotest::Pattern(600 * 1024, 3));
+  for (const VirtualMedium medium : {VirtualMedium::CdR, VirtualMedium::DvdR, VirtualMedium::DvdPlusR}) {
+    SCOPED_TRACE(MediumKey(medium));
+    WindowRig rig({{'E', medium}});
+    TForm1& form = *rig.form;
+    form.btnNewClick();
+    rig.AddFromExplorer(QPath("src"));
+    for (int burn = 1; burn <= 2; ++burn) {
+      SCOPED_TRACE(burn);
+      rig.recorders.at('E')->CloseTray();
+      rig.PressBurn();
+      ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+      ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+      EXPECT_EQ(rig.burn_view.last.Percent, 100);
+      EXPECT_EQ(rig.burn_view.last.BytesWritten, rig.burn_view.track_sectors * 2048);
+    }
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 2u);
+  }
+}
+
 TEST_F(MainWindow, EntriesBelongToTheirFolderNotToItsNameAndDepth) {
   Write("a.txt", "a");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
@@ -665,6 +737,8 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
                                                                            << all.toStdString();
     EXPECT_EQ(all.contains("Test Write -> The drive goes through the burn without writing"), c.test_write)
         << all.toStdString();
+    // An aborted burn finalizes no track.
+    EXPECT_EQ(all.contains("Finalizing track"), !c.abort) << all.toStdString();
     // Close Disc was asked and the drive left the disc open: said, not hidden.
     EXPECT_EQ(all.contains("the drive left the disc open"), c.refuse_close) << all.toStdString();
     if (c.close && !c.abort && !c.test_write) {

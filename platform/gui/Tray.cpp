@@ -1,6 +1,7 @@
 #include "platform/gui/Tray.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,14 @@ class FallbackWindow final : public QWidget {
     layout->addWidget(text_);
     icon_->setFixedSize(32, 32);
     setToolTip("Double-click to open");
+    // A window manager may tell the frame's size without moving or sizing
+    // the window: for a while after it is shown, the window looks again
+    // whether it still lies in the corner, frame and all.
+    settle_.setInterval(100);
+    QObject::connect(&settle_, &QTimer::timeout, this, [this] {
+      if (--settle_checks_ <= 0) settle_.stop();
+      if (!InCorner()) PlaceInCorner();
+    });
   }
   void SetIcon(const QIcon& icon) {
     icon_->setPixmap(icon.pixmap(32, 32));
@@ -72,14 +81,20 @@ class FallbackWindow final : public QWidget {
   void SetHint(const QString& hint) {
     text_->setText(hint);
     setWindowTitle(hint);
+    // A window manager's title bar holds the title beside the window's
+    // icon and buttons: the window is wide enough for the title in a bold
+    // caption font and that room, so that the title is not cut short.
+    QFont caption = font();
+    caption.setBold(true);
+    setMinimumWidth(QFontMetrics(caption).horizontalAdvance(hint) + kTitleBarRoom);
     adjustSize();
     PlaceInCorner();
+    if (isVisible()) Settle();
   }
   // Into the bottom-right corner of the screen's free area, frame and all.
   void PlaceInCorner() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
+    const QRect free = FreeArea();
+    if (free.isEmpty()) return;
     placed_size_ = frameGeometry().size().expandedTo(size());
     move(free.right() + 1 - placed_size_.width(), free.bottom() + 1 - placed_size_.height());
   }
@@ -106,6 +121,7 @@ class FallbackWindow final : public QWidget {
     if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() &&
         frameGeometry().size().expandedTo(size()) != placed_size_)
       QTimer::singleShot(0, this, [this] { PlaceInCorner(); });
+    if (type == QEvent::Show) Settle();
     return QWidget::event(event);
   }
   // Closing the stand-in would leave the program unreachable: it minimises.
@@ -115,13 +131,32 @@ class FallbackWindow final : public QWidget {
   }
 
  private:
+  // Room in a title bar beside the title: the icon, three buttons and the
+  // gaps between them, as window managers draw them at their usual sizes.
+  static constexpr int kTitleBarRoom = 112;
+  static constexpr int kSettleChecks = 30;
+
   void Fire(TrayEvent event, QPoint at) {
     if (owner_->OnEvent) owner_->OnEvent(event, at);
+  }
+  void Settle() {
+    settle_checks_ = kSettleChecks;
+    settle_.start();
+  }
+  QRect FreeArea() const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+  }
+  bool InCorner() const {
+    const QRect frame = frameGeometry();
+    return frame.size() == placed_size_ && frame.bottomRight() == FreeArea().bottomRight();
   }
   TrayIcon* owner_;
   QLabel* icon_;
   QLabel* text_;
   QSize placed_size_;
+  QTimer settle_;
+  int settle_checks_ = 0;
 };
 
 class FallbackTrayIcon final : public TrayIcon {

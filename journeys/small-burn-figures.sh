@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A small folder (600 KB) burned onto a DVD+R that holds a session already:
+# the burn's session starts after that one, and is smaller than the same
+# folder laid out on a blank disc. When the burn has ended the progress bar
+# is full, as a person sees it, and vdrive shows the disc's two sessions.
+# modes: openbox
+source "$(dirname "$0")/lib.sh"
+journey_begin
+journey_add_drive E dvd+r
+
+mkdir -p "$JOURNEY_OUT/old" "$HOME/small"
+echo "on the disc" >"$JOURNEY_OUT/old/notes.txt"
+"$JOURNEY_BIN/mkimage" "$JOURNEY_OUT/old" "$JOURNEY_OUT/old.iso" >"$JOURNEY_OUT/mkimage.log" 2>&1 ||
+  journey_fail "mkimage could not make the disc's image"
+journey_vdrive import E "$JOURNEY_OUT/old.iso" dvd+r --appendable >/dev/null
+head -c $((600 * 1024)) /dev/urandom >"$HOME/small/data.bin"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/small" "614,400" >"$HOME/small.tsk"
+
+journey_start_program
+start=$(journey_start_page)
+main=$(journey_open_data_window "$start")
+journey_open_task "$main" small
+dialog=$(journey_open_burn_dialog "$main")
+journey_click "$dialog" 497 383  # Start
+journey_wait_for "the tray to open after the burn" \
+  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"
+journey_shot burned "$dialog"
+journey_vdrive show E | grep -q '^Sessions: *2$' || journey_fail "the disc does not hold two sessions: $(journey_vdrive show E)"
+
+# The progress bar's inside (310 pixels): its last tenth looks as its
+# first, filled.
+bar=$JOURNEY_OUT/bar.png
+journey_settled_region "$dialog" 310x8+176+97 "$bar"
+mean() { convert "$bar" -crop "31x8+$1+0" +repage -format '%[fx:mean]' info:; }
+first=$(mean 0)
+last=$(mean 279)
+journey_log "the bar's first tenth $first, its last $last"
+awk -v a="$first" -v b="$last" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.05) }' ||
+  journey_fail "the burn has ended, but the progress bar is not full (its first tenth $first, its last $last)"
+journey_pass
