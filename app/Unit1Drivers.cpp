@@ -315,9 +315,8 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
   if (!TestWriteCanRun()) return;
-  if (!SourcesAsListed()) return;
   r.InitCompilation(kMaxFiles, kMaxDirs);
-  if (!AddCompilationToRecorder()) return;
+  if (!AddCompilationToRecorder() || !SourcesAsListed()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (r.GetDirCount() == 0 && r.GetFileCount() == 0) return;
   LogDiscReplaced();
@@ -399,10 +398,10 @@ bool TForm1::SourcesAsListed() {
   };
   editor_->Walk(visitor);
   if (!stop) return true;
-  AddLogLine(">>> " + Now() +
-                 " Nothing was written: the list no longer shows what would be burned. Add the file "
-                 "again to burn it as it is now.",
-             clLogRed);
+  AddLogLine(
+      ">>> " + Now() +
+          " The list no longer shows what would be burned: add the file again to burn it as it is now.",
+      clLogRed);
   return false;
 }
 

@@ -83,8 +83,7 @@ ripped="$JOURNEY_OUT/rip/track03.cdda.raw"
 [ "$(stat -c %s "$ripped")" = $((cut_blocks * 2352)) ] ||
   journey_fail "cdparanoia reads track 3 as $(stat -c %s "$ripped") bytes, not $cut_blocks blocks"
 # What is on the disc of track 3 is the start of its file.
-ffmpeg -nostdin -v error -i "${tracks[2]}" -f s16le -ac 2 -ar 44100 - | head -c $((cut_blocks * 2352 - 2352)) \
-  >"$JOURNEY_OUT/expected3.pcm"
-cmp -s -n "$(stat -c %s "$JOURNEY_OUT/expected3.pcm")" "$JOURNEY_OUT/expected3.pcm" "$ripped" ||
+ffmpeg -nostdin -v error -i "${tracks[2]}" -f s16le -ac 2 -ar 44100 - >"$JOURNEY_OUT/expected3.pcm"
+cmp -s -n $((cut_blocks * 2352)) "$JOURNEY_OUT/expected3.pcm" "$ripped" ||
   journey_fail "track 3 is not the start of ${tracks[2]}"
 journey_pass

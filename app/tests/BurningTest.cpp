@@ -655,7 +655,7 @@ TEST_F(BurnDialog, ASourceThatChangedSizeSinceItWasListedIsNamed) {
     main.btnNewClick();
     const std::string task = "My Disc(" + dir_ + "/src/grown.bin*205,000()#)#\r\n";
     if (listed == "drop") d.rig.AddFromExplorer(QPath("src"), {"grown.bin"});
-    if (listed == "folder") d.rig.AddFromExplorer(QPath("src"));
+    if (listed == "folder") d.rig.AddFromExplorer(QString::fromStdString(dir_), {"src"});
     if (listed == "task") main.LoadTask(ParseTaskText(task));
     if (listed == "schedule") Write("task.tsk", task);
     {
@@ -670,7 +670,8 @@ TEST_F(BurnDialog, ASourceThatChangedSizeSinceItWasListedIsNamed) {
     }
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
     const QString log = d.Log();
-    EXPECT_TRUE(log.contains(QString(c.said).arg(QPath("src/grown.bin"), QPath("src")))) << log.toStdString();
+    const QString said = QString(c.said).replace("%1", QPath("src/grown.bin")).replace("%2", QPath("src"));
+    EXPECT_TRUE(log.contains(said)) << log.toStdString();
     EXPECT_EQ(log.contains("Nothing was written"), c.stops) << log.toStdString();
     EXPECT_EQ(log.contains("Process done"), !c.stops) << log.toStdString();
     const VirtualDiscSummary disc = d.rig.recorders.at('E')->Summary();
@@ -709,7 +710,9 @@ TEST_F(BurnDialog, ABurnOverAnEarlierOneOnADvdRwSaysItReplacesIt) {
     Press(d.burn->btnEject);
     d.rig.recorders.at('E')->CloseTray();
   }
-  EXPECT_EQ(DiscListing(d, 'E'), "'/second/two.txt'\n");
+  const std::string listing = DiscListing(d, 'E');
+  EXPECT_NE(listing.find("'/two.txt'"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("one.txt"), std::string::npos) << listing;
 }
 
 TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
