@@ -56,9 +56,9 @@ save=$(journey_new_window "$before")
 journey_answer_file_dialog "$save" "$HOME/burn-log.txt"
 journey_wait_for "the saved log" test -s "$HOME/burn-log.txt"
 cp "$HOME/burn-log.txt" "$JOURNEY_OUT/burn-log.txt"
-said=$(grep -n 'The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is replaced by this burn.' \
-  "$JOURNEY_OUT/burn-log.txt" | cut -d: -f1)
-started=$(grep -n 'Start burning CD(DVD)' "$JOURNEY_OUT/burn-log.txt" | cut -d: -f1)
+line_of() { grep -n -F "$1" "$JOURNEY_OUT/burn-log.txt" | head -1 | cut -d: -f1 || true; }
+said=$(line_of 'The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is replaced by this burn.')
+started=$(line_of 'Start burning CD(DVD)')
 [ -n "$said" ] || journey_fail "the log does not say the disc's earlier burn is replaced: $(cat "$JOURNEY_OUT/burn-log.txt")"
 [ -n "$started" ] && [ "$said" -lt "$started" ] || journey_fail "the log says it only after the burn started"
 grep -q 'Process done' "$JOURNEY_OUT/burn-log.txt" || journey_fail "the second burn did not end well"
