@@ -376,8 +376,7 @@ bool TForm1::SourcesAsListed() {
   // A file on the list stands for the file as it was added; a folder for
   // what it holds when the burn starts (the list shows only its total). A
   // backup runs from a task saved long before, to burn its files as they
-  // are now.
-  // A disc copy burns none of the list.
+  // are now. A disc copy burns none of the list.
   if (Operation == "Copy Dual Disc") return true;
   const bool backup = Operation == "Schedule";
   bool stop = false;

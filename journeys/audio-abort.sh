@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An audio CD of three WAVs (37, 44 and 51 seconds) on a blank CD-R, on a
-# drive slowed to a tenth of its speed, aborted by the user while the
+# drive slowed to a fifteenth of its speed, aborted by the user while the
 # process burns track 3. The disc is closed with tracks 1 and 2 whole and
 # track 3 cut; the log, saved as the user would, says just that: which
 # tracks are whole, that track 3 was cut and at what length (the length
