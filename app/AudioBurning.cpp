@@ -462,6 +462,9 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
     labCProgress->SetCaption(QString::number(progress) + "%");
     labStatus->SetCaption(StatusText);
   }
+  // After an abort the process says what the disc now holds.
+  if (StatusText == kAbortText && !status.Disc.isEmpty())
+    AddLogLine(">>> " + LogTimeText() + " " + status.Disc, clLogBlue);
   UpdateTotals();
   if (StatusText == kDoneText || StatusText == kAbortText) {
     FinishBurn();

@@ -164,6 +164,14 @@ class TForm1 : public TForm {
   // With Test Write on, whether the drive can simulate the burn, said in
   // the log; a test write it cannot simulate is not started.
   bool TestWriteCanRun();
+  // Whether the burn may go on with the sources as they are: each whose
+  // size differs from the list's (a folder's: all the files below it) is
+  // named in the log. A file the user listed stops the burn; a folder, and
+  // every source of a scheduled backup, is burned as it is now.
+  bool SourcesAsListed();
+  // Says in the log when the burn replaces what the disc holds: a
+  // restricted-overwrite DVD-RW is formatted before writing.
+  void LogDiscReplaced();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);
   // One erase runs at a time: while one runs on, an erase asked for on

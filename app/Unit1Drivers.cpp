@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -322,9 +325,10 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
   if (!TestWriteCanRun()) return;
   r.InitCompilation(kMaxFiles, kMaxDirs);
-  if (!AddCompilationToRecorder()) return;
+  if (!AddCompilationToRecorder() || !SourcesAsListed()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (NothingToWrite(r, editor_->Empty())) return;
+  LogDiscReplaced();
   if (const int unfinished = r.UnfinishedSession()) {
     // A test write changes nothing on the disc: it leaves the session as it
     // is and says what the burn would do.
@@ -375,6 +379,52 @@ bool TForm1::TestWriteCanRun() {
       "the disc.",
       clLogRed);
   return false;
+}
+
+bool TForm1::SourcesAsListed() {
+  // A file on the list stands for the file as it was added; a folder for
+  // what it holds when the burn starts (the list shows only its total). A
+  // backup runs from a task saved long before, to burn its files as they
+  // are now. A disc copy burns none of the list.
+  if (Operation == "Copy Dual Disc") return true;
+  const bool backup = Operation == "Schedule";
+  bool stop = false;
+  TCompilationEditor::Visitor visitor;
+  visitor.Listed = [&](const QString& source, std::int64_t listed) {
+    const QFileInfo info(source);
+    // A source that went is named when the compilation is added.
+    if (!info.exists()) return;
+    const bool folder = info.isDir();
+    const std::int64_t now = MeasureWhilePainting(source, folder);
+    if (now == listed) return;
+    const bool stops = !folder && !backup;
+    stop = stop || stops;
+    AddLogLine(">>> " + Now() + " " +
+                   QString::fromStdString(SizeChangedText(folder, source.toStdString(), listed, now)) +
+                   (stops ? QString() : QString(": it is burned as it is now.")),
+               stops ? clLogRed : clLogBlue);
+  };
+  editor_->Walk(visitor);
+  if (!stop) return true;
+  AddLogLine(
+      ">>> " + Now() +
+          " The list no longer shows what would be burned: add the file again to burn it as it is now.",
+      clLogRed);
+  return false;
+}
+
+void TForm1::LogDiscReplaced() {
+  TQCDBurner& r = *qcdb_;
+  if (r.TestWrite() || r.GetDiscType() != dtDVDRWRestricted) return;
+  // Files carried over from the disc by Import Session are written again.
+  const auto& files = r.Compilation().Files();
+  if (std::any_of(files.begin(), files.end(), [](const auto& e) { return e->Imported; })) return;
+  std::array<std::uint8_t, 2048> descriptor{};
+  if (!r.Read10(16, 1, descriptor.data(), 2048) || std::memcmp(&descriptor[1], "CD001", 5) != 0) return;
+  AddLogLine(">>> " + Now() +
+                 " The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is "
+                 "replaced by this burn.",
+             clLogBlue);
 }
 
 void TForm1::LogWriteStarted() {

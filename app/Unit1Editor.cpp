@@ -264,6 +264,7 @@ void TCompilationEditor::WalkNode(TTreeNode* node, const QString& path, const Vi
     const QString text = child->Text();
     if (IsEntryText(text)) {
       if (visitor.Entry) visitor.Entry(path, EntrySource(text));
+      if (visitor.Listed) visitor.Listed(EntrySource(text), EntrySize(text));
     } else {
       if (visitor.Folder) visitor.Folder(path, text);
       WalkNode(child, path + text + "\\", visitor);

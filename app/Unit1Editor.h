@@ -51,10 +51,12 @@ class TCompilationEditor {
   bool Empty() const;
 
   // Walks the compilation: every folder (disc path with "\" after each
-  // name, starting at "\") and every entry's source path.
+  // name, starting at "\") and every entry's source path; Listed gets the
+  // source with the size the list gives it.
   struct Visitor {
     std::function<void(const QString& parent_path, const QString& name)> Folder;
     std::function<void(const QString& parent_path, const QString& source)> Entry;
+    std::function<void(const QString& source, std::int64_t listed_size)> Listed;
   };
   void Walk(const Visitor& visitor) const;
 

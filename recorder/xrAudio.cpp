@@ -170,7 +170,9 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
   auto finish = [&](bool ok) {
     // Whatever ended the burn, the tracks already closed make a readable
     // disc once their session is closed.
-    if (session_has_tracks && !CloseSession() && ok) {
+    if (!session_has_tracks) return ok;
+    result.SessionClosed = CloseSession();
+    if (!result.SessionClosed && ok) {
       result.Error = device_.LastError();
       return false;
     }
@@ -197,15 +199,19 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
     // every block that reached it.
     auto close_partial = [&] {
       if (blocks_written == 0) return;
+      result.PartialTrack = track_index;
+      result.PartialTrackBlocks = source.ExpectedBytes == 0 ? 0 : TrackBlocks(source.ExpectedBytes);
       std::fill(buffer.begin(), buffer.end(), 0);
       while (blocks_written < kCddaMinTrackBlocks) {
         const auto count = static_cast<std::uint16_t>(std::min<std::uint32_t>(kBlocksPerWrite, kCddaMinTrackBlocks - blocks_written));
-        if (WriteBlocks(lba, count, buffer.data()) != TDriveWaitResult::Done) return;
+        if (WriteBlocks(lba, count, buffer.data()) != TDriveWaitResult::Done) break;
         lba += count;
         blocks_written += count;
       }
-      if (CloseTrack(track)) {
+      result.PartialBlocks = blocks_written;
+      if (blocks_written >= kCddaMinTrackBlocks && CloseTrack(track)) {
         ++result.TracksWritten;
+        result.PartialClosed = true;
         session_has_tracks = true;
       }
     };

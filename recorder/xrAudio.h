@@ -35,13 +35,17 @@ struct TAudioBurnResult {
   bool Aborted = false;
   std::string Error;       // the drive's or the source's text when not Ok
   int TracksWritten = 0;   // tracks closed on the disc
-  // A failure in the middle of a track leaves that track open on the disc,
-  // as the drive has it, and its session with it: closed, it would read as
-  // a whole track. The track's index from 0 (-1 when no track was cut), the
+  // A track cut short: its index from 0 (-1 when no track was cut), the
   // blocks it holds and the blocks the whole track takes (0 when unknown).
+  // A failure leaves it open on the disc, as the drive has it, and its
+  // session with it: closed, it would read as a whole track. An abort fills
+  // it up to the shortest track and closes it, and then the session.
   int PartialTrack = -1;
   std::uint32_t PartialBlocks = 0;
   std::uint32_t PartialTrackBlocks = 0;
+  bool PartialClosed = false;
+  // The session was closed at the end (and the disc with it, with CloseDisc).
+  bool SessionClosed = false;
 };
 
 class TAudioWriter {

@@ -58,6 +58,10 @@ struct TFileInfo {
 // characters, "." or "..".
 std::string SafeFileName(const std::string& name);
 
+// The burn's words for a file (or a folder's files) whose size is no longer
+// the size it had when it was added.
+std::string SizeChangedText(bool folder, const std::string& path, std::int64_t was, std::int64_t now);
+
 // Value in decimal, preceded by Fill as often as the digits fall short of Width.
 void PadLeftNumber(int Width, const std::string& Fill, std::string& Result, std::int64_t Value);
 

@@ -116,6 +116,11 @@ void TQCDBurner::FailBeforeWriting(const std::string& text) {
   if (OnWriteDone) OnWriteDone(this, text);
 }
 
+std::string SizeChangedText(bool folder, const std::string& path, std::int64_t was, std::int64_t now) {
+  return std::string(folder ? "FOLDER" : "FILE") + " \"" + path + "\" CHANGED SIZE SINCE IT WAS ADDED (" +
+         std::to_string(was) + " -> " + std::to_string(now) + " BYTES)";
+}
+
 std::string TQCDBurner::CheckSources() {
   // The cache reads the files while the disc is written; one that went or
   // changed size since it was added would stop the burn half way, leaving
@@ -128,10 +133,7 @@ std::string TQCDBurner::CheckSources() {
       return "CAN'T OPEN FILE \"" + item.Path + "\" OR FILE IS IN USES BY OTHER SOFTWARE" +
              (gone ? " [THE FILE IS GONE SINCE IT WAS ADDED]" : "");
     }
-    if (st.st_size != item.Size) {
-      return "FILE \"" + item.Path + "\" CHANGED SIZE SINCE IT WAS ADDED (" + std::to_string(item.Size) + " -> " +
-             std::to_string(st.st_size) + " BYTES)";
-    }
+    if (st.st_size != item.Size) return SizeChangedText(false, item.Path, item.Size, st.st_size);
   }
   return {};
 }

@@ -229,7 +229,13 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
       ASSERT_TRUE(Ended(60)) << rig.Log().toStdString();
       EXPECT_EQ(rig.burning->labStatus->Caption(), "Burning is abort.");
     }
-    EXPECT_TRUE(rig.Log().trimmed().endsWith(" Burning is abort.")) << rig.Log().toStdString();
+    // A killed process says nothing more; an aborted one says what the disc
+    // holds (below, the disc shows the same).
+    QStringList lines = rig.Log().trimmed().split('\n');
+    for (QString& line : lines) line = line.trimmed();
+    const qsizetype abort_line = lines.size() - (c.kill ? 1 : 2);
+    ASSERT_GE(abort_line, 0);
+    EXPECT_TRUE(lines[abort_line].endsWith(" Burning is abort.")) << rig.Log().toStdString();
     EXPECT_FALSE(rig.LogHas(kDoneText));
     EXPECT_FALSE(rig.burning->btnAbort->Visible());
     EXPECT_TRUE(rig.burning->btnEject->Enabled());
@@ -250,6 +256,11 @@ TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {
     ASSERT_EQ(disc.tracks.size(), 1u);
     EXPECT_TRUE(disc.tracks[0].audio);
     EXPECT_LT(disc.tracks[0].size, 180u * 75);
+    const unsigned seconds = disc.tracks[0].size / 75;
+    EXPECT_TRUE(lines.back().endsWith(QString(" The disc holds track 1 cut at %1:%2 of 3:00; the disc is closed.")
+                                          .arg(seconds / 60)
+                                          .arg(seconds % 60, 2, 10, QChar('0'))))
+        << rig.Log().toStdString();
     if (!CanReadBack()) continue;
     QByteArray out;
     ASSERT_EQ(ReadBack("cdparanoia", {"-Q"}, &out), 0) << out.toStdString();

@@ -257,15 +257,16 @@ TEST(AudioWindow, BothWindowsFollowTheProgramsSkin) {
 }
 
 // The stand-in for the audio burning process, beside the program: it checks
-// its one argument, then plays `body` with `status TRACK PROGRESS TEXT`.
+// its one argument, then plays `body` with `status TRACK PROGRESS TEXT
+// [DISC]`.
 void InstallFakeProcess(AudioRig& rig, const QString& body) {
   const QString path = rig.dialogs.Path(kAudioProcessName);
   rig.Write(path,
             ("#!/bin/sh\n"
              "[ \"$#\" -eq 1 ] && [ \"$1\" = 'pq3vtz#rw%M7@jcx5hb#' ] || exit 9\n"
              "f=\"$BURNER_EXCHANGE_FILE\"\n"
-             "status() { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\" "
-             "> \"$f.w\" && mv \"$f.w\" \"$f\"; }\n" +
+             "status() { { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\"; "
+             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n" +
              body + "\n")
                 .toUtf8());
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -302,9 +303,11 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
        {"missing"}},
       {"Aborted",
        "status 0 10 Writing; while ! grep -q 'Message=Abort' \"$f\"; do sleep 0.1; done; "
-       "status 0 10 'Burning is abort.'",
+       "status 1 40 'Burning is abort.' 'The disc holds track 1 whole and track 2 cut at 1:36 of 4:00; the disc "
+       "is closed.'",
        true,
-       {" Writing", " Aborting. Please wait.", " Burning is abort."},
+       {" Writing", " Aborting. Please wait.", " Burning is abort.",
+        " The disc holds track 1 whole and track 2 cut at 1:36 of 4:00; the disc is closed."},
        {}},
       {"Dies", "exit 3", false, {" The audio burning process ended with code 3", " Burning is abort."}, {}},
       {"NeverReports", "sleep 30", false, {" has not reported", " Burning is abort."}, {}},

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/DiscCheck.h"
+#include "app/TaskFile.h"
 #include "app/tests/DialogRig.h"
 #include "platform/core/Formats.h"
 #include "platform/core/IniFile.h"
@@ -658,6 +659,94 @@ TEST_F(BurnDialog, ACopyOfATwoSessionDiscReadsBackTheSameAndLeavesTheCompilation
 }  // namespace
 
 namespace {
+
+// A source whose size is no longer the list's: a file listed by a drop or
+// by a task file stops the burn before anything is written, named with
+// both sizes; a folder, and a scheduled backup's file, go on the disc as
+// they are now, and the log says they changed.
+TEST_F(BurnDialog, ASourceThatChangedSizeSinceItWasListedIsNamed) {
+  struct Case {
+    const char* name;
+    const char* listed;  // "drop" of the file, "folder" drop, "task" or "schedule" with the file's old size
+    bool stops;
+    const char* said;
+  } const cases[] = {
+      {"dropped file", "drop", true, "FILE \"%1\" CHANGED SIZE SINCE IT WAS ADDED (205000 -> 210000 BYTES)"},
+      {"task file", "task", true, "FILE \"%1\" CHANGED SIZE SINCE IT WAS ADDED (205000 -> 210000 BYTES)"},
+      {"file in a dropped folder", "folder", false,
+       "FOLDER \"%2\" CHANGED SIZE SINCE IT WAS ADDED (205000 -> 210000 BYTES): it is burned as it is now."},
+      {"scheduled backup", "schedule", false,
+       "FILE \"%1\" CHANGED SIZE SINCE IT WAS ADDED (205000 -> 210000 BYTES): it is burned as it is now."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string listed = c.listed;
+    fs::remove_all(dir_ + "/src");
+    Write("src/grown.bin", isotest::Pattern(205000, 3));
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "", listed == "schedule");
+    TForm1& main = *d.rig.form;
+    main.btnNewClick();
+    const std::string task = "My Disc(" + dir_ + "/src/grown.bin*205,000()#)#\r\n";
+    if (listed == "drop") d.rig.AddFromExplorer(QPath("src"), {"grown.bin"});
+    if (listed == "folder") d.rig.AddFromExplorer(QString::fromStdString(dir_), {"src"});
+    if (listed == "task") main.LoadTask(ParseTaskText(task));
+    if (listed == "schedule") Write("task.tsk", task);
+    {
+      std::ofstream grow(dir_ + "/src/grown.bin", std::ios::app | std::ios::binary);
+      grow << std::string(5000, 'x');
+    }
+    if (listed == "schedule") {
+      d.schedule->RunDataTask(QPath("task.tsk"));
+    } else {
+      d.rig.PressBurn();
+      Press(d.burn->btnStartBurn);
+    }
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    const QString log = d.Log();
+    const QString said = QString(c.said).replace("%1", QPath("src/grown.bin")).replace("%2", QPath("src"));
+    EXPECT_TRUE(log.contains(said)) << log.toStdString();
+    EXPECT_EQ(log.contains("Nothing was written"), c.stops) << log.toStdString();
+    EXPECT_EQ(log.contains("Process done"), !c.stops) << log.toStdString();
+    const VirtualDiscSummary disc = d.rig.recorders.at('E')->Summary();
+    EXPECT_EQ(disc.sessions, c.stops ? 0u : 1u);
+    if (!c.stops) {
+      const std::string name = listed == "folder" ? "src/grown.bin" : "grown.bin";
+      EXPECT_EQ(DiscFile(d, 'E', name).size(), 210000u);
+    }
+    main.Modified = false;
+  }
+}
+
+// A DVD-RW burned once holds a volume; the next burn formats it, and the
+// log says so before anything is written. The first burn, on a blank
+// disc, has nothing to replace.
+TEST_F(BurnDialog, ABurnOverAnEarlierOneOnADvdRwSaysItReplacesIt) {
+  Write("first/one.txt", "first burn");
+  Write("second/two.txt", "second burn");
+  DialogRig d({{'E', VirtualMedium::DvdRwSequential}});
+  const QString replaced = "The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is "
+                           "replaced by this burn.";
+  for (const char* folder : {"first", "second"}) {
+    SCOPED_TRACE(folder);
+    TForm1& main = *d.rig.form;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath(folder));
+    main.bBurn->Click();
+    Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    const QString log = d.Log();
+    ASSERT_TRUE(log.contains("Process done") && !log.contains("with error")) << log.toStdString();
+    const bool second = std::string(folder) == "second";
+    EXPECT_EQ(log.contains(replaced), second) << log.toStdString();
+    if (second) EXPECT_LT(log.indexOf(replaced), log.indexOf("Start burning")) << log.toStdString();
+    Press(d.burn->btnEject);
+    d.rig.recorders.at('E')->CloseTray();
+  }
+  const std::string listing = DiscListing(d, 'E');
+  EXPECT_NE(listing.find("'/two.txt'"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("one.txt"), std::string::npos) << listing;
+}
 
 TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
   Write("src/backup.txt", "backed up");

@@ -194,6 +194,7 @@ Status ReadStatus(const QString& path) {
     status.Track = look.ReadInteger("Status", "Track", -1);
     status.Progress = look.ReadInteger("Status", "Progress", -1);
     status.Text = FromIni(look.ReadString("Status", "Status", "Unknown"));
+    status.Disc = FromIni(look.ReadString("Status", "Disc", ""));
   });
   return status;
 }
@@ -205,6 +206,10 @@ bool WriteStatus(const QString& path, const Status& status) {
         ini.WriteInteger("Status", "Track", status.Track);
         ini.WriteInteger("Status", "Progress", status.Progress);
         ini.WriteString("Status", "Status", ToIni(status.Text));
+        if (status.Disc.isEmpty())
+          ini.DeleteKey("Status", "Disc");
+        else
+          ini.WriteString("Status", "Disc", ToIni(status.Disc));
       },
       nullptr);
 }

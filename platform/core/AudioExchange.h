@@ -40,6 +40,8 @@ struct Status {
   int Track = -1;     // index of the track being processed, -1 before the first
   int Progress = -1;  // percent of the current track
   QString Text = "Unknown";
+  // What the disc holds once a burn has stopped short; empty otherwise.
+  QString Disc;
 };
 
 // Writes the job's keys. With deleteFirst the old file (and whatever status

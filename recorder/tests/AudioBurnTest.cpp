@@ -121,6 +121,12 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
     EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(result.Error, "OPERATION ABORTED BY USER");
     EXPECT_EQ(result.TracksWritten, 2);
+    // The second track was cut, filled up and closed, and so was the disc.
+    EXPECT_EQ(result.PartialTrack, 1);
+    EXPECT_EQ(result.PartialBlocks, 300u);
+    EXPECT_EQ(result.PartialTrackBlocks, 900u);
+    EXPECT_TRUE(result.PartialClosed);
+    EXPECT_TRUE(result.SessionClosed);
     // The disc is closed with the whole first track and the start of the second.
     const VirtualDiscSummary disc = rig.vrec->Summary();
     EXPECT_EQ(disc.status, "complete");

@@ -107,7 +107,7 @@ class EncodeRun {
     };
     writer.ShouldAbort = [this] { return AbortOrdered(false); };
     const TAudioBurnResult result = writer.Write(sources);
-    if (result.Aborted) return Aborted(track_, percent_);
+    if (result.Aborted) return Aborted(track_, percent_, WhatAnAbortLeft(result));
     if (!result.Ok) {
       std::string text = result.Error;
       if (track_ >= 0 && track_ < count) {
@@ -125,11 +125,12 @@ class EncodeRun {
   }
 
  private:
-  void Report(int track, int percent, const std::string& text) {
+  void Report(int track, int percent, const std::string& text, const std::string& disc = {}) {
     audio_exchange::Status status;
     status.Track = track;
     status.Progress = percent;
     status.Text = QString::fromStdString(text);
+    status.Disc = QString::fromStdString(disc);
     // A window that has gone (and removed the file) no longer listens.
     audio_exchange::WriteStatus(path_, status);
   }
@@ -157,6 +158,25 @@ class EncodeRun {
     return text;
   }
 
+  // After an abort: the tracks the disc holds whole, the one the abort cut
+  // (filled up and closed), and whether the disc was closed.
+  static std::string WhatAnAbortLeft(const TAudioBurnResult& result) {
+    const int whole = result.PartialTrack >= 0 ? result.PartialTrack : result.TracksWritten;
+    if (whole == 0 && result.PartialTrack < 0) return "No track was written: the disc is as it was.";
+    std::string text = "The disc holds ";
+    if (whole == 1) text += "track 1 whole";
+    if (whole > 1) text += "tracks 1 to " + std::to_string(whole) + " whole";
+    if (result.PartialTrack >= 0) {
+      if (whole > 0) text += " and ";
+      text +=
+          "track " + std::to_string(result.PartialTrack + 1) + " cut at " + Duration(result.PartialBlocks);
+      if (result.PartialTrackBlocks != 0) text += " of " + Duration(result.PartialTrackBlocks);
+      if (!result.PartialClosed) text += ", left open";
+    }
+    text += result.SessionClosed ? "; the disc is closed." : "; the disc is unfinished.";
+    return text;
+  }
+
   // Minutes and seconds of a number of audio blocks (75 a second).
   static std::string Duration(std::uint32_t blocks) {
     const std::uint32_t seconds = blocks / 75;
@@ -165,8 +185,9 @@ class EncodeRun {
     return text;
   }
 
-  int Aborted(int track, int percent) {
-    Report(track, percent, kAbortText);
+  int Aborted(int track, int percent, const std::string& disc = {}) {
+    Report(track, percent, kAbortText, disc);
+    if (!disc.empty()) std::fprintf(stderr, "burner-encode: %s %s\n", kAbortText, disc.c_str());
     return 3;
   }
 

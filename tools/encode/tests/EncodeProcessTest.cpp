@@ -264,14 +264,21 @@ TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
-  EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Text.toStdString(), "Burning is abort.");
+  const audio_exchange::Status end = audio_exchange::ReadStatus(exchange_);
+  EXPECT_EQ(end.Text.toStdString(), "Burning is abort.");
 
-  // One closed track, less than the whole ten minutes, on a closed disc.
+  // One closed track, less than the whole ten minutes, on a closed disc,
+  // and the status says so with the length the disc holds.
   const VirtualDiscSummary disc = Disc();
   EXPECT_EQ(disc.status, "complete");
   ASSERT_EQ(disc.tracks.size(), 1u);
   EXPECT_GE(disc.tracks[0].size, 300u);
   EXPECT_LT(disc.tracks[0].size, 600u * 75);
+  const unsigned seconds = static_cast<unsigned>(disc.tracks[0].size / 75);
+  char cut[16];
+  std::snprintf(cut, sizeof cut, "%u:%02u", seconds / 60, seconds % 60);
+  EXPECT_EQ(end.Disc.toStdString(),
+            std::string("The disc holds track 1 cut at ") + cut + " of 10:00; the disc is closed.");
   if (!CanReadBack()) GTEST_SKIP() << "cdparanoia is not installed or cannot be preloaded";
   std::string out;
   Paranoia("-Q", &out);
