@@ -140,7 +140,8 @@ std::string HiddenTemporaryName(const std::string& target) {
   const auto slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string path = FolderOf(target) + "/." + name + ".";
-  for (int i = 0; i < kHiddenRandomLength; ++i) path += kHiddenLetters[TheRandom().Next(sizeof kHiddenLetters - 1)];
+  for (int i = 0; i < kHiddenRandomLength; ++i)
+    path += kHiddenLetters[TheRandom().Next(sizeof kHiddenLetters - 1)];
   return path + ".tmp";
 }
 
@@ -190,7 +191,8 @@ bool IsTemporaryName(const std::string& name, const std::string& target_name, pi
   const auto digits = [](const std::string& text) {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
   };
-  if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return false;
+  if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+    return false;
   if (pid != nullptr) *pid = static_cast<pid_t>(std::stoul(rest.substr(0, dash)));
   return true;
 }

@@ -76,7 +76,8 @@ JournalSteps ReadJournal(const std::string& journal, const std::string& text) {
     if (text[space] != ' ') throw damaged("a record has no path");
     const std::size_t colon = text.find(':', space + 1);
     std::size_t length = 0;
-    const std::string digits = colon == std::string::npos ? std::string() : text.substr(space + 1, colon - space - 1);
+    const std::string digits =
+        colon == std::string::npos ? std::string() : text.substr(space + 1, colon - space - 1);
     if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
       throw damaged("a record has no length");
     length = std::stoul(digits);
@@ -124,7 +125,8 @@ void CheckBounds(const std::string& journal, const JournalSteps& steps, const Co
     struct stat info;
     if (lstat(from.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
       refuse(from, "which is not the temporary file it was but " +
-                       (S_ISLNK(info.st_mode) ? std::string("a symbolic link") : NotRegularFileReason(info.st_mode)));
+                       (S_ISLNK(info.st_mode) ? std::string("a symbolic link")
+                                              : NotRegularFileReason(info.st_mode)));
   }
   for (const std::string& path : steps.removals)
     if (!AmongPlaces(path, bounds.removals)) refuse(path, "which is none of the files it may remove");
@@ -137,12 +139,14 @@ std::string CommitJournalText(const std::string& journal,
                               const std::vector<std::string>& removals) {
   std::string text = kHead;
   for (const auto& [from, to] : renames)
-    text += JournalRecord("from", NameInJournal(journal, from)) + JournalRecord("to", NameInJournal(journal, to));
+    text +=
+        JournalRecord("from", NameInJournal(journal, from)) + JournalRecord("to", NameInJournal(journal, to));
   for (const std::string& path : removals) text += JournalRecord("remove", NameInJournal(journal, path));
   return text + "end\n";
 }
 
-CommitSteps ReadCommitJournal(const std::string& journal, const std::string& text, const CommitBounds& bounds) {
+CommitSteps ReadCommitJournal(const std::string& journal, const std::string& text,
+                              const CommitBounds& bounds) {
   const JournalSteps steps = ReadJournal(journal, text);
   CheckBounds(journal, steps, bounds);
   return {steps.renames, steps.removals};

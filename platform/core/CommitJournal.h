@@ -39,4 +39,5 @@ struct CommitSteps {
 
 // Reads the text of the journal at `journal`. Raises EReadError for a text
 // that makes no sense or names a file outside `bounds`.
-CommitSteps ReadCommitJournal(const std::string& journal, const std::string& text, const CommitBounds& bounds);
+CommitSteps ReadCommitJournal(const std::string& journal, const std::string& text,
+                              const CommitBounds& bounds);

@@ -88,7 +88,8 @@ constexpr char kWritingNote[] = "writing\n";
 off_t WritingNoteOffset(int lock_fd) {
   char buffer[32] = {};
   const ssize_t got = ::pread(lock_fd, buffer, sizeof buffer - 1, 0);
-  const char* end = got > 0 ? static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(got))) : nullptr;
+  const char* end =
+      got > 0 ? static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(got))) : nullptr;
   return end == nullptr ? -1 : static_cast<off_t>(end - buffer + 1);
 }
 

@@ -88,7 +88,8 @@ std::vector<ScratchFile> ScratchFilesOf(const std::vector<std::string>& targets)
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
       ScratchFile file;
       if (!IsTemporaryName(it->path().filename().string(), name, &file.pid)) continue;
       file.path = (path.parent_path() / it->path().filename()).string();

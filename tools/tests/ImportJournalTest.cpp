@@ -42,7 +42,8 @@ class ImportJournal : public ToolTest {
     fs::remove_all(Path("two"));
     fs::create_directories(Path("one"));
     EXPECT_EQ(Run("vdrive", {"import", "one/e.img", "old.iso", "cd-r"}).status, 0);
-    const Outcome import = RunStruck(syscall, nth, "KILL", "vdrive", {"import", "one/e.img", "new.iso", "dvd+r"});
+    const Outcome import =
+        RunStruck(syscall, nth, "KILL", "vdrive", {"import", "one/e.img", "new.iso", "dvd+r"});
     if (import.status == 0) return false;
     EXPECT_EQ(import.status, 128 + SIGKILL) << import.output;
     return true;
@@ -86,13 +87,19 @@ class ImportJournal : public ToolTest {
     ASSERT_EQ(exported.status, 0) << exported.output;
     const std::string back = ReadAll(Path("back.iso"));
     if (back == new_disc_) {
-      EXPECT_TRUE(Contains(show.output, "Medium:     DVD+R") && Contains(show.output, "Used:       1686 blocks"))
+      EXPECT_TRUE(Contains(show.output, "Medium:     DVD+R") &&
+                  Contains(show.output, "Used:       1686 blocks"))
           << show.output;
     } else {
       EXPECT_TRUE(back == old_disc_) << "the drive holds " << back.size() / kSectorSize
-                                     << " blocks that are neither disc (" << (back.compare(0, kSectorSize, new_disc_, 0, kSectorSize) == 0 ? "the new disc's head" : "another head") << ")\n"
+                                     << " blocks that are neither disc ("
+                                     << (back.compare(0, kSectorSize, new_disc_, 0, kSectorSize) == 0
+                                             ? "the new disc's head"
+                                             : "another head")
+                                     << ")\n"
                                      << show.output;
-      EXPECT_TRUE(Contains(show.output, "Medium:     CD-R") && Contains(show.output, "Used:       2000 blocks"))
+      EXPECT_TRUE(Contains(show.output, "Medium:     CD-R") &&
+                  Contains(show.output, "Used:       2000 blocks"))
           << show.output;
     }
     EXPECT_FALSE(fs::exists(image + ".state.journal"));
@@ -184,8 +191,8 @@ TEST_F(ImportJournal, AJournalThatNamesFilesOutsideTheDriveIsRefused) {
       {"an absolute way up", head + record("remove", Path("out/../out/victim.txt")) + "end\n",
        "which is none of the files it may remove"},
       {"a link to a folder outside",
-       head + record("from", Path("outside/.e.img.state.BBBBBBBB.tmp")) + record("to", Path("outside/e.img.state")) +
-           "end\n",
+       head + record("from", Path("outside/.e.img.state.BBBBBBBB.tmp")) +
+           record("to", Path("outside/e.img.state")) + "end\n",
        "which is none of the files it may replace"},
       {"a scratch file that links outside",
        head + record("from", ".e.img.state.AAAAAAAA.tmp") + record("to", "e.img.state") + "end\n",
@@ -205,7 +212,8 @@ TEST_F(ImportJournal, AJournalThatNamesFilesOutsideTheDriveIsRefused) {
       const Outcome run = Run("vdrive", command);
       EXPECT_EQ(run.status, 1) << run.output;
       EXPECT_TRUE(Contains(run.output, c.why)) << run.output;
-      EXPECT_TRUE(Contains(run.output, "Remove \"e.img.state.journal\" and put a disc in again")) << run.output;
+      EXPECT_TRUE(Contains(run.output, "Remove \"e.img.state.journal\" and put a disc in again"))
+          << run.output;
     }
     EXPECT_TRUE(Listing("out") == outside) << "a file outside the drive changed";
     fs::remove(Path("e.img.state.journal"));
@@ -218,22 +226,19 @@ TEST_F(ImportJournal, AJournalThatNamesFilesOutsideTheDriveIsRefused) {
 // do from any other, and never carried out on the files of a copy.
 TEST_F(ImportJournal, AJournalOfTheEarlierVersionIsFinishedOnlyFromItsFolder) {
   // The journal of an import killed between its two renames, written again
-  // as the earlier version wrote it.
-  const auto earlier = [&] {
-    EXPECT_TRUE(KilledImport("rename", 3));
-    std::string text = ReadAll(Path("one/e.img.state.journal"));
-    std::string old_text = "burner commit journal 1\n";
-    std::size_t at = text.find('\n') + 1;
-    while (text.compare(at, 4, "end\n") != 0) {
-      const std::size_t space = text.find(' ', at), colon = text.find(':', space);
-      const std::size_t length = std::stoul(text.substr(space + 1, colon - space - 1));
-      const std::string path = "one/" + text.substr(colon + 1, length);
-      old_text += text.substr(at, space - at) + " " + std::to_string(path.size()) + ":" + path + "\n";
-      at = colon + 2 + length;
-    }
-    Write("one/e.img.state.journal", old_text + "end\n");
-  };
-  earlier();
+  // as the earlier version wrote it, from the test's folder.
+  ASSERT_TRUE(KilledImport("rename", 3));
+  const std::string text = ReadAll(Path("one/e.img.state.journal"));
+  std::string earlier = "burner commit journal 1\n";
+  for (std::size_t at = text.find('\n') + 1; text.compare(at, 4, "end\n") != 0;) {
+    const std::size_t space = text.find(' ', at), colon = text.find(':', space);
+    const std::size_t length = std::stoul(text.substr(space + 1, colon - space - 1));
+    const std::string path = "one/" + text.substr(colon + 1, length);
+    earlier += text.substr(at, space - at) + " " + std::to_string(path.size()) + ":" + path + "\n";
+    at = colon + 2 + length;
+  }
+  Write("one/e.img.state.journal", earlier + "end\n");
+
   const Outcome elsewhere = RunIn(Path("elsewhere"), "vdrive", {"show", Path("one/e.img")});
   EXPECT_EQ(elsewhere.status, 1) << elsewhere.output;
   EXPECT_TRUE(Contains(elsewhere.output, "run the command from that folder to finish the change") &&

@@ -257,7 +257,8 @@ TEST_F(PeerOnHeldDrive, AnExportDuringAPeersBurnSaysTheDiscIsBeingWritten) {
       << during.output;
   EXPECT_FALSE(std::filesystem::exists(Path("during.iso")));
 
-  ASSERT_EQ(::write(source, data.data() + first, data.size() - first), static_cast<ssize_t>(data.size() - first));
+  ASSERT_EQ(::write(source, data.data() + first, data.size() - first),
+            static_cast<ssize_t>(data.size() - first));
   ::close(source);
   ASSERT_EQ(burn.Wait(), 0) << burn.Output();
   const Outcome after = Run("vdrive", {"export", "e.img", "after.iso"});

@@ -272,7 +272,8 @@ void ShowScratchFiles(const VirtualRecorder& recorder) {
   for (const ScratchFile& file : files) {
     std::cout << "Scratch:    " << file.path;
     if (file.pid > 0)
-      std::cout << " (of process " << file.pid << (file.Orphaned() ? ", which has ended)" : ", still running)");
+      std::cout << " (of process " << file.pid
+                << (file.Orphaned() ? ", which has ended)" : ", still running)");
     std::cout << "\n";
   }
   if (!files.empty())
