@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/CommitJournal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 
@@ -132,12 +133,15 @@ class SigpipeHeldBack {
   bool was_pending_ = false;
 };
 
+constexpr char kHiddenLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kHiddenRandomLength = 8;
+
 std::string HiddenTemporaryName(const std::string& target) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const auto slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string path = FolderOf(target) + "/." + name + ".";
-  for (int i = 0; i < 8; ++i) path += kLetters[TheRandom().Next(sizeof kLetters - 1)];
+  for (int i = 0; i < kHiddenRandomLength; ++i)
+    path += kHiddenLetters[TheRandom().Next(sizeof kHiddenLetters - 1)];
   return path + ".tmp";
 }
 
@@ -169,6 +173,28 @@ std::string OutputTarget(const std::string& path, std::string& failure) {
   }
   failure = SysErrorMessage(ELOOP);
   return {};
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& target_name, pid_t* pid) {
+  if (pid != nullptr) *pid = 0;
+  // ".<name>.XXXXXXXX.tmp"
+  const std::string hidden_head = "." + target_name + ".";
+  if (name.size() == hidden_head.size() + kHiddenRandomLength + 4 && name.rfind(hidden_head, 0) == 0 &&
+      name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+      name.find_first_not_of(kHiddenLetters, hidden_head.size()) == name.size() - 4)
+    return true;
+  // "<name>.part<pid>-<n>"
+  const std::string part_head = target_name + ".part";
+  if (name.rfind(part_head, 0) != 0) return false;
+  const std::string rest = name.substr(part_head.size());
+  const std::size_t dash = rest.find('-');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+    return false;
+  if (pid != nullptr) *pid = static_cast<pid_t>(std::stoul(rest.substr(0, dash)));
+  return true;
 }
 
 void TestPausePoint(const char* point) {
@@ -363,64 +389,12 @@ bool OutputFile::Commit() { return Close() && PutInPlace(); }
 
 namespace {
 
-// A commit journal: its first line, then one record a line, each a word and
-// a path with its length ("from 12:/a/b.part1-0"), so that any name reads
-// back; "end" closes it.
-constexpr char kJournalHead[] = "burner commit journal 1\n";
-constexpr std::size_t kJournalLimit = 1 << 20;
-
-std::string JournalRecord(const char* word, const std::string& path) {
-  return std::string(word) + " " + std::to_string(path.size()) + ":" + path + "\n";
-}
-
-struct JournalSteps {
-  std::vector<std::pair<std::string, std::string>> renames;  // from, to
-  std::vector<std::string> removals;
-};
-
-JournalSteps ReadJournal(const std::string& journal, const std::string& text) {
-  const auto damaged = [&](const std::string& why) {
-    return EReadError("The commit journal \"" + journal + "\" is damaged: " + why);
-  };
-  if (text.compare(0, sizeof kJournalHead - 1, kJournalHead) != 0) throw damaged("it does not start as one");
-  JournalSteps steps;
-  std::size_t at = sizeof kJournalHead - 1;
-  std::string from;
-  for (;;) {
-    const std::size_t space = text.find_first_of(" \n", at);
-    if (space == std::string::npos) throw damaged("it ends early");
-    const std::string word = text.substr(at, space - at);
-    if (word == "end" && text[space] == '\n' && space + 1 == text.size()) break;
-    if (text[space] != ' ') throw damaged("a record has no path");
-    const std::size_t colon = text.find(':', space + 1);
-    std::size_t length = 0;
-    const std::string digits = colon == std::string::npos ? std::string() : text.substr(space + 1, colon - space - 1);
-    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
-      throw damaged("a record has no length");
-    length = std::stoul(digits);
-    if (length == 0 || colon + 1 + length >= text.size() || text[colon + 1 + length] != '\n')
-      throw damaged("a record's length is wrong");
-    const std::string path = text.substr(colon + 1, length);
-    at = colon + 2 + length;
-    if (word == "from" && from.empty() && steps.removals.empty()) {
-      from = path;
-    } else if (word == "to" && !from.empty()) {
-      steps.renames.emplace_back(from, path);
-      from.clear();
-    } else if (word == "remove" && from.empty()) {
-      steps.removals.push_back(path);
-    } else {
-      throw damaged("the record \"" + word + "\" is out of place");
-    }
-  }
-  if (!from.empty()) throw damaged("a rename has no target");
-  return steps;
-}
-
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
+
+constexpr std::size_t kJournalLimit = 1 << 20;
 
 }  // namespace
 
@@ -429,15 +403,11 @@ bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& jo
   EndingSignalsHeldBack held;
   if (!first.Close() || !second.Close()) return false;
   // A target written in place has nothing to rename, and nothing to journal.
-  std::string text = kJournalHead;
-  for (const OutputFile* file : {&first, &second}) {
-    if (file->through_) continue;
-    text += JournalRecord("from", file->writing_to_) + JournalRecord("to", file->target_);
-  }
-  for (const std::string& path : remove_after) text += JournalRecord("remove", path);
-  text += "end\n";
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const OutputFile* file : {&first, &second})
+    if (!file->through_) renames.emplace_back(file->writing_to_, file->target_);
   try {
-    WriteFileAtomically(journal, text);
+    WriteFileAtomically(journal, CommitJournalText(journal, renames, remove_after));
   } catch (const Exception& error) {
     first.failure_ = error.Message();
     return false;
@@ -458,7 +428,7 @@ bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& jo
   return true;
 }
 
-bool FinishInterruptedCommit(const std::string& journal) {
+bool FinishInterruptedCommit(const std::string& journal, const CommitBounds& bounds) {
   if (!Exists(journal)) return false;
   std::string reason;
   const int fd = OpenRegularFileForReading(journal, reason);
@@ -473,7 +443,7 @@ bool FinishInterruptedCommit(const std::string& journal) {
     if (text.size() > kJournalLimit) break;
   }
   close(fd);
-  const JournalSteps steps = ReadJournal(journal, text);
+  const CommitSteps steps = ReadCommitJournal(journal, text, bounds);
   // The renames were made in order: the ones whose file has gone are done,
   // and the first one still to do is followed only by others still to do.
   bool pending = false;

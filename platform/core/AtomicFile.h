@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/CommitJournal.h"
+
 // One whole new content for the file a path leads to.
 class OutputFile {
  public:
@@ -102,10 +104,16 @@ bool CommitTogether(OutputFile& first, OutputFile& second, const std::string& jo
 
 // Completes the change a journal of CommitTogether describes: the renames
 // not yet done, the removals, then the journal goes. False when there is no
-// journal. Raises EReadError for a journal that cannot be read or makes no
-// sense, and EWriteError when a rename fails (the journal then stays).
-// The caller makes sure that nobody else is committing meanwhile.
-bool FinishInterruptedCommit(const std::string& journal);
+// journal. Raises EReadError, and changes nothing, for a journal that
+// cannot be read, makes no sense or names a file outside `bounds` (see
+// CommitJournal.h); raises EWriteError when a rename fails (the journal then
+// stays). The caller makes sure that nobody else is committing meanwhile.
+bool FinishInterruptedCommit(const std::string& journal, const CommitBounds& bounds);
+
+// Whether `name` (a file name without its folder) is one OutputFile gives a
+// temporary file for a target named `target_name`, of either kind; a Part
+// name's process id goes to `pid` (0 for a Hidden name).
+bool IsTemporaryName(const std::string& name, const std::string& target_name, pid_t* pid = nullptr);
 
 // The file a write to `path` replaces: where its chain of symbolic links
 // ends, or `path` itself when it is no link. A loop of links (or a chain

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -77,4 +78,36 @@ std::string DriveHolderText(int lock_fd) {
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::getline(comm, name);
   return " (process " + std::to_string(pid) + (name.empty() ? "" : ", " + name) + ")";
+}
+
+namespace {
+
+constexpr char kWritingNote[] = "writing\n";
+
+// Where the note goes: after the process id's line.
+off_t WritingNoteOffset(int lock_fd) {
+  char buffer[32] = {};
+  const ssize_t got = ::pread(lock_fd, buffer, sizeof buffer - 1, 0);
+  const char* end =
+      got > 0 ? static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(got))) : nullptr;
+  return end == nullptr ? -1 : static_cast<off_t>(end - buffer + 1);
+}
+
+}  // namespace
+
+void MarkDriveWriting(int lock_fd, bool writing) {
+  const off_t at = WritingNoteOffset(lock_fd);
+  if (at < 0) return;
+  if (writing) {
+    [[maybe_unused]] const ssize_t put = ::pwrite(lock_fd, kWritingNote, sizeof kWritingNote - 1, at);
+  } else {
+    [[maybe_unused]] const int cut = ::ftruncate(lock_fd, at);
+  }
+}
+
+bool DriveBeingWritten(int lock_fd) {
+  const off_t at = WritingNoteOffset(lock_fd);
+  char note[sizeof kWritingNote] = {};
+  return at >= 0 && ::pread(lock_fd, note, sizeof note - 1, at) == static_cast<ssize_t>(sizeof note - 1) &&
+         std::memcmp(note, kWritingNote, sizeof note - 1) == 0;
 }

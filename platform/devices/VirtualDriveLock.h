@@ -6,7 +6,8 @@
 // (an open-file-description lock, which an flock does not meet), taken by
 // the owner before its first change and given back once the state file says
 // again what the image holds; a reader that copies the disc holds it shared,
-// so that it sees one disc from its first byte to its last.
+// so that it sees one disc from its first byte to its last. While a burn
+// writes the disc, its second line says "writing".
 
 #include <chrono>
 #include <functional>
@@ -31,3 +32,8 @@ void UnlockDiscFiles(int fd);
 // Who holds the drive, from the process id in its lock file, for the message
 // of the one refused: " (process N, what it runs)", or empty.
 std::string DriveHolderText(int lock_fd);
+
+// The owner's note in its lock file that a burn is writing the disc, and the
+// reading of it.
+void MarkDriveWriting(int lock_fd, bool writing);
+bool DriveBeingWritten(int lock_fd);

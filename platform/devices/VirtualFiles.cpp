@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 
@@ -71,4 +76,26 @@ bool PathExists(const std::string& path, const FileRole& role) {
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) return false;
   throw EFOpenError("Cannot open " + Named(role, path) + ": " + SysErrorMessage(errno));
+}
+
+bool ScratchFile::Orphaned() const { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::vector<ScratchFile> ScratchFilesOf(const std::vector<std::string>& targets) {
+  std::vector<ScratchFile> found;
+  for (const std::string& target : targets) {
+    const std::filesystem::path path(target);
+    const std::string name = path.filename().string();
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      ScratchFile file;
+      if (!IsTemporaryName(it->path().filename().string(), name, &file.pid)) continue;
+      file.path = (path.parent_path() / it->path().filename()).string();
+      if (std::none_of(found.begin(), found.end(), [&](const ScratchFile& f) { return f.path == file.path; }))
+        found.push_back(file);
+    }
+  }
+  return found;
 }

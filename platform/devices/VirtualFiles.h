@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // What a file is to its reader, for the messages: `name` goes before the
 // path where it cannot be opened ("the disc image"; empty for none), `kind`
@@ -32,3 +33,17 @@ std::string ReadRegularFile(const std::string& path, std::size_t limit, const Fi
 // loop of links, a folder without search permission, a file used as a
 // folder) raises EFOpenError naming why, rather than reading as missing.
 bool PathExists(const std::string& path, const FileRole& role);
+
+// A temporary file that a write of one of a drive's files made beside it
+// and that is still there: the write is under way, or its program ended
+// before it finished (killed).
+struct ScratchFile {
+  std::string path;
+  pid_t pid = 0;  // the process that made it, where its name says (an image's)
+  // Whether that process has ended, so that nobody will finish the write.
+  bool Orphaned() const;
+};
+
+// The temporary files beside `targets` (a drive's files, where their links
+// lead) whose names OutputFile gives a temporary file of theirs.
+std::vector<ScratchFile> ScratchFilesOf(const std::vector<std::string>& targets);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/CommitJournal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/devices/VirtualCommands.h"
@@ -110,6 +111,7 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
   }
   if (hold_still_) HoldStill();
   if (persist_) FinishInterruptedChange();
+  if (lock_fd_ >= 0) RemoveOrphanedScratchFiles();
   const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   if (existing) {
     auto probe = std::make_unique<VirtualDisc>("");
@@ -202,7 +204,8 @@ void VirtualRecorder::HoldStill() {
                DriveHolderText(still_fd_) + " to finish");
   };
   if (!WaitLockDiscFilesShared(still_fd_, std::chrono::seconds(5), waiting)) {
-    throw Exception("The disc in \"" + state_path_ + "\" is being changed by another program" +
+    throw Exception("The disc in \"" + state_path_ + "\" is being " +
+                    (DriveBeingWritten(still_fd_) ? "written" : "changed") + " by another program" +
                     DriveHolderText(still_fd_) + "; try again when it is done");
   }
 }
@@ -238,7 +241,7 @@ void VirtualRecorder::FinishInterruptedChange() {
     if (fd >= 0) return;
   }
   try {
-    FinishInterruptedCommit(journal);
+    FinishInterruptedCommit(journal, OwnFiles());
   } catch (const Exception& error) {
     throw EFOpenError("The virtual drive \"" + state_path_ +
                       "\" was left half changed by a change of disc that was interrupted, and the change "
@@ -252,6 +255,47 @@ void VirtualRecorder::FinishInterruptedChange() {
   }
 }
 
+CommitBounds VirtualRecorder::OwnFiles() const {
+  // A drive opened by its state file alone learns its image from it; both
+  // versions of the file a change leaves name the same image.
+  std::string image = image_path_;
+  if (image.empty()) {
+    try {
+      VirtualDisc probe("");
+      VirtualFaults faults;
+      LoadVirtualState(state_path_, probe, faults, image);
+    } catch (const Exception&) {
+      image.clear();  // a journal that names an image is refused then
+    }
+  }
+  CommitBounds bounds;
+  std::string failure;
+  for (const std::string& file : {state_path_, image}) {
+    if (file.empty()) continue;
+    const std::string target = OutputTarget(file, failure);
+    if (!target.empty()) bounds.targets.push_back(target);
+  }
+  if (!image.empty()) bounds.removals.push_back(image + ".audio");
+  return bounds;
+}
+
+std::vector<ScratchFile> VirtualRecorder::ScratchFiles() const {
+  CommitBounds own = OwnFiles();
+  std::string failure;
+  const std::string journal = OutputTarget(JournalPath(), failure);
+  if (!journal.empty()) own.targets.push_back(journal);
+  return ScratchFilesOf(own.targets);
+}
+
+void VirtualRecorder::RemoveOrphanedScratchFiles() {
+  // Only an owner writes the drive's files, so with the drive held, a
+  // temporary file of theirs is one that nobody will finish, unless its
+  // name holds a process that still runs.
+  for (const ScratchFile& file : ScratchFiles()) {
+    if (file.pid == 0 || file.Orphaned()) ::unlink(file.path.c_str());
+  }
+}
+
 void VirtualRecorder::BeginChange() {
   if (changing_ || lock_fd_ < 0) return;
   if (!TryLockDiscFiles(lock_fd_, true)) {
@@ -259,6 +303,12 @@ void VirtualRecorder::BeginChange() {
     WaitLockDiscFiles(lock_fd_, true);
   }
   changing_ = true;
+}
+
+void VirtualRecorder::Burning(bool burning) {
+  if (burning == burning_ || lock_fd_ < 0) return;
+  burning_ = burning;
+  MarkDriveWriting(lock_fd_, burning);
 }
 
 void VirtualRecorder::EndChange() {
@@ -276,8 +326,8 @@ void VirtualRecorder::SaveLocked() {
   BeginChange();
   SaveVirtualState(state_path_, *disc_, *faults_);
   unsaved_writes_ = 0;
-  // The state file says again what the image holds.
-  EndChange();
+  // The state file says again what the image holds, unless a burn goes on.
+  if (!burning_) EndChange();
 }
 
 void VirtualRecorder::Save() {
@@ -367,6 +417,15 @@ ScsiResult VirtualRecorder::ExecuteLocked(const ScsiCommand& command) {
     result.transferred = command.data_length;
   }
   if (effects.wrote) ++unsaved_writes_;
+  // A burn's writes are one change of the disc, which a reader must not see
+  // half made (a program may write the disc's first blocks last): held from
+  // the first WRITE until a command that is none settles the layout (the
+  // cache flush, closing a track or session, blanking, a tray move).
+  if (effects.wrote) {
+    Burning(true);
+  } else if (effects.structural) {
+    Burning(false);
+  }
   MaybeSaveLocked(effects.structural);
   return result;
 }
@@ -396,6 +455,7 @@ std::string VirtualRecorder::Describe() const {
 
 void VirtualRecorder::InsertBlank(VirtualMedium medium) {
   std::lock_guard lock(mutex_);
+  Burning(false);
   if (medium != VirtualMedium::None && SpecOf(medium).recording == RecordingKind::ReadOnly) {
     throw Exception(std::string("A blank ") + SpecOf(medium).display_name +
                     " does not exist: import an image to make a pressed disc");
@@ -411,6 +471,7 @@ void VirtualRecorder::InsertBlank(VirtualMedium medium) {
 
 void VirtualRecorder::RemoveMedium() {
   std::lock_guard lock(mutex_);
+  Burning(false);
   disc_->RemoveMedium();
   disc_->tray_open = false;
   SaveLocked();
@@ -418,12 +479,14 @@ void VirtualRecorder::RemoveMedium() {
 
 void VirtualRecorder::OpenTray() {
   std::lock_guard lock(mutex_);
+  Burning(false);
   disc_->tray_open = true;
   SaveLocked();
 }
 
 void VirtualRecorder::CloseTray() {
   std::lock_guard lock(mutex_);
+  Burning(false);
   if (disc_->tray_open) disc_->MediumArrived();
   disc_->tray_open = false;
   SaveLocked();
@@ -518,6 +581,7 @@ void VirtualRecorder::ImportIso(const std::string& iso_path, VirtualMedium mediu
   // the disc never sees half made and a crash never leaves half made; an
   // old disc's audio tracks go with it.
   const std::string audio = disc_->AudioPath();
+  Burning(false);
   BeginChange();
   if (state ? !CommitTogether(image, *state, JournalPath(), {audio}) : !image.Commit()) {
     const bool image_failed = !image.Failure().empty();

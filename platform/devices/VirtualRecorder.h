@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/devices/ScsiTarget.h"
+#include "platform/devices/VirtualFiles.h"
 #include "platform/devices/VirtualMedia.h"
 
 struct VirtualRecorderConfig {
@@ -110,6 +111,7 @@ struct VirtualDiscSummary {
 
 class VirtualDisc;
 class VirtualFaults;
+struct CommitBounds;
 
 class VirtualRecorder final : public ScsiTarget {
  public:
@@ -148,6 +150,10 @@ class VirtualRecorder final : public ScsiTarget {
   // the disc's layout, periodically while writing, and on destruction).
   void Save();
   const std::string& StatePath() const { return state_path_; }
+  // Temporary files of writes of the drive's files still beside them: of a
+  // change under way, or of a program that ended before it finished one.
+  // An owner removes those nobody will finish when it opens the drive.
+  std::vector<ScratchFile> ScratchFiles() const;
   const std::string& ImagePath() const { return image_path_; }
 
   // Fault injection.
@@ -174,10 +180,17 @@ class VirtualRecorder final : public ScsiTarget {
   void HoldStill();
   void FinishInterruptedChange();
   std::string JournalPath() const { return state_path_ + ".journal"; }
+  // The files a journal may name: the image, the state (where their links
+  // lead) and the image's audio sectors.
+  CommitBounds OwnFiles() const;
+  void RemoveOrphanedScratchFiles();
   // The owner's changes of the disc's files, between two points where the
   // state file says what the image holds (see VirtualDriveLock.h).
   void BeginChange();
   void EndChange();
+  // A burn under way keeps the change going across the state's saves, and
+  // the lock file says so (see VirtualDriveLock.h).
+  void Burning(bool burning);
   void WatchChanges(VirtualDisc& disc);
   ScsiResult ExecuteLocked(const ScsiCommand& command);
   void SaveLocked();
@@ -201,5 +214,6 @@ class VirtualRecorder final : public ScsiTarget {
   int still_fd_ = -1;
   bool hold_still_ = false;
   bool changing_ = false;  // the owner holds the disc's files exclusively
+  bool burning_ = false;   // WRITEs came, and nothing has settled the layout since
   std::function<void(const std::string&)> on_wait_;
 };

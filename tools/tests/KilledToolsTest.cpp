@@ -23,28 +23,6 @@ class KilledTools : public ToolTest {
     ToolTest::SetUp();
     if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed (scripts/bootstrap installs it)";
   }
-  std::string Image(const std::string& name, int blocks, char seed) {
-    std::string bytes(static_cast<std::size_t>(blocks) * kSectorSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<char>(seed + (i / kSectorSize) * 7 + i % 251 + 1);
-    Write(name, bytes);
-    return bytes;
-  }
-  // Runs a tool of build/bin under strace, which sends it `signal_name` on
-  // entry to its `nth` call of `syscall`; returns how it ended.
-  Outcome RunStruck(const std::string& syscall, int nth, const std::string& signal_name, const std::string& tool,
-                    const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
-                                     "inject=" + syscall + ":signal=" + signal_name + ":when=" + std::to_string(nth),
-                                     bin_ + "/" + tool};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildTool child(dir_.string(), argv, dir_.string() + ".log");
-    Outcome outcome;
-    outcome.status = child.Wait();
-    outcome.output = child.Output();
-    std::filesystem::remove(dir_.string() + ".log");
-    return outcome;
-  }
 };
 
 // vdrive import killed (SIGKILL, no cleaning up) on entry to each of its

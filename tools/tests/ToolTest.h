@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/tests/NonRegularFiles.h"
+#include "tools/tests/ChildTool.h"
 
 namespace tool_tests {
 
@@ -83,7 +84,12 @@ class ToolTest : public testing::Test {
   // whom no permission bit would make a folder unreadable.
   Outcome Run(const std::string& tool, const std::vector<std::string>& args, bool as_user = false,
               const std::string& program = {}) {
-    std::string command = "cd " + Q(dir_.string()) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
+    return RunIn(dir_.string(), tool, args, as_user, program);
+  }
+  // The same, run in `folder`.
+  Outcome RunIn(const std::string& folder, const std::string& tool, const std::vector<std::string>& args,
+                bool as_user = false, const std::string& program = {}) {
+    std::string command = "cd " + Q(folder) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
     if (as_user && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     command += Q(program.empty() ? bin_ + "/" + tool : program);
     for (const std::string& arg : args) command += " " + Q(arg);
@@ -96,6 +102,56 @@ class ToolTest : public testing::Test {
     const int raw = ::pclose(pipe);
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
     return outcome;
+  }
+
+  // An image of `blocks` blocks whose every block differs from the others
+  // and from zeros, so that a copy of the wrong disc, or a half-made one,
+  // shows.
+  std::string Image(const std::string& name, int blocks, char seed) {
+    std::string bytes(static_cast<std::size_t>(blocks) * kSectorSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(seed + (i / kSectorSize) * 7 + i % 251 + 1);
+    Write(name, bytes);
+    return bytes;
+  }
+
+  // Runs a tool of build/bin in the test's folder under strace, which sends
+  // it `signal_name` on entry to its `nth` call of `syscall`; returns how it
+  // ended.
+  Outcome RunStruck(const std::string& syscall, int nth, const std::string& signal_name, const std::string& tool,
+                    const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                                     "inject=" + syscall + ":signal=" + signal_name + ":when=" + std::to_string(nth),
+                                     bin_ + "/" + tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildTool child(dir_.string(), argv, dir_.string() + ".log");
+    Outcome outcome;
+    outcome.status = child.Wait();
+    outcome.output = child.Output();
+    fs::remove(dir_.string() + ".log");
+    return outcome;
+  }
+
+  // The preload library, which shows peer programs (xorriso, sg_raw) the
+  // virtual drives of a drive map, and whether it and xorriso are there.
+  std::string Preload() const { return bin_ + "/burner-preload.so"; }
+  bool PeerUsable() const {
+    return fs::exists(Preload()) && OnPath("xorriso");
+  }
+  // Where peers find drive E: the first device name the kernel has not taken.
+  static std::string PeerDevice() {
+    for (int n = 0;; ++n) {
+      const std::string path = "/dev/sr" + std::to_string(n);
+      if (!fs::exists(path)) return path;
+    }
+  }
+  // Runs a peer program in `folder` through the preload library, with the
+  // drive-map file `map` and its drive E at PeerDevice().
+  Outcome RunPeer(const std::string& folder, const std::string& map, const std::vector<std::string>& command) {
+    std::vector<std::string> args = {"BURNER_DRIVE_MAP=" + map, "BURNER_PRELOAD_DEVICES=" + PeerDevice() + "=E",
+                                     "LD_PRELOAD=" + Preload()};
+    args.insert(args.end(), command.begin(), command.end());
+    return RunIn(folder, "env", args, false, "env");
   }
 
   // Runs a tool in the test's folder until it reaches the pause point

@@ -26,16 +26,6 @@ using namespace std::chrono_literals;
 
 class ToolsAtOnce : public ToolTest {
  protected:
-  // An image of `blocks` blocks whose every block differs from the others
-  // and from zeros, so that a copy of the wrong disc, or a half-wiped one,
-  // shows.
-  std::string Image(const std::string& name, int blocks, char seed) {
-    std::string bytes(static_cast<std::size_t>(blocks) * kSectorSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<char>(seed + (i / kSectorSize) * 7 + i % 251 + 1);
-    Write(name, bytes);
-    return bytes;
-  }
   std::string Tool(const std::string& name) const { return bin_ + "/" + name; }
   int Count(const std::string& text, const std::string& part) const {
     int count = 0;
@@ -162,24 +152,15 @@ class PeerOnHeldDrive : public ToolsAtOnce {
  protected:
   void SetUp() override {
     ToolsAtOnce::SetUp();
-    preload_ = bin_ + "/burner-preload.so";
-    // Peers look for drives among the kernel's names: the first one free.
-    for (int n = 0; device_.empty(); ++n) {
-      const std::string path = "/dev/sr" + std::to_string(n);
-      if (!std::filesystem::exists(path)) device_ = path;
-    }
+    device_ = PeerDevice();
   }
   // xorriso asked for the table of contents of drive E through the preload
   // library, with `map` as the drive map.
   Outcome XorrisoToc(const std::string& map) {
     Write("DriveMap.ini", map);
-    return Run("env",
-               {"BURNER_DRIVE_MAP=" + Path("DriveMap.ini"), "BURNER_PRELOAD_DEVICES=" + device_ + "=E",
-                "LD_PRELOAD=" + preload_, "xorriso", "-outdev", device_, "-toc"},
-               false, "env");
+    return RunPeer(dir_.string(), Path("DriveMap.ini"), {"xorriso", "-outdev", device_, "-toc"});
   }
-  bool Usable() const { return OnPath("xorriso") && std::filesystem::exists(preload_); }
-  std::string preload_;
+  bool Usable() const { return PeerUsable(); }
   std::string device_;
 };
 
@@ -227,6 +208,62 @@ TEST_F(PeerOnHeldDrive, IsToldWhyTheDrivesImageCannotBeUsed) {
     EXPECT_TRUE(Contains(peer.output, "burner-preload: " + device_ + ": ")) << peer.output;
     EXPECT_TRUE(Contains(peer.output, named) && Contains(peer.output, c.why)) << peer.output;
   }
+}
+
+// A peer's burn stalled between two writes: xorriso (as cdrecord) burns
+// through the preload library from a FIFO that gives it the first 8192
+// blocks and then waits, so that the burn stops right after the drive has
+// saved what the disc holds so far. An export meanwhile must not pass those
+// blocks off as the disc: it says that the disc is being written and by
+// whom, and fails. Once the burn is done, the export is the burned data.
+TEST_F(PeerOnHeldDrive, AnExportDuringAPeersBurnSaysTheDiscIsBeingWritten) {
+  if (!Usable()) GTEST_SKIP() << "xorriso or the preload library is missing";
+  const std::string data = Image("data.bin", 12000, 'd');
+  const std::size_t first = 8192 * std::size_t{kSectorSize};
+  ASSERT_EQ(Run("vdrive", {"insert", "e.img", "dvd+rw"}).status, 0);
+  // The blank disc's format done at once, as the burn asks for one.
+  std::string state = ReadAll(Path("e.img.state"));
+  const std::string timing = "\ntiming = 100\n";
+  state.replace(state.find(timing), timing.size(), "\ntiming = 0\n");
+  Write("e.img.state", state);
+  Write("DriveMap.ini", "[E]\nImage=" + Path("e.img") + "\n");
+  MakeFifo("src.fifo");
+  ChildTool burn(dir_.string(),
+                 {"xorriso", "-as", "cdrecord", "-nopad", "dev=" + device_, "tsize=12000s", Path("src.fifo")},
+                 Path("burn.log"),
+                 {"BURNER_DRIVE_MAP=" + Path("DriveMap.ini"), "BURNER_PRELOAD_DEVICES=" + device_ + "=E",
+                  "LD_PRELOAD=" + Preload()});
+  int source = -1;
+  for (int tries = 0; source < 0 && tries < 6000 && burn.Running(); ++tries) {
+    source = ::open(Path("src.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(source, 0) << "xorriso never opened its source\n" << burn.Output();
+  ::fcntl(source, F_SETFL, 0);
+  ASSERT_EQ(::write(source, data.data(), first), static_cast<ssize_t>(first));
+  // The drive has saved the first blocks, and the burn waits for more.
+  bool stalled = false;
+  for (int tries = 0; !stalled && tries < 600; ++tries) {
+    stalled = Contains(Run("vdrive", {"show", "e.img"}).output, "Used:       8192 blocks");
+    if (!stalled) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(stalled) << burn.Output();
+
+  const Outcome during = Run("vdrive", {"export", "e.img", "during.iso"});
+  EXPECT_NE(during.status, 0) << "the export passed " << ReadAll(Path("during.iso")).size() / kSectorSize
+                              << " blocks of a disc being burned off as the disc";
+  EXPECT_TRUE(Contains(during.output, "is being written by another program (process " +
+                                          std::to_string(burn.Pid()) + ", xorriso)"))
+      << during.output;
+  EXPECT_FALSE(std::filesystem::exists(Path("during.iso")));
+
+  ASSERT_EQ(::write(source, data.data() + first, data.size() - first),
+            static_cast<ssize_t>(data.size() - first));
+  ::close(source);
+  ASSERT_EQ(burn.Wait(), 0) << burn.Output();
+  const Outcome after = Run("vdrive", {"export", "e.img", "after.iso"});
+  ASSERT_EQ(after.status, 0) << after.output;
+  EXPECT_TRUE(ReadAll(Path("after.iso")) == data) << "the burned disc is not the data burned";
 }
 
 }  // namespace

@@ -268,6 +268,22 @@ int List(const std::vector<std::string>& files) {
   return status;
 }
 
+// The temporary files a change of the disc left beside the drive's files,
+// which only a command that takes the drive may remove.
+void ShowScratchFiles(const VirtualRecorder& recorder) {
+  const std::vector<ScratchFile> files = recorder.ScratchFiles();
+  for (const ScratchFile& file : files) {
+    std::cout << "Scratch:    " << file.path;
+    if (file.pid > 0)
+      std::cout << " (of process " << file.pid
+                << (file.Orphaned() ? ", which has ended)" : ", still running)");
+    std::cout << "\n";
+  }
+  if (!files.empty())
+    std::cout << "            (left by a change of the disc that did not finish, or is under way; the next\n"
+                 "            command that takes the drive removes those that nobody will finish)\n";
+}
+
 int Show(const std::string& drive) {
   if (IsLetter(drive)) {
     const VirtualRecorderConfig config = ConfigFor(drive);
@@ -283,6 +299,7 @@ int Show(const std::string& drive) {
   const VirtualDiscSummary s = recorder->Summary();
   std::cout << "Image:      " << recorder->ImagePath() << "\n";
   std::cout << "State:      " << recorder->StatePath() << "\n";
+  ShowScratchFiles(*recorder);
   std::cout << "Tray:       " << (s.tray_open ? "open" : "closed") << "\n";
   if (s.medium == VirtualMedium::None) {
     std::cout << "Medium:     none\n";
