@@ -397,7 +397,7 @@ void TQRXBaseGraphicButton::mouseReleaseEvent(QMouseEvent* event) {
     default:
       return;
   }
-  TShiftState shift;
+  TShiftState shift = 0;
   if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
   if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
   if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;

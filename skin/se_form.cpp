@@ -610,7 +610,6 @@ void TSeCustomForm::PaintShadow(TSeBitmap& b) {
   const int s = shadow_->Size();
   const TRect c = GetClientArea();
   const int w = frame_width_;
-  const int h = frame_height_;
   const int w2 = window_width_;
   const int h2 = window_height_;
   auto shade = [&](const TRect& strip, auto level) {

@@ -739,7 +739,9 @@ TEST_F(BurnDialog, ABurnOverAnEarlierOneOnADvdRwSaysItReplacesIt) {
     ASSERT_TRUE(log.contains("Process done") && !log.contains("with error")) << log.toStdString();
     const bool second = std::string(folder) == "second";
     EXPECT_EQ(log.contains(replaced), second) << log.toStdString();
-    if (second) EXPECT_LT(log.indexOf(replaced), log.indexOf("Start burning")) << log.toStdString();
+    if (second) {
+      EXPECT_LT(log.indexOf(replaced), log.indexOf("Start burning")) << log.toStdString();
+    }
     Press(d.burn->btnEject);
     d.rig.recorders.at('E')->CloseTray();
   }

@@ -31,12 +31,6 @@ QByteArray Golden() {
   return file.readAll();
 }
 
-const TOptionForm::TOptionKey& Key(const TOptionForm& form, const std::string& key) {
-  for (const auto& k : form.Keys())
-    if (k.Key == key) return k;
-  throw std::runtime_error("no key " + key);
-}
-
 // A value of each key that differs from its default.
 std::string Changed(const TOptionForm::TOptionKey& key) {
   const std::string name = key.Key;
@@ -185,8 +179,12 @@ TEST(Options, WhatDoesNotReadIsNamedOnceAndACopyOfTheFileIsKept) {
     d.options->SaveOptions();
     const TIniFile saved(d.Path("Option.ini").toStdString());
     EXPECT_TRUE(saved.UnreadLines().empty());
-    if (c.file.find("Buffer=999") != std::string::npos) EXPECT_EQ(saved.ReadString("General", "Buffer", ""), "6");
-    if (c.file.find("4660") != std::string::npos) EXPECT_EQ(saved.ReadString("Interface", "BK_End Color", ""), "4660");
+    if (c.file.find("Buffer=999") != std::string::npos) {
+      EXPECT_EQ(saved.ReadString("General", "Buffer", ""), "6");
+    }
+    if (c.file.find("4660") != std::string::npos) {
+      EXPECT_EQ(saved.ReadString("Interface", "BK_End Color", ""), "4660");
+    }
   }
 }
 
@@ -451,7 +449,9 @@ TEST(Options, ASkinTheLoaderRefusesIsNamedOnceAndTheDefaultLookStandsIn) {
     if (!c.default_file.isNull()) d.Write("Skins/devoir.mskn", c.default_file);
     if (!c.chosen_file.isNull()) d.Write("Skins/" + QString(c.chosen) + ".mskn", c.chosen_file);
     const QString odd_path = d.Path("Skins/" + QString(c.chosen) + ".mskn");
-    if (c.odd && std::string(c.odd) == "folder") ASSERT_TRUE(QDir().mkpath(odd_path));
+    if (c.odd && std::string(c.odd) == "folder") {
+      ASSERT_TRUE(QDir().mkpath(odd_path));
+    }
     if (c.odd && std::string(c.odd) == "fifo") {
       ASSERT_TRUE(QDir().mkpath(d.Path("Skins")));
       ASSERT_EQ(::mkfifo(odd_path.toLocal8Bit().constData(), 0600), 0);

@@ -81,7 +81,9 @@ TEST_F(BurnFault, EachFaultEndsOnceAndSparesTheFirstSession) {
       rig.hook->before = nullptr;
       rig.vrec->ClearFaults();
       EXPECT_EQ(text.substr(0, std::string(c.text).size()), c.text) << text;
-      if (std::string(c.text).empty()) EXPECT_EQ(text, "");
+      if (std::string(c.text).empty()) {
+        EXPECT_EQ(text, "");
+      }
       // The drive is put back after a failure as after success.
       const auto ops = rig.Opcodes();
       ASSERT_GE(ops.size(), 2u);

@@ -53,7 +53,9 @@ std::unique_ptr<TQCDBurner> RecorderFor(const std::string& source) {
   rec->InitCompilation(600000, 20000);
   rec->SetIdVolume("Test Volume");
   rec->SetIdApplication("Burner tests");
-  if (!source.empty()) EXPECT_EQ(rec->AddDir("\\", source, "*.*", 63, true, false, false), 1);
+  if (!source.empty()) {
+    EXPECT_EQ(rec->AddDir("\\", source, "*.*", 63, true, false, false), 1);
+  }
   return rec;
 }
 

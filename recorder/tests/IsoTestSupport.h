@@ -157,7 +157,9 @@ class ImageTest : public ::testing::Test {
     std::string out;
     EXPECT_EQ(Shell("isoinfo -d -i " + Q(image), &out), 0) << out;
     EXPECT_EQ(Shell("isoinfo -l -i " + Q(image), &out), 0) << out;
-    if (joliet) EXPECT_EQ(Shell("isoinfo -J -l -i " + Q(image), &out), 0) << out;
+    if (joliet) {
+      EXPECT_EQ(Shell("isoinfo -J -l -i " + Q(image), &out), 0) << out;
+    }
     EXPECT_EQ(Shell("isoinfo -p -i " + Q(image), &out), 0) << out;
     EXPECT_EQ(
         Shell("xorriso -indev " + Q(image) + " -pvd_info -report_el_torito plain -find / -exec lsdl", &out),

@@ -62,7 +62,9 @@ TEST_F(MultiSession, SecondSessionHoldsBothAndPeersReadEach) {
     const std::uint32_t start = static_cast<std::uint32_t>(rig.rec->Layout().SessionStart);
     EXPECT_GT(start, 0u);
     const auto summary = rig.vrec->Summary();
-    if (!overwrite) EXPECT_EQ(summary.sessions, 2u);
+    if (!overwrite) {
+      EXPECT_EQ(summary.sessions, 2u);
+    }
 
     const std::string disc = Path("disc.iso");
     rig.vrec->Save();

@@ -122,7 +122,9 @@ TEST(DriveTexts, AscAscqTableIsCompleteSortedAndSearchable) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     const int key = (table[i].asc << 8) | table[i].ascq;
     EXPECT_TRUE(seen.insert(key).second) << "duplicate pair " << key;
-    if (i > 0) EXPECT_LT((table[i - 1].asc << 8) | table[i - 1].ascq, key);
+    if (i > 0) {
+      EXPECT_LT((table[i - 1].asc << 8) | table[i - 1].ascq, key);
+    }
     EXPECT_STREQ(FindAscAscqText(table[i].asc, table[i].ascq), table[i].text);
     const std::string text = table[i].text;
     EXPECT_FALSE(text.empty());

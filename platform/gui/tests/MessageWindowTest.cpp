@@ -82,7 +82,9 @@ TEST(MessageWindow, ShowsItsWholeTitleAndTextWithinTheScreen) {
     ASSERT_NE(scroller, nullptr);
     EXPECT_LE(box.TextWidth(), scroller->viewport()->width());
     EXPECT_EQ(box.TextScrolls(), c.scrolls);
-    if (!c.scrolls) EXPECT_LE(scroller->widget()->height(), scroller->viewport()->height());
+    if (!c.scrolls) {
+      EXPECT_LE(scroller->widget()->height(), scroller->viewport()->height());
+    }
   }
 }
 
@@ -204,7 +206,9 @@ TEST(MessageWindow, ALongNameShowsItsEndsAndCtrlCCopiesItWhole) {
     for (const QString& piece : c.shown) EXPECT_TRUE(box.ShownText().contains(piece)) << piece.left(40).toStdString();
     EXPECT_EQ(box.TextScrolls(), c.scrolls);
     EXPECT_TRUE(ScreenArea().contains(box.frameGeometry()));
-    if (!c.scrolls) EXPECT_LT(box.height(), ScreenArea().height() / 2);
+    if (!c.scrolls) {
+      EXPECT_LT(box.height(), ScreenArea().height() / 2);
+    }
     QApplication::clipboard()->clear();
     AnswerWith(box, [&] {
       QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
