@@ -6,9 +6,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -20,14 +18,12 @@
 #include "app/start.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Formats.h"
-#include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Icon.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "recorder/xrCDBC.h"

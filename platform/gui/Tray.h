@@ -1,6 +1,6 @@
 #pragma once
 // The notification-area icon. Where the desktop has no tray, a small
-// always-on-top window stands in for it (icon, hint text, the same clicks
+// window in the bottom-right corner of the screen stands in for it (icon, hint text, the same clicks
 // and menu), so a program hidden behind its tray icon is never unreachable.
 
 #include <QIcon>
