@@ -1,7 +1,8 @@
 #pragma once
 // The notification-area icon. Where the desktop has no tray, a small
-// window in the bottom-right corner of the screen stands in for it (icon, hint text, the same clicks
-// and menu), so a program hidden behind its tray icon is never unreachable.
+// window in the screen's bottom-right corner stands in for it (icon, hint
+// text, the same clicks and menu), so a program hidden behind its tray
+// icon is never unreachable.
 
 #include <QIcon>
 #include <QPoint>
