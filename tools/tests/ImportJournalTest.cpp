@@ -117,12 +117,16 @@ class ImportJournal : public ToolTest {
 // The import's scratch files are named by show and gone once a command
 // takes the drive.
 TEST_F(ImportJournal, AKilledImportIsFinishedWhereverTheDriveIsOpenedFrom) {
+  constexpr int kMostKills = 48;
   const bool peer = PeerUsable();
   if (!peer) std::cerr << "xorriso or the preload library is missing: no peer reads the drive\n";
   const std::string drive = Path("one/e.img");
   for (const std::string syscall : {"rename", "write"}) {
+    // A sanitizer's runtime makes writes of its own before the import's
+    // (probes of memory through a pipe), so the kills go on until the
+    // import gets through; the bound only stops a runaway.
     bool finished = false;
-    for (int nth = 1; nth <= 12 && !finished; ++nth) {
+    for (int nth = 1; nth <= kMostKills && !finished; ++nth) {
       for (const std::string reader : {"another folder", "a peer", "a copied folder"}) {
         SCOPED_TRACE("killed at " + syscall + " " + std::to_string(nth) + ", opened from " + reader);
         if (reader == "a peer" && !peer) continue;
