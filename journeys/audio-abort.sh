@@ -16,25 +16,9 @@ sed -i 's/^write_timing = .*/write_timing = 1500/' "$image.state"
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 
-music="$HOME/music"
-mkdir -p "$music"
-tracks=()
-for length in 1:37 2:44 3:51; do
-  seed=${length%:*} seconds=${length#*:}
-  ffmpeg -nostdin -v error -y -f lavfi \
-    -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
-    -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
-  tracks+=("$music/t$seed.wav")
-done
-
+journey_make_three_tracks
 journey_start_program
-start=$(journey_start_page)
-journey_click "$start" 158 168 # Audio CD
-audio=$(journey_window 'Burn Audio CD$')
-journey_audio_add_files "$audio" "${tracks[@]}"
-
-journey_click "$audio" 761 45
-burning=$(journey_window '^Burn audio CD$')
+journey_burn_audio_files "${tracks[@]}"
 # Abort once track 3 is under way, as the window's status shows it.
 in_track_3() { grep -q '^Status=Burning track 3 of 3\.' "$exchange" 2>/dev/null && grep -q '^Progress=[1-9]' "$exchange"; }
 journey_wait_for "the burn of track 3" in_track_3

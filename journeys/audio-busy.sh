@@ -15,25 +15,9 @@ echo "fault = busy opcode=2a count=1 after=150" >>"$image.state"
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 disc_closed() { show | grep -q '^Status: *complete'; }
 
-music="$HOME/music"
-mkdir -p "$music"
-tracks=()
-for length in 1:37 2:44 3:51; do
-  seed=${length%:*} seconds=${length#*:}
-  ffmpeg -nostdin -v error -y -f lavfi \
-    -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
-    -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
-  tracks+=("$music/t$seed.wav")
-done
-
+journey_make_three_tracks
 journey_start_program
-start=$(journey_start_page)
-journey_click "$start" 158 168 # Audio CD
-audio=$(journey_window 'Burn Audio CD$')
-journey_audio_add_files "$audio" "${tracks[@]}"
-
-journey_click "$audio" 761 45
-burning=$(journey_window '^Burn audio CD$')
+journey_burn_audio_files "${tracks[@]}"
 JOURNEY_TIMEOUT=300 journey_wait_for "the burn to close the disc" disc_closed
 journey_shot burned "$burning"
 show >"$JOURNEY_OUT/show.txt"

@@ -614,6 +614,33 @@ journey_audio_add_files() {
   done
 }
 
+# Three WAV tracks of pink noise, 37, 44 and 51 seconds long, in
+# $HOME/music (t1.wav, t2.wav, t3.wav); sets `tracks` to their paths.
+journey_make_three_tracks() {
+  local music="$HOME/music" length seed seconds
+  mkdir -p "$music"
+  tracks=()
+  for length in 1:37 2:44 3:51; do
+    seed=${length%:*} seconds=${length#*:}
+    ffmpeg -nostdin -v error -y -f lavfi \
+      -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=$seed:duration=$seconds" \
+      -ac 2 -ar 44100 -c:a pcm_s16le "$music/t$seed.wav" || journey_fail "ffmpeg could not make a track"
+    tracks+=("$music/t$seed.wav")
+  done
+}
+
+# From a started program: the start page's Audio CD, each FILE added, and
+# the audio window's Burn. Sets `start`, `audio` and `burning` to the start
+# page, the audio window and the audio burning window.
+journey_burn_audio_files() {
+  start=$(journey_start_page)
+  journey_click "$start" 158 168 # Audio CD
+  audio=$(journey_window 'Burn Audio CD$')
+  journey_audio_add_files "$audio" "$@"
+  journey_click "$audio" 761 45
+  burning=$(journey_window '^Burn audio CD$')
+}
+
 # Rips every audio track of drive L with cdparanoia through the preload
 # library into OUT (trackNN.cdda.raw); the program must have let the drive go.
 journey_rip_audio() {
