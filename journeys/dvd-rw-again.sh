@@ -50,12 +50,7 @@ journey_click "$main" 615 66 # Eject closes the tray
 journey_wait_for "the tray to close" tray_is closed
 
 dialog=$(burn second)
-before=$(journey_all_windows)
-journey_click "$dialog" 51 458 # Save
-save=$(journey_new_window "$before")
-journey_answer_file_dialog "$save" "$HOME/burn-log.txt"
-journey_wait_for "the saved log" test -s "$HOME/burn-log.txt"
-cp "$HOME/burn-log.txt" "$JOURNEY_OUT/burn-log.txt"
+journey_saved_log "$dialog" burn-log >"$JOURNEY_OUT/burn-log.txt"
 line_of() { grep -n -F "$1" "$JOURNEY_OUT/burn-log.txt" | head -1 | cut -d: -f1 || true; }
 said=$(line_of 'The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is replaced by this burn.')
 started=$(line_of 'Start burning CD(DVD)')

@@ -36,12 +36,7 @@ journey_click "$dialog" 497 383 # Start
 journey_click_taken
 journey_shot started "$dialog"
 
-before=$(journey_all_windows)
-journey_click "$dialog" 51 458 # Save
-save=$(journey_new_window "$before")
-journey_answer_file_dialog "$save" "$HOME/burn-log.txt"
-journey_wait_for "the saved log" test -s "$HOME/burn-log.txt"
-cp "$HOME/burn-log.txt" "$JOURNEY_OUT/burn-log.txt"
+journey_saved_log "$dialog" burn-log >"$JOURNEY_OUT/burn-log.txt"
 grep -qF "FILE \"$file\" CHANGED SIZE SINCE IT WAS ADDED (205000 -> 210000 BYTES)" "$JOURNEY_OUT/burn-log.txt" ||
   journey_fail "the log does not name the grown file: $(tail -5 "$JOURNEY_OUT/burn-log.txt")"
 grep -q 'Nothing was written' "$JOURNEY_OUT/burn-log.txt" || journey_fail "the log does not say nothing was written"
