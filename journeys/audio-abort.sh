@@ -50,17 +50,7 @@ grep -q "The disc holds tracks 1 to 2 whole and track 3 cut at $cut of 0:51; the
 
 # Done and Eject, the tray pushed in with the audio window's Eject, the
 # program closed: cdparanoia reads the disc through the preload library.
-journey_click "$burning" 470 460
-journey_window_gone '^Burn audio CD$'
-journey_click "$audio" 635 45
-journey_wait_for "the tray to close" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
-journey_click_close "$audio"
-query=$(journey_window '^Query')
-journey_key_to "$query" "the question" alt+n # the list is not saved
-journey_window_gone 'Burn Audio CD$'
-start=$(journey_window '^Vantor All to CD DVD Burner$')
-journey_click "$start" 555 15
-JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_audio_done_and_quit E
 journey_rip_audio E "$JOURNEY_OUT/rip"
 ripped="$JOURNEY_OUT/rip/track03.cdda.raw"
 [ -f "$ripped" ] && [ ! -e "$JOURNEY_OUT/rip/track04.cdda.raw" ] || journey_fail "cdparanoia does not find three tracks"

@@ -28,17 +28,7 @@ grep -q 'Error' "$JOURNEY_OUT/burner.log" && journey_fail "the burn reported an 
 
 # Done and Eject, close the program, and rip the disc with cdparanoia.
 journey_wait_for "the tray to open after the burn" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
-journey_click "$burning" 470 460
-journey_window_gone '^Burn audio CD$'
-journey_click "$audio" 635 45
-journey_wait_for "the tray to close" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
-journey_click_close "$audio"
-query=$(journey_window '^Query')
-journey_key_to "$query" "the question" alt+n
-journey_window_gone 'Burn Audio CD$'
-start=$(journey_window '^Vantor All to CD DVD Burner$')
-journey_click "$start" 555 15
-JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_audio_done_and_quit E
 journey_rip_audio E "$JOURNEY_OUT/rip"
 for i in 0 1 2; do
   ripped="$JOURNEY_OUT/rip/track0$((i + 1)).cdda.raw"

@@ -641,6 +641,27 @@ journey_burn_audio_files() {
   burning=$(journey_window '^Burn audio CD$')
 }
 
+# After an audio burn on drive L: the audio burning window's Done and
+# Eject, the tray pushed in with the audio window's Eject, then the audio
+# window closed without saving its list and the program ended from the
+# start page, so that the drive is free for a peer. Uses `burning`,
+# `audio` and `start` as journey_burn_audio_files sets them.
+journey_audio_done_and_quit() {
+  local image query
+  image=$(journey_drive_image "$1")
+  journey_click "$burning" 470 460
+  journey_window_gone '^Burn audio CD$'
+  journey_click "$audio" 635 45
+  journey_wait_for "the tray to close" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
+  journey_click_close "$audio"
+  query=$(journey_window '^Query')
+  journey_key_to "$query" "the question" alt+n # the list is not saved
+  journey_window_gone 'Burn Audio CD$'
+  start=$(journey_window '^Vantor All to CD DVD Burner$')
+  journey_click "$start" 555 15
+  JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+}
+
 # Rips every audio track of drive L with cdparanoia through the preload
 # library into OUT (trackNN.cdda.raw); the program must have let the drive go.
 journey_rip_audio() {
