@@ -155,8 +155,11 @@ TEST_F(EraseDiscs, QuickAndFullEraseOfRewritableDiscsShowRisingProgress) {
     std::vector<int> seen;
     QStringList remaining;  // what Remain Time said while the bar was under way
     // The erase thread polls the drive and sleeps between polls; each of
-    // its sleeps waits for one sample here.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // its sleeps waits for one sample here. A full erase is many polls,
+    // each a step here: the deadline only stops a hang, and is wide enough
+    // for a sanitizer build on a busy machine (a ThreadSanitizer run beside
+    // two other suites took over two minutes for one erase).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (!e.btnCancel->Enabled() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents();
       if (d.rig.form->qcdb().Erasing()) {
