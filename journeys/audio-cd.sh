@@ -50,23 +50,11 @@ show >"$JOURNEY_OUT/show.txt"
 grep -q '^Status: *complete' "$JOURNEY_OUT/show.txt" || journey_fail "the disc is not closed: $(cat "$JOURNEY_OUT/show.txt")"
 grep -q 'cannot be reached' "$JOURNEY_OUT/burner.log" && journey_fail "the process could not reach the drive"
 
-# Done and Eject, then the audio window's Eject closes the tray again: the
-# program has its drive back.
-journey_click "$burning" 470 460
-journey_window_gone '^Burn audio CD$'
-journey_click "$audio" 635 45
-journey_wait_for "the tray to close" tray_is closed
-journey_shot tray-closed "$audio"
-
-# The user closes the program (the list is not saved), and the drive is
-# free for cdparanoia, which reads it through the preload library.
-journey_click_close "$audio"
-query=$(journey_window '^Query')
-journey_key_to "$query" "the question" alt+n # the list is not saved
-journey_window_gone 'Burn Audio CD$'
-start=$(journey_window '^Vantor All to CD DVD Burner$')
-journey_click "$start" 555 15
-JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+# Done and Eject, then the audio window's Eject closes the tray again (the
+# program has its drive back), and the program closed without saving the
+# list: the drive is free for cdparanoia, which reads it through the
+# preload library.
+journey_audio_done_and_quit E
 journey_rip_audio E "$JOURNEY_OUT/rip"
 for i in 0 1 2; do
   ripped="$JOURNEY_OUT/rip/track0$((i + 1)).cdda.raw"
