@@ -609,6 +609,13 @@ void TBurningForm::StartBurnISO() {
     return;
   }
   if (!DriveReady(cmbDriveISO->Text())) return;
+  // A disc that cannot take the whole image from its first sector is
+  // refused before the burn starts, so none is spoilt half way.
+  const QFileInfo image(edtSourceISO->Text());
+  if (const QString problem = ImageBurnProblem(main->qcdb(), image.filePath(), image.size()); !problem.isEmpty()) {
+    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   ShowProgressView("Progress and Log - Burn .ISO to CD \\ DVD", "Eject && Done", " Initialize ASPI successfully.",
                    true);
   main->ISOSourceFile = edtSourceISO->Text();

@@ -1,5 +1,7 @@
 #include "app/DiscCheck.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 #include "platform/core/Formats.h"
@@ -49,10 +51,14 @@ QString Megabytes(std::int64_t sectors) {
 }
 
 constexpr const char* kInsertWritable = "Please insert a blank or appendable disc into it.";
+constexpr const char* kImageNeedsBlank =
+    "An image is written from the disc's first sector, so it needs a blank disc: please insert one into it.";
 
-QString ClosedDiscText(const QString& name, bool erasable) {
-  return "The disc in " + name + " is closed: nothing more can be written to it. " + kInsertWritable +
-         (erasable ? " (Erasing it makes it blank again.)" : "");
+QString ErasingHint(bool erasable) { return erasable ? " (Erasing it makes it blank again.)" : ""; }
+
+QString ClosedDiscText(const QString& name, bool erasable, const char* what_to_do = kInsertWritable) {
+  return "The disc in " + name + " is closed: nothing more can be written to it. " + what_to_do +
+         ErasingHint(erasable);
 }
 
 }  // namespace
@@ -88,6 +94,22 @@ QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
   if (!room.Fits() || recorder.GetDiscCapacity() / 512.0 < megabytes)
     return "The space of the disc in not enough, please insert another disc.";
   return {};
+}
+
+QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_t bytes) {
+  const std::int64_t sectors = bytes / 2048 + (bytes % 2048 != 0);
+  const TQCDBurner::ImageRoom room = recorder.RoomForImage(sectors);
+  if (room.Fits()) return {};
+  const QString name = DriveName(recorder);
+  TDisc disc;
+  if (room.Closed || room.HoldsData) recorder.GetDiscInfo(disc);
+  if (room.Closed) return ClosedDiscText(name, disc.Erasable, kImageNeedsBlank);
+  if (room.HoldsData)
+    return "The disc in " + name + " already holds data. " + kImageNeedsBlank + ErasingHint(disc.Erasable);
+  const QString file = QFileInfo(image).fileName();
+  return QString("The image \"%1\" takes %2, but the disc in %3 has room for %4. Please insert a larger %5disc.")
+      .arg(file, Megabytes(room.Needed), name, Megabytes(room.Free),
+           IsOverwritable(recorder.GetDiscType()) ? "" : "blank ");
 }
 
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {

@@ -27,6 +27,12 @@ QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors);
 // any case total space). The session is taken as small as those bytes can
 // make it: the burn itself checks its exact size once it is laid out.
 QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes);
+// Empty when the disc in the recorder's drive can take the image file
+// `image`, of `bytes`, written as it is from the disc's first sector: a
+// blank disc, or an overwritable one, with room for all of it. Else one
+// sentence that says why not (closed, holding data, too small: with the
+// image's size and the disc's room) and what to do.
+QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_t bytes);
 // DiscProblem shown in a message box, with the way to close an open tray
 // from a window that has an Eject button; true when there was none.
 bool ConfirmDiscReady(TSCSIDevice& drive);

@@ -170,7 +170,8 @@ class TForm1 : public TForm {
   // every source of a scheduled backup, is burned as it is now.
   bool SourcesAsListed();
   // Says in the log when the burn replaces what the disc holds: a
-  // restricted-overwrite DVD-RW is formatted before writing.
+  // restricted-overwrite DVD-RW is formatted before a data burn, and an
+  // image burn writes over any overwritable disc from its first sector.
   void LogDiscReplaced();
   void QuickErase(const QString& drive_id, const QString& speed_text);
   void CompleteErase(const QString& drive_id, const QString& speed_text);

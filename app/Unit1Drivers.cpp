@@ -415,15 +415,22 @@ bool TForm1::SourcesAsListed() {
 
 void TForm1::LogDiscReplaced() {
   TQCDBurner& r = *qcdb_;
-  if (r.TestWrite() || r.GetDiscType() != dtDVDRWRestricted) return;
+  if (r.TestWrite()) return;
+  const TDiscType type = r.GetDiscType();
+  // An image goes over any disc written in place from its first sector; a
+  // data burn adds its session after what such a disc holds, except on a
+  // restricted-overwrite DVD-RW, which it formats first.
+  const bool image = Operation == "Burn ISO";
+  if (image ? !IsOverwritable(type) : type != dtDVDRWRestricted) return;
   // Files carried over from the disc by Import Session are written again.
   const auto& files = r.Compilation().Files();
-  if (std::any_of(files.begin(), files.end(), [](const auto& e) { return e->Imported; })) return;
+  if (!image && std::any_of(files.begin(), files.end(), [](const auto& e) { return e->Imported; })) return;
   std::array<std::uint8_t, 2048> descriptor{};
   if (!r.Read10(16, 1, descriptor.data(), 2048) || std::memcmp(&descriptor[1], "CD001", 5) != 0) return;
-  AddLogLine(">>> " + Now() +
-                 " The DVD-RW holds an earlier burn. It is formatted before writing: what it holds now is "
-                 "replaced by this burn.",
+  const QString kind = QString::fromStdString(DiscTypeName(type));
+  AddLogLine(">>> " + Now() + " The " + kind + " holds an earlier burn. " +
+                 (image ? "The image is written from its first sector: what it holds now is replaced by the image."
+                        : "It is formatted before writing: what it holds now is replaced by this burn."),
              clLogBlue);
 }
 
@@ -481,6 +488,7 @@ void TForm1::BurnISOImage() {
   busy_ = true;
   AddLogLine(">>> Smart-Burn Actived", clLogGreen);
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
+  LogDiscReplaced();
   if (r.BurnImageFile(ISOSourceFile.toStdString())) LogWriteStarted();
   if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
 }

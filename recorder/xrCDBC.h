@@ -211,6 +211,20 @@ class TQCDBurner : public TSCSIDevice {
     bool Fits() const { return !Closed && (Free < 0 || Needed <= Free); }
   };
   SessionRoom RoomForSession(std::int64_t sectors);
+  // Whether the disc in the drive takes an image of `sectors` blocks. An
+  // image is written as it is from the disc's first sector, so only a blank
+  // disc, or one written in place (DVD+RW, restricted-overwrite DVD-RW,
+  // DVD-RAM), can take it, and it must hold the whole image: the blank
+  // disc's free blocks, the overwritable disc's capacity. Free is -1 where
+  // the drive does not say.
+  struct ImageRoom {
+    bool Closed = false;
+    bool HoldsData = false;  // a write-once disc that is not blank
+    std::int64_t Needed = 0;
+    std::int64_t Free = -1;
+    bool Fits() const { return !Closed && !HoldsData && (Free < 0 || Needed <= Free); }
+  };
+  ImageRoom RoomForImage(std::int64_t sectors);
 
   // --- Earlier sessions (xrCDBCSession.cpp)
   // SessionNo -1 or beyond the last session means the last complete one:
@@ -278,6 +292,7 @@ class TQCDBurner : public TSCSIDevice {
   void FailBeforeWriting(const std::string& text);
   std::string CheckSources();
   std::string CheckFreeSpace();
+  std::string CheckImageRoom();
   // The burn from the layout on, once no unfinished session is left.
   bool ContinueBurn(bool closed, const std::string& close_error);
   bool ReadDiscClosed();

@@ -159,6 +159,35 @@ std::string TQCDBurner::CheckFreeSpace() {
          std::to_string(room.Free) + " ARE FREE";
 }
 
+TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
+  ImageRoom room;
+  const TDiscType type = GetDiscType();
+  // A DVD-R track is reserved, and a restricted-overwrite DVD-RW written,
+  // in whole 32-block units; elsewhere the image's last write carries only
+  // the blocks it has.
+  room.Needed = type == dtDVDR || type == dtDVDRWRestricted ? (sectors + 31) / 32 * 32 : sectors;
+  if (IsOverwritable(type)) {
+    if (const std::uint32_t capacity = GetDiscCapacity(); capacity != 0) room.Free = capacity;
+    return room;
+  }
+  if (!ReadDiscInfoBlock()) return room;
+  const int status = DiscInfoBlock[2] & 0x03;
+  room.Closed = status == 2;
+  room.HoldsData = status != 0 && !room.Closed;
+  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
+  if (status == 0 && ReadTrackInformation(last) && (TrackInfo.raw[6] & 0x40) != 0) room.Free = TrackInfo.FreeBlocks;
+  return room;
+}
+
+std::string TQCDBurner::CheckImageRoom() {
+  const ImageRoom room = RoomForImage(layout_.TrackSectors);
+  if (room.Closed) return "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
+  if (room.HoldsData) return "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A BLANK DISC";
+  if (room.Fits()) return {};
+  return "NOT ENOUGH SPACE ON THE DISC: THE IMAGE TAKES " + std::to_string(room.Needed) + " BLOCKS, " +
+         std::to_string(room.Free) + " ARE FREE";
+}
+
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
   disc_closed_ = false;
@@ -278,6 +307,12 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   layout_.TrackSectors = iso::Sectors(st.st_size);
   layout_.VolumeEnd = layout_.TrackSectors;
   descriptor_copy_.clear();
+  // A disc that cannot take the whole image is left as it is: written
+  // until the drive refuses, a write-once disc would be spoilt.
+  if (const std::string text = CheckImageRoom(); !text.empty()) {
+    FailBeforeWriting(text);
+    return false;
+  }
   TCacheThread::Params params = BurnCacheParams(block_size);
   params.TrackBytes = layout_.TrackSectors * kSectorSize;
   params.ImageFileName = FileName;
@@ -376,7 +411,10 @@ void TQCDBurner::WriteBurnThread() {
   const int block_size = cache->BlockSize();
   auto buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(block_size));
   const std::int64_t limit = track_sectors * kSectorSize;
-  const bool whole_blocks = !image_burn_ && !IsCd(type);
+  // A compilation on DVD goes out in whole 32-sector blocks; so does an
+  // image on a restricted-overwrite DVD-RW, which takes whole ECC blocks
+  // only (elsewhere an image's last write carries the sectors it has).
+  const bool whole_blocks = !IsCd(type) && (!image_burn_ || type == dtDVDRWRestricted);
   // Drives simulate a write only on sequential media; on overwritable ones
   // a test write would be a real one, so the blocks are counted, not sent.
   const bool count_only = TestWrite() && IsOverwritable(type);
@@ -396,7 +434,6 @@ void TQCDBurner::WriteBurnThread() {
         std::memset(buffer.get() + count, 0, static_cast<std::size_t>(block_size - count));
         count = block_size;
       }
-      bytes_written_ = std::min<std::int64_t>(bytes_written_ + n, limit);
       if (++blocks % 5 == 1 && blocks > 1 && buffer_readings) {
         buffer_readings = ReadBufferCapacity(buffer_length, blank_length);
       }
@@ -434,6 +471,8 @@ void TQCDBurner::WriteBurnThread() {
         break;
       }
       if (failed()) break;
+      // The figures count what the drive took, not what was offered.
+      bytes_written_ = std::min<std::int64_t>(bytes_written_ + n, limit);
       sectors += count / kSectorSize;
     }
     if (abort_requested_) {

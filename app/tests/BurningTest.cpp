@@ -750,6 +750,82 @@ TEST_F(BurnDialog, ABurnOverAnEarlierOneOnADvdRwSaysItReplacesIt) {
   EXPECT_EQ(listing.find("one.txt"), std::string::npos) << listing;
 }
 
+// An image goes on a disc as it is, from the disc's first sector. Start
+// refuses a disc that holds a session or has too little room with a box
+// that says why, keeps the setup view for another choice and leaves the
+// disc as it was; a DVD+RW holding a burn takes the image, and the log says
+// before writing that what it holds is replaced.
+TEST_F(BurnDialog, AnImageIsRefusedByADiscThatCannotTakeItWholeAndReplacesADvdPlusRw) {
+  Write("old/old.txt", "the earlier burn");
+  Write("src/a.bin", isotest::Pattern(300000, 5));
+  std::string out;
+  for (const char* name : {"old", "src"}) {
+    ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -J -o " + Q(dir_ + "/" + name + ".iso") + " " + Q(dir_ + "/" + name),
+                    &out),
+              0)
+        << out;
+  }
+  Write("big.iso", "");
+  fs::resize_file(dir_ + "/big.iso", std::uintmax_t{5} << 30);  // sparse
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusRw}});
+  d.rig.recorders.at('E')->ImportIso(dir_ + "/old.iso", VirtualMedium::DvdPlusR, false);
+  d.rig.recorders.at('F')->ImportIso(dir_ + "/old.iso", VirtualMedium::DvdPlusRw);
+  TBurningForm& b = *d.burn;
+  struct Case {
+    int drive;
+    const char* image;
+    QString text;
+  };
+  const Case refused[] = {
+      {0, "src.iso",
+       "The disc in drive E: already holds data. An image is written from the disc's first sector, so it needs a "
+       "blank disc: please insert one into it."},
+      {1, "big.iso",
+       "The image \"big.iso\" takes 5,120.00 MB, but the disc in drive F: has room for " +
+           QString::fromStdString(FormatFloat("#,##0.00", d.rig.recorders.at('F')->Summary().capacity / 512.0)) +
+           " MB. Please insert a larger disc."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.image);
+    const char letter = static_cast<char>('E' + c.drive);
+    const auto before = d.rig.recorders.at(letter)->Summary();
+    b.Setup("BurnISO");
+    b.Show();
+    b.cmbDriveISO->SetItemIndex(c.drive);
+    b.cmbDriveISO->OnChange(b.cmbDriveISO);
+    b.edtSourceISO->SetText(QPath(c.image));
+    d.rig.dialogs.AnswerMessage(mrOk);
+    Press(b.btnStartBurn);
+    ASSERT_FALSE(d.rig.dialogs.Calls().empty());
+    EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, c.text);
+    EXPECT_TRUE(b.gpbBurnISO->Visible());
+    EXPECT_TRUE(b.btnStartBurn->Enabled());
+    const auto after = d.rig.recorders.at(letter)->Summary();
+    EXPECT_EQ(after.used, before.used);
+    EXPECT_EQ(after.sessions, before.sessions);
+    b.Close();
+  }
+
+  b.Setup("BurnISO");
+  b.Show();
+  b.cmbDriveISO->SetItemIndex(1);
+  b.cmbDriveISO->OnChange(b.cmbDriveISO);
+  b.edtSourceISO->SetText(QPath("src.iso"));
+  Press(b.btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  const QString log = d.Log();
+  ASSERT_TRUE(log.contains("Process done") && !log.contains("with error")) << log.toStdString();
+  const QString replaced =
+      "The DVD+RW holds an earlier burn. The image is written from its first sector: what it holds now is "
+      "replaced by the image.";
+  EXPECT_TRUE(log.contains(replaced)) << log.toStdString();
+  EXPECT_LT(log.indexOf(replaced), log.indexOf("Start burning.")) << log.toStdString();
+  const std::string image = isotest::ReadAll(dir_ + "/src.iso");
+  const std::string disc = isotest::ReadAll(d.rig.Disc('F', dir_ + "/disc.iso"));
+  ASSERT_GE(disc.size(), image.size());
+  EXPECT_TRUE(disc.compare(0, image.size(), image) == 0) << "the DVD+RW does not hold the image";
+}
+
 TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
   Write("src/backup.txt", "backed up");
   DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "[Burning]\r\nCloseDisc=0\r\n", true);

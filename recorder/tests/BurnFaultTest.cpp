@@ -81,6 +81,13 @@ TEST_F(BurnFault, EachFaultEndsOnceAndSparesTheFirstSession) {
       rig.hook->before = nullptr;
       rig.vrec->ClearFaults();
       EXPECT_EQ(text.substr(0, std::string(c.text).size()), c.text) << text;
+      // The figures count what the drive took, never a block it refused
+      // or one the abort kept back.
+      std::int64_t taken = 0;
+      for (const auto& cmd : rig.vrec->CommandLog()) {
+        if (cmd.opcode() == 0x2A && cmd.result.ok()) taken += ((cmd.cdb[7] << 8) | cmd.cdb[8]) * 2048;
+      }
+      EXPECT_LE(rig.rec->BytesWritten(), taken);
       if (std::string(c.text).empty()) {
         EXPECT_EQ(text, "");
       }

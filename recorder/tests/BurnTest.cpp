@@ -201,4 +201,86 @@ TEST_F(Burn, ImageFileFromAPeerGoesOnTheDiscAsItIs) {
   EXPECT_FALSE(Sent(rig, 0x2A));
 }
 
+TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
+  MakeSource("src", 4);
+  MakeSource("old", 5);
+  std::string out;
+  for (const char* name : {"src", "old"}) {
+    ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -R -J -o " + Q(Path(std::string(name) + ".iso")) + " " +
+                        Q(Path(name)),
+                    &out),
+              0)
+        << out;
+  }
+  const std::string image = ReadAll(Path("src.iso"));
+  ASSERT_NE(image.size() % (32 * 2048), 0u) << "the image must end in a part of a 32-block unit";
+  // A block more than a blank CD-R has free, and 5 GB: sparse files, which
+  // take no room here.
+  const auto sparse = [&](const std::string& name, std::uintmax_t bytes) {
+    WriteFile(Path(name), "");
+    std::filesystem::resize_file(Path(name), bytes);
+    return Path(name);
+  };
+  const std::uint32_t cd_free = BurnRig(VirtualMedium::CdR).vrec->Summary().free_blocks;
+  const std::string over_cd = sparse("over-cd.iso", (std::uintmax_t{cd_free} + 1) * 2048);
+  const std::string five_gb = sparse("five-gb.iso", std::uintmax_t{5} << 30);
+
+  enum class Before { Blank, Appendable, Closed };
+  struct Case {
+    const char* name;
+    VirtualMedium medium;
+    Before before;
+    std::string image;
+    std::string refusal;  // empty: the image is burned
+  };
+  const std::string closed = "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
+  const std::string holds = "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A "
+                            "BLANK DISC";
+  const std::string no_room = "NOT ENOUGH SPACE ON THE DISC: THE IMAGE TAKES ";
+  const Case cases[] = {
+      {"blank CD-R, a block too small", VirtualMedium::CdR, Before::Blank, over_cd,
+       no_room + std::to_string(cd_free + 1) + " BLOCKS, " + std::to_string(cd_free) + " ARE FREE"},
+      {"blank DVD+R, 5 GB", VirtualMedium::DvdPlusR, Before::Blank, five_gb, no_room},
+      {"closed CD-R", VirtualMedium::CdR, Before::Closed, Path("src.iso"), closed},
+      {"closed DVD+R", VirtualMedium::DvdPlusR, Before::Closed, Path("src.iso"), closed},
+      {"closed sequential DVD-RW", VirtualMedium::DvdRwSequential, Before::Closed, Path("src.iso"), closed},
+      {"appendable CD-R", VirtualMedium::CdR, Before::Appendable, Path("src.iso"), holds},
+      {"appendable DVD+R", VirtualMedium::DvdPlusR, Before::Appendable, Path("src.iso"), holds},
+      {"DVD+RW holding a burn, 5 GB", VirtualMedium::DvdPlusRw, Before::Closed, five_gb, no_room},
+      {"DVD+RW holding a burn", VirtualMedium::DvdPlusRw, Before::Closed, Path("src.iso"), ""},
+      {"restricted-overwrite DVD-RW holding a burn", VirtualMedium::DvdRwRestricted, Before::Closed,
+       Path("src.iso"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BurnRig rig(c.medium);
+    if (c.before != Before::Blank) rig.vrec->ImportIso(Path("old.iso"), c.medium, c.before == Before::Closed);
+    const auto before = rig.vrec->Summary();
+    // A blank disc holds nothing to export.
+    const auto recorded = [&] { return rig.vrec->Summary().used ? rig.Disc(dir_) : std::string(); };
+    const std::string disc_before = recorded();
+    rig.vrec->ClearCommandLog();
+    const std::string text = rig.Run([&] { return rig.rec->BurnImageFile(c.image); });
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(text.substr(0, c.refusal.size()), c.refusal) << text;
+      // Refused before the drive was set up for writing: the disc is as it was.
+      EXPECT_FALSE(Sent(rig, 0x2A));
+      EXPECT_FALSE(Sent(rig, 0x53));
+      EXPECT_FALSE(Sent(rig, 0x5B));
+      EXPECT_EQ(rig.rec->BytesWritten(), 0);
+      const auto after = rig.vrec->Summary();
+      EXPECT_EQ(after.status, before.status);
+      EXPECT_EQ(after.sessions, before.sessions);
+      EXPECT_EQ(after.used, before.used);
+      EXPECT_TRUE(recorded() == disc_before) << "the disc changed";
+      continue;
+    }
+    ASSERT_EQ(text, "");
+    const std::string disc = rig.Disc(dir_);
+    ASSERT_GE(disc.size(), image.size());
+    EXPECT_TRUE(disc.compare(0, image.size(), image) == 0) << "the disc does not hold the image";
+    EXPECT_EQ(rig.rec->BytesWritten(), static_cast<std::int64_t>(image.size()));
+  }
+}
+
 }  // namespace
