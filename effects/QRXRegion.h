@@ -189,6 +189,9 @@ class TQRXBorderRegion : public TQRXRegion {
   const char* ClassName() const override { return "TQRXBorderRegion"; }
 };
 
-// Paints the border of `shape` in r with the style and colours of `border`
-// (the border painters, usable without a region object).
+// Paints the border of `region`'s shape in r with the style and colours of
+// its Border(): a point list along its own points, nothing for a bitmap or
+// a user region. For a nose or a bubble trail r shrinks as the region's
+// does, the nose's joint is left open and the trail's bubbles are ringed;
+// what it excludes for them stays out of the canvas's clip.
 void PaintRegionBorder(TCanvas& canvas, TRect r, TQRXRegion& region);

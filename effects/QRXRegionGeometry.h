@@ -56,7 +56,8 @@ QRegion ThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos);
 QRegion EllipticThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos);
 QRegion RoundThinkBubbleRegion(const TRect& r, int n, int count, TQRXExtPos pos, int roundX, int roundY);
 
-// The star's ten corners in r.
+// The star's ten corners in r: the outline of the star region and of the
+// star shape (BuildShapePolygon).
 std::vector<TPoint> StarPoints(const TRect& r);
 std::vector<TPoint> OctagonPoints(const TRect& r);
 std::vector<TPoint> CombPoints(const TRect& r);

@@ -6,6 +6,7 @@
 
 #include "effects/QRXClass.h"
 #include "effects/QRXDraw.h"
+#include "effects/QRXRegionGeometry.h"
 
 // --- TQRXPointList ---
 
@@ -74,8 +75,6 @@ struct TShapeBox {
     ex = RoundEven(std::sqrt(2.0) * cx);
     ey = RoundEven(std::sqrt(2.0) * cy);
   }
-  int x(double f) const { return X1 + RoundEven((X2 - X1) * f); }
-  int y(double f) const { return Y1 + RoundEven((Y2 - Y1) * f); }
 };
 
 }  // namespace
@@ -145,15 +144,15 @@ void BuildShapePolygon(const TRect& rect, TQRXShapeType shape, bool square, int 
       break;
     }
     case stStar:
-      outer = {{mx, Y1},        {b.x(0.65), b.y(0.38)}, {X2, b.y(0.38)}, {b.x(0.7), b.y(0.6)},
-               {b.x(0.85), Y2}, {mx, b.y(0.75)},        {b.x(0.15), Y2}, {b.x(0.3), b.y(0.6)},
-               {X1, b.y(0.38)}, {b.x(0.35), b.y(0.38)}};
+      // The star region's own corners; the inner outline moves its five
+      // tips in.
+      outer = StarPoints(Rect(X1, Y1, X2, Y2));
       inner = outer;
-      inner[0] = {mx, Y1 + h1};
-      inner[2] = {X2 - h2, b.y(0.38)};
-      inner[4] = {b.x(0.85), Y2 - h2};
-      inner[6] = {b.x(0.15), Y2 - h2};
-      inner[8] = {X1 + h2, b.y(0.38)};
+      inner[0].Y = Y1 + h1;
+      inner[2].X = X2 - h2;
+      inner[4].Y = Y2 - h2;
+      inner[6].Y = Y2 - h2;
+      inner[8].X = X1 + h2;
       break;
   }
   for (const TPoint& p : outer) list.AddPoint(p);

@@ -179,8 +179,8 @@ journey_vdrive() {
   "$JOURNEY_BIN/vdrive" "$verb" "$(journey_drive_image "$letter")" "$@"
 }
 
-# Starts the program with the given arguments and waits for the window
-# whose title matches JOURNEY_FIRST_WINDOW (the start page by default).
+# Starts the program with the given arguments and waits for nothing: its
+# first window is awaited with journey_window or journey_start_page.
 journey_start_program() {
   # Started from the home folder, as from a desktop: file dialogs open there.
   cd "$HOME"

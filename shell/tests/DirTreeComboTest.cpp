@@ -58,7 +58,6 @@ TEST_F(DirTreeComboTest, StartsOnTheComputerAndSelectsFolders) {
   combo_->SelectPath(Path("nowhere"));
   EXPECT_EQ(combo_->Text(), "Sub");
   EXPECT_EQ(paths_.size(), 1);
-  SaveShot(form_.get(), "dir_combo");
 }
 
 TEST_F(DirTreeComboTest, EnterOnTheComputerSwitchesTheListToTheVolumes) {

@@ -127,7 +127,6 @@ TEST_F(DirTreeTest, ClickingNodesSetsThePathAndDrivesTheList) {
   EXPECT_EQ(key_ups, 1);
   QTest::keyClick(tree_->TreeView(), Qt::Key_A);
   EXPECT_EQ(key_ups, 1);
-  SaveShot(tree_.get(), "dir_tree");
 }
 
 TEST_F(DirTreeTest, TheListFollowsTheSelectionOnTheRowsBlankPartAndByTypedNames) {

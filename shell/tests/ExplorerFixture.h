@@ -84,10 +84,3 @@ class ExplorerTest : public ::testing::Test {
 inline void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
-
-// Saves a widget's picture for a look while building.
-inline void SaveShot(QWidget* widget, const QString& name) {
-  const QString dir = QStringLiteral(BURNER_BINARY_DIR "/shots");
-  QDir().mkpath(dir);
-  widget->grab().save(dir + "/" + name + ".png");
-}

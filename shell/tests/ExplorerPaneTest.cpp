@@ -45,7 +45,6 @@ TEST_F(ExplorerTest, PaneControlsFollowEachOther) {
   EXPECT_EQ(combo->Text(), "First");
   EXPECT_EQ(list->ItemCount(), 5);
   list->SetItemSelected(list->IndexOfPath(Path("Music/Albums/First/01 Opening.mp3")), true);
-  SaveShot(form.get(), "explorer_pane");
 
   // Removing the tree leaves the list unlinked rather than dangling.
   delete tree;

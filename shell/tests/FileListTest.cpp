@@ -321,7 +321,6 @@ TEST_F(FileListTest, ClickAndKeysReportTheItem) {
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(list_->SelectedIndexes().size(), list_->ItemCount());
   EXPECT_EQ(list_->SelectedNumber(), list_->ItemCount());
-  SaveShot(list_.get(), "file_list");
 }
 
 TEST_F(FileListTest, RenameInPlace) {

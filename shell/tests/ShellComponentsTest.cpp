@@ -93,7 +93,6 @@ TEST_F(ExplorerTest, FolderBrowserLiveCaptionStatusValidationAndTypedFolder) {
     EXPECT_EQ(changes.back(), Path("Alpha/Sub"));
     EXPECT_EQ(picker.StatusText(), Path("Alpha/Sub"));
     EXPECT_FALSE(dialog->StatusText().isEmpty());
-    SaveShot(dialog, "folder_browser");
 
     // A typed name that is no folder is refused and the browser stays.
     dialog->SelectFolder(Path("Alpha"));
@@ -273,9 +272,6 @@ TEST_F(IconListTest, ListsTheIconGroupsOfAProgram) {
 
   list.SetFileName(Path("setup.exe"));
   EXPECT_EQ(changes, 1);
-  list.resize(200, 60);
-  list.show();
-  SaveShot(&list, "icon_list");
 }
 
 TEST_F(IconListTest, IcoFilesMissingFilesAndOtherFiles) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include "platform/core/AtomicFile.h"
@@ -443,8 +444,7 @@ TEST_F(SkinFiles, DrawnFrameLooksRight) {
   button->SetBoundsRect(Bounds(130, 165, 90, 26));
   button->SetState(osPressed);
   button->Draw(surface.Canvas());
-  const std::string png = std::string(BURNER_BINARY_DIR) + "/skin-default-frame.png";
-  surface.Image().save(QString::fromStdString(png));
+  const QImage drawn = surface.Image().copy();
 
   // The outer top corner is left out, the close button sits at the right
   // after the resize, and the client area has its colour.
@@ -458,6 +458,12 @@ TEST_F(SkinFiles, DrawnFrameLooksRight) {
   EXPECT_EQ(close->BoundsRect(), Bounds(260 - 6 - 18, 4, 18, 18)) << "drawing again does not move it";
   EXPECT_FALSE(form->GetObjectRegion().contains(QPoint(0, 0)));
   EXPECT_TRUE(form->GetObjectRegion().contains(QPoint(130, 80)));
+  if (HasFailure()) {
+    // A wrong pixel is read best on the picture; a passing run writes none.
+    const QString png = QStringLiteral(BURNER_BINARY_DIR "/skin-default-frame.png");
+    EXPECT_TRUE(drawn.save(png)) << png.toStdString();
+    std::cerr << "The drawn frame is in " << png.toStdString() << "\n";
+  }
 }
 
 namespace {
