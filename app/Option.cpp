@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include <cstdio>
 #include <cmath>
 
 #include "app/AppGlobals.h"
@@ -20,6 +19,7 @@
 #include "effects/QRXPanels.h"
 #include "platform/core/Formats.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/StderrLines.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Autostart.h"
@@ -562,7 +562,7 @@ void TOptionForm::ReportUnread(const TIniFile& ini, bool own_file, const QString
                   .arg(copy);
     }
   }
-  std::fprintf(stderr, "burner: %s\n", text.toLocal8Bit().constData());
+  SayOnStderr(text.toLocal8Bit().toStdString());
   MessageBox(text, "Options", MB_OK | MB_ICONWARNING);
 }
 

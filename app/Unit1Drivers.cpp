@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/core/Formats.h"
+#include "platform/core/StderrLines.h"
 #include <QApplication>
 
 #include "platform/gui/Application.h"
@@ -99,7 +100,7 @@ void ReportDrivesInUse() {
   for (const std::string& error : Spti().probeErrors)
     if (error.find(" is in use by ") != std::string::npos) held << QString::fromStdString(error);
   if (held.isEmpty()) return;
-  for (const QString& line : held) std::fprintf(stderr, "burner: %s\n", line.toLocal8Bit().constData());
+  SayOnStderr(held.join('\n').toLocal8Bit().toStdString());
   MessageBox("These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
                  "\n\nClose the program that holds them, then start this one again to use them.",
              "Information", MB_OK | MB_ICONINFORMATION);

@@ -20,6 +20,7 @@
 #include "app/Unit1.h"
 #include "app/schedule.h"
 #include "app/start.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/InputTrace.h"
 #include "skin/se_controls.h"
@@ -46,6 +47,13 @@ bool HaveDisplay() {
   return false;
 }
 
+// Qt's own messages (a platform plugin that cannot start, a desktop service
+// with nothing to open a page) go out as the program's do, every line
+// behind its name.
+void SayQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  SayOnStderr(qFormatLogMessage(type, context, message).toLocal8Bit().toStdString());
+}
+
 // The skinned windows place, move and shape themselves, which a Wayland
 // compositor does not let a client do: in a Wayland session with XWayland
 // the program runs through X11, unless the user chose a platform.
@@ -60,6 +68,7 @@ void PreferX11UnderWayland() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(SayQtMessage);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);

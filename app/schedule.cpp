@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
 
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
@@ -19,6 +18,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ListView.h"
@@ -156,7 +156,7 @@ void TScheduleForm::LoadList() {
                        .arg(kLongestScheduleValue);
     for (const std::string& why : left_out) text += "\n" + Q(why);
     text += "\n\nSuch tasks are left out of the list; their lines stay in the file as they are.";
-    std::fprintf(stderr, "burner: %s\n", text.toLocal8Bit().constData());
+    SayOnStderr(text.toLocal8Bit().toStdString());
     MessageBox(text, "Schedule", MB_OK | MB_ICONWARNING);
   }
   for (int i = 0; i < static_cast<int>(tasks_.size()); ++i) {

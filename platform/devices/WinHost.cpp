@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/StderrLines.h"
 #include "platform/devices/DriveMap.h"
 #include "platform/devices/ScsiTarget.h"
 #include "platform/devices/SgTarget.h"
@@ -431,7 +431,7 @@ WinHost& TheHost() {
         [] {
           auto map = std::make_unique<DriveMap>(DefaultDriveMapOptions(), SystemSgKernel(),
                                                 DefaultVirtualRecorderFactory());
-          for (const std::string& problem : map->Problems()) std::fprintf(stderr, "burner: %s\n", problem.c_str());
+          for (const std::string& problem : map->Problems()) SayOnStderr(problem);
           return map;
         }(),
         ExecutableDir());
