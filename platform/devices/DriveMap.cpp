@@ -185,9 +185,10 @@ DriveMapFile ParseDriveMapFile(const std::string& text, const std::string& base_
   std::set<char> letters;
   bool skipping = false;  // inside a section that is already rejected
 
-  auto problem = [&](int line, const std::string& what) {
-    file.problems.push_back(name + ", line " + std::to_string(line) + ": " + what);
-  };
+  // A section's own faults show only once its last line is read: the
+  // problems are put in the order of their lines at the end.
+  std::vector<std::pair<int, std::string>> problems;
+  auto problem = [&](int line, const std::string& what) { problems.emplace_back(line, what); };
 
   std::istringstream lines(text);
   std::string raw;
@@ -267,6 +268,10 @@ DriveMapFile ParseDriveMapFile(const std::string& text, const std::string& base_
     }
     file.recorders.push_back(std::move(entry));
   }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [line, what] : problems)
+    file.problems.push_back(name + ", line " + std::to_string(line) + ": " + what);
   return file;
 }
 

@@ -46,7 +46,8 @@ struct DriveMapEntry {
 };
 
 // The drive-map file, parsed. Every section that cannot be used is left out
-// and named in `problems` with its line number; the good ones still count.
+// and named in `problems` with its line number, in the order of the lines;
+// the good ones still count.
 struct DriveMapFile {
   std::vector<DriveMapEntry> recorders;
   std::vector<std::string> problems;

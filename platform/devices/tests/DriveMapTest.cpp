@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Exceptions.h"
 #include "platform/devices/tests/DeviceFixtures.h"
 
@@ -180,13 +182,37 @@ TEST(DriveMap, BadSectionsAreReportedAndLeftOut) {
     auto map = f.Build();
     EXPECT_EQ(Letters(*map), c.letters);
     if (*c.problem) {
-      ASSERT_FALSE(map->Problems().empty());
-      EXPECT_NE(map->Problems()[0].find(c.problem), std::string::npos) << map->Problems()[0];
-      EXPECT_NE(map->Problems()[0].find("DriveMap.ini"), std::string::npos);
+      const auto& problems = map->Problems();
+      const auto named = std::find_if(problems.begin(), problems.end(), [&](const std::string& problem) {
+        return problem.find(c.problem) != std::string::npos;
+      });
+      ASSERT_NE(named, problems.end()) << (problems.empty() ? "no problem" : problems[0]);
+      EXPECT_NE(named->find("DriveMap.ini"), std::string::npos);
     } else {
       EXPECT_TRUE(map->Problems().empty());
     }
   }
+}
+
+// A section's missing Image shows only at its end, yet it is named in its
+// place among the other lines' problems.
+TEST(DriveMap, ProblemsComeInTheOrderOfTheirLines) {
+  const std::string text =
+      "[D]\nImage=d.img\nSpeed=4\n"          // 1-3
+      "[E]\nMedium=bogus\nImage=e.img\n"     // 4-6
+      "[F]\n; no image\n"                    // 7-8
+      "[G]\nImage=g.img\nno equals sign\n";  // 9-11
+  const DriveMapFile file = ParseDriveMapFile(text, "/maps", "map.ini");
+  const std::vector<std::string> expected = {
+      "map.ini, line 3: unknown key \"Speed\"",
+      "map.ini, line 5: unknown medium \"bogus\"; it is left out",
+      "map.ini, line 7: drive F: has no Image; it is left out",
+      "map.ini, line 11: expected Key=Value or [Letter]",
+  };
+  EXPECT_EQ(file.problems, expected);
+  ASSERT_EQ(file.recorders.size(), 2u);
+  EXPECT_EQ(file.recorders[0].letter, 'D');
+  EXPECT_EQ(file.recorders[1].letter, 'G');
 }
 
 TEST(DriveMap, AddressesRenumberHostsAndPlaceVirtualRecorders) {
