@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "platform/core/IniFile.h"
@@ -12,6 +13,13 @@ namespace {
 
 constexpr const char* kOptionFileName = "Option.ini";
 constexpr const char* kSkinFolder = "Skins";
+
+// Qt's dialogs keep their own settings (the file dialog its recent folders
+// and view, the colour dialog its custom colours) in QtProject.conf in the
+// user's settings folder: the program's go beside its options instead.
+void KeepQtSettingsIn(const QString& dir) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+}
 
 }  // namespace
 
@@ -61,7 +69,10 @@ QString TAppStrings::SkinFile(const QString& name) const {
   return DataPath(QString(kSkinFolder) + "/" + file);
 }
 
-void TAppStrings::UseSingleFolder(const QString& dir) { AppDir = ConfigDir = UserDataDir = CacheDir = dir; }
+void TAppStrings::UseSingleFolder(const QString& dir) {
+  AppDir = ConfigDir = UserDataDir = CacheDir = dir;
+  KeepQtSettingsIn(ConfigDir);
+}
 
 QString TAppStrings::HelpFile() const { return DataPath("help/index.html"); }
 
@@ -82,6 +93,7 @@ void SetProgramStrings(const QString& exe_path) {
   while (dir.endsWith('/')) dir.chop(1);
   s.AppDir = dir;
   s.ConfigDir = UserFolder(QStandardPaths::GenericConfigLocation);
+  KeepQtSettingsIn(s.ConfigDir);
   s.UserDataDir = UserFolder(QStandardPaths::GenericDataLocation);
   s.CacheDir = UserFolder(QStandardPaths::GenericCacheLocation);
   s.SysDir = s.UserDataPath("System");

@@ -20,7 +20,8 @@ struct TAppStrings {
   // Folder of the executable, never ending in "/": the data shipped with the
   // program (skins, tips, help, default options), read and never written.
   QString AppDir;
-  // The user's own folders, never ending in "/": settings (Option.ini) in
+  // The user's own folders, never ending in "/": settings (Option.ini, and
+  // QtProject.conf, where Qt's dialogs keep theirs) in
   // $XDG_CONFIG_HOME/burner, data (Schedule/ and the skins the user added)
   // in $XDG_DATA_HOME/burner, scratch files (temp/) in
   // $XDG_CACHE_HOME/burner. An installed program in a folder nobody may
@@ -64,7 +65,8 @@ struct TAppStrings {
   // shipped one.
   QString SkinFile(const QString& name) const;
   // Every folder, the shipped one too, made `dir`: the previews and tests
-  // keep a whole program's files in a scratch folder.
+  // keep a whole program's files (Qt's dialog settings too) in a scratch
+  // folder.
   void UseSingleFolder(const QString& dir);
 };
 
@@ -76,7 +78,8 @@ TAppStrings& AppStrings();
 // folders follow XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME (else
 // ~/.config, ~/.local/share and ~/.cache), SysDir is UserDataDir/System,
 // ProductVersion [General] "Version" of the Option.ini shipped in AppDir
-// ("1.8" when missing).
+// ("1.8" when missing). Qt's dialogs keep their settings in ConfigDir from
+// then on.
 void SetProgramStrings(const QString& exe_path);
 
 // The seven forms made at start, each kept for the whole run. A form that is

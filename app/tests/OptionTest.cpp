@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <random>
 
@@ -320,6 +323,7 @@ TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
   const QStringList shipped = Listing(program);
   ASSERT_EQ(::chmod(QFile::encodeName(program + "/Skins").constData(), 0555), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+  const QString qt_settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   apptest::EnvOverride config("XDG_CONFIG_HOME", (home + "/config").toUtf8());
   apptest::EnvOverride data("XDG_DATA_HOME", (home + "/data").toUtf8());
   apptest::EnvOverride cache("XDG_CACHE_HOME", (home + "/cache").toUtf8());
@@ -333,6 +337,11 @@ TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
   EXPECT_EQ(s.TempPath("autorun.inf"), home + "/cache/burner/temp/autorun.inf");
   EXPECT_EQ(s.SkinFile("slate"), home + "/data/burner/Skins/slate.mskn");
   EXPECT_EQ(s.SkinFile("devoir"), program + "/Skins/devoir.mskn");
+  // Qt's file dialog keeps its recent folders beside the options, not in a
+  // QtProject.conf of its own in the user's settings folder.
+  { const QFileDialog dialog(nullptr, "Open", home); }
+  EXPECT_TRUE(QFile::exists(home + "/config/burner/QtProject.conf"));
+  EXPECT_FALSE(QFile::exists(home + "/config/QtProject.conf"));
   // A user's skin that is a loop of links is named as the user's, with the reason.
   const QString loop = home + "/data/burner/Skins/loop.mskn";
   ASSERT_TRUE(QFile::link("loop-back.mskn", loop));
@@ -382,6 +391,7 @@ TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
   ::chmod(QFile::encodeName(program).constData(), 0755);
   ::chmod(QFile::encodeName(program + "/Skins").constData(), 0755);
   AppStrings() = saved;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qt_settings);
 }
 
 namespace {
