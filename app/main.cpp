@@ -3,6 +3,7 @@
 // the main form), then the message loop until the start page closes.
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: burner [-Schedule]\n"
+    "usage: burner [-Schedule] [Qt options]\n"
     "\n"
     "The CD/DVD burning program. Started without options it opens its start page.\n"
     "\n"
@@ -36,13 +37,25 @@ const char* const kUsage =
     "               (the start-at-login entry starts it so)\n"
     "  -h, --help   print this and exit\n"
     "\n"
-    "Messages go to stderr. BURNER_DRIVE_MAP names the drive-map file (default:\n"
-    "DriveMap.ini beside the program).\n";
+    "Qt's own options (-platform NAME, -display DISPLAY, -style STYLE, ...) work\n"
+    "as in any Qt program; any other option is refused with exit status 2.\n"
+    "\n"
+    "While it runs, the program's messages go to stderr, each line starting with\n"
+    "\"burner:\". BURNER_DRIVE_MAP names the drive-map file (default: DriveMap.ini\n"
+    "beside the program).\n";
 
-bool HaveDisplay() {
+constexpr const char* kScheduleOption = "-Schedule";
+
+// A display to open: named in the environment, or on the command line as
+// Qt takes it ("-platform NAME", "-display DISPLAY", either with "--").
+bool HaveDisplay(int argc, char** argv) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    const char* option = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+    if (std::strcmp(option, "-platform") == 0 || std::strcmp(option, "-display") == 0) return true;
   }
   return false;
 }
@@ -75,24 +88,33 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (!HaveDisplay()) {
+  if (!HaveDisplay(argc, argv)) {
     std::fputs(
-        "burner: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+        "burner: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset, and neither -platform "
+        "nor -display is given); "
         "scripts/screenshot <window> <file.png> shows its windows under Xvfb\n",
         stderr);
     return 1;
   }
   PreferX11UnderWayland();
-  InitializeModules();
+  // Qt takes its own options (-platform, -display, -style, ...) out of the
+  // command line; what it leaves must be the program's.
   QApplication qt(argc, argv);
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  const auto unknown = std::find_if(arguments.cbegin(), arguments.cend(),
+                                    [](const QString& argument) { return argument != kScheduleOption; });
+  if (unknown != arguments.cend()) {
+    std::fprintf(stderr, "burner: unknown argument \"%s\"\n\n%s", unknown->toLocal8Bit().constData(), kUsage);
+    return 2;
+  }
+  InitializeModules();
   TApplication application;
   InstallInputTraceFromEnvironment();
   // The skin library's start-up: the paint buffer its controls share and
   // the default message settings, which the application object owns.
   InitializeSkinControls();
   application.SetTitle("");
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
   TStartForm::SetCommandLine(arguments);
 
   // Each form's creation handler runs as it is made, in this order.

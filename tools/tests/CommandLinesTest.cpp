@@ -72,6 +72,8 @@ TEST_F(CommandLines, ABadCommandLineExitsTwoWithTheUsageOnStderr) {
     const char* tool;
     const char* args;
   } mistakes[] = {
+      {"burner", "--bogus"},
+      {"burner", "-Schedule now"},
       {"vdrive", "no-such-command"},
       {"vdrive", ""},
       {"mkimage", "--no-such-option"},
@@ -88,7 +90,21 @@ TEST_F(CommandLines, ABadCommandLineExitsTwoWithTheUsageOnStderr) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_TRUE(Contains(run.err, "usage: " + std::string(mistake.tool) + " ")) << run.err;
     EXPECT_EQ(run.out, "");
+    // Refused before anything starts: no window, nothing kept for the user.
+    EXPECT_TRUE(fs::is_empty(dir_)) << "left in the test's home: " << fs::directory_iterator(dir_)->path();
   }
+}
+
+// Qt takes its own options out of the program's command line before the
+// program judges what is left.
+TEST_F(CommandLines, TheProgramLeavesQtItsOwnOptions) {
+  const Streams help = Tool("", "burner", "-platform offscreen --help");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_TRUE(help.out.starts_with("usage: burner ")) << help.out;
+
+  const Streams bogus = Tool("", "burner", "-platform offscreen -style fusion -qwindowtitle Burner --bogus");
+  EXPECT_EQ(bogus.status, 2) << bogus.err;
+  EXPECT_TRUE(Contains(bogus.err, "burner: unknown argument \"--bogus\"\n")) << bogus.err;
 }
 
 // A relative output path counts from the folder the script is run in,
