@@ -191,6 +191,14 @@ journey_start_program() {
 
 journey_program_running() { kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null; }
 
+# Fails unless every line the program wrote (its input trace aside) starts
+# with "burner:", so that `grep '^burner:'` keeps each message whole.
+journey_every_line_says_burner() {
+  local stray
+  stray=$(grep -n -v -e '^input ' -e '^burner:' "$JOURNEY_OUT/burner.log" | head -3 || true)
+  journey_assert "burner.log holds lines that do not start with \"burner:\" (line:text) $stray" test -z "$stray"
+}
+
 # Fails at once, naming WHAT, when the X server has ended: nothing the
 # journey waits for can come any more.
 journey_check_display() {

@@ -36,6 +36,7 @@ journey_assert "the log does not say why the task was left out" \
 sleep 12
 journey_click "$start" 555 15
 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_every_line_says_burner
 after=$(stat -c %s "$list")
 journey_log "the list held $before bytes and holds $after"
 journey_assert "the list grew from $before to $after bytes" test "$after" -le "$before"

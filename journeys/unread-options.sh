@@ -26,6 +26,7 @@ journey_start_page >/dev/null
 for said in '[General] Buffer=999' '[Interface] BK_Color=99999999999' 'line 4'; do
   journey_assert "the log does not name $said" grep -qF "$said" "$JOURNEY_OUT/burner.log"
 done
+journey_every_line_says_burner
 journey_assert "the copy of the file as it was is missing or differs" \
   cmp -s "$JOURNEY_OUT/Option.ini.before" "$options.bak"
 # The tips' OK saves the options: the defaults, and no stray line.
