@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   audio_exchange::ReadOrder(file);
   // A status written over any file keeps the order it held.
   const QString order = audio_exchange::ReadOrder(file);
-  if (audio_exchange::WriteStatus(file, {1, 50, "Writing"}) && audio_exchange::ReadOrder(file) != order) abort();
+  if (audio_exchange::WriteStatus(file, {.Track = 1, .Progress = 50, .Text = "Writing", .Disc = {}}) &&
+      audio_exchange::ReadOrder(file) != order)
+    abort();
   return 0;
 }

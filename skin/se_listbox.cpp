@@ -347,7 +347,11 @@ void TSeCustomListBox::PaintItem(TCanvas& canvas, int index, const TRect& rect) 
     case lbOwnerDrawFixed:
     case lbOwnerDrawVariable:
       if (OnDrawItem) {
-        TOwnerDrawState state = selected ? odSelected : index == HotItem() ? odHotLight : 0;
+        TOwnerDrawState state = 0;
+        if (selected)
+          state |= odSelected;
+        else if (index == HotItem())
+          state |= odHotLight;
         if (index == ItemIndex() && focused) state |= odFocused;
         DrawItem(index, t, state);
         return;

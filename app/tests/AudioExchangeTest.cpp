@@ -42,7 +42,7 @@ TEST(AudioExchange, JobRoundTripsAndKeepsOrLosesTheOldStatus) {
   EXPECT_EQ(back->Tracks, job.Tracks);
   EXPECT_EQ(back->Drive, job.Drive);
 
-  ASSERT_TRUE(ax::WriteStatus(path, {1, 40, "Writing"}));
+  ASSERT_TRUE(ax::WriteStatus(path, {.Track = 1, .Progress = 40, .Text = "Writing", .Disc = {}}));
   ASSERT_TRUE(ax::WriteOrder(path, "Abort"));
   // The scheduled run writes over the old file: status and order survive.
   ASSERT_TRUE(ax::WriteJob(path, {{"/x.wav"}, "F"}, false, &error));
@@ -72,7 +72,7 @@ TEST(AudioExchange, ALinkIsFollowedAndALoopOfLinksRefused) {
   ASSERT_TRUE(QFile::link("real.ini", link));
   QString error;
   ASSERT_TRUE(ax::WriteJob(link, {{"/x.wav"}, "E:"}, true, &error)) << error.toStdString();
-  ASSERT_TRUE(ax::WriteStatus(link, {0, 10, "Writing"}));
+  ASSERT_TRUE(ax::WriteStatus(link, {.Track = 0, .Progress = 10, .Text = "Writing", .Disc = {}}));
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(ax::ReadStatus(real).Text, "Writing");
 
@@ -81,7 +81,7 @@ TEST(AudioExchange, ALinkIsFollowedAndALoopOfLinksRefused) {
   ASSERT_TRUE(QFile::link("Loop.ini", back));
   EXPECT_FALSE(ax::WriteJob(loop, {{"/x.wav"}, "E:"}, true, &error));
   EXPECT_TRUE(error.contains("Too many levels of symbolic links")) << error.toStdString();
-  EXPECT_FALSE(ax::WriteStatus(loop, {0, 10, "Writing"}));
+  EXPECT_FALSE(ax::WriteStatus(loop, {.Track = 0, .Progress = 10, .Text = "Writing", .Disc = {}}));
   EXPECT_FALSE(ax::WriteOrder(loop, "Abort"));
   EXPECT_TRUE(QFileInfo(loop).isSymLink());
   EXPECT_TRUE(QFileInfo(back).isSymLink());
@@ -127,14 +127,19 @@ TEST(AudioExchange, RacingWritersLoseNothing) {
   ASSERT_TRUE(ax::WriteJob(path, {{"/a.wav", "/b.wav"}, "E"}, true, &error));
   constexpr int kRounds = 150;
   std::thread process([&] {
-    for (int i = 0; i <= kRounds; ++i) ASSERT_TRUE(ax::WriteStatus(path, {i % 2, i, QString("step %1").arg(i)}));
+    for (int i = 0; i <= kRounds; ++i) {
+      const ax::Status status{.Track = i % 2, .Progress = i, .Text = QString("step %1").arg(i), .Disc = {}};
+      ASSERT_TRUE(ax::WriteStatus(path, status));
+    }
   });
   std::thread window([&] {
     for (int i = 0; i <= kRounds; ++i) {
       ASSERT_TRUE(ax::WriteOrder(path, QString("Abort %1").arg(i)));
       // A reader in between always sees a whole status.
       const ax::Status s = ax::ReadStatus(path);
-      if (s.Progress >= 0) ASSERT_EQ(s.Text, QString("step %1").arg(s.Progress));
+      if (s.Progress >= 0) {
+        ASSERT_EQ(s.Text, QString("step %1").arg(s.Progress));
+      }
     }
   });
   process.join();

@@ -445,7 +445,7 @@ TEST(AudioWindow, TheSourceListAndAddFolderTakeEveryKindTheProgramReads) {
   list->SetDirectory(rig.Media("cd"));
   for (const QString& name : audio)
     EXPECT_GE(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
-  for (const QString& name : {"notes.txt", "cover.jpg"})
+  for (const QString& name : QStringList{"notes.txt", "cover.jpg"})
     EXPECT_LT(list->IndexOfPath(rig.Media("cd/" + name)), 0) << name.toStdString();
 
   rig.DropOnList({rig.Media("cd")});

@@ -79,8 +79,9 @@ TEST(Help, EveryPageIsReachedAndEveryLinkPlaceAndPictureIsThere) {
       const QString file = target.section('#', 0, 0).isEmpty() ? name : target.section('#', 0, 0);
       const QString place = target.section('#', 1);
       ASSERT_TRUE(QFileInfo(kShipped + "/" + file).isFile());
-      if (!place.isEmpty())
+      if (!place.isEmpty()) {
         EXPECT_TRUE(Read(kShipped + "/" + file).contains(("id=\"" + place + "\"").toUtf8()));
+      }
       if (file.startsWith("images/")) pictures_shown << file;
       if (file.endsWith(".html") && !reached.contains(file)) {
         reached << file;
@@ -89,10 +90,12 @@ TEST(Help, EveryPageIsReachedAndEveryLinkPlaceAndPictureIsThere) {
     }
   }
   for (const QString& file : FilesBelow(kShipped)) {
-    if (file.endsWith(".html"))
+    if (file.endsWith(".html")) {
       EXPECT_TRUE(reached.contains(file)) << file.toStdString() << " is linked from no page";
-    if (file.startsWith("images/"))
+    }
+    if (file.startsWith("images/")) {
       EXPECT_TRUE(pictures_shown.contains(file)) << file.toStdString() << " is shown on no page";
+    }
   }
 }
 

@@ -291,7 +291,9 @@ TEST_F(MainWindow, AStarInAHostPathStaysInThePath) {
   EXPECT_EQ(form.clbox->Items()->Item(1)->Caption(), folder);
   EXPECT_EQ(form.CompilationSize(), 2 * 2048);
   QStringList sources;
-  form.Editor().Walk({nullptr, [&](const QString&, const QString& source) { sources << source; }});
+  form.Editor().Walk({.Folder = nullptr,
+                      .Entry = [&](const QString&, const QString& source) { sources << source; },
+                      .Listed = nullptr});
   EXPECT_EQ(sources, (QStringList{folder + "/mix*12.wav", folder}));
 
   rig.dialogs.AnswerFile({QPath("star.tsk")});
@@ -746,7 +748,9 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
     }
     // What an aborted burn leaves on a write-once disc is the recorder's
     // matter; a test write leaves it blank.
-    if (!c.abort) EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, c.sessions);
+    if (!c.abort) {
+      EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, c.sessions);
+    }
   }
 }
 

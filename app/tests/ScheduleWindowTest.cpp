@@ -163,7 +163,9 @@ TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKin
   FakeAutostart autostart;
   ScopedService<AutostartService> scoped_autostart(autostart);
   TScheduleForm* schedule = MakeSchedule(rig);
-  AddThroughEditor(rig, schedule, {.name = "Photos", .repeated = true, .period = 2, .unit = "Weeks"});
+  AddThroughEditor(
+      rig, schedule,
+      {.name = "Photos", .repeated = true, .period = 2, .unit = "Weeks", .time = "", .folders = {}});
   ASSERT_EQ(schedule->Tasks().size(), 1u);
   EXPECT_EQ(schedule->Tasks()[0].Scheduling, "2 Weeks");
   EXPECT_EQ(DateOf(*schedule->Tasks()[0].LastBackup), Date() - 14);
@@ -188,7 +190,7 @@ TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKin
   for (const auto& c : refused) {
     shown.clear();
     rig.dialogs.AnswerMessage(mrOk);
-    AddThroughEditor(rig, schedule, {.name = c.name});
+    AddThroughEditor(rig, schedule, {.name = c.name, .time = "", .folders = {}});
     EXPECT_EQ(shown, c.message) << c.name.toStdString();
     EXPECT_TRUE(schedule->Editor()->Visible()) << c.name.toStdString();
     EXPECT_EQ(schedule->Tasks().size(), 1u) << c.name.toStdString();
@@ -235,8 +237,8 @@ TEST_F(ScheduleWindow, ListSurvivesARestartAndABadDateIsReportedOnceAndNeverRuns
   FakeAutostart autostart;
   ScopedService<AutostartService> scoped_autostart(autostart);
   TScheduleForm* schedule = MakeSchedule(rig);
-  AddThroughEditor(rig, schedule, {.name = "First"});
-  AddThroughEditor(rig, schedule, {.name = "Second", .time = "08:15", .exactly = true});
+  AddThroughEditor(rig, schedule, {.name = "First", .time = "", .folders = {}});
+  AddThroughEditor(rig, schedule, {.name = "Second", .time = "08:15", .exactly = true, .folders = {}});
   EXPECT_EQ(schedule->Timer1->Interval(), 1000) << "an exact time needs a pass every second";
   delete schedule;
 
@@ -378,7 +380,9 @@ TEST_F(ScheduleWindow, ScheduleStartWaitsInTheTrayAndRunsAOnceTaskOnceAndNeverAT
   for (const auto& pass : passes) {
     rig.clock.Set(pass.at);
     schedule->Timer1Timer();
-    if (rig.burn_view.done_calls < pass.runs) ASSERT_TRUE(rig.WaitForBurnEnd());
+    if (rig.burn_view.done_calls < pass.runs) {
+      ASSERT_TRUE(rig.WaitForBurnEnd());
+    }
     EXPECT_EQ(rig.burn_view.done_calls, pass.runs) << DateTimeToStr(Now());
   }
   EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();

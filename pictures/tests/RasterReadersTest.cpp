@@ -183,7 +183,9 @@ TEST(RasterReaders, ReadOnlyFormatsRefuseToSave) {
       c.graphic->SaveToBytes();
       ADD_FAILURE() << "saved";
     } catch (const EInvalidGraphicOperation& e) {
-      if (c.message) EXPECT_STREQ(e.what(), c.message);
+      if (c.message) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
       EXPECT_EQ(std::string(e.what()).rfind("Cannot save ", 0), 0u) << e.what();
     }
   }

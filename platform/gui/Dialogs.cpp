@@ -53,6 +53,20 @@ TModalResult CancelAnswer(const MessageRequest& request) {
   return request.buttons.empty() ? mrCancel : request.buttons.back();
 }
 
+// Takes the next scripted text off `queue`: nullopt when none is left or the
+// script says cancel. The text is taken out of an engaged optional, never by
+// copying an optional that may hold nothing.
+std::optional<QString> TakeScriptedText(std::deque<std::optional<QString>>& queue) {
+  if (queue.empty()) return std::nullopt;
+  if (!queue.front()) {
+    queue.pop_front();
+    return std::nullopt;
+  }
+  QString text = std::move(*queue.front());
+  queue.pop_front();
+  return text;
+}
+
 }  // namespace
 
 std::vector<FileFilter> ParseFileFilter(const QString& filter) {
@@ -212,10 +226,7 @@ TModalResult ScriptedDialogService::Message(const MessageRequest& request) {
 std::optional<QString> ScriptedDialogService::Input(const InputRequest& request) {
   Call call{Kind::Input, {}, request, {}, {}, !inputs_.empty()};
   calls_.push_back(call);
-  if (inputs_.empty()) return std::nullopt;
-  auto answer = inputs_.front();
-  inputs_.pop_front();
-  return answer;
+  return TakeScriptedText(inputs_);
 }
 
 FileDialogResult ScriptedDialogService::File(const FileDialogRequest& request) {
@@ -238,10 +249,7 @@ FileDialogResult ScriptedDialogService::File(const FileDialogRequest& request) {
 std::optional<QString> ScriptedDialogService::Folder(const QString& caption, const QString&) {
   Call call{Kind::Folder, {}, {}, {}, caption, !folders_.empty()};
   calls_.push_back(call);
-  if (folders_.empty()) return std::nullopt;
-  auto answer = folders_.front();
-  folders_.pop_front();
-  return answer;
+  return TakeScriptedText(folders_);
 }
 
 std::optional<QColor> ScriptedDialogService::Color(const QColor&) {

@@ -69,7 +69,7 @@ TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
     auto expect_in = [&](const std::string& text) {
       EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
     };
-    char line[96];
+    char line[128];  // the longest line below, with two ten-digit numbers, fits
     if (medium == VirtualMedium::CdR && Shell("command -v wodim cdrdao >/dev/null") == 0) {
       ASSERT_EQ(disc.tracks.size(), 2u);
       ASSERT_EQ(Shell(client + "wodim -toc dev=" + device + " 2>&1", &out), 0) << out;

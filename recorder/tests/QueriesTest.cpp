@@ -381,7 +381,9 @@ TEST(Queries, NoiseAnswersNeverCrashOrHang) {
           s.SRB_Status = SS_COMP;
       }
     };
-    if (!drive.GetCapabilities()) EXPECT_FALSE(drive.LastError().empty()) << seed;
+    if (!drive.GetCapabilities()) {
+      EXPECT_FALSE(drive.LastError().empty()) << seed;
+    }
     drive.ProbeWriteTypes();
     const TDiscType type = drive.GetDiscType();
     EXPECT_LE(type, dtDDCDRW);
@@ -396,7 +398,9 @@ TEST(Queries, NoiseAnswersNeverCrashOrHang) {
     drive.GetISOVolumeSize();
     drive.WaitForReady(10000, 500);
     for (TDiscType t = 0; t <= dtDDCDRW; ++t) {
-      if (!drive.SetWriteParameters(true, true, true, t)) EXPECT_FALSE(drive.LastError().empty()) << seed;
+      if (!drive.SetWriteParameters(true, true, true, t)) {
+        EXPECT_FALSE(drive.LastError().empty()) << seed;
+      }
     }
     std::uint32_t a = 0, b = 0;
     drive.ReadFormatCapacities(a, b);

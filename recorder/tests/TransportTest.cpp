@@ -353,7 +353,9 @@ TEST(Transport, InitAspiFallbackOrder) {
     EXPECT_EQ(up, std::string(c.layer) != "") << c.name;
     EXPECT_EQ(ASPIInitialized(), up) << c.name;
     EXPECT_EQ(watch.tried, c.tried) << c.name;
-    if (up) EXPECT_EQ(ActiveLayerName(), c.layer) << c.name;
+    if (up) {
+      EXPECT_EQ(ActiveLayerName(), c.layer) << c.name;
+    }
     if (!up) {
       // No command can go through a missing entry point.
       SRB_HAInquiry ha{};

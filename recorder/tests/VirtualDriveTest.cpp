@@ -189,7 +189,9 @@ TEST(VirtualDrive, QueriesForEveryMedium) {
       EXPECT_TRUE(d.Capabilities & bit) << bit;
     }
     const std::uint32_t max_write = medium_spec.write_speeds.empty() ? 0 : medium_spec.write_speeds.front();
-    if (max_write != 0) EXPECT_EQ(d.DeviceMaxWriteSpeed(), max_write);
+    if (max_write != 0) {
+      EXPECT_EQ(d.DeviceMaxWriteSpeed(), max_write);
+    }
     EXPECT_EQ(d.DeviceMaxReadSpeed(), medium_spec.read_speed);
     EXPECT_EQ(d.GetMaxReadSpeed(), medium_spec.read_speed);
 
@@ -398,7 +400,9 @@ TEST(VirtualDrive, EraseEveryRewritableMedium) {
     EXPECT_TRUE(Rising(out.progress));
     ASSERT_FALSE(out.progress.empty());
     EXPECT_EQ(out.progress.back(), 100);
-    if (c.medium == VirtualMedium::DvdPlusRw) EXPECT_EQ(v.probe->writes, c.mode ? 65u : 71001u);
+    if (c.medium == VirtualMedium::DvdPlusRw) {
+      EXPECT_EQ(v.probe->writes, c.mode ? 65u : 71001u);
+    }
     // The data is gone: a blank disc, or zeros where it was.
     const auto summary = v.Recorder().Summary();
     if (c.medium == VirtualMedium::DvdPlusRw || c.medium == VirtualMedium::DvdRam) {

@@ -165,7 +165,9 @@ TEST_F(SeListWidgetTest, ComboListFitsItsItemsAndScrollsOnlyWithABar) {
     EXPECT_EQ(inner.Bottom - inner.Top, shown * list->ItemHeight());
     const bool bar = list->ScrollBar() && list->ScrollBar()->Visible();
     EXPECT_EQ(bar, c.items > 8);
-    if (!bar) EXPECT_EQ(list->FirstVisible(), 0);
+    if (!bar) {
+      EXPECT_EQ(list->FirstVisible(), 0);
+    }
     const TRect chosen = list->ItemRect(c.chosen);
     EXPECT_TRUE(chosen.Top >= inner.Top && chosen.Bottom <= inner.Bottom) << chosen.Top << " " << chosen.Bottom;
     combo->CloseActiveDropDown();

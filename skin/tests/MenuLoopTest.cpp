@@ -329,7 +329,9 @@ TEST(MenuLoop, ALoneAltSelectsTheFirstBarItemWithoutOpeningIt) {
     k.keys(static_cast<QWidget*>(KeyTarget(rig.form)));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(inside.toStdString(), k.chain.toStdString()) << k.name;
-    if (k.chain != "none") EXPECT_EQ(after, QStringList{"Edit"}) << k.name;
+    if (k.chain != "none") {
+      EXPECT_EQ(after, QStringList{"Edit"}) << k.name;
+    }
     EXPECT_TRUE(rig.clicks.isEmpty()) << k.name;
     EXPECT_EQ(se::InnermostMenu(), nullptr) << k.name;
   }

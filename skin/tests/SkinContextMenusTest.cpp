@@ -99,7 +99,9 @@ TEST_F(ContextMenus, EditsFormAndTrayOpenSkinnedMenusWhileASkinIsLoaded) {
       const bool skinned = *skin != 0;
       EXPECT_EQ(seen.skinned_frame, skinned) << k.name << " " << skin;
       EXPECT_EQ(seen.skinned_items, skinned) << k.name << " " << skin;
-      if (!k.captions.isEmpty()) EXPECT_EQ(seen.captions, k.captions) << k.name;
+      if (!k.captions.isEmpty()) {
+        EXPECT_EQ(seen.captions, k.captions) << k.name;
+      }
       if (!skinned) continue;
       // The top border is the skin's popup frame.
       const int w = seen.image.width();

@@ -65,17 +65,24 @@ const Skins& TheSkins() {
 }
 
 // Moves the mouse and lets the control hear of it: on a real X server the
-// pointer moves first and its crossing events come after (offscreen they
-// come at once).
+// pointer moves first and its crossing events come after, and a move the
+// control never hears of fails the test, as the picture would show the
+// control in the wrong state. Offscreen the events come at once, and a
+// control's underMouse() need not follow the pointer there.
 void MoveMouse(QWidget* to, QPoint at, QWidget* control, bool inside) {
   QTest::mouseMove(to, at);
-  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-    QTest::qWaitFor([&] { return control->underMouse() == inside; }, 1000);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    const bool arrived = QTest::qWaitFor([&] { return control->underMouse() == inside; }, 1000);
+    EXPECT_TRUE(arrived) << "the mouse moved to (" << at.x() << ", " << at.y() << ") of the "
+                         << (to == control ? "control" : "form")
+                         << ", but within a second the control never saw it go " << (inside ? "in" : "out");
+  }
   QCoreApplication::processEvents();
 }
 
 // The control alone on a form of its own, put into the state, photographed.
 QImage Shoot(const ControlCase& k, TSeSkinEngine* engine, State state) {
+  SCOPED_TRACE(std::string(k.name) + " " + StateName(state));
   auto form = CreateUnique<TForm>();
   form->SetBounds(0, 0, k.width + 24, k.height + 24);
   if (TSeSkinObject* f = engine->Source().GetObjectByName("Form"))

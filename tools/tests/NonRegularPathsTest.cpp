@@ -149,7 +149,7 @@ TEST_F(Mkimage, WritesIntoFifosAndDevicesAndFollowsLinks) {
   Write("real.iso", "the old image");
   const std::string full = special_files::DeviceLike(dir_.string(), "full");
 
-  for (const std::vector<std::string> mode :
+  for (const std::vector<std::string>& mode :
        {std::vector<std::string>{}, std::vector<std::string>{"--threaded"}}) {
     SCOPED_TRACE(mode.empty() ? "direct" : "threaded");
     const auto args = [&](const std::string& target) {
