@@ -293,6 +293,15 @@ class TQCDBurner : public TSCSIDevice {
   std::string CheckSources();
   std::string CheckFreeSpace();
   std::string CheckImageRoom();
+  // What READ DISC INFORMATION says of the disc: its status (0 blank,
+  // 1 appendable, 2 complete, 3 other; -1 when the drive does not answer)
+  // and, unless it is closed, the free blocks of its last track while that
+  // track is blank (else -1).
+  struct DiscSpace {
+    int Status = -1;
+    std::int64_t Free = -1;
+  };
+  DiscSpace ReadDiscSpace();
   // The burn from the layout on, once no unfinished session is left.
   bool ContinueBurn(bool closed, const std::string& close_error);
   bool ReadDiscClosed();

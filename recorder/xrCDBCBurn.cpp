@@ -144,11 +144,22 @@ TQCDBurner::SessionRoom TQCDBurner::RoomForSession(std::int64_t sectors) {
   SessionRoom room;
   const TDiscType type = GetDiscType();
   room.Needed = IsCd(type) ? sectors : (sectors + 31) / 32 * 32;
-  if (IsOverwritable(type) || type == dtDVDRAM || !ReadDiscInfoBlock()) return room;
-  room.Closed = (DiscInfoBlock[2] & 0x03) == 2;
-  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
-  if (!room.Closed && ReadTrackInformation(last) && (TrackInfo.raw[6] & 0x40) != 0) room.Free = TrackInfo.FreeBlocks;
+  if (IsOverwritable(type) || type == dtDVDRAM) return room;
+  const DiscSpace space = ReadDiscSpace();
+  room.Closed = space.Status == 2;
+  room.Free = space.Free;
   return room;
+}
+
+TQCDBurner::DiscSpace TQCDBurner::ReadDiscSpace() {
+  DiscSpace space;
+  if (!ReadDiscInfoBlock()) return space;
+  space.Status = DiscInfoBlock[2] & 0x03;
+  // A closed disc has no blank track left to ask about.
+  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
+  if (space.Status != 2 && ReadTrackInformation(last) && (TrackInfo.raw[6] & 0x40) != 0)
+    space.Free = TrackInfo.FreeBlocks;
+  return space;
 }
 
 std::string TQCDBurner::CheckFreeSpace() {
@@ -170,19 +181,18 @@ TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
     if (const std::uint32_t capacity = GetDiscCapacity(); capacity != 0) room.Free = capacity;
     return room;
   }
-  if (!ReadDiscInfoBlock()) return room;
-  const int status = DiscInfoBlock[2] & 0x03;
-  room.Closed = status == 2;
-  room.HoldsData = status != 0 && !room.Closed;
-  const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
-  if (status == 0 && ReadTrackInformation(last) && (TrackInfo.raw[6] & 0x40) != 0) room.Free = TrackInfo.FreeBlocks;
+  const DiscSpace space = ReadDiscSpace();
+  room.Closed = space.Status == 2;
+  room.HoldsData = space.Status == 1 || space.Status == 3;
+  if (space.Status == 0) room.Free = space.Free;
   return room;
 }
 
 std::string TQCDBurner::CheckImageRoom() {
   const ImageRoom room = RoomForImage(layout_.TrackSectors);
   if (room.Closed) return "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
-  if (room.HoldsData) return "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A BLANK DISC";
+  if (room.HoldsData)
+    return "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A BLANK DISC";
   if (room.Fits()) return {};
   return "NOT ENOUGH SPACE ON THE DISC: THE IMAGE TAKES " + std::to_string(room.Needed) + " BLOCKS, " +
          std::to_string(room.Free) + " ARE FREE";
