@@ -195,7 +195,10 @@ journey_program_running() { kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null; }
 # with "burner:", so that `grep '^burner:'` keeps each message whole.
 journey_every_line_says_burner() {
   local stray
-  stray=$(grep -n -v -e '^input ' -e '^burner:' "$JOURNEY_OUT/burner.log" | head -3 || true)
+  # A sanitizer build's LeakSanitizer ends the log with the suppressions it
+  # used: the runtime's words, not the program's, so the log is read up to them.
+  stray=$(sed '/^-\{10,\}$/{N;/\nSuppressions used:$/Q;}' "$JOURNEY_OUT/burner.log" |
+    grep -n -v -e '^input ' -e '^burner:' | head -3 || true)
   journey_assert "burner.log holds lines that do not start with \"burner:\" (line:text) $stray" test -z "$stray"
 }
 
