@@ -1,7 +1,5 @@
 #include "skin/se_progressbar.h"
 
-#include <QCoreApplication>
-
 #include "skin/se_drawing.h"
 
 TSeCustomProgressBar::TSeCustomProgressBar(TComponent* owner) : TSeCustomControl(owner) {
@@ -39,10 +37,10 @@ void TSeCustomProgressBar::SetPosition(int value) {
   const bool moved = g.Fraction(value) != g.Fraction(position_);
   position_ = value;
   if (!moved) return;
-  InvalidateRect(Rect(0, 0, PaintedWidth(), PaintedHeight()));
-  // Paint now: the caller may be a long loop that returns to the event
-  // loop only when it is done.
-  QCoreApplication::processEvents();
+  // Painted now, for a caller that returns to the event loop only when its
+  // work is done; only painted: a timer handler showing a burn's figures
+  // must not have other events (the burn's end among them) run inside it.
+  repaint(Rect(0, 0, PaintedWidth(), PaintedHeight()).ToQRect());
 }
 
 void TSeCustomProgressBar::SetOrientation(TSeBarOrientation value) {

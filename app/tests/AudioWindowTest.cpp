@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdint>
 
 #include "app/tests/AudioRig.h"
@@ -365,6 +367,48 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     drive.CloseTray();
   }
   EXPECT_EQ(rig.burning->memo1->Lines()->Strings(0), ">>> " + rig.audio->Caption());
+}
+
+// The process writes its last report and exits at once; the window's tick
+// that reads the report can come before the window has heard of the exit.
+// Showing that report must not let the exit be handled in the middle of
+// it: the run ends once, and says once what the disc holds.
+TEST(AudioBurningWindow, AnExitHeardWhileTheLastReportIsShownEndsTheRunOnce) {
+  AudioRig rig;
+  AddRows(*rig.audio, {"3:0", "4:0"});
+  const QString disc = "The disc holds track 1 whole and track 2 cut at 2:24 of 4:00; the disc is closed.";
+  InstallFakeProcess(rig,
+                     "status 0 10 Writing; while ! grep -q 'Message=Abort' \"$f\"; do sleep 0.1; done; "
+                     "status 1 60 'Burning is abort.' '" +
+                         disc + "'");
+  rig.audio->Show();
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, 10000)) << rig.Log().toStdString();
+  const QList<QProcess*> processes = rig.burning->findChildren<QProcess*>();
+  ASSERT_EQ(processes.size(), 1);
+  const auto pid = static_cast<pid_t>(processes[0]->processId());
+  // From here the test gives the window its tick, at the moment that matters.
+  rig.burning->TimProgress->SetEnabled(false);
+  QTest::mouseClick(rig.burning->btnAbort, Qt::LeftButton, {}, QPoint(5, 5));
+  // No event is handled while the process answers and exits.
+  QElapsedTimer clock;
+  clock.start();
+  auto exited = [pid] {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+  };
+  while (!exited() && clock.elapsed() < 10000) QThread::msleep(10);
+  ASSERT_TRUE(exited()) << "the stand-in process did not answer the abort";
+  ASSERT_TRUE(rig.burning->Running());
+
+  rig.burning->TimProgressTimer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 10000))
+      << rig.Log().toStdString();
+  const QString log = rig.Log();
+  EXPECT_EQ(log.count(" Burning is abort."), 1) << log.toStdString();
+  EXPECT_EQ(log.count(disc), 1) << log.toStdString();
+  EXPECT_FALSE(rig.burning->Running());
+  QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
 TEST(AudioBurningWindow, AMissingProcessEndsTheRunAtOnce) {
