@@ -608,6 +608,12 @@ void TBurningForm::StartBurnISO() {
     if (edtSourceISO->CanFocus()) edtSourceISO->SetFocus();
     return;
   }
+  if (QFileInfo(edtSourceISO->Text()).size() == 0) {
+    MessageBox("The source .ISO file you enter is empty: there is nothing in it to burn.", "Information",
+               MB_OK | MB_ICONINFORMATION);
+    if (edtSourceISO->CanFocus()) edtSourceISO->SetFocus();
+    return;
+  }
   if (!DriveReady(cmbDriveISO->Text())) return;
   // A disc that cannot take the whole image from its first sector is
   // refused before the burn starts, so none is spoilt half way.

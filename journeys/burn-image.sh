@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Burn ISO, as a new user does it: start page > ISO Image > Burn ISO, the
-# image chosen with "...", a drive, Start. An image goes on a disc as it
-# is, from the disc's first sector, so a disc that cannot take all of it
-# is refused at Start, before anything is written, with a box that says
-# why: a blank CD-R too small for the image (the box gives both sizes), a
-# closed CD-R (found behind an open tray that Retry closes), an appendable
-# DVD+R. vdrive shows each disc as it was. A DVD+RW holding a burn takes
-# the image, and the log says first that it replaces what the disc holds;
-# a blank CD-R and a blank DVD+R take it too. Each burned disc reads back
-# as the image byte for byte (vdrive export) and as its files (xorriso
-# through the preload library).
+# image chosen with "...", a drive, Start. An empty file is refused at
+# Start. An image goes on a disc as it is, from the disc's first sector,
+# so a disc that cannot take all of it is refused at Start, before
+# anything is written, with a box that says why: a blank CD-R too small
+# for the image (the box gives both sizes), a closed CD-R (found behind
+# an open tray that Retry closes), an appendable DVD+R. vdrive shows each
+# disc as it was. A DVD+RW holding a burn takes the image, and the log
+# says first that it replaces what the disc holds; a blank CD-R and a
+# blank DVD+R take it too. Each burned disc reads back as the image byte
+# for byte (vdrive export) and as its files (xorriso through the preload
+# library).
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 journey_begin
@@ -22,6 +23,7 @@ xorriso -as mkisofs -quiet -J -R -V PHOTOS -o "$HOME/photos.iso" "$HOME/photos" 
   journey_fail "xorriso could not build the image: $(tail -3 "$JOURNEY_OUT/mkisofs.log")"
 # 744 MB (a sparse file, which takes no room here): more than a CD-R holds.
 truncate -s $((381044 * 2048)) "$HOME/huge.iso"
+: >"$HOME/empty.iso"
 # What the used discs hold.
 mkdir -p "$JOURNEY_OUT/old"
 echo "an earlier burn" >"$JOURNEY_OUT/old/old.txt"
@@ -50,17 +52,22 @@ main=$(journey_window 'V1\.8$')
 # Burn ISO from the data window: the dialog, the image chosen through
 # "...", the drive at INDEX of the list (burn_dialog IMAGE INDEX).
 burn_dialog() {
-  local image=$1 index=$2 before file
+  local image=$1 index=$2 before
   before=$(journey_all_windows)
   journey_click "$main" 802 66  # Burn ISO
   dialog=$(journey_new_window "$before")
   [ "$(journey_window_name "$dialog")" = 'Burn .ISO to CD \ DVD' ] ||
     journey_fail "Burn ISO opened \"$(journey_window_name "$dialog")\""
+  choose_image "$image"
+  journey_choose_item "$dialog" 330 111 "$index"
+}
+# The image chosen in the open dialog through "...".
+choose_image() {
+  local before file
   before=$(journey_all_windows)
   journey_click "$dialog" 516 72  # "..."
   file=$(journey_new_window "$before")
-  journey_answer_file_dialog "$file" "$image"
-  journey_choose_item "$dialog" 330 111 "$index"
+  journey_answer_file_dialog "$file" "$1"
 }
 
 # Start, and the box that refuses the disc: its words must hold EXPECTED;
@@ -81,8 +88,13 @@ refused() {
     [ "$(journey_window_name "$dialog")" = 'Burn .ISO to CD \ DVD' ]
 }
 
+# 0. An empty file, chosen by mistake: nothing to burn, whatever the disc.
+burn_dialog "$HOME/empty.iso" 0
+journey_click "$dialog" 497 383  # Start
+refused "the empty image" "The source .ISO file you enter is empty: there is nothing in it to burn."
+
 # 1. A blank CD-R, an image larger than it.
-burn_dialog "$HOME/huge.iso" 0
+choose_image "$HOME/huge.iso"
 journey_click "$dialog" 497 383  # Start
 refused "the blank CD-R" \
   'The image "huge.iso" takes 744.23 MB, but the disc in drive E: has room for 702.83 MB. Please insert a larger blank disc.'

@@ -311,6 +311,12 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
     return false;
   }
   ::close(fd);
+  // An empty file is no image: "burned", it would end as a burn done well
+  // with nothing on the disc.
+  if (st.st_size == 0) {
+    FailBeforeWriting("THE IMAGE FILE \"" + FileName + "\" IS EMPTY: THERE IS NOTHING TO WRITE");
+    return false;
+  }
   // The image says where everything lies: it goes to the disc from sector 0.
   layout_ = TLayoutFigures{};
   layout_.SessionStart = 0;

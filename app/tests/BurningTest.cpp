@@ -767,6 +767,7 @@ TEST_F(BurnDialog, AnImageIsRefusedByADiscThatCannotTakeItWholeAndReplacesADvdPl
   }
   Write("big.iso", "");
   fs::resize_file(dir_ + "/big.iso", std::uintmax_t{5} << 30);  // sparse
+  Write("empty.iso", "");
   DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusRw}});
   d.rig.recorders.at('E')->ImportIso(dir_ + "/old.iso", VirtualMedium::DvdPlusR, false);
   d.rig.recorders.at('F')->ImportIso(dir_ + "/old.iso", VirtualMedium::DvdPlusRw);
@@ -777,6 +778,7 @@ TEST_F(BurnDialog, AnImageIsRefusedByADiscThatCannotTakeItWholeAndReplacesADvdPl
     QString text;
   };
   const Case refused[] = {
+      {1, "empty.iso", "The source .ISO file you enter is empty: there is nothing in it to burn."},
       {0, "src.iso",
        "The disc in drive E: already holds data. An image is written from the disc's first sector, so it needs a "
        "blank disc: please insert one into it."},

@@ -238,6 +238,10 @@ TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
                             "BLANK DISC";
   const std::string no_room = "NOT ENOUGH SPACE ON THE DISC: THE IMAGE TAKES ";
   const Case cases[] = {
+      {"blank CD-R, an empty image", VirtualMedium::CdR, Before::Blank, sparse("empty.iso", 0),
+       "THE IMAGE FILE \"" + Path("empty.iso") + "\" IS EMPTY: THERE IS NOTHING TO WRITE"},
+      {"DVD+RW holding a burn, an empty image", VirtualMedium::DvdPlusRw, Before::Closed, Path("empty.iso"),
+       "THE IMAGE FILE \"" + Path("empty.iso") + "\" IS EMPTY: THERE IS NOTHING TO WRITE"},
       {"blank CD-R, a block too small", VirtualMedium::CdR, Before::Blank, over_cd,
        no_room + std::to_string(cd_free + 1) + " BLOCKS, " + std::to_string(cd_free) + " ARE FREE"},
       {"blank DVD+R, 5 GB", VirtualMedium::DvdPlusR, Before::Blank, five_gb, no_room},
