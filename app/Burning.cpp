@@ -603,21 +603,22 @@ void TBurningForm::StartBuildISO() {
 
 void TBurningForm::StartBurnISO() {
   TForm1* main = Main();
-  if (!QFileInfo(edtSourceISO->Text()).isFile()) {
-    MessageBox("The source .ISO file you enter does not exist.", "Information", MB_OK | MB_ICONINFORMATION);
-    if (edtSourceISO->CanFocus()) edtSourceISO->SetFocus();
-    return;
-  }
-  if (QFileInfo(edtSourceISO->Text()).size() == 0) {
-    MessageBox("The source .ISO file you enter is empty: there is nothing in it to burn.", "Information",
-               MB_OK | MB_ICONINFORMATION);
+  QFileInfo image(edtSourceISO->Text());
+  const char* unusable = nullptr;
+  if (!image.isFile())
+    unusable = "The source .ISO file you enter does not exist.";
+  else if (image.size() == 0)
+    unusable = "The source .ISO file you enter is empty: there is nothing in it to burn.";
+  if (unusable) {
+    MessageBox(unusable, "Information", MB_OK | MB_ICONINFORMATION);
     if (edtSourceISO->CanFocus()) edtSourceISO->SetFocus();
     return;
   }
   if (!DriveReady(cmbDriveISO->Text())) return;
   // A disc that cannot take the whole image from its first sector is
-  // refused before the burn starts, so none is spoilt half way.
-  const QFileInfo image(edtSourceISO->Text());
+  // refused before the burn starts, so none is spoilt half way. The image
+  // is looked at again: the wait for the drive may have been long.
+  image.refresh();
   if (const QString problem = ImageBurnProblem(main->qcdb(), image.filePath(), image.size()); !problem.isEmpty()) {
     MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
     return;
