@@ -136,7 +136,10 @@ TEST_F(ToolTest, VdriveListGoesOnPastAStateFileItCannotLookAt) {
   const Outcome list = Run("vdrive", {"list", "map.ini"});
   EXPECT_EQ(list.status, 1) << list.output;
   EXPECT_TRUE(Contains(list.output, "E:  unusable")) << list.output;
-  EXPECT_TRUE(Contains(list.output, "e.img.state\": Too many levels of symbolic links")) << list.output;
+  EXPECT_TRUE(
+      Contains(list.output,
+               "vdrive: The state file \"e.img.state\" cannot be used: Too many levels of symbolic links\n"))
+      << list.output;
   EXPECT_TRUE(Contains(list.output, "F:  DVD+R")) << list.output;
   EXPECT_FALSE(Contains(list.output, "filesystem error")) << list.output;
 }
