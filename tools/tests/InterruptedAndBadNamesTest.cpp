@@ -146,7 +146,8 @@ TEST_F(ToolTest, VdriveListGoesOnPastAStateFileItCannotLookAt) {
 
 // What the walk loses with a folder deeper than a path can reach is named
 // from its top: the folder that went with all it held. A folder emptied by
-// a FIFO is named the same way; an empty folder is no loss and not named.
+// a FIFO is named the same way; an empty folder is no loss, and is named
+// as what it is.
 TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
   fs::create_directories(Path("src/fifo-only/inner"));
   fs::create_directories(Path("src/empty"));
@@ -170,7 +171,9 @@ TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
   const std::string whole = "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED): ";
   EXPECT_TRUE(Contains(run.output, whole + "\"src/folder\"\n")) << run.output.substr(0, 2000);
   EXPECT_TRUE(Contains(run.output, whole + "\"src/fifo-only\"\n")) << run.output.substr(0, 2000);
-  EXPECT_FALSE(Contains(run.output, "src/empty")) << run.output.substr(0, 2000);
+  EXPECT_FALSE(Contains(run.output, whole + "\"src/empty\"")) << run.output.substr(0, 2000);
+  EXPECT_TRUE(Contains(run.output, "mkimage: EMPTY FOLDER LEFT OUT (A DISC KEEPS NONE): \"src/empty\"\n"))
+      << run.output.substr(0, 2000);
   EXPECT_TRUE(Contains(run.output, "the image lacks the 4 entries named above")) << run.output.substr(0, 2000);
   const std::string image = ReadAll(Path("deep.iso"));
   EXPECT_TRUE(LooksLikeAnImage(image));
