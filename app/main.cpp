@@ -12,6 +12,7 @@
 #include "app/AppGlobals.h"
 #include "app/Audio.h"
 #include "app/Burning.h"
+#include "app/CommandLine.h"
 #include "app/DiscLayout.h"
 #include "app/Erase.h"
 #include "app/ModuleInit.h"
@@ -38,26 +39,29 @@ const char* const kUsage =
     "  -h, --help   print this and exit\n"
     "\n"
     "Qt's own options (-platform NAME, -display DISPLAY, -style STYLE, ...) work\n"
-    "as in any Qt program; any other option is refused with exit status 2.\n"
+    "as in any Qt program; any other option is refused with exit status 2. Without\n"
+    "a display it can open, the program says so in one line and exits with status 1.\n"
     "\n"
     "While it runs, the program's messages go to stderr, each line starting with\n"
     "\"burner:\". BURNER_DRIVE_MAP names the drive-map file (default: DriveMap.ini\n"
     "beside the program).\n";
 
-constexpr const char* kScheduleOption = "-Schedule";
-
 // A display to open: named in the environment, or on the command line as
 // Qt takes it ("-platform NAME", "-display DISPLAY", either with "--").
-bool HaveDisplay(int argc, char** argv) {
+bool HaveDisplay(const Arguments& arguments) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;
   }
-  for (int i = 1; i + 1 < argc; ++i) {
-    const char* option = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
-    if (std::strcmp(option, "-platform") == 0 || std::strcmp(option, "-display") == 0) return true;
-  }
-  return false;
+  return !QtOptionValue(arguments, "-platform").empty() || !QtOptionValue(arguments, "-display").empty();
+}
+
+// Set while Qt starts: a platform that cannot start then ends the program
+// with status 1, its words on stderr, rather than with an abort.
+bool g_starting_qt = false;
+
+void RefuseArgument(const std::string& argument) {
+  std::fprintf(stderr, "burner: unknown argument \"%s\"\n\n%s", argument.c_str(), kUsage);
 }
 
 // Qt's own messages (a platform plugin that cannot start, a desktop service
@@ -65,6 +69,7 @@ bool HaveDisplay(int argc, char** argv) {
 // behind its name.
 void SayQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   SayOnStderr(qFormatLogMessage(type, context, message).toLocal8Bit().toStdString());
+  if (type == QtFatalMsg && g_starting_qt) std::_Exit(1);
 }
 
 // The skinned windows place, move and shape themselves, which a Wayland
@@ -82,13 +87,18 @@ void PreferX11UnderWayland() {
 
 int main(int argc, char** argv) {
   qInstallMessageHandler(SayQtMessage);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  // The command line is judged before anything needs the display.
+  const Arguments given(argv + 1, argv + argc);
+  const CommandLineRequest request = ReadCommandLine(given);
+  if (request.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  if (!HaveDisplay(argc, argv)) {
+  if (!request.unknown.empty()) {
+    RefuseArgument(request.unknown);
+    return 2;
+  }
+  if (!HaveDisplay(given)) {
     std::fputs(
         "burner: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset, and neither -platform "
         "nor -display is given); "
@@ -97,15 +107,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   PreferX11UnderWayland();
+  if (const std::string failure = XDisplayFailure(given); !failure.empty()) {
+    SayOnStderr(failure);
+    return 1;
+  }
   // Qt takes its own options (-platform, -display, -style, ...) out of the
   // command line; what it leaves must be the program's.
+  g_starting_qt = true;
   QApplication qt(argc, argv);
+  g_starting_qt = false;
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
   const auto unknown = std::find_if(arguments.cbegin(), arguments.cend(),
-                                    [](const QString& argument) { return argument != kScheduleOption; });
+                                    [](const QString& argument) { return argument != "-Schedule"; });
   if (unknown != arguments.cend()) {
-    std::fprintf(stderr, "burner: unknown argument \"%s\"\n\n%s", unknown->toLocal8Bit().constData(), kUsage);
+    RefuseArgument(unknown->toLocal8Bit().toStdString());
     return 2;
   }
   InitializeModules();

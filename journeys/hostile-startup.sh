@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # modes: openbox
 # A hostile start: the program runs from a folder nobody may write, its
-# schedule list claims 2147483647 tasks, and the user opens a task file of
-# random bytes. The start page must come up promptly, the file must be
-# refused in a box titled "Not a task file", and what the program keeps for
-# the user must land in the XDG folders, never beside the program.
+# schedule list claims 2147483647 tasks, its drive map names recorders
+# whose files cannot be used, and the user opens a task file of random
+# bytes. The start page must come up promptly, each unusable recorder must
+# be named on stderr with its reason and be missing from the drive list,
+# the file must be refused in a box titled "Not a task file", and what the
+# program keeps for the user must land in the XDG folders, never beside
+# the program.
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E dvd+rw
+# F's image is a FIFO, G's path runs through a file, H's lies in /proc; I's
+# folder is missing, which is no fault: it is made at the drive's first use.
+drives=$JOURNEY_OUT/drives
+mkfifo "$drives/fifo.img"
+echo "a note" >"$drives/notes.txt"
+printf '[F]\nImage=%s\n\n[G]\nImage=%s\n\n[H]\nImage=%s\n\n[I]\nImage=%s\n\n' "$drives/fifo.img" \
+  "$drives/notes.txt/g.img" "/proc/burner-journey.img" "$drives/new/i.img" >>"$BURNER_DRIVE_MAP"
+left_out=("F: The disc image \"$drives/fifo.img\" cannot be used: Is a FIFO, not a regular file"
+  "G: The disc image \"$drives/notes.txt/g.img\" cannot be used: \"$drives/notes.txt\" is not a folder"
+  "H: The disc image \"/proc/burner-journey.img\" cannot be used: Lies in the kernel's /proc file system, which keeps no files")
 
 # An installed copy of the program, made read-only. Root may write there all
 # the same, so the folder's listing before and after the run is what shows
@@ -34,8 +47,27 @@ journey_shot start-page
 # The tips box's OK keeps the options: in the user's configuration folder.
 journey_wait_for "Option.ini in XDG_CONFIG_HOME" test -s "$XDG_CONFIG_HOME/burner/Option.ini"
 
-# Task > Open (the tool button) with the garbage file typed into the dialog.
+for line in "${left_out[@]}"; do
+  journey_assert "the program did not say: $line" \
+    grep -qxF "burner: $line; the drive is left out of the drive lists" "$JOURNEY_OUT/burner.log"
+done
+journey_assert "the program named a drive it uses: $(grep -E '^burner: [EI]:' "$JOURNEY_OUT/burner.log")" \
+  bash -c "! grep -qE '^burner: [EI]:' '$JOURNEY_OUT/burner.log'"
+journey_wait_for "I's folder, made at its first use" test -d "$drives/new"
+
+# The data window's drive list holds E and I alone: two rows of 15 pixels.
 main=$(journey_open_data_window "$start")
+before=$(journey_all_windows)
+journey_click "$main" 578 65
+popup=$(journey_new_window "$before")
+journey_geometry "$popup"
+journey_shot drive-list
+journey_log "the drive list is ${WH} pixels high"
+journey_assert "the drive list is not two rows high (${WH} pixels)" bash -c "[ $WH -ge 30 ] && [ $WH -lt 45 ]"
+journey_key Escape
+journey_window_closed "$popup" "the drive list"
+
+# Task > Open (the tool button) with the garbage file typed into the dialog.
 before=$(journey_all_windows)
 journey_click "$main" 63 65
 dialog=$(journey_new_window "$before")
@@ -58,4 +90,5 @@ journey_assert "something was written beside the program (program-before.txt, pr
   cmp -s "$JOURNEY_OUT/program-before.txt" "$JOURNEY_OUT/program-after.txt"
 journey_assert "the schedule list left the user's folder" \
   test -s "$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
+journey_every_line_says_burner
 journey_pass

@@ -22,7 +22,7 @@ std::string PrefixEveryLine(std::string_view prefix, std::string_view text) {
 }
 
 void SayOnStderr(std::string_view text) {
-  const std::string lines = PrefixEveryLine("burner: ", text);
+  const std::string lines = PrefixEveryLine(kStderrPrefix, text);
   std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }

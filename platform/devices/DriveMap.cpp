@@ -13,6 +13,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/SgTarget.h"
+#include "platform/devices/VirtualFiles.h"
 #include "platform/devices/VirtualMedia.h"
 
 namespace fs = std::filesystem;
@@ -299,6 +300,13 @@ DriveMapOptions DefaultDriveMapOptions() {
   return options;
 }
 
+void MakeDriveFolders(const DriveMapEntry& entry) {
+  for (const std::string& file : {entry.image, entry.state}) {
+    const fs::path parent = fs::path(file).parent_path();
+    if (!parent.empty()) fs::create_directories(parent);
+  }
+}
+
 DriveMap::DriveMap(const DriveMapOptions& options, SgKernel& kernel, VirtualRecorderFactory factory)
     : kernel_(kernel), factory_(std::move(factory)) {
   std::vector<DriveMapEntry> recorders;
@@ -373,12 +381,20 @@ DriveMap::DriveMap(const DriveMapOptions& options, SgKernel& kernel, VirtualReco
 
   // The drive scan looks at targets and LUNs 0 to 7 of each adapter: a
   // drive outside them is in no drive list, is named here and is not listed.
+  // So is a virtual recorder whose files cannot be used (its image a FIFO,
+  // its path through a file): the program would only find it dead.
   int virtual_index = 0;
   for (auto& entry : entries_) {
     const std::string name = std::string(1, entry.letter) + ": (" +
                              (entry.kind == DriveKind::Virtual ? entry.image : entry.device) + ")";
     if (entry.kind == DriveKind::Virtual) {
-      if (virtual_index++ >= kScannedTargets) {
+      entry.unusable = DriveFilesProblem(entry.image, entry.state);
+      if (!entry.unusable.empty()) {
+        ++virtual_index;
+        entry.listed = false;
+        problems_.push_back(std::string(1, entry.letter) + ": " + entry.unusable +
+                            "; the drive is left out of the drive lists");
+      } else if (virtual_index++ >= kScannedTargets) {
         entry.listed = false;
         problems_.push_back(name + " is left out of the drive lists: the program reaches at most " +
                             std::to_string(kScannedTargets) + " virtual recorders");
@@ -501,10 +517,7 @@ std::shared_ptr<ScsiTarget> DriveMap::Recorder(char letter, std::string* message
     return nullptr;
   }
   try {
-    for (const std::string& file : {entry->image, entry->state}) {
-      const fs::path parent = fs::path(file).parent_path();
-      if (!parent.empty()) fs::create_directories(parent);
-    }
+    MakeDriveFolders(*entry);
     slot = factory_(*entry);
   } catch (const std::exception& e) {
     *message = drive + e.what();

@@ -38,12 +38,23 @@ struct DriveMapEntry {
   std::string medium;     // medium of a recorder that has no state file yet
   bool fallback = false;  // made because the machine had no writer
 
-  // False for a drive beyond the targets and LUNs the drive scan reaches
-  // (named in the map's problems): the program's host and ASPI manager
-  // leave it alone, so its files are neither made nor locked. Tools and
-  // the preload library still reach it by its letter.
+  // Why a virtual recorder's files cannot be used ("The disc image \"x\"
+  // cannot be used: Is a FIFO, not a regular file"), as the map found them
+  // when it was made; empty when they can.
+  std::string unusable;
+
+  // False for a drive beyond the targets and LUNs the drive scan reaches,
+  // and for a virtual recorder whose files cannot be used (each named in
+  // the map's problems): the program's host and ASPI manager leave it
+  // alone, so its files are neither made nor locked. Tools and the preload
+  // library still reach it by its letter.
   bool listed = true;
 };
+
+// Makes the folders that a virtual recorder's image and state are to be
+// kept in, where they are missing, as the recorder's first use does.
+// Raises std::filesystem::filesystem_error.
+void MakeDriveFolders(const DriveMapEntry& entry);
 
 // The drive-map file, parsed. Every section that cannot be used is left out
 // and named in `problems` with its line number, in the order of the lines;

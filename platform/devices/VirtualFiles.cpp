@@ -1,7 +1,9 @@
 #include "platform/devices/VirtualFiles.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -21,6 +23,16 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string Named(const FileRole& role, const std::string& path) {
   return (role.name.empty() ? std::string() : role.name + " ") + Quoted(path);
+}
+
+// The kernel's own file systems show its state as files, and take no file
+// of anybody else's.
+std::string KernelFileSystemReason(const std::string& path) {
+  struct statfs info;
+  if (::statfs(path.c_str(), &info) != 0) return {};
+  if (info.f_type == PROC_SUPER_MAGIC) return "Lies in the kernel's /proc file system, which keeps no files";
+  if (info.f_type == SYSFS_MAGIC) return "Lies in the kernel's /sys file system, which keeps no files";
+  return {};
 }
 
 // A descriptor without O_NONBLOCK again: it was only there for the open.
@@ -76,6 +88,41 @@ bool PathExists(const std::string& path, const FileRole& role) {
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) return false;
   throw EFOpenError("Cannot open " + Named(role, path) + ": " + SysErrorMessage(errno));
+}
+
+std::string UnusableFileReason(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0)
+    return S_ISREG(info.st_mode) ? KernelFileSystemReason(path) : NotRegularFileReason(info.st_mode);
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR) return SysErrorMessage(error);
+  // The file is missing: it is made in the nearest folder of its path that
+  // is there, with the folders between. That one must be a folder (a file
+  // there is why the path failed with ENOTDIR) that keeps files.
+  std::filesystem::path at = std::filesystem::path(path).parent_path();
+  for (;;) {
+    const std::string folder = at.empty() ? "." : at.string();
+    if (::stat(folder.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return Quoted(folder) + " is not a folder";
+      return KernelFileSystemReason(folder);
+    }
+    if (const int why = errno; why != ENOENT && why != ENOTDIR)
+      return Quoted(folder) + ": " + SysErrorMessage(why);
+    if (at.empty() || at == at.parent_path()) return SysErrorMessage(error);
+    at = at.parent_path();
+  }
+}
+
+std::string CannotBeUsedText(const std::string& what, const std::string& path) {
+  const std::string reason = UnusableFileReason(path);
+  return reason.empty() ? reason : "The " + what + " " + Quoted(path) + " cannot be used: " + reason;
+}
+
+std::string DriveFilesProblem(const std::string& image, const std::string& state) {
+  if (!image.empty()) {
+    if (std::string problem = CannotBeUsedText("disc image", image); !problem.empty()) return problem;
+  }
+  return state.empty() ? std::string() : CannotBeUsedText("state file", state);
 }
 
 bool ScratchFile::Orphaned() const { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }

@@ -34,6 +34,23 @@ std::string ReadRegularFile(const std::string& path, std::size_t limit, const Fi
 // folder) raises EFOpenError naming why, rather than reading as missing.
 bool PathExists(const std::string& path, const FileRole& role);
 
+// Why a virtual recorder cannot keep a file where `path` names it, in the
+// words that follow "cannot be used: " ("Is a FIFO, not a regular file",
+// "\"/a/notes.txt\" is not a folder", "Lies in the kernel's /proc file
+// system, which keeps no files"); empty when it can: a regular file, or a
+// missing one whose folders are there or can be made.
+std::string UnusableFileReason(const std::string& path);
+
+// The sentence naming the file by what it is to the drive (`what`: "disc
+// image", "state file"): "The disc image \"x\" cannot be used: Is a FIFO,
+// not a regular file"; empty when the file can be used.
+std::string CannotBeUsedText(const std::string& what, const std::string& path);
+
+// The first file of a drive that cannot be used, said as above (its disc
+// image, then its state file; an empty path is skipped); empty when both
+// can. The program's drive map, vdrive and the recorder all word it so.
+std::string DriveFilesProblem(const std::string& image, const std::string& state);
+
 // A temporary file that a write of one of a drive's files made beside it
 // and that is still there: the write is under way, or its program ended
 // before it finished (killed).

@@ -41,13 +41,10 @@ bool ImageExists(const std::string& path) {
 
 // A FIFO as a drive's disc or state would hold the drive up for ever (its
 // open waits for a writer, its reads for data); a device would be a disc of
-// someone else's.
-void RefuseSpecialFile(const std::string& path, const std::string& what) {
-  struct stat info;
-  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw EFOpenError("The " + what + " \"" + path +
-                      "\" cannot be used: " + NotRegularFileReason(info.st_mode));
-  }
+// someone else's; a path through a file or into /proc keeps nothing.
+void RefuseUnusableFiles(const std::string& image, const std::string& state) {
+  if (const std::string problem = DriveFilesProblem(image, state); !problem.empty())
+    throw EFOpenError(problem);
 }
 
 // What the state file keeps of a disc, from one model of it to another.
@@ -97,8 +94,7 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
 }
 
 void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
-  RefuseSpecialFile(state_path_, "state file");
-  RefuseSpecialFile(image_path_, "disc image");
+  RefuseUnusableFiles(image_path_, state_path_);
   if (!image_path_.empty() && persist_ && !look_only_) {
     if (const std::string why = UnstorableImageName(state_path_, image_path_); !why.empty())
       throw EFCreateError("The disc image \"" + image_path_ + "\" cannot be used: " + why +
@@ -121,7 +117,7 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
     if (image_path_.empty()) {
       throw EConvertError("Invalid virtual recorder state \"" + state_path_ + "\": it names no image");
     }
-    RefuseSpecialFile(image_path_, "disc image");
+    RefuseUnusableFiles(image_path_, "");
     disc_ = std::make_unique<VirtualDisc>(image_path_);
     VirtualDisc& disc = *disc_;
     if (!ImageExists(image_path_) && probe->RecordedEnd() > 0) {

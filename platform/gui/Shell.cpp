@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include "platform/core/StderrLines.h"
 
 QString ShellTargetUrl(const QString& target) {
   static const QRegularExpression scheme("^(https?|ftp|mailto|file):",
@@ -22,7 +25,23 @@ bool QtShell::Open(const QString& target) {
   // A local file that is not there gives no error from the desktop; the
   // host reports "file not found", so do we.
   if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
-  return QDesktopServices::openUrl(url);
+  // The desktop's opener says on stderr what goes wrong (no browser, no
+  // program for the file). Its lines go out behind the program's name, as
+  // the program's own do: a shell started apart from the program passes
+  // them on, so that the opener, and a browser it starts in its place,
+  // keep their stderr after the program has ended.
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // An empty line gets the name without its blank, as PrefixEveryLine does.
+  static const QString kPrefixedStderr =
+      "prefix=$1; bare=$2; shift 2; exec 3>&1; "
+      "\"$@\" 2>&1 >&3 3>&- | while IFS= read -r line || [ -n \"$line\" ]; do "
+      "if [ -n \"$line\" ]; then printf '%s%s\\n' \"$prefix\" \"$line\"; else printf '%s\\n' \"$bare\"; fi; "
+      "done >&2";
+  const QString prefix =
+      QString::fromUtf8(kStderrPrefix.data(), static_cast<qsizetype>(kStderrPrefix.size()));
+  return QProcess::startDetached("/bin/sh", {"-c", kPrefixedStderr, "sh", prefix, prefix.trimmed(), opener,
+                                             url.toString(QUrl::FullyEncoded)});
 }
 
 bool QtShell::Run(const QString& program, const QStringList& arguments, const QString& directory) {

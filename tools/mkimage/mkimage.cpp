@@ -3,21 +3,26 @@
 // Builds an ISO 9660 + Joliet image of the folder SOURCE (its contents become
 // the root of the disc) and prints how long each step took.
 //
-// Exits 0 when the image holds all of SOURCE; 1 when no image was made (the
-// source or the boot file cannot be read, the image cannot be written); 2
-// for a bad command line; 3 when the image was made without some entries
-// of SOURCE, each named on stderr (an unreadable folder or file, a FIFO or
-// device, a name too long for the disc).
+// Exits 0 when the image holds all of SOURCE but its empty folders, which
+// a disc keeps none of (each is named on stderr, as it is left out); 1 when
+// no image was made (the source or the boot file cannot be read, the image
+// cannot be written); 2 for a bad command line; 3 when the image was made
+// without some entries of SOURCE, each named on stderr (an unreadable
+// folder or file, a FIFO or device, a name too long for the disc).
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Dispatcher.h"
 #include "platform/core/Exceptions.h"
@@ -45,8 +50,9 @@ const char* const kUsage =
     "  --volume NAME   the volume label (default CDROM)\n"
     "  -h, --help      print this and exit\n"
     "\n"
-    "Exits 0 when the image holds all of SOURCE, 1 when no image was made, 2 for\n"
-    "a bad command line, 3 when the image was made without the entries it names.\n";
+    "Exits 0 when the image holds all of SOURCE but its empty folders (a disc keeps\n"
+    "none: each is named on stderr), 1 when no image was made, 2 for a bad command\n"
+    "line, 3 when the image was made without the other entries it names.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -70,6 +76,61 @@ std::string BootFailure(const std::string& file) {
   if (::fstat(fd, &info) == 0 && info.st_size == 0) reason = "The file is empty";
   ::close(fd);
   return reason;
+}
+
+// The host folders the compilation holds, from its folder records.
+void KeptFolders(const TDEntry& dir, std::set<std::string>& kept) {
+  for (const TFEntry* entry = dir.FirstChild; entry; entry = entry->Next) {
+    if (!entry->Dir) continue;
+    if (!entry->Dir->SourcePath.empty()) kept.insert(entry->Dir->SourcePath);
+    KeptFolders(*entry->Dir, kept);
+  }
+}
+
+// The names in a folder, "." and ".." aside; false when it cannot be read.
+bool Names(const std::string& folder, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  return true;
+}
+
+// Whether a folder holds folders alone, down to the last (links followed,
+// each folder looked at once); false for one that holds anything else or
+// cannot be read, which the walk has named if it left it out.
+bool OnlyEmptyFolders(const std::string& folder, std::set<std::pair<dev_t, ino_t>>& seen) {
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (!seen.emplace(info.st_dev, info.st_ino).second) return true;
+  std::vector<std::string> names;
+  if (!Names(folder, names)) return false;
+  return std::all_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return OnlyEmptyFolders(folder + "/" + name, seen); });
+}
+
+// The folders of SOURCE that the image lacks for holding nothing: the walk
+// takes them out without a word (a folder that ends empty is removed, as a
+// data burn does). Only the topmost of a tree of them is named; the paths
+// are written as the walk writes them, `source` ending in "/".
+void EmptyFoldersLeftOut(const std::string& source, const std::set<std::string>& kept,
+                         const std::set<std::string>& named, std::vector<std::string>& empty) {
+  std::vector<std::string> names;
+  if (!Names(source, names)) return;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = source + name;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || named.count(path)) continue;
+    if (kept.count(path)) {
+      EmptyFoldersLeftOut(path + "/", kept, named, empty);
+    } else if (std::set<std::pair<dev_t, ino_t>> seen; OnlyEmptyFolders(path, seen)) {
+      empty.push_back(path);
+    }
+  }
 }
 
 }  // namespace
@@ -124,6 +185,8 @@ int main(int argc, char** argv) {
     ++warnings;
     std::fprintf(stderr, "mkimage: %s\n", message.c_str());
   };
+  std::set<std::string> named;
+  rec.OnLeftOut = [&named](TQCDBurner*, const std::string& path, const std::string&) { named.insert(path); };
   // A file that cannot be read is left out and named here, as the walk does
   // with a folder it cannot read; the image is then written without it.
   rec.OnAddFile = [&warnings](TQCDBurner*, const std::string& path, std::string&, std::string&,
@@ -150,6 +213,12 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   rec.AddDir("\\", source, "*.*", 63, true, false, false);
   const int left_out = warnings.load();
+  std::set<std::string> kept;
+  KeptFolders(*rec.RootDir(), kept);
+  std::vector<std::string> empty;
+  EmptyFoldersLeftOut(source.ends_with('/') ? source : source + "/", kept, named, empty);
+  for (const std::string& folder : empty)
+    std::fprintf(stderr, "mkimage: EMPTY FOLDER LEFT OUT (A DISC KEEPS NONE): \"%s\"\n", folder.c_str());
   std::fprintf(stderr, "mkimage: added %d entries in %d folders in %.3f s\n", rec.GetFileCount(),
                rec.GetDirCount(), Seconds(start));
 

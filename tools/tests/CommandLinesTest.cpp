@@ -107,6 +107,50 @@ TEST_F(CommandLines, TheProgramLeavesQtItsOwnOptions) {
   EXPECT_TRUE(Contains(bogus.err, "burner: unknown argument \"--bogus\"\n")) << bogus.err;
 }
 
+// The program judges its command line before it needs a display, and a
+// display it cannot open is one line of its own, not Qt's abort. No X
+// server answers at :4711 (the journeys' servers take the first free
+// numbers from 0).
+TEST_F(CommandLines, TheCommandLineComesBeforeTheDisplay) {
+  const std::string no_server =
+      "burner: cannot open the X display \":4711\": no X server answers there, or it refused the "
+      "connection\n";
+  const struct {
+    const char* environment;
+    const char* args;
+    int status;
+    std::string err;  // what stderr holds whole; "usage" for the refusal with the usage
+    bool usage_out;   // the usage on stdout
+  } cases[] = {
+      {"", "--bogus", 2, "usage", false},
+      {"DISPLAY=:4711", "--bogus", 2, "usage", false},
+      {"DISPLAY=:4711", "-Schedule now", 2, "usage", false},
+      {"DISPLAY=:4711", "-platform offscreen --bogus", 2, "usage", false},
+      {"DISPLAY=:4711", "--help", 0, "", true},
+      {"DISPLAY=:4711", "", 1, no_server, false},
+      {"DISPLAY=:4711", "-Schedule", 1, no_server, false},
+      {"", "-display :4711", 1, no_server, false},
+      {"", "", 1,
+       "burner: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset, and neither "
+       "-platform nor -display is given); scripts/screenshot <window> <file.png> shows its windows under "
+       "Xvfb\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + " burner " + c.args);
+    const Streams run = Tool(c.environment, "burner", c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.err == "usage") {
+      EXPECT_TRUE(run.err.starts_with("burner: unknown argument ")) << run.err;
+      EXPECT_TRUE(Contains(run.err, "\n\nusage: burner ")) << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(run.out.starts_with("usage: burner "), c.usage_out) << run.out;
+    EXPECT_TRUE(fs::is_empty(dir_)) << "left in the test's home: " << fs::directory_iterator(dir_)->path();
+  }
+}
+
 // A relative output path counts from the folder the script is run in,
 // not from the repository's root.
 TEST_F(CommandLines, ScreenshotWritesARelativePathWhereItIsRun) {

@@ -136,14 +136,18 @@ TEST_F(ToolTest, VdriveListGoesOnPastAStateFileItCannotLookAt) {
   const Outcome list = Run("vdrive", {"list", "map.ini"});
   EXPECT_EQ(list.status, 1) << list.output;
   EXPECT_TRUE(Contains(list.output, "E:  unusable")) << list.output;
-  EXPECT_TRUE(Contains(list.output, "e.img.state\": Too many levels of symbolic links")) << list.output;
+  EXPECT_TRUE(
+      Contains(list.output,
+               "vdrive: The state file \"e.img.state\" cannot be used: Too many levels of symbolic links\n"))
+      << list.output;
   EXPECT_TRUE(Contains(list.output, "F:  DVD+R")) << list.output;
   EXPECT_FALSE(Contains(list.output, "filesystem error")) << list.output;
 }
 
 // What the walk loses with a folder deeper than a path can reach is named
 // from its top: the folder that went with all it held. A folder emptied by
-// a FIFO is named the same way; an empty folder is no loss and not named.
+// a FIFO is named the same way; an empty folder is no loss, and is named
+// as what it is.
 TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
   fs::create_directories(Path("src/fifo-only/inner"));
   fs::create_directories(Path("src/empty"));
@@ -167,7 +171,9 @@ TEST_F(ToolTest, MkimageNamesTheFoldersItLeftOutWhole) {
   const std::string whole = "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED): ";
   EXPECT_TRUE(Contains(run.output, whole + "\"src/folder\"\n")) << run.output.substr(0, 2000);
   EXPECT_TRUE(Contains(run.output, whole + "\"src/fifo-only\"\n")) << run.output.substr(0, 2000);
-  EXPECT_FALSE(Contains(run.output, "src/empty")) << run.output.substr(0, 2000);
+  EXPECT_FALSE(Contains(run.output, whole + "\"src/empty\"")) << run.output.substr(0, 2000);
+  EXPECT_TRUE(Contains(run.output, "mkimage: EMPTY FOLDER LEFT OUT (A DISC KEEPS NONE): \"src/empty\"\n"))
+      << run.output.substr(0, 2000);
   EXPECT_TRUE(Contains(run.output, "the image lacks the 4 entries named above")) << run.output.substr(0, 2000);
   const std::string image = ReadAll(Path("deep.iso"));
   EXPECT_TRUE(LooksLikeAnImage(image));

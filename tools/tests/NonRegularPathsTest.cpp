@@ -103,6 +103,45 @@ TEST_F(Mkimage, NamesWhatItLeavesOutAndSaysSoInItsStatus) {
   EXPECT_EQ(KindOf(Path("src/pipe")), "fifo");
 }
 
+// A disc keeps no empty folder: the walk leaves each out, as a data burn
+// does, and mkimage names it (the topmost of a tree of them) while the
+// image still counts as whole. A folder with something in it is never
+// named so.
+TEST_F(Mkimage, NamesTheEmptyFoldersItLeavesOutAndStillExitsZero) {
+  const std::string empty = "mkimage: EMPTY FOLDER LEFT OUT (A DISC KEEPS NONE): ";
+  MakeSource("whole");
+  fs::create_directories(Path("hollow/empty"));
+  fs::create_directories(Path("hollow/nest/a/b"));
+  fs::create_directories(Path("hollow/kept/inner"));
+  Write("hollow/kept/file.txt", "kept contents\n");
+  fs::create_directories(Path("elsewhere/void"));
+  fs::create_directory_symlink(Path("elsewhere/void"), Path("hollow/link"));
+  const struct {
+    std::string source;
+    std::vector<std::string> named;  // in the order of the walk
+  } cases[] = {
+      {"whole", {}},
+      {"whole/", {}},
+      {"hollow", {"hollow/empty", "hollow/kept/inner", "hollow/link", "hollow/nest"}},
+      {"hollow/", {"hollow/empty", "hollow/kept/inner", "hollow/link", "hollow/nest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Outcome run = Run("mkimage", {c.source, "out.iso"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string named;
+    for (std::size_t at = run.output.find(empty); at != std::string::npos;
+         at = run.output.find(empty, at + 1))
+      named += run.output.substr(at, run.output.find('\n', at) + 1 - at);
+    std::string expected;
+    for (const std::string& folder : c.named) expected += empty + "\"" + folder + "\"\n";
+    EXPECT_EQ(named, expected) << run.output;
+    EXPECT_FALSE(Contains(run.output, "lacks")) << run.output;
+    EXPECT_TRUE(LooksLikeAnImage(ReadAll(Path("out.iso"))));
+    fs::remove(Path("out.iso"));
+  }
+}
+
 // A boot file that cannot be read makes no image rather than one that
 // cannot boot; a good one gives the boot record.
 TEST_F(Mkimage, RefusesABootFileItCannotRead) {

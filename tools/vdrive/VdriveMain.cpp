@@ -2,10 +2,8 @@
 // virtual drives, puts a blank disc in or takes it out, shows what a disc
 // holds, and moves ISO images onto and off discs.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,11 +81,14 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
     const DriveMap map = ProgramDrives();
     for (const DriveMapEntry& entry : map.Entries()) {
       if (entry.letter != wanted || entry.kind != DriveKind::Virtual) continue;
+      // A drive the program leaves out for its files is refused with the
+      // same words.
+      if (!entry.unusable.empty()) throw Exception(entry.unusable);
       config.image_path = entry.image;
       config.state_path = entry.state;
-      // The stand-in recorder lives in the program's data folder, which the
-      // program makes at its first burn; vdrive may come first.
-      if (entry.fallback) std::filesystem::create_directories(std::filesystem::path(entry.image).parent_path());
+      // The program makes a drive's folders at its first use; vdrive may
+      // come first.
+      MakeDriveFolders(entry);
       if (initial == VirtualMedium::None) {
         if (auto medium = ParseMedium(entry.medium)) config.initial_medium = *medium;
       }
@@ -95,20 +96,12 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
     }
     throw Exception("The program has no virtual drive " + std::string(1, wanted) + ": (vdrive list shows its drives)");
   }
-  // A FIFO would hold the reading of it for ever, a folder has no medium.
-  struct stat info;
-  if (::stat(drive.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode))
-      throw Exception("The disc image \"" + drive +
-                      "\" cannot be used: " + NotRegularFileReason(info.st_mode));
-  } else if (errno != ENOENT) {
-    // A name that is there but cannot be followed (a loop of links) is
-    // named with its reason, not taken for an image whose state is missing.
-    // A dangling link stays a name for a new drive.
-    const int error = errno;
-    if (::lstat(drive.c_str(), &info) == 0)
-      throw Exception("The virtual drive \"" + drive + "\" cannot be used: " + SysErrorMessage(error));
-  }
+  // A FIFO would hold the reading of it for ever, a folder has no medium. A
+  // name that is there but cannot be followed (a loop of links) is named
+  // with its reason, not taken for an image whose state is missing; a
+  // dangling link stays a name for a new drive.
+  const std::string role = drive.ends_with(".state") ? "state file" : "disc image";
+  if (const std::string problem = CannotBeUsedText(role, drive); !problem.empty()) throw Exception(problem);
   if (LooksLikeVirtualState(drive)) {
     config.state_path = drive;
   } else {
@@ -205,6 +198,15 @@ std::string OneLine(const VirtualRecorder& recorder) {
 void ListRecorder(const DriveMapEntry& entry, int& status) {
   std::cout << entry.letter << ":  ";
   try {
+    // The program's map names a drive whose files cannot be used among its
+    // problems; a drive-map file's drive is named here.
+    if (!entry.unusable.empty()) {
+      std::cout << "unusable  " << entry.image << "\n";
+      status = 1;
+      return;
+    }
+    if (const std::string problem = DriveFilesProblem(entry.image, entry.state); !problem.empty())
+      throw Exception(problem);
     VirtualRecorderConfig config;
     config.image_path = entry.image;
     config.state_path = entry.state;

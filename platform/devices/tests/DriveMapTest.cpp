@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
@@ -100,6 +102,75 @@ TEST(DriveMap, ANinthVirtualRecorderIsNamedAsLeftOut) {
   EXPECT_EQ(map->Problems()[0].rfind("M: (", 0), 0u) << map->Problems()[0];
   EXPECT_NE(map->Problems()[0].find("left out of the drive lists"), std::string::npos) << map->Problems()[0];
   EXPECT_EQ(map->AddressOf('L')->target, 7);
+}
+
+// A virtual recorder whose files cannot be used is named once, with the
+// reason in the words vdrive uses, and left out of the drive lists; the
+// others count as ever. A folder that is missing is no reason: it is made
+// at the recorder's first use.
+TEST(DriveMap, RecordersWhoseFilesCannotBeUsedAreNamedAndLeftOut) {
+  struct Case {
+    std::string section;  // the lines of [E]
+    std::string problem;  // the one problem, reason first; empty: none, and E is listed
+  };
+  TempDir dir;
+  dir.Write("notes.txt", "not a folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo.img").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.img");
+  const std::string left_out = "; the drive is left out of the drive lists";
+  const Case cases[] = {
+      {"Image=" + (dir / "fifo.img"),
+       "The disc image \"" + (dir / "fifo.img") + "\" cannot be used: Is a FIFO, not a regular file"},
+      {"Image=" + (dir / "notes.txt/discs/e.img"), "The disc image \"" + (dir / "notes.txt/discs/e.img") +
+                                                       "\" cannot be used: \"" + (dir / "notes.txt") +
+                                                       "\" is not a folder"},
+      {"Image=/proc/burner/e.img",
+       "The disc image \"/proc/burner/e.img\" cannot be used: Lies in the kernel's /proc file system, which "
+       "keeps no files"},
+      {"Image=/proc/self/status",
+       "The disc image \"/proc/self/status\" cannot be used: Lies in the kernel's /proc file system, which "
+       "keeps no files"},
+      {"Image=" + (dir / "folder.img"),
+       "The disc image \"" + (dir / "folder.img") + "\" cannot be used: Is a directory"},
+      {"Image=" + (dir / "e.img") + "\nState=" + (dir / "fifo.img"),
+       "The state file \"" + (dir / "fifo.img") + "\" cannot be used: Is a FIFO, not a regular file"},
+      {"Image=" + (dir / "new/discs/e.img"), ""},
+      {"Image=" + (dir / "e.img"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    MapFixture f;
+    f.files.Write("DriveMap.ini", "[E]\n" + c.section + "\n[F]\nImage=f.img\n");
+    auto map = f.Build();
+    const std::vector<std::string> expected = c.problem.empty()
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"E: " + c.problem + left_out};
+    EXPECT_EQ(map->Problems(), expected);
+    EXPECT_EQ(map->FindListed('E') != nullptr, c.problem.empty());
+    EXPECT_NE(map->FindListed('F'), nullptr) << "a good drive beside it is listed";
+    // The reason stays with the drive, for the tools that name it by letter.
+    EXPECT_EQ(map->Find('E')->unusable, c.problem);
+  }
+
+  // The missing folders of a drive are made when it is first used.
+  MapFixture f;
+  f.files.Write("DriveMap.ini",
+                "[E]\nImage=" + (dir / "new/discs/e.img") + "\nState=" + (dir / "new/states/e.state") + "\n");
+  auto map = f.Build();
+  std::string message;
+  ASSERT_NE(map->Recorder('E', &message), nullptr) << message;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "new/discs"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "new/states"));
+
+  // The stand-in recorder too: its folder may be missing, not a file.
+  MapFixture stand_in;
+  DriveMapOptions options = stand_in.Options();
+  options.data_dir = dir / "notes.txt/burner";
+  const DriveMap fallback(options, stand_in.kernel, FakeFactory(stand_in.made));
+  ASSERT_EQ(fallback.Problems().size(), 1u);
+  EXPECT_EQ(fallback.Problems()[0], "D: The disc image \"" + (dir / "notes.txt/burner/VirtualRecorder.img") +
+                                        "\" cannot be used: \"" + (dir / "notes.txt") + "\" is not a folder" +
+                                        left_out);
 }
 
 TEST(DriveMap, WithoutAWriterOneVirtualRecorderStandsIn) {

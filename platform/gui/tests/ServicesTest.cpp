@@ -2,10 +2,15 @@
 // (a local HTTP server, a PDF printer, temporary folders, player scripts),
 // never the user's home folder or the real power switch.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -394,6 +399,53 @@ TEST(Shell, TargetsAndProgramsGoTheRightWay) {
   EXPECT_FALSE(fake.Calls()[1].run);
   EXPECT_EQ(fake.Calls()[1].target, "mailto:sales@example.com");
   EXPECT_FALSE(QtShell().Open(tmp.path() + "/not-there.txt"));
+}
+
+// The desktop's opener complains on the program's stderr (no browser, no
+// program for the file): its lines go out behind the program's name, as
+// the program's own do, and its stdout stays its own.
+TEST(Shell, TheOpenersStderrLinesCarryTheProgramsName) {
+  QTemporaryDir tmp;
+  const QString bin = tmp.path() + "/bin";
+  QDir().mkpath(bin);
+  WriteScript(bin + "/xdg-open",
+              "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+              "printf 'second line\\n\\nlast, unended' >&2\n"
+              "echo 'said on stdout'\n"
+              "exit 3\n");
+  const QString page = tmp.path() + "/page.html";
+  WriteFile(page, "<p>help</p>");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ":" + path);
+
+  // The test's own stderr and stdout are files while the opener starts:
+  // it takes them with it.
+  const QString err = tmp.path() + "/stderr.txt", out = tmp.path() + "/stdout.txt";
+  std::fflush(stderr);
+  std::fflush(stdout);
+  const int saved_err = ::dup(2), saved_out = ::dup(1);
+  const int err_fd = ::open(err.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int out_fd = ::open(out.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(err_fd, 2);
+  ::dup2(out_fd, 1);
+  const bool opened = QtShell().Open(page);
+  ::dup2(saved_err, 2);
+  ::dup2(saved_out, 1);
+  for (const int fd : {saved_err, saved_out, err_fd, out_fd}) ::close(fd);
+  qputenv("PATH", path);
+  ASSERT_TRUE(opened);
+
+  const QString url = QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded);
+  const QByteArray expected = "burner: xdg-open: no method available for opening '" + url.toUtf8() +
+                              "'\nburner: second line\nburner:\nburner: last, unended\n";
+  // The opener runs apart from the program: its lines are awaited.
+  QDeadlineTimer last_resort(60000);
+  while ((ReadFile(err).size() < expected.size() || ReadFile(out).isEmpty()) && !last_resort.hasExpired())
+    QThread::msleep(20);
+  // (Qt may have a warning of its own there too.)
+  const std::string said = ReadFile(err).toStdString();
+  EXPECT_NE(said.find(expected.toStdString()), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(out).toStdString(), "said on stdout\n");
 }
 
 TEST(Clipboard, TextAndNamedFormats) {
