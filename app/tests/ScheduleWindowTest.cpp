@@ -17,6 +17,7 @@
 #include "app/schedule.h"
 #include "app/start.h"
 #include "effects/QRXTrayIcon.h"
+#include "app/tests/AudioRig.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
@@ -572,6 +573,129 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     EXPECT_EQ(SessionTree(rig, target, target == 'E' ? 2 : 1, out + "-task"), apptest::HostTree(Path("backup")));
     main.Modified = false;
   }
+}
+
+// A data task for the backup folder, due today at any time, stored in the
+// schedule; the main window's compilation is left empty.
+TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder) {
+  TForm1& main = *rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(folder);
+  TScheduleTask task;
+  task.Name = "Nightly";
+  task.BeginDate = task.EndDate = Date();
+  task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+  QDir().mkpath(TScheduleForm::ScheduleFolder());
+  std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+  schedule.StoreTask(task);
+  main.Modified = false;
+  main.btnNewClick();
+  return task;
+}
+
+// The burn dialog's Start holds the drive from the first click: a task that
+// falls due while Start waits for a disc waits too, and runs once the user
+// has given up.
+TEST_F(ScheduleWindow, ATaskDueWhileStartWaitsForADiscWaitsForTheUser) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  rig.AddFromExplorer(QPath("user"));
+  const std::string compilation = SerializeTaskNode(main.Editor().Save());
+  rig.PressBurn();
+  rig.recorders.at('E')->OpenTray();
+
+  // While the dialog asks for the tray to be closed, a pass comes.
+  TRunningWork seen = TRunningWork::None;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) {
+    if (!request.text.contains("is open")) return;
+    seen = main.RunningWork();
+    schedule.Timer1Timer();
+  };
+  rig.dialogs.AnswerMessage(mrCancel);  // "The tray of drive E: is open.": Cancel
+  rig.dialogs.AnswerMessage(mrOk);      // "Abort by user"
+  apptest::Press(d.burn->btnStartBurn);
+  rig.dialogs.OnMessage = nullptr;
+  EXPECT_EQ(seen, TRunningWork::DataBurn);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Backup task waits for a data burn to end:" + task.TaskFile + " "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+  EXPECT_EQ(main.RunningWork(), TRunningWork::None);
+
+  rig.recorders.at('E')->CloseTray();
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Start backup task:" + task.TaskFile + " "), std::string::npos) << log;
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
+}
+
+// A data task that falls due while the audio burning process burns waits
+// for the process to end: the compilation stays, no drive hears of the
+// task, and it runs afterwards on its own drive.
+TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  apptest::AudioRig audio_rig({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}});
+  apptest::DialogRig& d = audio_rig.dialogs;
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'F'));
+  ASSERT_GE(target, 0);
+  d.options->cmbDrive->SetItemIndex(target);
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  rig.AddFromExplorer(QPath("user"));
+  const std::string compilation = SerializeTaskNode(main.Editor().Save());
+
+  // The process burns until the test lets it finish.
+  const QString go = audio_rig.Exchange() + ".go";
+  apptest::InstallFakeProcess(audio_rig, "status 0 10 Writing; while [ ! -e \"$f.go\" ]; do sleep 0.05; done; "
+                                         "status 0 100 'Write/Burn Audio CD Process done.'");
+  TListItem* row = audio_rig.audio->clbox->Items()->Add();
+  row->SetCaption("/music/track1.wav");
+  row->SubItems()->Add("3:0");
+  audio_rig.audio->RecalcTotalLength();
+  audio_rig.audio->Show();
+  rig.Click(audio_rig.audio->bBurn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return audio_rig.LogHas(" Writing"); }, 10000)) << audio_rig.Log().toStdString();
+  EXPECT_EQ(main.RunningWork(), TRunningWork::AudioBurn);
+
+  std::atomic<int> sent{0};
+  rig.hooks.at('F')->before = [&](const ScsiCommand&) { ++sent; };
+  const std::size_t boxes = rig.dialogs.Calls().size();
+  schedule.Timer1Timer();
+  schedule.Timer1Timer();
+  rig.hooks.at('F')->before = nullptr;
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_EQ(rig.dialogs.Calls().size(), boxes);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const std::string wait = "Backup task waits for an audio burn to end:" + task.TaskFile + " ";
+  EXPECT_NE(log.find(wait), std::string::npos) << log;
+  EXPECT_EQ(log.find(wait), log.rfind(wait)) << log;
+  EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+
+  QFile(go).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !audio_rig.burning->Working(); }, 10000)) << audio_rig.Log().toStdString();
+  EXPECT_TRUE(audio_rig.LogHas("Write/Burn Audio CD Process done.")) << audio_rig.Log().toStdString();
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_LT(log.find(wait), log.find("Start backup task:" + task.TaskFile + " ")) << log;
+  EXPECT_EQ(SessionTree(rig, 'F', 1, Path("read")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
 }
 
 }  // namespace
