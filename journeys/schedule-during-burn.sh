@@ -61,9 +61,9 @@ write_schedule() {
     "$name" "$name" "$schedule_dir/$name.tsk" "$due" "$equal" >"$schedule_dir/ScheduleList.ini"
 }
 
-# Lines of the schedule log that start with TEXT.
+# How many lines of the schedule log hold TEXT.
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
-# Whether the schedule log holds more than N lines that start with TEXT.
+# Whether more than N lines of the schedule log hold TEXT.
 more_lines() { [ "$(log_lines "$1")" -gt "$2" ]; }
 # Whether the schedule log says that the task of TASK_FILE waits, or a
 # window came up that is not in the listing BEFORE.
