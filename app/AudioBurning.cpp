@@ -172,6 +172,10 @@ void TAudioBurningForm::BuildLayout() {
 
 bool TAudioBurningForm::Running() const { return timStart->Tag() == 1; }
 
+bool TAudioBurningForm::Working() const {
+  return Running() || (process_ && process_->state() != QProcess::NotRunning);
+}
+
 void TAudioBurningForm::AddLogLine(const QString& text, unsigned colour) {
   memo1->SetSelStart(static_cast<int>(memo1->Text().size()));
   memo1->SelAttributes()->SetColor(static_cast<TColor>(colour));

@@ -74,6 +74,9 @@ class TAudioBurningForm : public TForm {
 
   // True from the start of a run until its end.
   bool Running() const;
+  // True while a run goes on or its process has not yet gone: the process
+  // holds the run's drive until then.
+  bool Working() const;
   // The tracks of the run and their lengths in seconds: taken from the audio
   // window when a burn starts, brought along by a scheduled run.
   const QStringList& RunTracks() const { return tracks_; }

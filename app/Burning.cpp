@@ -499,6 +499,13 @@ bool TBurningForm::WaitForDisc(bool source) {
 void TBurningForm::btnStartBurnClick() {
   if (!Main()) return;
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
+  // From here the dialog holds the recorder, though nothing may be written
+  // until the user has answered its questions.
+  const TRunningWork work = build_iso                 ? TRunningWork::ImageBuild
+                            : gpbPreference->Visible() ? TRunningWork::DataBurn
+                            : gpbCopy->Visible()       ? TRunningWork::Copy
+                                                       : TRunningWork::ImageBurn;
+  const TForm1::TWorkScope starting(Main(), work);
   if (gpbCopy->Visible() && !CopyDrivesAccepted()) return;
   // A copy's source disc is there before anything else is looked at.
   if (gpbCopy->Visible() && !WaitForDisc(true)) return;

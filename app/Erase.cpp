@@ -137,6 +137,9 @@ void TEraseForm::ShowIdle() {
 void TEraseForm::btnEraseClick() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
+  // The drive chosen here is the recorder's from now on, also while the
+  // user is asked whether to erase.
+  const TForm1::TWorkScope starting(main, TRunningWork::Erase);
   TQCDBurner& r = main->qcdb();
   // A drive still blanking from an earlier erase is named before any look
   // at the chosen one (which may be that very drive, not ready meanwhile).

@@ -151,6 +151,9 @@ void TfrmSessions::SpeedButton1Click() {
   }
   if (lb->Items()->Count() < 2 || index == lb->Items()->Count() - 1 || !recorder_) return;
   const int session = static_cast<int>(reinterpret_cast<std::intptr_t>(lb->Items()->Objects(index)));
+  // The viewer reads the files of the session from the disc through the
+  // recorder's compilation until it closes.
+  const TForm1::TWorkScope importing(AppForms().Form1, TRunningWork::SessionImport);
   recorder_->InitCompilation(65535, 8191);
   recorder_->ImportSession(session, recorder_->RootDir());
   auto* viewer = Create<TfrmTree>(this);

@@ -4,11 +4,13 @@
 // turn the compilation and the burn dialog's choices into recorder calls.
 // The window owns the program's one recorder.
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/RunningWork.h"
 #include "app/Unit1Editor.h"
 #include "app/Unit1Options.h"
 #include "app/Unit1Views.h"
@@ -194,6 +196,25 @@ class TForm1 : public TForm {
   // Starts an operation's clock.
   void StartOperation(const QString& operation);
 
+  // The work under way that a backup task must not interrupt: one being
+  // started from its window (a scope below), a burn, image build or copy
+  // on this window's recorder, an erase, the audio burning process.
+  TRunningWork RunningWork() const;
+  // While one lives the program counts as doing `work`: a window starting
+  // an operation (its checks, questions and waits let other timers run)
+  // or reading a disc's session into the recorder. The newest counts.
+  class TWorkScope {
+   public:
+    TWorkScope(TForm1* main, TRunningWork work);
+    ~TWorkScope();
+    TWorkScope(const TWorkScope&) = delete;
+    TWorkScope& operator=(const TWorkScope&) = delete;
+
+   private:
+    QPointer<TForm1> main_;
+    TRunningWork before_ = TRunningWork::None;
+  };
+
   // Runs after the burn button's checks pass: shows the burn dialog in
   // "Burn" mode (set by the burn dialog's module).
   std::function<void()> ShowBurnDialog;
@@ -235,7 +256,11 @@ class TForm1 : public TForm {
   std::unique_ptr<TQCDBurner> qcdb_;
   std::unique_ptr<TCompilationEditor> editor_;
   TExDragDrop* drop_ = nullptr;
+  // A burn, image build or copy runs on the recorder (Operation says which).
   bool busy_ = false;
+  // That burn first closes an unfinished session.
+  bool closing_session_ = false;
+  TRunningWork scoped_work_ = TRunningWork::None;
   bool syncing_drive_ = false;
   // The drive of the running erase, which its end ejects.
   std::string erase_drive_;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/AppGlobals.h"
+#include "app/AudioBurning.h"
 #include "app/DiscCheck.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -135,6 +136,7 @@ void TForm1::InitializeDrives() {
   r.OnEraseDone = [this](TSCSIDevice*, bool with_error) { qcdbEraseDone(with_error); };
   r.OnFinalizingTrack = [this](TQCDBurner*) { qcdbFinalizingTrack(); };
   r.OnUnfinishedSessionClosed = [this](TQCDBurner*) {
+    closing_session_ = false;
     AddLogLine(">>> " + Now() + " The unfinished session is closed; the burn goes on.", clLogBlue);
   };
 
@@ -330,7 +332,9 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (NothingToWrite(r, editor_->Empty())) return;
   LogDiscReplaced();
-  if (const int unfinished = r.UnfinishedSession()) {
+  const int unfinished = r.UnfinishedSession();
+  closing_session_ = unfinished != 0 && !r.TestWrite();
+  if (unfinished) {
     // A test write changes nothing on the disc: it leaves the session as it
     // is and says what the burn would do.
     if (r.TestWrite())
@@ -676,4 +680,29 @@ void TForm1::qcdbEraseDone(bool with_error) {
   MessageBox(with_error ? "Erase process done with error." : "Erase process done.", "Information",
              MB_OK | MB_ICONINFORMATION);
   if (EraseView) EraseView->EraseDone(with_error);
+}
+
+TRunningWork TForm1::RunningWork() const {
+  if (scoped_work_ != TRunningWork::None) return scoped_work_;
+  if (busy_) {
+    if (Operation == "Build ISO") return TRunningWork::ImageBuild;
+    if (Operation == "Burn ISO") return TRunningWork::ImageBurn;
+    if (Operation == "Copy Dual Disc") return TRunningWork::Copy;
+    return closing_session_ ? TRunningWork::CloseSession : TRunningWork::DataBurn;
+  }
+  // An erase runs on in its drive after its window has closed.
+  if (qcdb_->Erasing()) return TRunningWork::Erase;
+  if (const TAudioBurningForm* audio = AppForms().AudioBurningForm; audio && audio->Working())
+    return TRunningWork::AudioBurn;
+  return TRunningWork::None;
+}
+
+TForm1::TWorkScope::TWorkScope(TForm1* main, TRunningWork work) : main_(main) {
+  if (!main_) return;
+  before_ = main_->scoped_work_;
+  main_->scoped_work_ = work;
+}
+
+TForm1::TWorkScope::~TWorkScope() {
+  if (main_) main_->scoped_work_ = before_;
 }

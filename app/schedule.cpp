@@ -196,6 +196,8 @@ void TScheduleForm::StoreTask(const TScheduleTask& task) {
     index = static_cast<int>(same - tasks_.begin());
   }
   reported_.erase(task.Name);
+  // An edited task falls due by what it says now.
+  waiting_.erase(task.Name);
   ShowRow(index);
   // The index goes to disk with every change: a crash must not bring back
   // a deleted task or lose a new one.
@@ -223,6 +225,17 @@ void TScheduleForm::DoClose(TCloseAction& action) {
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
 
+TRunningWork TScheduleForm::CurrentWork() const {
+  const TForm1* main = AppForms().Form1;
+  return main ? main->RunningWork() : TRunningWork::None;
+}
+
+void TScheduleForm::NoteWaiting(const TScheduleTask& task, TRunningWork work) {
+  if (!waiting_.insert(task.Name).second || !ReadOptions().Log) return;
+  ForceDirectories(S(ScheduleFolder()));
+  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, work, Now()));
+}
+
 void TScheduleForm::Timer1Timer(TTimer*) {
   Timer1->SetEnabled(false);
   for (std::size_t i = 0; i < tasks_.size(); ++i) {
@@ -234,7 +247,16 @@ void TScheduleForm::Timer1Timer(TTimer*) {
       continue;
     }
     const TDateTime now = Now();
-    if (!IsTaskDue(task, now)) continue;
+    // A task never takes over work under way (a burn would lose its disc,
+    // its dialog and its compilation to it): it waits for that to end.
+    const TRunningWork work = CurrentWork();
+    const TTaskStep step = NextTaskStep(task, now, waiting_.count(task.Name) != 0, work);
+    if (step == TTaskStep::NotDue) continue;
+    if (step == TTaskStep::Wait) {
+      NoteWaiting(task, work);
+      continue;
+    }
+    waiting_.erase(task.Name);
     task.LastBackup = DateOf(now);
     {
       TIniFile ini(S(ListFile()));
@@ -362,6 +384,7 @@ void TScheduleForm::btnDeleteClick(TControl*) {
   const std::string own_file = S(TaskFilePath(Q(task.Name), Q(task.Type)));
   if (FileExists(own_file)) DeleteFile(own_file);
   tasks_.erase(tasks_.begin() + index);
+  waiting_.erase(task.Name);
   ltvTask->Items()->Delete(index);
   WriteIndex();
   UpdateTimerInterval();
@@ -377,6 +400,7 @@ void TScheduleForm::ForgetRunValueWhenEmpty() {
 void TScheduleForm::btnClearClick(TControl*) {
   if (MessageBox("Are you sure to delete all backup tasks?", "Query", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   tasks_.clear();
+  waiting_.clear();
   ltvTask->Items()->Clear();
   const std::string folder = S(ScheduleFolder());
   if (DirectoryExists(folder)) {
@@ -392,6 +416,10 @@ void TScheduleForm::btnRunClick(TControl*) {
   TListItem* item = ltvTask->Selected();
   if (!item) {
     MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (const TRunningWork work = CurrentWork(); work != TRunningWork::None) {
+    MessageBox(Q(ScheduleBusyText(work)), "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
   RunTask(item->Index());

@@ -95,9 +95,17 @@ class TScheduleForm : public TForm {
   // when the run ends.
   bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options);
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
+  // What the program is busy with, which a due task waits for.
+  TRunningWork CurrentWork() const;
+  // Notes in the log, once, that a due task waits for `work` to end.
+  void NoteWaiting(const TScheduleTask& task, TRunningWork work);
 
   std::vector<TScheduleTask> tasks_;
   // Tasks whose problem was shown already in this run.
   std::set<std::string> reported_;
+  // Tasks that fell due while the program was busy: each runs on the first
+  // pass after that work has ended. Kept in memory only: a task still
+  // waiting when the program ends was not run, and is due at the next start.
+  std::set<std::string> waiting_;
   TAddScheduleForm* editor_ = nullptr;
 };

@@ -239,6 +239,12 @@ bool IsTaskDue(const TScheduleTask& task, TDateTime now) {
   return task.Equal ? now_minutes == set_minutes : now_minutes >= set_minutes;
 }
 
+TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TRunningWork work) {
+  if (!task.Problem.empty()) return TTaskStep::NotDue;
+  if (!waiting && !IsTaskDue(task, now)) return TTaskStep::NotDue;
+  return work == TRunningWork::None ? TTaskStep::Run : TTaskStep::Wait;
+}
+
 int ScheduleTimerInterval(const std::vector<TScheduleTask>& tasks) {
   for (const TScheduleTask& task : tasks) {
     if (task.UseTime && task.Time != kNoTime && task.Equal) return 1000;
@@ -252,6 +258,16 @@ std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now) {
 
 std::string ScheduleDoneLogLine(TDateTime now) {
   return "Backup task done " + DateToStr(now) + " " + TimeToStr(now);
+}
+
+std::string ScheduleWaitLogLine(const std::string& taskFile, TRunningWork work, TDateTime now) {
+  return "Backup task waits for " + RunningWorkText(work) + " to end:" + taskFile + " " + DateToStr(now) + " " +
+         TimeToStr(now);
+}
+
+std::string ScheduleBusyText(TRunningWork work) {
+  return "The task cannot run while " + RunningWorkText(work) +
+         " is running. Please run it again once that has ended.";
 }
 
 void AppendScheduleLog(const std::string& logFile, const std::string& line) {

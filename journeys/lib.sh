@@ -542,8 +542,13 @@ journey_choose_item() {
 # OUT. The drive's `vdrive show` goes to OUT.show, xorriso's table of
 # contents (which tells whether the disc is closed) to OUT.toc
 # (journey_read_last_session LETTER OUT).
-journey_read_last_session() {
-  local letter=$1 out=$2 device= n start_block
+journey_read_last_session() { journey_read_session "$1" last "$2"; }
+
+# As journey_read_last_session, from the first track of session SESSION (a
+# number, or "last") (journey_read_session LETTER SESSION OUT).
+journey_read_session() {
+  local letter=$1 session=$2 out=$3 device= n start_block named="session $2"
+  [ "$session" != last ] || named="the last session"
   if journey_program_running; then
     kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
     JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
@@ -551,10 +556,11 @@ journey_read_last_session() {
   for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
   journey_vdrive close "$letter" >/dev/null
   journey_vdrive show "$letter" >"$out.show"
-  start_block=$(awk '/^Sessions:/ { last = $2 } /^ *[0-9]+ +[0-9]+ +[0-9]+/ && $2 == last && start == "" { start = $3 }
+  start_block=$(awk -v wanted="$session" '/^Sessions:/ { last = $2 }
+    /^ *[0-9]+ +[0-9]+ +[0-9]+/ && $2 == (wanted == "last" ? last : wanted) && start == "" { start = $3 }
     END { print start }' "$out.show")
-  [ -n "$start_block" ] || journey_fail "vdrive shows no track in the last session: $(cat "$out.show")"
-  journey_log "drive $letter: the last session starts at block $start_block"
+  [ -n "$start_block" ] || journey_fail "vdrive shows no track in $named: $(cat "$out.show")"
+  journey_log "drive $letter: $named starts at block $start_block"
   rm -rf "$out"
   (cd "$JOURNEY_OUT/drives" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
     xorriso -indev "$device" -toc) >"$out.toc" 2>&1 ||
@@ -562,7 +568,7 @@ journey_read_last_session() {
   (cd "$JOURNEY_OUT/drives" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
     xorriso -osirrox on -joliet on -indev "$device" -load sbsector "$start_block" -extract / "$out") \
     >"$out.log" 2>&1 ||
-    journey_fail "xorriso could not read the last session at block $start_block: $(tail -3 "$out.log")"
+    journey_fail "xorriso could not read $named at block $start_block: $(tail -3 "$out.log")"
 }
 
 # The data window's Burn button: opens the burn dialog and prints its id.

@@ -114,4 +114,20 @@ class AudioRig {
   TAudioBurningForm* burning = nullptr;
 };
 
+// The stand-in for the audio burning process, beside the program: it checks
+// its one argument, then plays `body` with `status TRACK PROGRESS TEXT
+// [DISC]`.
+inline void InstallFakeProcess(AudioRig& rig, const QString& body) {
+  const QString path = rig.dialogs.Path(kAudioProcessName);
+  rig.Write(path,
+            ("#!/bin/sh\n"
+             "[ \"$#\" -eq 1 ] && [ \"$1\" = 'pq3vtz#rw%M7@jcx5hb#' ] || exit 9\n"
+             "f=\"$BURNER_EXCHANGE_FILE\"\n"
+             "status() { { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\"; "
+             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n" +
+             body + "\n")
+                .toUtf8());
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 }  // namespace apptest

@@ -258,22 +258,6 @@ TEST(AudioWindow, BothWindowsFollowTheProgramsSkin) {
   }
 }
 
-// The stand-in for the audio burning process, beside the program: it checks
-// its one argument, then plays `body` with `status TRACK PROGRESS TEXT
-// [DISC]`.
-void InstallFakeProcess(AudioRig& rig, const QString& body) {
-  const QString path = rig.dialogs.Path(kAudioProcessName);
-  rig.Write(path,
-            ("#!/bin/sh\n"
-             "[ \"$#\" -eq 1 ] && [ \"$1\" = 'pq3vtz#rw%M7@jcx5hb#' ] || exit 9\n"
-             "f=\"$BURNER_EXCHANGE_FILE\"\n"
-             "status() { { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\"; "
-             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n" +
-             body + "\n")
-                .toUtf8());
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 void AddRows(TAudioForm& audio, const QStringList& lengths) {
   for (int i = 0; i < lengths.size(); ++i) {
     TListItem* row = audio.clbox->Items()->Add();

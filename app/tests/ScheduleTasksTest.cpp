@@ -98,6 +98,62 @@ TEST(ScheduleDue, TimerRunsEverySecondOnlyForExactTimes) {
   EXPECT_EQ(ScheduleTimerInterval({}), 10000);
 }
 
+// What a timer pass does with a task while the program works: every kind
+// of work, for data and audio tasks, due with no time, at an exact minute
+// ("Equal") and at or after a time ("Equal or Later").
+TEST(ScheduleWhileBusy, ADueTaskWaitsForAnyRunningWorkAndRunsWhenNoneRuns) {
+  const TRunningWork kinds[] = {TRunningWork::None,       TRunningWork::DataBurn,  TRunningWork::CloseSession,
+                                TRunningWork::ImageBurn,  TRunningWork::ImageBuild, TRunningWork::Copy,
+                                TRunningWork::Erase,      TRunningWork::AudioBurn, TRunningWork::SessionImport};
+  struct Timing {
+    const char* name;
+    bool use_time;
+    bool equal;
+    TDateTime now;
+  } const timings[] = {
+      {"due now", false, false, At(10, 30, 0)},
+      {"Equal, in its minute", true, true, At(10, 30, 40)},
+      {"Equal or Later, after its time", true, false, At(17, 0, 0)},
+  };
+  for (const char* type : {kDataTaskType, kAudioTaskType}) {
+    for (const Timing& t : timings) {
+      TScheduleTask task = Repeated("1 Days", 1);
+      task.Type = type;
+      task.UseTime = t.use_time;
+      task.Time = t.use_time ? "10:30" : kNoTime;
+      task.Equal = t.equal;
+      for (const TRunningWork work : kinds) {
+        const TTaskStep wanted = work == TRunningWork::None ? TTaskStep::Run : TTaskStep::Wait;
+        EXPECT_EQ(NextTaskStep(task, t.now, false, work), wanted)
+            << type << ", " << t.name << ", while " << RunningWorkText(work);
+        // Once waiting, it goes on waiting while work runs, then runs.
+        EXPECT_EQ(NextTaskStep(task, t.now, true, work), wanted)
+            << type << ", " << t.name << ", waiting, while " << RunningWorkText(work);
+      }
+    }
+  }
+}
+
+TEST(ScheduleWhileBusy, AWaitingTaskRunsOnceTheWorkEndsEvenPastItsMinuteAndOnlyThen) {
+  TScheduleTask exact = Repeated("1 Days", 1);
+  exact.UseTime = true;
+  exact.Time = "10:30";
+  exact.Equal = true;
+  // Not due yet: neither a wait nor a run, whatever runs.
+  EXPECT_EQ(NextTaskStep(exact, At(10, 29, 59), false, TRunningWork::DataBurn), TTaskStep::NotDue);
+  EXPECT_EQ(NextTaskStep(exact, At(10, 29, 59), false, TRunningWork::None), TTaskStep::NotDue);
+  // Fell due during a burn; the burn ends long after the minute.
+  EXPECT_EQ(NextTaskStep(exact, At(10, 30, 1), false, TRunningWork::DataBurn), TTaskStep::Wait);
+  EXPECT_EQ(NextTaskStep(exact, At(10, 52, 0), true, TRunningWork::DataBurn), TTaskStep::Wait);
+  EXPECT_EQ(NextTaskStep(exact, At(10, 52, 0), true, TRunningWork::Erase), TTaskStep::Wait);
+  EXPECT_EQ(NextTaskStep(exact, At(10, 52, 1), true, TRunningWork::None), TTaskStep::Run);
+  // Without the wait the minute is gone.
+  EXPECT_EQ(NextTaskStep(exact, At(10, 52, 1), false, TRunningWork::None), TTaskStep::NotDue);
+  // A task that cannot be read never runs, waiting or not.
+  exact.Problem = "The \"Begin Date\" of the task \"x\" cannot be read.";
+  EXPECT_EQ(NextTaskStep(exact, At(10, 30, 1), true, TRunningWork::None), TTaskStep::NotDue);
+}
+
 class ScheduleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -309,9 +365,11 @@ TEST_F(ScheduleFiles, TheListIsReadInOneLookAtTheFile) {
 TEST_F(ScheduleFiles, LogLinesAreAppendedWithCrLf) {
   const std::string log = Path("Log.txt");
   const TDateTime when = kToday + EncodeTime(14, 5, 9, 0);
+  AppendScheduleLog(log, ScheduleWaitLogLine("/data/Schedule/Photos.tsk", TRunningWork::Erase, when));
   AppendScheduleLog(log, ScheduleStartLogLine("/data/Schedule/Photos.tsk", when));
   AppendScheduleLog(log, ScheduleDoneLogLine(when));
   EXPECT_EQ(Read(log),
+            "Backup task waits for an erase to end:/data/Schedule/Photos.tsk 3/10/2026 2:05:09 PM\r\n"
             "Start backup task:/data/Schedule/Photos.tsk 3/10/2026 2:05:09 PM\r\n"
             "Backup task done 3/10/2026 2:05:09 PM\r\n");
 }

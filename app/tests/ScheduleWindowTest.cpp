@@ -1,17 +1,25 @@
 // The schedule window and the task editor driven as a user drives them:
 // tasks added and edited through the editor's controls, the timer passes
 // run on a fake clock, and a due data task burns its task file to a virtual
-// DVD+RW that xorriso reads back.
+// DVD+RW that xorriso reads back. A task that falls due while the user's
+// own burn runs waits for it, with the real burn dialog.
 
 #include <QDateTime>
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <tuple>
 
 #include "app/AddSchedule.h"
+#include "app/TaskFile.h"
 #include "app/schedule.h"
 #include "app/start.h"
 #include "effects/QRXTrayIcon.h"
+#include "app/tests/AudioRig.h"
+#include "app/tests/DialogRig.h"
+#include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/Autostart.h"
@@ -390,6 +398,304 @@ TEST_F(ScheduleWindow, ScheduleStartWaitsInTheTrayAndRunsAOnceTaskOnceAndNeverAT
   EXPECT_EQ(log.find("Start backup task:"), log.rfind("Start backup task:")) << log;
   EXPECT_NE(log.find("Once.tsk"), std::string::npos) << log;
   delete schedule;
+}
+
+// The drive id of the drive at `letter` as the main window lists it.
+QString DriveId(TForm1& main, char letter) {
+  for (int i = 0; i < main.cbDrives->Items()->Count(); ++i) {
+    const QString id = main.cbDrives->Items()->Strings(i);
+    if (DriveLetterText(id) == QString("%1:").arg(letter)) return id;
+  }
+  return {};
+}
+
+// The files of session `session` of the disc in drive `letter`, read by
+// xorriso from the session's first track.
+apptest::FileTree SessionTree(WindowRig& rig, char letter, unsigned session, const std::string& out) {
+  const VirtualDiscSummary summary = rig.recorders.at(letter)->Summary();
+  std::uint32_t start = 0;
+  bool found = false;
+  for (const auto& track : summary.tracks)
+    if (track.session == session && !found) {
+      start = track.start;
+      found = true;
+    }
+  EXPECT_TRUE(found) << "drive " << letter << " holds no session " << session;
+  if (!found) return {};
+  return apptest::XorrisoTree(rig.Disc(letter, out + ".iso"), start, out);
+}
+
+// A data task and an audio task fall due while the user's own data burn
+// writes, with the schedule's drive set to the drive burning and to another
+// one. Neither asks or sends anything: the user's dialog, its log and the
+// compilation stay as they are, Run only says what runs, and the schedule
+// log says once that each waits. The user's burn ends well; then the data
+// task runs, once, and the audio task after it.
+TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
+  Write("user/photos/a.jpg", isotest::Pattern(700000, 5));
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  Write("music/one.wav", "not really audio");
+  for (const char target : {'E', 'F'}) {
+    SCOPED_TRACE(std::string("the schedule's drive is ") + target);
+    apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusR}},
+                         "[Burning]\r\nCloseDisc=0\r\n[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+    WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    TScheduleForm& schedule = *d.schedule;
+    const int target_index = d.options->cmbDrive->Items()->IndexOf(DriveId(main, target));
+    ASSERT_GE(target_index, 0);
+    d.options->cmbDrive->SetItemIndex(target_index);
+    std::vector<QStringList> audio_runs;
+    schedule.StartScheduledAudioBurn = [&](const QStringList& tracks, const TScheduleOptions&) {
+      audio_runs.push_back(tracks);
+    };
+
+    // Two tasks due today at any time: the backup folder, and a track.
+    main.btnNewClick();
+    rig.AddFromExplorer(QPath("backup"));
+    TScheduleTask data;
+    data.Name = "Nightly";
+    data.BeginDate = data.EndDate = Date();
+    data.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+    QDir().mkpath(TScheduleForm::ScheduleFolder());
+    std::ofstream(data.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+    schedule.StoreTask(data);
+    TScheduleTask audio = data;
+    audio.Name = "Music";
+    audio.Type = kAudioTaskType;
+    audio.TaskFile = TScheduleForm::TaskFilePath("Music", kAudioTaskType).toStdString();
+    std::ofstream(audio.TaskFile, std::ios::binary) << Path("music/one.wav") << "\r\n";
+    schedule.StoreTask(audio);
+
+    // The user's own compilation, burned through the dialog to drive E and
+    // held at its first block write.
+    main.Modified = false;
+    main.btnNewClick();
+    rig.AddFromExplorer(QPath("user"));
+    const std::string compilation = SerializeTaskNode(main.Editor().Save());
+    const std::thread::id main_thread = std::this_thread::get_id();
+    std::atomic<bool> writing{false}, release{false}, watching{false};
+    std::atomic<int> sent{0};
+    rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (watching && std::this_thread::get_id() == main_thread) ++sent;
+      if (command.opcode() != 0x2A || writing.exchange(true)) return;
+      // Long enough for any pass to act, and bounded, so that a pass that
+      // waits for the drive fails the test rather than hanging it.
+      for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    rig.hooks.at('F')->before = [&](const ScsiCommand&) {
+      if (watching) ++sent;
+    };
+    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+    rig.PressBurn();
+    apptest::Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60000)) << d.Log().toStdString();
+    const QString log_before = d.Log();
+    const QString caption = d.burn->gpbProgress->Caption();
+    EXPECT_EQ(main.RunningWork(), TRunningWork::DataBurn);
+
+    watching = true;
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    schedule.Timer1Timer();
+    schedule.Timer1Timer();
+    EXPECT_EQ(rig.dialogs.Calls().size(), boxes) << "a task asked something while the burn ran";
+    // Run while the burn runs says what runs, and nothing else.
+    schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(0));
+    QString said;
+    rig.dialogs.OnMessage = [&](const MessageRequest& request) { said = request.text; };
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(schedule.btnRun);
+    rig.dialogs.OnMessage = nullptr;
+    EXPECT_EQ(said, "The task cannot run while a data burn is running. Please run it again once that has ended.");
+    watching = false;
+    EXPECT_EQ(sent.load(), 0) << "a task sent commands to a drive while the burn ran";
+    EXPECT_EQ(d.Log(), log_before);
+    EXPECT_EQ(d.burn->gpbProgress->Caption(), caption);
+    EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+    EXPECT_TRUE(audio_runs.empty());
+    {
+      const TIniFile ini(TScheduleForm::ListFile().toStdString());
+      EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a task that waits counts as run";
+      EXPECT_FALSE(ini.ValueExists("Music", "Last Backup")) << "a task that waits counts as run";
+    }
+    std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+    for (const std::string& file : {data.TaskFile, audio.TaskFile}) {
+      const std::string wait = "Backup task waits for a data burn to end:" + file + " ";
+      EXPECT_NE(log.find(wait), std::string::npos) << log;
+      EXPECT_EQ(log.find(wait), log.rfind(wait)) << log;
+    }
+
+    release = true;
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    rig.hooks.at('E')->before = nullptr;
+    rig.hooks.at('F')->before = nullptr;
+    EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+        << d.Log().toStdString();
+    EXPECT_EQ(d.burn->gpbProgress->Caption(), caption);
+    EXPECT_EQ(main.RunningWork(), TRunningWork::None);
+
+    // The burn has ended: the data task runs, and the audio task waits for
+    // the task's own burn.
+    schedule.Timer1Timer();
+    EXPECT_TRUE(audio_runs.empty());
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    EXPECT_EQ(main.Operation, "Schedule");
+    EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+        << d.Log().toStdString();
+    schedule.Timer1Timer();
+    ASSERT_EQ(audio_runs.size(), 1u);
+    EXPECT_EQ(audio_runs[0], QStringList{QPath("music/one.wav")});
+    schedule.Timer1Timer();
+    EXPECT_EQ(audio_runs.size(), 1u);
+
+    log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    for (const std::string& file : {data.TaskFile, audio.TaskFile}) {
+      const std::string start = "Start backup task:" + file + " ";
+      EXPECT_NE(log.find(start), std::string::npos) << log;
+      EXPECT_EQ(log.find(start), log.rfind(start)) << log;
+      EXPECT_LT(log.find("Backup task waits for a data burn to end:" + file), log.find(start)) << log;
+    }
+    EXPECT_EQ(log.find("Backup task done "), log.rfind("Backup task done ")) << log;
+    EXPECT_LT(log.find("Start backup task:" + data.TaskFile), log.find("Backup task done ")) << log;
+    {
+      const TIniFile ini(TScheduleForm::ListFile().toStdString());
+      EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date());
+      EXPECT_EQ(ini.ReadDate("Music", "Last Backup", 0), Date());
+    }
+
+    // The user's disc holds the user's files whole; the task's disc the
+    // backup, as the disc's next session or on the other drive.
+    const std::string out = Path(std::string("read-") + target);
+    EXPECT_EQ(SessionTree(rig, 'E', 1, out + "-user"), apptest::HostTree(Path("user")));
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, target == 'E' ? 2u : 1u);
+    EXPECT_EQ(SessionTree(rig, target, target == 'E' ? 2 : 1, out + "-task"), apptest::HostTree(Path("backup")));
+    main.Modified = false;
+  }
+}
+
+// A data task for the backup folder, due today at any time, stored in the
+// schedule; the main window's compilation is left empty.
+TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder) {
+  TForm1& main = *rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(folder);
+  TScheduleTask task;
+  task.Name = "Nightly";
+  task.BeginDate = task.EndDate = Date();
+  task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+  QDir().mkpath(TScheduleForm::ScheduleFolder());
+  std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+  schedule.StoreTask(task);
+  main.Modified = false;
+  main.btnNewClick();
+  return task;
+}
+
+// The burn dialog's Start holds the drive from the first click: a task that
+// falls due while Start waits for a disc waits too, and runs once the user
+// has given up.
+TEST_F(ScheduleWindow, ATaskDueWhileStartWaitsForADiscWaitsForTheUser) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  rig.AddFromExplorer(QPath("user"));
+  const std::string compilation = SerializeTaskNode(main.Editor().Save());
+  rig.PressBurn();
+  rig.recorders.at('E')->OpenTray();
+
+  // While the dialog asks for the tray to be closed, a pass comes.
+  TRunningWork seen = TRunningWork::None;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) {
+    if (!request.text.contains("is open")) return;
+    seen = main.RunningWork();
+    schedule.Timer1Timer();
+  };
+  rig.dialogs.AnswerMessage(mrCancel);  // "The tray of drive E: is open.": Cancel
+  rig.dialogs.AnswerMessage(mrOk);      // "Abort by user"
+  apptest::Press(d.burn->btnStartBurn);
+  rig.dialogs.OnMessage = nullptr;
+  EXPECT_EQ(seen, TRunningWork::DataBurn);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Backup task waits for a data burn to end:" + task.TaskFile + " "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+  EXPECT_EQ(main.RunningWork(), TRunningWork::None);
+
+  rig.recorders.at('E')->CloseTray();
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Start backup task:" + task.TaskFile + " "), std::string::npos) << log;
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
+}
+
+// A data task that falls due while the audio burning process burns waits
+// for the process to end: the compilation stays, no drive hears of the
+// task, and it runs afterwards on its own drive.
+TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  apptest::AudioRig audio_rig({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}});
+  apptest::DialogRig& d = audio_rig.dialogs;
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'F'));
+  ASSERT_GE(target, 0);
+  d.options->cmbDrive->SetItemIndex(target);
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  rig.AddFromExplorer(QPath("user"));
+  const std::string compilation = SerializeTaskNode(main.Editor().Save());
+
+  // The process burns until the test lets it finish.
+  const QString go = audio_rig.Exchange() + ".go";
+  apptest::InstallFakeProcess(audio_rig, "status 0 10 Writing; while [ ! -e \"$f.go\" ]; do sleep 0.05; done; "
+                                         "status 0 100 'Write/Burn Audio CD Process done.'");
+  TListItem* row = audio_rig.audio->clbox->Items()->Add();
+  row->SetCaption("/music/track1.wav");
+  row->SubItems()->Add("3:0");
+  audio_rig.audio->RecalcTotalLength();
+  audio_rig.audio->Show();
+  rig.Click(audio_rig.audio->bBurn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return audio_rig.LogHas(" Writing"); }, 10000)) << audio_rig.Log().toStdString();
+  EXPECT_EQ(main.RunningWork(), TRunningWork::AudioBurn);
+
+  std::atomic<int> sent{0};
+  rig.hooks.at('F')->before = [&](const ScsiCommand&) { ++sent; };
+  const std::size_t boxes = rig.dialogs.Calls().size();
+  schedule.Timer1Timer();
+  schedule.Timer1Timer();
+  rig.hooks.at('F')->before = nullptr;
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_EQ(rig.dialogs.Calls().size(), boxes);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const std::string wait = "Backup task waits for an audio burn to end:" + task.TaskFile + " ";
+  EXPECT_NE(log.find(wait), std::string::npos) << log;
+  EXPECT_EQ(log.find(wait), log.rfind(wait)) << log;
+  EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+
+  QFile(go).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !audio_rig.burning->Working(); }, 10000)) << audio_rig.Log().toStdString();
+  EXPECT_TRUE(audio_rig.LogHas("Write/Burn Audio CD Process done.")) << audio_rig.Log().toStdString();
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_LT(log.find(wait), log.find("Start backup task:" + task.TaskFile + " ")) << log;
+  EXPECT_EQ(SessionTree(rig, 'F', 1, Path("read")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
 }
 
 }  // namespace
