@@ -669,6 +669,7 @@ bool TQCDBurner::Prepare(bool ImageOnly, TDEntry* ImportTarget) {
 
 bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
   layout_options_ = TLayoutOptions{};
+  image_burn_ = false;
   if (!ImageOnly) {
     DrvLib().CurrentDiscType = GetDiscType();
     if (burn_layout_) {
