@@ -292,6 +292,7 @@ bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
     params.BootImageBytes = layout_options_.BootImageBytes;
   }
   params.Files = CacheItems();
+  image_burn_ = false;
   return PrimeAndStart(std::move(params));
 }
 
@@ -322,7 +323,7 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   layout_.TrackSectors = iso::Sectors(st.st_size);
   layout_.VolumeEnd = layout_.TrackSectors;
   descriptor_copy_.clear();
-  image_burn_ = true;
+  unpadded_ = true;
   // A disc that cannot take the whole image is left as it is: written
   // until the drive refuses, a write-once disc would be spoilt.
   if (const std::string text = CheckImageRoom(); !text.empty()) {
@@ -333,6 +334,7 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   params.TrackBytes = layout_.TrackSectors * kSectorSize;
   params.ImageFileName = FileName;
   params.PadShortTrack = false;
+  image_burn_ = true;
   return PrimeAndStart(std::move(params));
 }
 

@@ -3,6 +3,8 @@
 // on every kind of writable disc, small and large, done well or failed
 // half way.
 
+#include <filesystem>
+
 #include "app/tests/DialogRig.h"
 #include "platform/core/Formats.h"
 #include "recorder/tests/IsoTestSupport.h"
@@ -25,8 +27,8 @@ EndFigures Read(const TBurningForm& b) {
           b.labProgress->Caption().toStdString(), b.labRemain->Caption().toStdString()};
 }
 std::ostream& operator<<(std::ostream& out, const EndFigures& f) {
-  return out << "Total " << f.total << ", Finished " << f.finished << ", Progress " << f.progress << ", Remaining "
-             << f.remaining;
+  return out << "Total " << f.total << ", Finished " << f.finished << ", Progress " << f.progress
+             << ", Remaining " << f.remaining;
 }
 
 class BurnFigures : public apptest::ScratchFolderTest {
@@ -70,9 +72,14 @@ class BurnFigures : public apptest::ScratchFolderTest {
 };
 
 const VirtualMedium kWritable[] = {
-    VirtualMedium::CdR,           VirtualMedium::CdRw,           VirtualMedium::DvdR,
-    VirtualMedium::DvdRwSequential, VirtualMedium::DvdRwRestricted, VirtualMedium::DvdPlusR,
-    VirtualMedium::DvdPlusRw,     VirtualMedium::DvdRam,
+    VirtualMedium::CdR,
+    VirtualMedium::CdRw,
+    VirtualMedium::DvdR,
+    VirtualMedium::DvdRwSequential,
+    VirtualMedium::DvdRwRestricted,
+    VirtualMedium::DvdPlusR,
+    VirtualMedium::DvdPlusRw,
+    VirtualMedium::DvdRam,
 };
 
 // A burn done well ends with the total it wrote, all of it Finished, 100 %
@@ -83,7 +90,8 @@ TEST_F(BurnFigures, ABurnDoneWellEndsWithItsWholeTotalFinished) {
   // Images of a block's part, of 200 blocks (the shortest track is 300),
   // of half a block short of 300, and of a little over 1000 blocks.
   const std::int64_t image_bytes[] = {1, 200 * 2048, 299 * 2048 + 1024, 1000 * 2048 + 1};
-  for (const std::int64_t bytes : image_bytes) Write("image-" + std::to_string(bytes) + ".iso", std::string(bytes, 'i'));
+  for (const std::int64_t bytes : image_bytes)
+    Write("image-" + std::to_string(bytes) + ".iso", std::string(bytes, 'i'));
   // Folders of a one-byte file, of 200 KB (a session under 300 blocks
   // with its file system), of 600 KB and of 3 MB.
   const int file_bytes[] = {1, 200 * 1024, 600 * 1024, 3 * 1024 * 1024};
@@ -95,7 +103,8 @@ TEST_F(BurnFigures, ABurnDoneWellEndsWithItsWholeTotalFinished) {
     for (const std::int64_t bytes : image_bytes) {
       SCOPED_TRACE(MediumKey(medium) + ", an image of " + std::to_string(bytes) + " bytes");
       BurnImage(d, "image-" + std::to_string(bytes) + ".iso");
-      ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+      ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error"))
+          << d.Log().toStdString();
       const EndFigures f = Read(*d.burn);
       // The image's blocks, its last one filled up.
       const std::string written = Megabytes((bytes + 2047) / 2048 * 2048);
@@ -108,13 +117,15 @@ TEST_F(BurnFigures, ABurnDoneWellEndsWithItsWholeTotalFinished) {
     for (const int bytes : file_bytes) {
       SCOPED_TRACE(MediumKey(medium) + ", a folder of " + std::to_string(bytes) + " bytes");
       BurnData(d, "data-" + std::to_string(bytes));
-      ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+      ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error"))
+          << d.Log().toStdString();
       const EndFigures f = Read(*d.burn);
       EXPECT_EQ(f.finished, f.total) << f;
       EXPECT_EQ(f.progress, "100%") << f;
       EXPECT_EQ(f.remaining, "0:0:0") << f;
       // The shortest track at least, and more than the file.
-      EXPECT_GE(QString::fromStdString(f.total).chopped(3).remove(',').toDouble(), std::max(0.59, bytes / 1048576.0))
+      EXPECT_GE(QString::fromStdString(f.total).chopped(3).remove(',').toDouble(),
+                std::max(0.59, bytes / 1048576.0))
           << f;
       NextDisc(d, medium);
     }
@@ -153,6 +164,44 @@ TEST_F(BurnFigures, AFailedBurnShowsWhatTheDriveTook) {
       EXPECT_NE(f.total, f.finished) << f;
       Press(d.burn->btnEject);
     }
+  }
+}
+
+// Build ISO ends as a burn does: its total is the image file it made, all
+// of it finished, built through the threads (a short compilation filled up
+// to the shortest track) or in one go with Quick Save (never filled up),
+// whatever was built before.
+TEST_F(BurnFigures, AnImageBuildEndsWithTheWholeFileItMadeFinished) {
+  Write("small/a.txt", "a");
+  Write("large/a.bin", isotest::Pattern(1000000, 3));
+  DialogRig d({{'E', VirtualMedium::None}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& b = *d.burn;
+  struct Case {
+    const char* folder;
+    bool quick;
+  } const cases[] = {{"large", true}, {"small", false}, {"small", true}, {"large", false}, {"large", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + (c.quick ? ", Quick Save" : ", through the threads"));
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath(c.folder));
+    b.Setup("BuildISO");
+    b.Show();
+    b.chkQuick->SetChecked(c.quick);
+    ProgramOptions().QuickSaveISO = c.quick;
+    const std::string image = "image-" + std::to_string(++n) + ".iso";
+    b.edtISO->SetText(QPath(image));
+    Press(b.btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+    const EndFigures f = Read(b);
+    const std::string made = Megabytes(static_cast<std::int64_t>(std::filesystem::file_size(Path(image))));
+    EXPECT_EQ(f.total, made) << f;
+    EXPECT_EQ(f.finished, made) << f;
+    EXPECT_EQ(f.progress, "100%") << f;
+    Press(b.btnEject);
   }
 }
 
