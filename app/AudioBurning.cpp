@@ -66,6 +66,21 @@ QString ShippedProcess() {
   return {};
 }
 
+// The process adds the tracks after what the disc holds, as a session of
+// their own, and closes the disc behind them. A CD player reads the first
+// session alone: when that holds data, the user is told before the burn,
+// as a data burn tells what it replaces. Empty when there is nothing to say.
+QString FurtherSessionNote(TSCSIDevice& drive) {
+  const TDiscType type = drive.GetDiscType();
+  if (type != dtCDR && type != dtCDRW) return {};
+  if (!drive.ReadDiscInfoBlock() || (drive.DiscInfoBlock[2] & 0x03) != 1) return {};
+  // Track 1 opens the first session; a data track says so in its mode.
+  if (!drive.ReadTrackInformation(1) || (drive.TrackInfo.raw[5] & 0x04) == 0) return {};
+  return "The " + QString::fromStdString(DiscTypeName(type)) +
+         " already holds a data session. The audio tracks are written as a further session and the disc is "
+         "closed: most CD players play only the first session, which holds the data.";
+}
+
 }  // namespace
 
 QString HoursMinutesSeconds(int seconds) {
@@ -346,6 +361,9 @@ bool TAudioBurningForm::LendDrive() {
   if (r.SelectedDeviceId != id) r.SetDeviceID(id);
   const char letter = r.GetDriveLetter();
   if (letter < 'A' || letter > 'Z') return true;
+  // Said while the drive is still the program's to ask.
+  if (const QString note = FurtherSessionNote(r); !note.isEmpty())
+    AddLogLine(">>> " + LogTimeText() + " " + note, clLogBlue);
   std::string reason;
   if (!HandOverDrive(letter, kProcessHolder, reason)) {
     Fail(QString(" Drive %1: cannot be handed to the audio burning process: ").arg(QChar(letter)) +

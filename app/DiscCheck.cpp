@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/core/Formats.h"
 #include "platform/gui/Dialogs.h"
@@ -50,6 +51,19 @@ QString Megabytes(std::int64_t sectors) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(sectors) / 512.0)) + " MB";
 }
 
+QString Blocks(std::int64_t sectors) {
+  return QString::fromStdString(FormatFloat("#,##0", static_cast<double>(sectors))) + " blocks";
+}
+
+// The texts of a size asked for and the room it was refused: in megabytes,
+// unless both read the same there (a disc one block short), then in blocks,
+// the first with its megabytes beside it.
+std::pair<QString, QString> SizeAndRoom(std::int64_t needed, std::int64_t room) {
+  const QString needed_mb = Megabytes(needed), room_mb = Megabytes(room);
+  if (needed_mb != room_mb) return {needed_mb, room_mb};
+  return {Blocks(needed) + " (" + needed_mb + ")", Blocks(room)};
+}
+
 constexpr const char* kInsertWritable = "Please insert a blank or appendable disc into it.";
 constexpr const char* kImageNeedsBlank =
     "An image is written from the disc's first sector, so it needs a blank disc: please insert one into it.";
@@ -77,9 +91,12 @@ QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
   // after its volume whatever its status says.
   if (!IsOverwritable(type) && disc.DiscStatus == 2) return ClosedDiscText(name, disc.Erasable);
   const std::uint32_t free = drive.GetFreeBlocks();
-  if (sectors > static_cast<std::int64_t>(free))
-    return QString("The copy needs %1, but the disc in %2 has only %3 free. Please insert a larger blank disc.")
-        .arg(Megabytes(sectors), name, Megabytes(free));
+  if (sectors > static_cast<std::int64_t>(free)) {
+    const auto [needed, room] = SizeAndRoom(sectors, free);
+    return QString(
+               "The copy needs %1, but the disc in %2 has only %3 free. Please insert a larger blank disc.")
+        .arg(needed, name, room);
+  }
   return {};
 }
 
@@ -107,9 +124,10 @@ QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_
   if (room.HoldsData)
     return "The disc in " + name + " already holds data. " + kImageNeedsBlank + ErasingHint(disc.Erasable);
   const QString file = QFileInfo(image).fileName();
-  return QString("The image \"%1\" takes %2, but the disc in %3 has room for %4. Please insert a larger %5disc.")
-      .arg(file, Megabytes(room.Needed), name, Megabytes(room.Free),
-           IsOverwritable(recorder.GetDiscType()) ? "" : "blank ");
+  const auto [needed, free] = SizeAndRoom(room.Needed, room.Free);
+  return QString(
+             "The image \"%1\" takes %2, but the disc in %3 has room for %4. Please insert a larger %5disc.")
+      .arg(file, needed, name, free, IsOverwritable(recorder.GetDiscType()) ? "" : "blank ");
 }
 
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {

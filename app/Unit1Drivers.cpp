@@ -355,7 +355,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
     AddLogLine(">>> " + Now() + " " + QString::fromStdString(r.LastWriteResult()), clLogRed);
     return;
   }
-  if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
+  ShowTrackSize();
   Timer1->SetEnabled(true);
   AddLogLine(">>> " + Now() + " Start burning CD(DVD) on " + QString::fromStdString(r.SelectedDeviceId),
              clLogBlue);
@@ -475,7 +475,10 @@ void TForm1::BuildISOImage() {
 }
 
 void TForm1::ShowTrackSize() {
-  if (BurnView) BurnView->SetTrackSize(qcdb_->GetTrackSectors(), MegabytesText(qcdb_->GetTrackSectors() * 2048));
+  // What the operation sends: an image burn writes no sector beyond the
+  // image, a short compilation's track is filled up.
+  const std::int64_t sectors = qcdb_->SectorsToWrite();
+  if (BurnView) BurnView->SetTrackSize(sectors, MegabytesText(sectors * 2048));
 }
 
 void TForm1::BurnISOImage() {
@@ -495,7 +498,7 @@ void TForm1::BurnISOImage() {
   AddLogLine(">>> Burn-Proof Actived", clLogGreen);
   LogDiscReplaced();
   if (r.BurnImageFile(ISOSourceFile.toStdString())) LogWriteStarted();
-  if (BurnView) BurnView->SetTrackSize(r.GetTrackSectors(), MegabytesText(r.GetTrackSectors() * 2048));
+  ShowTrackSize();
 }
 
 void TForm1::QuickErase(const QString& drive_id, const QString& speed_text) { Erase(true, drive_id, speed_text); }
@@ -568,7 +571,7 @@ void TForm1::Timer1Timer(TTimer*) {
   TBurnProgressView::Figures f;
   f.CachePercent = r.GetCacheFillPercent();
   f.BytesWritten = r.BytesWritten();
-  const std::int64_t sectors = r.GetTrackSectors();
+  const std::int64_t sectors = r.SectorsToWrite();
   f.TrackComplete = sectors > 0 && f.BytesWritten / 2048 >= sectors;
   if (r.DeviceFreeBufferSize() <= r.DeviceBufferSize())
     f.DriveBufferFill = r.DeviceBufferSize() - r.DeviceFreeBufferSize();

@@ -10,7 +10,9 @@
 # says first that it replaces what the disc holds; a blank CD-R and a
 # blank DVD+R take it too. Each burned disc reads back as the image byte
 # for byte (vdrive export) and as its files (xorriso through the preload
-# library).
+# library). An image shorter than the shortest track, burned onto a blank
+# DVD+RW, ends with its own size as Total Size and Finished, the progress
+# bar full, and the disc holds it.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 journey_begin
@@ -36,11 +38,13 @@ journey_add_drive F cd-r     # closed, tray open
 journey_add_drive G dvd+r    # one session, appendable
 journey_add_drive H dvd+rw   # holding a burn
 journey_add_drive I dvd+r    # blank
+journey_add_drive J dvd+rw   # blank
 journey_vdrive insert E cd-r >/dev/null
 journey_vdrive import F "$JOURNEY_OUT/old.iso" cd-r >/dev/null
 journey_vdrive import G "$JOURNEY_OUT/old.iso" dvd+r --appendable >/dev/null
 journey_vdrive import H "$JOURNEY_OUT/old.iso" dvd+rw >/dev/null
 journey_vdrive insert I dvd+r >/dev/null
+journey_vdrive insert J dvd+rw >/dev/null
 sed -i 's/^tray = .*/tray = open/' "$(journey_drive_image F).state"
 for letter in E F G H I; do journey_vdrive show "$letter" >"$JOURNEY_OUT/before-$letter.txt"; done
 
@@ -150,6 +154,23 @@ burned E 0
 grep -qF 'holds an earlier burn' "$JOURNEY_OUT/log-E.txt" && journey_fail "the blank CD-R's log says it held a burn"
 burned I 4
 
+# 5. An image of 200 blocks (under the shortest track, 300 blocks) on the
+# blank DVD+RW: the burn ends with the image's size as the total, all of
+# it finished (the two read the same, pixel for pixel) and the progress
+# bar full.
+head -c $((200 * 2048)) /dev/urandom >"$HOME/short.iso"
+burn_dialog "$HOME/short.iso" 5
+journey_click "$dialog" 497 383  # Start
+JOURNEY_TIMEOUT=120 journey_wait_for "the tray of J to open after the burn" \
+  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image J)' | grep -q '^Tray: *open'"
+journey_shot short-burned "$dialog"
+journey_settled_region "$dialog" 140x16+136+52 "$JOURNEY_OUT/total.png"
+journey_settled_region "$dialog" 140x16+404+52 "$JOURNEY_OUT/finished.png"
+journey_same_pictures "$JOURNEY_OUT/total.png" "$JOURNEY_OUT/finished.png" ||
+  journey_fail "the short image's burn ended with Finished short of its Total Size"
+journey_progress_bar_full "$dialog" "the short image's burn"
+journey_wait_for "the dialog to close" journey_burn_dialog_finishes "$dialog"
+
 # Each disc, read back: the image byte for byte, and its files.
 kill "$JOURNEY_PROGRAM_PID"
 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
@@ -164,5 +185,9 @@ for letter in H E I; do
     journey_fail "drive $letter's files differ from the image's: $(head -5 "$JOURNEY_OUT/diff-$letter.txt")"
   grep -q 'old.txt' <(ls -R "$JOURNEY_OUT/read-$letter") && journey_fail "drive $letter still shows the earlier burn"
 done
+journey_vdrive close J >/dev/null
+journey_vdrive export J "$JOURNEY_OUT/disc-J.iso" >/dev/null
+head -c $((200 * 2048)) "$JOURNEY_OUT/disc-J.iso" >"$JOURNEY_OUT/head-J.iso"
+journey_same_bytes "$HOME/short.iso" "$JOURNEY_OUT/head-J.iso"
 
 journey_pass

@@ -605,6 +605,19 @@ journey_box_text() {
     journey_fail "the words of the message box could not be copied: $(tail -1 "$JOURNEY_OUT/clipboard.log")"
 }
 
+# Fails the journey, naming WHAT, unless the progress bar of burn dialog
+# DIALOG is full as a person sees it: the last tenth of its inside (310
+# pixels) looks as its first.
+journey_progress_bar_full() {
+  local dialog=$1 what=$2 bar=$JOURNEY_OUT/bar.png first last
+  journey_settled_region "$dialog" 310x8+176+97 "$bar"
+  first=$(convert "$bar" -crop 31x8+0+0 +repage -format '%[fx:mean]' info:)
+  last=$(convert "$bar" -crop 31x8+279+0 +repage -format '%[fx:mean]' info:)
+  journey_log "the bar's first tenth $first, its last $last"
+  awk -v a="$first" -v b="$last" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.05) }' ||
+    journey_fail "$what has ended, but the progress bar is not full (its first tenth $first, its last $last)"
+}
+
 # Clicks the burn dialog's finishing button (Discard, or Eject & Done) and
 # succeeds once the dialog has closed; poll it with journey_wait_for, as the
 # button takes the click only once the burn has ended.

@@ -27,14 +27,5 @@ journey_wait_for "the tray to open after the burn" \
 journey_shot burned "$dialog"
 journey_vdrive show E | grep -q '^Sessions: *2$' || journey_fail "the disc does not hold two sessions: $(journey_vdrive show E)"
 
-# The progress bar's inside (310 pixels): its last tenth looks as its
-# first, filled.
-bar=$JOURNEY_OUT/bar.png
-journey_settled_region "$dialog" 310x8+176+97 "$bar"
-mean() { convert "$bar" -crop "31x8+$1+0" +repage -format '%[fx:mean]' info:; }
-first=$(mean 0)
-last=$(mean 279)
-journey_log "the bar's first tenth $first, its last $last"
-awk -v a="$first" -v b="$last" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.05) }' ||
-  journey_fail "the burn has ended, but the progress bar is not full (its first tenth $first, its last $last)"
+journey_progress_bar_full "$dialog" "the burn"
 journey_pass

@@ -669,6 +669,7 @@ bool TQCDBurner::Prepare(bool ImageOnly, TDEntry* ImportTarget) {
 
 bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
   layout_options_ = TLayoutOptions{};
+  unpadded_ = false;
   if (!ImageOnly) {
     DrvLib().CurrentDiscType = GetDiscType();
     if (burn_layout_) {
@@ -774,7 +775,12 @@ int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   PrepareLayout(true, nullptr);
   BuildFileSystemHeader();
   if (Direct) {
+    // Built in one go, with no padding after the last file's data: the
+    // figures jump from nothing to the whole image.
+    unpadded_ = true;
+    bytes_written_ = 0;
     const std::string error = WriteImageDirect(FileName);
+    if (error.empty()) bytes_written_ = layout_.TrackSectors * kSectorSize;
     if (OnWriteDone) OnWriteDone(this, error);
     return error.empty() ? 1 : 0;
   }

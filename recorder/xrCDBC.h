@@ -165,6 +165,13 @@ class TQCDBurner : public TSCSIDevice {
   int GetDirCount() const { return tables_.DirCount() - 1; }
   int GetFileCount() const { return tables_.FileCount(); }
   std::int64_t GetTrackSectors() const;
+  // The sectors the operation under way (or the last one) sends to the
+  // drive or the image file, which is what BytesWritten reaches when it
+  // ends well: the track, filled up to the shortest track where
+  // WritePostGap asks for it (GetTrackSectors); an image file burned, or
+  // an image built directly, goes out as it is, never filled up, so its
+  // own sectors, however few.
+  std::int64_t SectorsToWrite() const { return unpadded_ ? layout_.TrackSectors : GetTrackSectors(); }
   int GetCacheFillPercent() const;
   // Bytes of a host file, or (Path ending in "/") of every file a recursive
   // AddDir of the folder would take: the same links followed, the same
@@ -355,6 +362,10 @@ class TQCDBurner : public TSCSIDevice {
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;
   bool image_burn_ = false;
+  // The last layout goes out as it is, not filled up to the shortest
+  // track: an image file's to burn, or a direct image build's. Any
+  // compilation laid out since clears it.
+  bool unpadded_ = false;
   std::atomic<bool> disc_closed_{false};
   std::string last_write_result_;
 };

@@ -323,6 +323,7 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   layout_.TrackSectors = iso::Sectors(st.st_size);
   layout_.VolumeEnd = layout_.TrackSectors;
   descriptor_copy_.clear();
+  unpadded_ = true;
   // A disc that cannot take the whole image is left as it is: written
   // until the drive refuses, a write-once disc would be spoilt.
   if (const std::string text = CheckImageRoom(); !text.empty()) {

@@ -507,5 +507,63 @@ TEST(AudioBurningWindow, AScheduledRunBringsItsOwnLengthsAndClearsAStaleFile) {
   EXPECT_FALSE(QFile::exists(rig.Exchange()));
 }
 
+// Audio tracks go on a CD that holds a data session as a further session,
+// and the disc is closed behind them: a CD player reads the first session
+// alone. The log says so, as the data burn says what it replaces, before
+// the process writes; it says nothing of the kind for a blank CD-R, a
+// closed disc (which takes no session) or a DVD+R (which takes no audio).
+TEST(AudioBurningWindow, ADataSessionOnTheDiscIsNamedBeforeTheTracksAreWritten) {
+  AudioRig rig;
+  rig.Write(rig.Media("data/notes.txt"), "an earlier burn\n");
+  QProcess mkisofs;
+  mkisofs.start("xorriso", {"-as", "mkisofs", "-quiet", "-o", rig.Media("data.iso"), rig.Media("data")});
+  ASSERT_TRUE(mkisofs.waitForFinished(60000) && mkisofs.exitCode() == 0)
+      << mkisofs.readAllStandardError().toStdString();
+  InstallFakeProcess(rig, "status 0 50 Writing; sleep 0.3; status 0 100 'Write/Burn Audio CD Process done.'");
+  AddRows(*rig.audio, {"3:0"});
+  const QString further =
+      " already holds a data session. The audio tracks are written as a further session and the disc is "
+      "closed: "
+      "most CD players play only the first session, which holds the data.";
+  struct Case {
+    const char* name;
+    VirtualMedium medium;
+    bool data, closed;
+    QString said;  // "" for nothing
+  } const cases[] = {
+      {"a blank CD-R", VirtualMedium::CdR, false, false, ""},
+      {"a CD-R holding a data session", VirtualMedium::CdR, true, false, "The CD-R" + further},
+      {"a CD-RW holding a data session", VirtualMedium::CdRw, true, false, "The CD-RW" + further},
+      {"a closed CD-R", VirtualMedium::CdR, true, true, ""},
+      {"a DVD+R holding a data session", VirtualMedium::DvdPlusR, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualRecorder& drive = *rig.dialogs.rig.recorders.at('E');
+    if (c.data)
+      drive.ImportIso(rig.Media("data.iso").toStdString(), c.medium, c.closed);
+    else
+      drive.InsertBlank(c.medium);
+    rig.audio->Show();
+    QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 15000))
+        << rig.Log().toStdString();
+    const QString log = rig.Log();
+    ASSERT_TRUE(log.contains(" Write/Burn Audio CD Process done.")) << log.toStdString();
+    EXPECT_EQ(log.count("session"), c.said.isEmpty() ? 0 : 3) << log.toStdString();
+    if (!c.said.isEmpty()) {
+      const qsizetype at = log.indexOf(c.said);
+      ASSERT_GE(at, 0) << log.toStdString();
+      EXPECT_LT(at, log.indexOf(" Writing")) << log.toStdString();
+      // In the colour of the data burn's words on what it replaces.
+      rig.burning->memo1->SetSelStart(static_cast<int>(at));
+      rig.burning->memo1->SetSelLength(static_cast<int>(c.said.size()));
+      EXPECT_EQ(rig.burning->memo1->SelAttributes()->Color(), static_cast<TColor>(clLogBlue));
+    }
+    QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(rig.burning->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace apptest
