@@ -357,6 +357,23 @@ journey_click_taken() {
     bash -c '[ "$(grep -cF "$1" "$2")" -gt "$3" ]' _ "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
 }
 
+# How long the program itself took from one input it traced to another:
+# the milliseconds on its own clock (the seconds its input trace starts each
+# line with) from the last line that holds FROM to the first line after it
+# that holds TO. The journey's own clock would count its polls and a busy
+# machine's delays too. Fails the journey when the trace lacks either line
+# (journey_program_ms FROM TO).
+journey_program_ms() {
+  local from=$1 to=$2 ms
+  ms=$(awk -v from="$from" -v to="$to" '
+    $1 != "input" { next }
+    index($0, from) { start = $2; end = ""; next }
+    start != "" && end == "" && index($0, to) { end = $2 }
+    END { if (start != "" && end != "") printf "%d\n", (end - start) * 1000 + 0.5 }' "$JOURNEY_OUT/burner.log")
+  [ -n "$ms" ] || journey_fail "the program's input trace holds no \"$to\" after \"$from\""
+  printf '%s\n' "$ms"
+}
+
 # Clicks the close button of a program window's own caption, which lies
 # 16 px in from its right edge however wide the window has grown.
 journey_click_close() {
