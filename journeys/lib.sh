@@ -637,12 +637,17 @@ journey_progress_bar_full() {
 
 # Clicks the burn dialog's finishing button (Discard, or Eject & Done) and
 # succeeds once the dialog has closed; poll it with journey_wait_for, as the
-# button takes the click only once the burn has ended.
+# button takes the click only once the burn has ended. The program's input
+# trace tells a click the disabled button took (the burn runs on: it fails,
+# to be tried again) from one it acted on, after which the dialog closes.
 journey_burn_dialog_finishes() {
-  local dialog=$1
+  local dialog=$1 seen taken
+  seen=$(wc -l <"$JOURNEY_OUT/burner.log")
   journey_click "$dialog" 496 460
-  sleep 0.5
-  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
+  journey_click_taken
+  taken=$(tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep -E '^input +[0-9.]+ (press|release) 1 ' || true)
+  case $taken in *'(disabled)'*) return 1 ;; esac
+  journey_window_closed "$dialog" "the burn dialog"
 }
 
 # The audio window's Add, Add Files, and each file's path typed into the
