@@ -568,7 +568,7 @@ journey_read_session() {
   [ "$session" != last ] || named="the last session"
   if journey_program_running; then
     kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
-    JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+    journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
   fi
   for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
   journey_vdrive close "$letter" >/dev/null
@@ -711,7 +711,7 @@ journey_audio_done_and_quit() {
   journey_window_gone 'Burn Audio CD$'
   start=$(journey_window '^Vantor All to CD DVD Burner$')
   journey_click "$start" 555 15
-  JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 }
 
 # Rips every audio track of drive L with cdparanoia through the preload
