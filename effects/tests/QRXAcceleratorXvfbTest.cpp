@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ namespace {
 void PressKeys(const QString& keys) {
   QProcess xdotool;
   xdotool.start("xdotool", {"key", "--clearmodifiers", keys});
-  ASSERT_TRUE(xdotool.waitForFinished(10000));
+  ASSERT_TRUE(xdotool.waitForFinished(kPatienceMs));
   ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
 // Waits for `done` (QTRY_* would return silently out of a gtest body).
 template <class F>
 bool WaitFor(F done) {
-  return QTest::qWaitFor(done, 5000);
+  return QTest::qWaitFor(done, kPatienceMs);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ TEST(QRXAcceleratorXvfb, Child) {
   button->OnClick = [&](TControl*) { ++clicks; };
   form->Show();
   form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
   first->SetFocus();
   ASSERT_TRUE(WaitFor([&] { return first->Focused(); }));
 

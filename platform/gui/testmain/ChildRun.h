@@ -59,7 +59,8 @@ inline ChildRun RunThisProgram(const QStringList& wrapper, const QString& filter
 // Runs the program under xvfb-run, on the X server's platform. With
 // `window_manager` "openbox" the child starts once openbox owns the screen
 // (a window manager that comes after the program's connection leaves its
-// first window unmapped). `server_args` go to the Xvfb server.
+// first window unmapped); the run fails, saying so, when openbox has not
+// taken the screen after a minute. `server_args` go to the Xvfb server.
 inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment,
                              int timeout_ms = 300000, const QString& window_manager = {},
                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
@@ -70,15 +71,16 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
   env.insert(env.end(), environment.begin(), environment.end());
   QStringList wrapper = {xvfb, "-a", "-s", server_args};
   if (window_manager == QLatin1String("openbox"))
-    wrapper +=
-        QStringList{"sh", "-c",
-                    "openbox --sm-disable >/dev/null 2>&1 &\n"
-                    "for i in $(seq 100); do\n"
-                    "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-                    "  sleep 0.1\n"
-                    "done\n"
-                    "exec \"$@\"",
-                    "sh"};
+    wrapper += QStringList{
+        "sh", "-c",
+        "openbox --sm-disable >/dev/null 2>&1 &\n"
+        "for i in $(seq 600); do\n"
+        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "echo 'openbox never owned the screen' >&2\n"
+        "exit 1",
+        "sh"};
   return RunThisProgram(wrapper, filter, env, timeout_ms);
 }
 
