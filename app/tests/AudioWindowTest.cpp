@@ -306,14 +306,13 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
   // The stand-in that reports a failure and sleeps on is stopped soon after.
   rig.burning->ExitGraceSeconds = 1;
   AddRows(*rig.audio, {"3:0", "4:0", "5:1"});
-  const auto go = [&](int step) { rig.Write(rig.Exchange() + ".go" + QString::number(step), QByteArray()); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Only the stand-in that never reports is waited for briefly; the
     // others wait for the test between two reports, as long as it takes.
     const bool never_reports = std::string(c.name) == "NeverReports";
     rig.burning->ReportTimeoutSeconds = never_reports ? 2 : 600;
-    InstallFakeProcess(rig, QString("go() { until [ -e \"$f.go$1\" ]; do sleep 0.05; done; }\n") + c.body);
+    InstallFakeProcess(rig, c.body);
     rig.audio->Show();
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(rig.burning->isVisible());
@@ -325,12 +324,12 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     }
     if (std::string(c.name) == "Done") {
       EXPECT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
-      go(1);
+      LetStandInGoOn(rig, 1);
       // Track 3 at half: 180 + 240 seconds before it, and half of 301
       // rounded to the even 150.
       EXPECT_TRUE(QTest::qWaitFor([&] { return rig.burning->DoneSeconds == 570; }, kPatienceMs));
       EXPECT_EQ(rig.burning->labFinished->Caption(), "570 Seconds");
-      go(2);
+      LetStandInGoOn(rig, 2);
     }
     if (never_reports) {
       // Closing during a run only minimises the window.
@@ -340,7 +339,6 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, kPatienceMs))
         << rig.Log().toStdString();
-    for (int step : {1, 2}) QFile::remove(rig.Exchange() + ".go" + QString::number(step));
     EXPECT_FALSE(rig.burning->Running());
     EXPECT_FALSE(rig.burning->btnAbort->Visible());
     EXPECT_FALSE(QFile::exists(rig.Exchange()));
@@ -532,7 +530,7 @@ TEST(AudioBurningWindow, ADataSessionOnTheDiscIsNamedBeforeTheTracksAreWritten) 
   mkisofs.start("xorriso", {"-as", "mkisofs", "-quiet", "-o", rig.Media("data.iso"), rig.Media("data")});
   ASSERT_TRUE(mkisofs.waitForFinished(60000) && mkisofs.exitCode() == 0)
       << mkisofs.readAllStandardError().toStdString();
-  InstallFakeProcess(rig, "status 0 50 Writing; sleep 0.3; status 0 100 'Write/Burn Audio CD Process done.'");
+  InstallFakeProcess(rig, "status 0 50 Writing; go 1; status 0 100 'Write/Burn Audio CD Process done.'");
   AddRows(*rig.audio, {"3:0"});
   const QString further =
       " already holds a data session. The audio tracks are written as a further session and the disc is "
@@ -559,7 +557,9 @@ TEST(AudioBurningWindow, ADataSessionOnTheDiscIsNamedBeforeTheTracksAreWritten) 
       drive.InsertBlank(c.medium);
     rig.audio->Show();
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
+    LetStandInGoOn(rig, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, kPatienceMs))
         << rig.Log().toStdString();
     const QString log = rig.Log();
     ASSERT_TRUE(log.contains(" Write/Burn Audio CD Process done.")) << log.toStdString();
