@@ -87,7 +87,7 @@ TEST(QRXAcceleratorXvfb, Child) {
 
 TEST(QRXAcceleratorXvfb, AltLetterMovesTheFocus) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const ChildRun child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the real-input check did not run";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();

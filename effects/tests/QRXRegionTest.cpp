@@ -657,7 +657,7 @@ TEST(QRXFormShape, TheXServerShowsExactlyTheMask) {
   QTemporaryDir dir;
   const ChildRun child =
       RunUnderXvfb("QRXFormShape.WriteScreenForParent", {{"BURNER_SHAPE_OUT", dir.filePath("screen.txt")}},
-                   120000, {}, "-screen 0 640x480x24");
+                   kXvfbChildLimitMs, {}, "-screen 0 640x480x24");
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 check did not run";
   ASSERT_TRUE(ChildPassed(child));
   QFile file(dir.filePath("screen.txt"));

@@ -467,7 +467,7 @@ TEST_F(ControlBarDragXvfb, AListBoxDockDraggedOntoTheBarBecomesABand) {
 TEST(ControlBarDrag, UnderXvfbWithRealInput) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const ChildRun child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
+  const ChildRun child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 9 tests")) << child.log.toStdString();

@@ -298,7 +298,7 @@ TEST(SkinActionsXvfb, Child) {
 
 TEST(SkinActionsXvfb, RealInputRunsTheAction) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
-  const ChildRun child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }

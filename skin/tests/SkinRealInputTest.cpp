@@ -569,7 +569,8 @@ TEST(SkinRealInputXvfb, UnderXvfbWithAndWithoutAWindowManager) {
   for (const char* tool : {"xdotool", "openbox", "xprop"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   for (const char* manager : {"none", "openbox"}) {
-    const ChildRun child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000, manager);
+    const ChildRun child =
+        RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, kXvfbChildLimitMs, manager);
     if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
     EXPECT_TRUE(ChildPassed(child)) << manager;
   }
