@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An audio CD of three WAVs (37, 44 and 51 seconds) on a blank CD-R, on a
-# drive slowed to a fifteenth of its speed, aborted by the user while the
-# process burns track 3. The disc is closed with tracks 1 and 2 whole and
+# drive slowed to a thirtieth of its speed, aborted by the user while the
+# process burns track 3 (which then takes some twenty seconds: at a
+# fifteenth, a busy machine's abort came three of its twelve seconds in). The disc is closed with tracks 1 and 2 whole and
 # track 3 cut; the log, saved as the user would, says just that: which
 # tracks are whole, that track 3 was cut and at what length (the length
 # the drive shows and cdparanoia rips), and that the disc is closed.
@@ -12,7 +13,7 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 1500/' "$image.state"
+sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 

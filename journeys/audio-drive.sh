@@ -111,6 +111,7 @@ trays() { printf '%s/%s/%s' "$(tray E)" "$(tray F)" "$(tray G)"; }
 journey_assert "the erase ejected another drive than F" [ "$(trays)" = closed/open/closed ]
 journey_click "$audio" 676 45  # Drive
 journey_click "$audio" 635 45  # Eject
+journey_click_taken
 sleep 1  # a window or a tray the clicks moved would have moved by now
 journey_assert "the audio window's Drive opened its window beside the erase window" \
   [ -z "$(journey_windows '^Device Capabilities$')" ]

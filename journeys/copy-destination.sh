@@ -41,15 +41,20 @@ journey_click "$main" 832 65  # Copy
 copy=$(journey_window '^Make a copy of the disc$')
 journey_shot drives "$copy"
 
-# Start: the source's open tray is named at once, with Retry.
+# Start: the source's open tray is named at once, with Retry. The program
+# asks the drive whether it is ready and shows the box without waiting on
+# it: any wait on a drive that is not ready (the wait for a disc to come
+# ready, a Retry's pause) sleeps five seconds at least. How long the
+# program took is read from its own input trace, from the release of the
+# click to the box shown: the time this journey takes to see the box is
+# the machine's load as much as the program's.
 journey_click "$copy" 497 383
-journey_click_taken
-clicked=$(date +%s%N)
 message=$(journey_window '^Informaiton$')
-waited_ms=$((($(date +%s%N) - clicked) / 1000000))
 journey_shot source-tray-open
-journey_log "the source's tray was named after $waited_ms ms"
-journey_assert "the source's open tray was named only after $waited_ms ms" [ "$waited_ms" -lt 3000 ]
+waited_ms=$(journey_program_ms "$JOURNEY_CLICK_LINE" "in 'Informaiton' shown")
+journey_log "the program named the source's tray $waited_ms ms after the click"
+journey_assert "the program named the source's open tray only $waited_ms ms after the click: it waited on the drive" \
+  [ "$waited_ms" -lt 5000 ]
 journey_key_to "$message" "the source's tray message" alt+r  # Retry closes S's tray
 journey_window_closed "$message" "the source's tray message"
 journey_wait_for "S's tray to close" bash -c "[ \"\$($JOURNEY_BIN/vdrive show $(journey_drive_image S) | sed -n 's/^Tray: *//p')\" = closed ]"

@@ -19,10 +19,13 @@ for letter in E F; do
   journey_add_drive $letter cd-rw
   journey_vdrive import $letter "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 done
-# F blanks fully in a minute, a twentieth of a real drive's time: long
-# enough for the steps below on a busy machine (at a fiftieth, the erase
-# ended before the second copy round there).
-sed -i "s/^timing = .*/timing = $((5 * JOURNEY_TIME_SCALE))/" "$(journey_drive_image F).state"
+# F blanks fully in three minutes, three twentieths of a real drive's
+# time, and longer in a slower build: the steps below must come while it
+# blanks, and on a busy machine they took 40 seconds (at load 25) of the
+# minute a twentieth gave, and at a fiftieth the erase ended before the
+# second copy round.
+timing=$((5 * JOURNEY_TIME_SCALE > 15 ? 5 * JOURNEY_TIME_SCALE : 15))
+sed -i "s/^timing = .*/timing = $timing/" "$(journey_drive_image F).state"
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 
@@ -59,7 +62,7 @@ for round in 1 2; do
 done
 
 # The erase's end, told when F is blank.
-JOURNEY_TIMEOUT=180 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
+JOURNEY_TIMEOUT=300 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
 journey_assert "the erase's end was told while F was still blanking" [ "$(disc_status F)" = blank ]
 journey_assert "E lost its session" [ "$(disc_status E)" = complete ]
 journey_shot erase-done

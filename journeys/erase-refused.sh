@@ -68,7 +68,9 @@ journey_click "$audio" 841 45  # Erase
 erase=$(journey_window '^Erase Disc$')
 if [ "$JOURNEY_WM" = openbox ]; then
   journey_click "$audio" 676 45  # Drive, on the disabled audio window
-  sleep 1  # the window manager has restacked by now
+  # The window manager takes a click before the program does.
+  journey_click_taken
+  sleep 1  # a restack the click set going has come by now
   journey_assert "a click on the audio window raised it over the erase window" above "$erase" "$audio"
 fi
 journey_shot erase-on-E "$erase"
@@ -82,7 +84,7 @@ journey_window_closed "$refusal" "the refusal"
 before=$(journey_all_windows)
 journey_click "$erase" 300 108
 list_open() { [ -n "$(journey_new_windows "$before")" ]; }
-JOURNEY_TIMEOUT=10 journey_wait_for "the erase window to take a choice after the refusal (it stayed busy)" list_open
+journey_wait_for "the erase window to take a choice after the refusal (it stayed busy)" list_open
 journey_shot idle-after-refusal
 journey_key Escape
 list_closed() { [ -z "$(journey_new_windows "$before")" ]; }

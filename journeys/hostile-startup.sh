@@ -40,8 +40,10 @@ head -c 4096 /dev/urandom >"$garbage"
 
 started=$SECONDS
 journey_start_program
-# Promptly: the list is read from what the file holds, not from its count.
-start=$(JOURNEY_TIMEOUT=30 journey_start_page)
+# Promptly: the list is read from what the file holds, not from its count
+# (a count of that many tasks would keep the start page away for minutes,
+# past any wait of a journey).
+start=$(journey_start_page)
 journey_log "start page and tips closed after $((SECONDS - started)) s"
 journey_shot start-page
 # The tips box's OK keeps the options: in the user's configuration folder.

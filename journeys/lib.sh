@@ -357,6 +357,23 @@ journey_click_taken() {
     bash -c '[ "$(grep -cF "$1" "$2")" -gt "$3" ]' _ "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
 }
 
+# How long the program itself took from one input it traced to another:
+# the milliseconds on its own clock (the seconds its input trace starts each
+# line with) from the last line that holds FROM to the first line after it
+# that holds TO. The journey's own clock would count its polls and a busy
+# machine's delays too. Fails the journey when the trace lacks either line
+# (journey_program_ms FROM TO).
+journey_program_ms() {
+  local from=$1 to=$2 ms
+  ms=$(awk -v from="$from" -v to="$to" '
+    $1 != "input" { next }
+    index($0, from) { start = $2; end = ""; next }
+    start != "" && end == "" && index($0, to) { end = $2 }
+    END { if (start != "" && end != "") printf "%d\n", (end - start) * 1000 + 0.5 }' "$JOURNEY_OUT/burner.log")
+  [ -n "$ms" ] || journey_fail "the program's input trace holds no \"$to\" after \"$from\""
+  printf '%s\n' "$ms"
+}
+
 # Clicks the close button of a program window's own caption, which lies
 # 16 px in from its right edge however wide the window has grown.
 journey_click_close() {
@@ -551,7 +568,7 @@ journey_read_session() {
   [ "$session" != last ] || named="the last session"
   if journey_program_running; then
     kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
-    JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+    journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
   fi
   for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
   journey_vdrive close "$letter" >/dev/null
@@ -620,12 +637,17 @@ journey_progress_bar_full() {
 
 # Clicks the burn dialog's finishing button (Discard, or Eject & Done) and
 # succeeds once the dialog has closed; poll it with journey_wait_for, as the
-# button takes the click only once the burn has ended.
+# button takes the click only once the burn has ended. The program's input
+# trace tells a click the disabled button took (the burn runs on: it fails,
+# to be tried again) from one it acted on, after which the dialog closes.
 journey_burn_dialog_finishes() {
-  local dialog=$1
+  local dialog=$1 seen taken
+  seen=$(wc -l <"$JOURNEY_OUT/burner.log")
   journey_click "$dialog" 496 460
-  sleep 0.5
-  ! xdotool search --onlyvisible --class . | grep -qx "$dialog"
+  journey_click_taken
+  taken=$(tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep -E '^input +[0-9.]+ (press|release) 1 ' || true)
+  case $taken in *'(disabled)'*) return 1 ;; esac
+  journey_window_closed "$dialog" "the burn dialog"
 }
 
 # The audio window's Add, Add Files, and each file's path typed into the
@@ -689,7 +711,7 @@ journey_audio_done_and_quit() {
   journey_window_gone 'Burn Audio CD$'
   start=$(journey_window '^Vantor All to CD DVD Burner$')
   journey_click "$start" 555 15
-  JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 }
 
 # Rips every audio track of drive L with cdparanoia through the preload

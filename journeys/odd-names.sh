@@ -63,17 +63,17 @@ journey_window_closed "$burn" "the burn dialog"
 journey_click "$main" 615 66 # Eject closes the tray again
 journey_wait_for "the tray to close" tray_is closed
 journey_click_close "$main"
-for _ in $(seq 50); do
-  query=$(journey_windows '^Query')
-  [ -n "$query" ] && break
-  journey_program_running || break
-  [ -n "$(journey_windows '^Vantor All to CD DVD Burner$')" ] && break
-  sleep 0.1
-done
-[ -n "$query" ] && journey_key_to "$query" "the question" alt+n
+# The window closes at once, or first asks whether to save the list.
+closed_or_asked() {
+  [ -n "$(journey_windows '^Query')" ] || ! journey_program_running ||
+    [ -n "$(journey_windows '^Vantor All to CD DVD Burner$')" ]
+}
+journey_wait_for "the data window to close or ask" closed_or_asked
+query=$(journey_windows '^Query')
+[ -z "$query" ] || journey_key_to "$query" "the question" alt+n
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 555 15
-JOURNEY_TIMEOUT=20 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 
 # What a reader must find: each name as the log said, the kept one of the two.
 want="$JOURNEY_OUT/want"

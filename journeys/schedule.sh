@@ -10,15 +10,16 @@ journey_begin
 journey_add_drive E cd-r
 
 # The options show the burn window of a scheduled run; one data task falls
-# due at the next minute (or the one after, so there is time to open the
-# schedule first).
+# due in a minute and a half or more (in a slower build the longer), so that
+# on a busy machine too the schedule is open first: the program's clock
+# brings the task, whatever the journey's steps took.
 mkdir -p "$XDG_CONFIG_HOME/burner" "$XDG_DATA_HOME/burner/Schedule"
 printf '[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n' >"$XDG_CONFIG_HOME/burner/Option.ini"
 printf 'scheduled backup\n' >"$HOME/notes.txt"
 task="$XDG_DATA_HOME/burner/Schedule/Nightly.tsk"
 printf 'Nightly(%s*1 KB()#)#' "$HOME/notes.txt" >"$task"
-ahead=1
-[ "$(date +%S)" -lt 30 ] || ahead=2
+ahead=$((1 + JOURNEY_TIME_SCALE))
+[ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
 due=$(date +%H:%M -d "+$ahead min")
 printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\n' \
   "$task" "$due" >"$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
@@ -77,6 +78,9 @@ journey_assert "a start for the tasks greeted the user with the tips" test -z "$
 
 # The task falls due: its burn window is shown above the schedule.
 burn=$(JOURNEY_TIMEOUT=180 journey_window '^Burn data disc$')
+# The program showed the schedule first: the task fell due while it was open.
+opened_first=$(journey_program_ms "in 'Schedule a backup' shown" "in 'Burn data disc' shown")
+journey_log "the task's burn window came $opened_first ms after the schedule"
 # The program's windows from the bottom of the stack up: the window
 # manager's list, else the X server's order of the root's children.
 stacking() {

@@ -116,7 +116,10 @@ class AudioRig {
 
 // The stand-in for the audio burning process, beside the program: it checks
 // its one argument, then plays `body` with `status TRACK PROGRESS TEXT
-// [DISC]`.
+// [DISC]`, and `go N`, which holds it until the test lets it on with
+// LetStandInGoOn(rig, N): a status the test must see the window take stays
+// until it has (a busy machine may hold the window's tick back past a
+// status that stays only a moment).
 inline void InstallFakeProcess(AudioRig& rig, const QString& body) {
   const QString path = rig.dialogs.Path(kAudioProcessName);
   rig.Write(path,
@@ -124,10 +127,15 @@ inline void InstallFakeProcess(AudioRig& rig, const QString& body) {
              "[ \"$#\" -eq 1 ] && [ \"$1\" = 'pq3vtz#rw%M7@jcx5hb#' ] || exit 9\n"
              "f=\"$BURNER_EXCHANGE_FILE\"\n"
              "status() { { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\"; "
-             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n" +
+             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n"
+             "go() { until [ -e \"$f.go$1\" ]; do sleep 0.05; done; rm -f \"$f.go$1\"; }\n" +
              body + "\n")
                 .toUtf8());
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+inline void LetStandInGoOn(AudioRig& rig, int step) {
+  rig.Write(rig.Exchange() + ".go" + QString::number(step), QByteArray());
 }
 
 }  // namespace apptest

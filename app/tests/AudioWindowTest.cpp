@@ -15,6 +15,7 @@
 #include "app/Burning.h"
 #include "app/Unit1.h"
 #include "platform/gui/ListView.h"
+#include "platform/gui/testmain/Patience.h"
 #include "shell/EwFileExplorer28List.h"
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
@@ -275,8 +276,11 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     QStringList expected;  // log lines, in this order
     QStringList unexpected;
   } const cases[] = {
+      // Each status stays until the test has seen the window take it
+      // ("go N"): a busy machine may leave the window's tick behind a
+      // status that stays only a moment.
       {"Done",
-       "status 0 50 Writing; sleep 0.5; status 2 50 'Writing track 3'; sleep 0.5; "
+       "status 0 50 Writing; go 1; status 2 50 'Writing track 3'; go 2; "
        "status 2 100 'Write/Burn Audio CD Process done.'",
        false,
        {" Preparing. Please wait.", " Processing: /music/track1.wav  (Track 1)", " Writing",
@@ -299,12 +303,15 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
       {"NeverReports", "sleep 30", false, {" has not reported", " Burning is abort."}, {}},
   };
   AudioRig rig;
-  rig.burning->ReportTimeoutSeconds = 2;
   // The stand-in that reports a failure and sleeps on is stopped soon after.
   rig.burning->ExitGraceSeconds = 1;
   AddRows(*rig.audio, {"3:0", "4:0", "5:1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the stand-in that never reports is waited for briefly; the
+    // others wait for the test between two reports, as long as it takes.
+    const bool never_reports = std::string(c.name) == "NeverReports";
+    rig.burning->ReportTimeoutSeconds = never_reports ? 2 : 600;
     InstallFakeProcess(rig, c.body);
     rig.audio->Show();
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
@@ -312,22 +319,26 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     EXPECT_FALSE(rig.audio->isVisible());
     EXPECT_TRUE(rig.burning->Running());
     if (c.click_abort) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, 10000)) << rig.Log().toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
       QTest::mouseClick(rig.burning->btnAbort, Qt::LeftButton, {}, QPoint(5, 5));
     }
     if (std::string(c.name) == "Done") {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
+      LetStandInGoOn(rig, 1);
       // Track 3 at half: 180 + 240 seconds before it, and half of 301
       // rounded to the even 150.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return rig.burning->DoneSeconds == 570; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return rig.burning->DoneSeconds == 570; }, kPatienceMs));
       EXPECT_EQ(rig.burning->labFinished->Caption(), "570 Seconds");
+      LetStandInGoOn(rig, 2);
     }
-    if (std::string(c.name) == "NeverReports") {
+    if (never_reports) {
       // Closing during a run only minimises the window.
       rig.burning->Close();
       EXPECT_TRUE(rig.burning->isVisible());
       EXPECT_EQ(rig.burning->WindowState(), wsMinimized);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 15000)) << rig.Log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, kPatienceMs))
+        << rig.Log().toStdString();
     EXPECT_FALSE(rig.burning->Running());
     EXPECT_FALSE(rig.burning->btnAbort->Visible());
     EXPECT_FALSE(QFile::exists(rig.Exchange()));
@@ -367,7 +378,7 @@ TEST(AudioBurningWindow, AnExitHeardWhileTheLastReportIsShownEndsTheRunOnce) {
                          disc + "'");
   rig.audio->Show();
   QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, 10000)) << rig.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
   const QList<QProcess*> processes = rig.burning->findChildren<QProcess*>();
   ASSERT_EQ(processes.size(), 1);
   const auto pid = static_cast<pid_t>(processes[0]->processId());
@@ -381,12 +392,12 @@ TEST(AudioBurningWindow, AnExitHeardWhileTheLastReportIsShownEndsTheRunOnce) {
     QFile stat(QString("/proc/%1/stat").arg(pid));
     return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
   };
-  while (!exited() && clock.elapsed() < 10000) QThread::msleep(10);
+  while (!exited() && clock.elapsed() < kPatienceMs) QThread::msleep(10);
   ASSERT_TRUE(exited()) << "the stand-in process did not answer the abort";
   ASSERT_TRUE(rig.burning->Running());
 
   rig.burning->TimProgressTimer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, kPatienceMs))
       << rig.Log().toStdString();
   const QString log = rig.Log();
   EXPECT_EQ(log.count(" Burning is abort."), 1) << log.toStdString();
@@ -426,7 +437,7 @@ TEST(AudioBurningWindow, SaveAndPrintKeepTheLogAsTheBurnDialogDoes) {
   Press(rig.burning->btnSave);
   QProcess unrtf;
   unrtf.start("unrtf", {"--text", rig.Media("log.rtf")});
-  ASSERT_TRUE(unrtf.waitForFinished(10000) && unrtf.exitCode() == 0);
+  ASSERT_TRUE(unrtf.waitForFinished(kPatienceMs) && unrtf.exitCode() == 0);
   EXPECT_TRUE(QString::fromUtf8(unrtf.readAllStandardOutput()).contains(reason));
 
   rig.Dialogs().AnswerPrinterSetup(true);
@@ -500,7 +511,7 @@ TEST(AudioBurningWindow, AScheduledRunBringsItsOwnLengthsAndClearsAStaleFile) {
   ASSERT_TRUE(rig.dialogs.schedule->StartScheduledAudioBurn);
   rig.dialogs.schedule->StartScheduledAudioBurn({rig.Media("a.wav"), rig.Media("b.wav")}, options);
   EXPECT_FALSE(rig.burning->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.burning->Running(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.burning->Running(); }, kPatienceMs));
   EXPECT_TRUE(rig.LogHas("Write/Burn Audio CD Process done.")) << rig.Log().toStdString();
   EXPECT_EQ(rig.burning->TotalSeconds, 7);
   EXPECT_EQ(rig.burning->DoneSeconds, 7);
@@ -519,7 +530,7 @@ TEST(AudioBurningWindow, ADataSessionOnTheDiscIsNamedBeforeTheTracksAreWritten) 
   mkisofs.start("xorriso", {"-as", "mkisofs", "-quiet", "-o", rig.Media("data.iso"), rig.Media("data")});
   ASSERT_TRUE(mkisofs.waitForFinished(60000) && mkisofs.exitCode() == 0)
       << mkisofs.readAllStandardError().toStdString();
-  InstallFakeProcess(rig, "status 0 50 Writing; sleep 0.3; status 0 100 'Write/Burn Audio CD Process done.'");
+  InstallFakeProcess(rig, "status 0 50 Writing; go 1; status 0 100 'Write/Burn Audio CD Process done.'");
   AddRows(*rig.audio, {"3:0"});
   const QString further =
       " already holds a data session. The audio tracks are written as a further session and the disc is "
@@ -546,7 +557,9 @@ TEST(AudioBurningWindow, ADataSessionOnTheDiscIsNamedBeforeTheTracksAreWritten) 
       drive.InsertBlank(c.medium);
     rig.audio->Show();
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
+    LetStandInGoOn(rig, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled(); }, kPatienceMs))
         << rig.Log().toStdString();
     const QString log = rig.Log();
     ASSERT_TRUE(log.contains(" Write/Burn Audio CD Process done.")) << log.toStdString();

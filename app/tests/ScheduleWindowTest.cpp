@@ -23,6 +23,7 @@
 #include "app/tests/WindowRig.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/Autostart.h"
+#include "platform/gui/testmain/Patience.h"
 #include "recorder/tests/IsoTestSupport.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_edits.h"
@@ -667,7 +668,8 @@ TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
   audio_rig.audio->RecalcTotalLength();
   audio_rig.audio->Show();
   rig.Click(audio_rig.audio->bBurn);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return audio_rig.LogHas(" Writing"); }, 10000)) << audio_rig.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return audio_rig.LogHas(" Writing"); }, kPatienceMs))
+      << audio_rig.Log().toStdString();
   EXPECT_EQ(main.RunningWork(), TRunningWork::AudioBurn);
 
   std::atomic<int> sent{0};
@@ -686,7 +688,8 @@ TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
   EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
 
   QFile(go).open(QIODevice::WriteOnly);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !audio_rig.burning->Working(); }, 10000)) << audio_rig.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !audio_rig.burning->Working(); }, kPatienceMs))
+      << audio_rig.Log().toStdString();
   EXPECT_TRUE(audio_rig.LogHas("Write/Burn Audio CD Process done.")) << audio_rig.Log().toStdString();
   schedule.Timer1Timer();
   ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();

@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ namespace {
 void PressKeys(const QString& keys) {
   QProcess xdotool;
   xdotool.start("xdotool", {"key", "--clearmodifiers", keys});
-  ASSERT_TRUE(xdotool.waitForFinished(10000));
+  ASSERT_TRUE(xdotool.waitForFinished(kPatienceMs));
   ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
 // Waits for `done` (QTRY_* would return silently out of a gtest body).
 template <class F>
 bool WaitFor(F done) {
-  return QTest::qWaitFor(done, 5000);
+  return QTest::qWaitFor(done, kPatienceMs);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ TEST(QRXAcceleratorXvfb, Child) {
   button->OnClick = [&](TControl*) { ++clicks; };
   form->Show();
   form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
   first->SetFocus();
   ASSERT_TRUE(WaitFor([&] { return first->Focused(); }));
 
@@ -86,7 +87,7 @@ TEST(QRXAcceleratorXvfb, Child) {
 
 TEST(QRXAcceleratorXvfb, AltLetterMovesTheFocus) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const ChildRun child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("QRXAcceleratorXvfb.Child", {{"BURNER_ACCEL_CHILD", "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the real-input check did not run";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();

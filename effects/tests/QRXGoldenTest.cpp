@@ -71,7 +71,7 @@ TEST(QRXGolden, WritePicturesForParent) {
 TEST(QRXGolden, SameUnderXvfb) {
   QTemporaryDir dir;
   const ChildRun child =
-      RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}}, 120000);
+      RunUnderXvfb("QRXGolden.WritePicturesForParent", {{"BURNER_EFFECTS_OUT", dir.path()}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
   ASSERT_TRUE(ChildPassed(child));
   for (const char* scene : kScenes) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <utility>
 
 #include "effects/QRXFormShape.h"
 #include "effects/QRXRegion.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
@@ -623,8 +625,20 @@ TEST(QRXFormShape, WriteScreenForParent) {
   f.form->SetColor(clRed);
   f.form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-  QTest::qWait(300);
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  // The screen once the form has painted there (its middle is red) and two
+  // looks a moment apart find it alike: a busy machine brings the paint to
+  // the X server late.
+  const QPoint middle = f.form->mapToGlobal(QPoint(80, 60));
+  QImage screen;
+  const bool settled = QTest::qWaitFor(
+      [&] {
+        QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const bool same = now == screen;
+        screen = std::move(now);
+        return same && screen.rect().contains(middle) && (screen.pixel(middle) & 0xFFFFFF) == 0xFF0000;
+      },
+      kPatienceMs);
+  ASSERT_TRUE(settled) << "the form never showed settled on the screen";
   QFile file(out);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   const QPoint origin = f.form->mapToGlobal(QPoint(0, 0));
@@ -643,7 +657,7 @@ TEST(QRXFormShape, TheXServerShowsExactlyTheMask) {
   QTemporaryDir dir;
   const ChildRun child =
       RunUnderXvfb("QRXFormShape.WriteScreenForParent", {{"BURNER_SHAPE_OUT", dir.filePath("screen.txt")}},
-                   120000, {}, "-screen 0 640x480x24");
+                   kXvfbChildLimitMs, {}, "-screen 0 640x480x24");
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 check did not run";
   ASSERT_TRUE(ChildPassed(child));
   QFile file(dir.filePath("screen.txt"));

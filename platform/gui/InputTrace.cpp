@@ -89,15 +89,20 @@ class InputTrace : public QObject {
 QString InputTraceLine(QObject* receiver, QEvent* event) {
   if (const char* verb = MouseVerb(event->type())) {
     // The widget that gets the click; its window's copy says nothing more.
+    // A disabled widget takes no click: the journeys tell such a click from
+    // one that acts.
     if (!receiver->isWidgetType()) return {};
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint global = mouse->globalPosition().toPoint();
+    QString marks;
+    if (!event->spontaneous()) marks += QStringLiteral(" (sent)");
+    if (!static_cast<const QWidget*>(receiver)->isEnabled()) marks += QStringLiteral(" (disabled)");
     return QStringLiteral("%1 %2 at (%3,%4) on %5%6%7")
         .arg(QLatin1String(verb))
         .arg(static_cast<int>(mouse->button()))
         .arg(global.x())
         .arg(global.y())
-        .arg(Describe(receiver), event->spontaneous() ? QString() : QStringLiteral(" (sent)"), State());
+        .arg(Describe(receiver), marks, State());
   }
   if (const char* verb = WindowVerb(event->type())) {
     const auto* widget = qobject_cast<const QWidget*>(receiver);

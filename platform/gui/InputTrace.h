@@ -1,7 +1,9 @@
 // A trace of what the window system gives the program: clicks, focus and
-// windows shown, hidden or blocked, one line each on standard error. The
+// windows shown, hidden or blocked, one line each on standard error, each
+// starting with the seconds since the trace began on a monotonic clock. The
 // journeys turn it on (BURNER_TRACE_INPUT=1) so that a click the program
-// lost can be told from a click that never came.
+// lost can be told from a click that never came, and read from it how long
+// the program itself took between two of its lines.
 #pragma once
 
 class QEvent;

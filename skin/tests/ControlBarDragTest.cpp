@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHash>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
+#include <string_view>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 #include "skin/se_controlbar.h"
 #include "skin/se_listbox.h"
 #include "skin/se_speedbuttons.h"
@@ -21,22 +26,85 @@ namespace {
 
 constexpr const char* kChildVariable = "BURNER_CONTROLBAR_CHILD";
 
-// The X server's pointer, moved by XTest.
+// The input the program has taken: the mouse and key events its windows
+// got from the X server, counted (a window gets each once, before the
+// widget it is for), and where the last mouse event was.
+class TakenInput final : public QObject {
+ public:
+  int Count(QEvent::Type type) const { return counts_.value(type); }
+  QPoint LastMouse() const { return last_mouse_; }
+  static TakenInput& Of(QCoreApplication* app) {
+    static TakenInput* taken = [app] {
+      auto* t = new TakenInput;
+      t->setParent(app);
+      app->installEventFilter(t);
+      return t;
+    }();
+    return *taken;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWindowType()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        last_mouse_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        [[fallthrough]];
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        ++counts_[event->type()];
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QHash<int, int> counts_;
+  QPoint last_mouse_{-1, -1};
+};
+
+// The X server's pointer, moved by XTest. Each command is done once the
+// program has taken its event (`taken` holds): a busy machine hands the
+// events over late, and the checks after a command judge what the program
+// made of it. A moment more lets what the event set going run.
 struct RealMouse {
-  static void Run(const QStringList& args) {
+  static void Run(
+      const QStringList& args, const std::function<bool()>& taken = [] { return true; }) {
     ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(taken, kPatienceMs))
+        << "the program never took " << args.join(' ').toStdString();
     QTest::qWait(50);
   }
+  // Counts the events of `type` the program takes from now on.
+  static std::function<bool()> Taken(QEvent::Type type, int events = 1) {
+    const int before = TakenInput::Of(qApp).Count(type);
+    return [type, events, before] { return TakenInput::Of(qApp).Count(type) >= before + events; };
+  }
+  static inline bool held = false;
   // A synced move to where the pointer already is would wait for motion
   // that never comes.
   static void MoveTo(QPoint p) {
     static QPoint last(-1, -1);
     if (p == last) return;
     last = p;
-    Run({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    // With the button held the pointer belongs to the program's window
+    // wherever it goes; without, it may move where no window of the
+    // program hears of it.
+    Run({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())},
+        [p] { return !held || TakenInput::Of(qApp).LastMouse() == p; });
   }
-  static void Press() { Run({"mousedown", "1"}); }
-  static void Release() { Run({"mouseup", "1"}); }
+  static void Press() {
+    Run({"mousedown", "1"}, Taken(QEvent::MouseButtonPress));
+    held = true;
+  }
+  static void Release() {
+    Run({"mouseup", "1"}, Taken(QEvent::MouseButtonRelease));
+    held = false;
+  }
   // Pressed at `from`, moved in steps to each point in turn; the button is
   // still held at the end.
   static void PressAndMove(QPoint from, std::initializer_list<QPoint> through) {
@@ -51,14 +119,17 @@ struct RealMouse {
   }
   static void DoubleClick(QPoint p) {
     MoveTo(p);
-    Run({"click", "--repeat", "2", "--delay", "80", "1"});
+    Run({"click", "--repeat", "2", "--delay", "80", "1"}, Taken(QEvent::MouseButtonRelease, 2));
   }
   // Moves in steps from where the pointer is, the button held or not.
   static void MoveInSteps(QPoint from, QPoint to) {
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) MoveTo(from + (to - from) * i / kSteps);
   }
-  static void Key(const char* action, const char* key) { Run({action, key}); }
+  static void Key(const char* action, const char* key) {
+    const bool down = std::string_view(action) == "keydown";
+    Run({action, key}, Taken(down ? QEvent::KeyPress : QEvent::KeyRelease));
+  }
 };
 
 // What a control's docking drags did: "start end:bar start end:none".
@@ -396,7 +467,7 @@ TEST_F(ControlBarDragXvfb, AListBoxDockDraggedOntoTheBarBecomesABand) {
 TEST(ControlBarDrag, UnderXvfbWithRealInput) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-  const ChildRun child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}}, 180000);
+  const ChildRun child = RunUnderXvfb("ControlBarDragXvfb.*", {{kChildVariable, "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 9 tests")) << child.log.toStdString();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/core/Clock.h"
@@ -207,12 +208,20 @@ TEST(SeDrawing, StopwatchReadsTheProgramClock) {
 
 TEST(SeDrawing, StopwatchMeasuresBelowAMillisecond) {
   // On the real clock the first reading that moves at all is far below the
-  // millisecond a tick count would jump by.
-  std::unique_ptr<TSeTimer> timer;
-  se::StartStopwatch(timer);
-  float elapsed = 0.0f;
-  while (elapsed <= 0.0f) elapsed = se::ReadStopwatch(timer);
-  EXPECT_LT(elapsed, 0.001f);
+  // millisecond a tick count would jump by (less the start's own cost, which
+  // the stopwatch takes off). A busy machine may take the processor away
+  // between the start and a reading, so the smallest of a few such first
+  // readings is the one judged: a tick count never gives less than its
+  // millisecond.
+  float smallest = 1.0f;
+  for (int round = 0; round < 20; ++round) {
+    std::unique_ptr<TSeTimer> timer;
+    se::StartStopwatch(timer);
+    float elapsed = 0.0f;
+    while (elapsed <= 0.0f) elapsed = se::ReadStopwatch(timer);
+    smallest = std::min(smallest, elapsed);
+  }
+  EXPECT_LT(smallest, 0.0001f);
 }
 
 TEST(SeDrawing, CountedCaptureNests) {

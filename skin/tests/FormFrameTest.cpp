@@ -274,7 +274,7 @@ TEST(FormFrameXvfb, Child) {
 TEST(FormFrameXvfb, SameUnderXvfb) {
   if (qEnvironmentVariableIsSet("BURNER_FRAME_CHILD")) GTEST_SKIP();
   const ChildRun child =
-      RunUnderXvfb("FormFrame.*:FormFrameXvfb.Child:MenuLoop.*", {{"BURNER_FRAME_CHILD", "1"}}, 180000);
+      RunUnderXvfb("FormFrame.*:FormFrameXvfb.Child:MenuLoop.*", {{"BURNER_FRAME_CHILD", "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }

@@ -83,8 +83,9 @@ TEST(KeyboardRepeatXvfb, Child) {
 
 TEST(KeyboardRepeatXvfb, ServerSettingsAreRead) {
   if (qEnvironmentVariableIsSet("BURNER_KEYREPEAT_CHILD")) GTEST_SKIP();
-  const ChildRun child = RunUnderXvfb("KeyboardRepeatXvfb.Child", {{"BURNER_KEYREPEAT_CHILD", "1"}}, 120000,
-                                      {}, "-screen 0 640x480x24 -ardelay 250 -arinterval 50");
+  const ChildRun child =
+      RunUnderXvfb("KeyboardRepeatXvfb.Child", {{"BURNER_KEYREPEAT_CHILD", "1"}}, kXvfbChildLimitMs, {},
+                   "-screen 0 640x480x24 -ardelay 250 -arinterval 50");
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_TRUE(child.log.contains("[  PASSED  ] 1 test")) << child.log.toStdString();

@@ -324,8 +324,7 @@ TEST(MDIFrameXvfb, Child) {
 TEST(MDIFrameXvfb, SameUnderXvfb) {
   if (qEnvironmentVariableIsSet("BURNER_MDI_CHILD")) GTEST_SKIP();
   // Every MDI frame test but this one, which would only skip there.
-  const ChildRun child =
-      RunUnderXvfb("*MDIFrame*-MDIFrameXvfb.SameUnderXvfb", {{"BURNER_MDI_CHILD", "1"}}, 180000);
+  const ChildRun child = RunUnderXvfb("*MDIFrame*-MDIFrameXvfb.SameUnderXvfb", {{"BURNER_MDI_CHILD", "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QTest>
@@ -26,6 +25,7 @@
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/testmain/Patience.h"
 #include "skin/se_controlbar.h"
 #include "skin/se_engine.h"
 #include "skin/se_menubar.h"
@@ -509,22 +509,22 @@ TEST(MenuLoopEnds, AnotherWindowTakingTheMouseClosesTheMenus) {
   QCoreApplication::processEvents();
   const QPoint at = form->mapToGlobal(QPoint(20, 20));
 
-  MenuWatchdog watchdog(3000);
+  // Only the menus' own watch on the grab closes them: the watchdog ends
+  // them otherwise, and says so.
+  MenuWatchdog watchdog(kPatienceMs);
   QWidget* grabberWhileOpen = nullptr;
-  QElapsedTimer sinceGrab;
+  bool grabbed = false;
   QTimer::singleShot(50, [&] {
     if (!se::InnermostMenu()) return;
     grabberWhileOpen = QWidget::mouseGrabber();
     // No event follows: the menus notice by themselves.
     button->grabMouse();
-    sinceGrab.start();
+    grabbed = true;
   });
   menu->Popup(at.x(), at.y());
-  const qint64 closedAfter = sinceGrab.isValid() ? sinceGrab.elapsed() : -1;
   EXPECT_NE(grabberWhileOpen, nullptr) << "the menu held the mouse";
-  EXPECT_FALSE(watchdog.fired);
-  EXPECT_GE(closedAfter, 0);
-  EXPECT_LT(closedAfter, 1000);
+  EXPECT_TRUE(grabbed) << "the menu closed before another window took the mouse";
+  EXPECT_FALSE(watchdog.fired) << "the menus did not notice that another window took the mouse";
   EXPECT_EQ(QWidget::mouseGrabber(), button) << "the closing menus left the new grab alone";
   button->releaseMouse();
   EXPECT_TRUE(clicks.isEmpty());

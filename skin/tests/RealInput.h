@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gui/testmain/Patience.h"
+
 namespace realinput {
 
 // On an X server with xdotool at hand.
@@ -64,7 +66,7 @@ class XDo {
   }
   // Waits, running the event loop, until every command has ended; false
   // when one failed or did not end within `ms`.
-  bool Finish(int ms = 20000) {
+  bool Finish(int ms = kPatienceMs) {
     bool ok = true;
     for (auto& process : processes_) {
       const bool ended = QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, ms);
@@ -87,7 +89,7 @@ class XDo {
 // Runs `then` once `ready` holds, checked every 10 ms on whichever event
 // loop turns (a modal one included). After `ms` it gives up and `then`
 // never runs, which the test sees as the step not taken.
-inline void When(std::function<bool()> ready, std::function<void()> then, int ms = 10000) {
+inline void When(std::function<bool()> ready, std::function<void()> then, int ms = kPatienceMs) {
   auto* timer = new QTimer;
   auto deadline = std::make_shared<QDeadlineTimer>(ms);
   timer->setInterval(10);

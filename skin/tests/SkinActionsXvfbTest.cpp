@@ -23,6 +23,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_engine.h"
 #include "skin/se_objectclasses.h"
@@ -200,13 +201,18 @@ TEST(SkinActionsXvfb, Child) {
   form->Show();
   // Nothing hot: the pointer rests away from the form.
   Xdo({"mousemove", "--sync", "900", "700"});
-  ASSERT_TRUE(RunUntil([&] { return form->isVisible() && !OnScreen(linked.button).isNull(); }, 5000));
-  RunUntil([] { return false; }, 300);
-  // The list updated its action while the program waited for events.
-  EXPECT_GT(updates, 0);
+  ASSERT_TRUE(RunUntil([&] { return form->isVisible() && !OnScreen(linked.button).isNull(); }, kPatienceMs));
+  // The list updates its action while the program waits for events.
+  EXPECT_TRUE(RunUntil([&] { return updates > 0; }, kPatienceMs));
 
   // A change of the action shows on every linked control as the same
-  // values given directly do.
+  // values given directly do, once the X server shows what they painted.
+  const auto buttonsAlike = [&] {
+    return OnScreen(linked.button) == OnScreen(shown.button) &&
+           OnScreen(linked.speed) == OnScreen(shown.speed);
+  };
+  const auto rowsAlike = [&] { return OnScreen(linked.bar) == OnScreen(shown.bar) && buttonsAlike(); };
+  RunUntil(buttonsAlike, kPatienceMs);
   EXPECT_EQ(OnScreen(linked.button), OnScreen(shown.button));
   EXPECT_EQ(OnScreen(linked.speed), OnScreen(shown.speed));
   const QImage barBefore = OnScreen(linked.bar), buttonBefore = OnScreen(linked.button),
@@ -215,7 +221,12 @@ TEST(SkinActionsXvfb, Child) {
   action->SetEnabled(false);
   action->SetImageIndex(1);
   ShowDirectly(shown, "&Erase", false, blue);
-  RunUntil([] { return false; }, 300);
+  RunUntil(
+      [&] {
+        return OnScreen(linked.bar) != barBefore && OnScreen(linked.button) != buttonBefore &&
+               OnScreen(linked.speed) != speedBefore && rowsAlike();
+      },
+      kPatienceMs);
   EXPECT_NE(OnScreen(linked.bar), barBefore);
   EXPECT_NE(OnScreen(linked.button), buttonBefore);
   EXPECT_NE(OnScreen(linked.speed), speedBefore);
@@ -227,7 +238,7 @@ TEST(SkinActionsXvfb, Child) {
 
   action->SetEnabled(true);
   ShowDirectly(shown, "&Erase", true, blue);
-  RunUntil([] { return false; }, 300);
+  RunUntil(rowsAlike, kPatienceMs);
   EXPECT_EQ(OnScreen(linked.bar), OnScreen(shown.bar));
   EXPECT_EQ(OnScreen(linked.button), OnScreen(shown.button));
   EXPECT_EQ(OnScreen(linked.speed), OnScreen(shown.speed));
@@ -247,7 +258,7 @@ TEST(SkinActionsXvfb, Child) {
   for (const Click& c : clicks) {
     const std::size_t before = ranFor.size();
     ClickAt(c.at);
-    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, 5000)) << c.name;
+    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, kPatienceMs)) << c.name;
     RunUntil([] { return false; }, 200);
     ASSERT_EQ(ranFor.size(), before + 1) << c.name;
     EXPECT_EQ(ranFor.back(), c.client) << c.name;
@@ -266,7 +277,8 @@ TEST(SkinActionsXvfb, Child) {
       chosen = true;
       ClickAt(ItemMiddle(open, linked.choice));
     };
-    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, 8000, chooseInOpenMenu)) << "menu choice";
+    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, kPatienceMs, chooseInOpenMenu))
+        << "menu choice";
     EXPECT_TRUE(chosen);
     EXPECT_EQ(ranFor.back(), linked.choice);
     EXPECT_EQ(se::InnermostMenu(), nullptr);
@@ -276,16 +288,17 @@ TEST(SkinActionsXvfb, Child) {
   {
     const std::size_t before = ranFor.size();
     ClickAt(form->mapToGlobal(QPoint(300, 180)));
-    RunUntil([&] { return form->isActiveWindow(); }, 3000);
+    ASSERT_TRUE(RunUntil([&] { return form->isActiveWindow(); }, kPatienceMs))
+        << "the form never took the keyboard";
     Xdo({"key", "ctrl+b"});
-    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, 5000)) << "shortcut";
+    ASSERT_TRUE(RunUntil([&] { return ranFor.size() > before; }, kPatienceMs)) << "shortcut";
     EXPECT_EQ(ranFor.back(), linked.choice);
   }
 }
 
 TEST(SkinActionsXvfb, RealInputRunsTheAction) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
-  const ChildRun child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}}, 120000);
+  const ChildRun child = RunUnderXvfb("SkinActionsXvfb.Child", {{kChildVariable, "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }

@@ -29,6 +29,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 #include "skin/se_engine.h"
 #include "skin/se_popupmenu.h"
 #include "skin/se_previews.h"
@@ -72,10 +73,10 @@ const Skins& TheSkins() {
 void MoveMouse(QWidget* to, QPoint at, QWidget* control, bool inside) {
   QTest::mouseMove(to, at);
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-    const bool arrived = QTest::qWaitFor([&] { return control->underMouse() == inside; }, 1000);
+    const bool arrived = QTest::qWaitFor([&] { return control->underMouse() == inside; }, kPatienceMs);
     EXPECT_TRUE(arrived) << "the mouse moved to (" << at.x() << ", " << at.y() << ") of the "
-                         << (to == control ? "control" : "form")
-                         << ", but within a second the control never saw it go " << (inside ? "in" : "out");
+                         << (to == control ? "control" : "form") << ", but the control never saw it go "
+                         << (inside ? "in" : "out");
   }
   QCoreApplication::processEvents();
 }

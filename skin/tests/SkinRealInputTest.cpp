@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -151,7 +150,7 @@ class SkinRealInput : public ::testing::Test {
   void ExpectTheButtonStillTakesClicks(realinput::XDo& xdo) {
     const int before = presses_;
     xdo.Start(ClickAt(AsideMiddle(button_)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > before; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > before; }, kPatienceMs));
     EXPECT_TRUE(xdo.Finish());
   }
 
@@ -197,7 +196,7 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAPopupMenuAndPressesTheButton) {
     menu->Popup(at.x(), at.y());
     popup_returned = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(clicked_with_menu_open);
   EXPECT_TRUE(popup_returned);
@@ -222,7 +221,7 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
   ASSERT_FALSE(help.IsEmpty());
   realinput::XDo xdo;
   xdo.Start(ClickAt(form_->mapToGlobal(QPoint((help.Left + help.Right) / 2, (help.Top + help.Bottom) / 2))));
-  EXPECT_TRUE(QTest::qWaitFor([] { return QWhatsThis::inWhatsThisMode(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QWhatsThis::inWhatsThisMode(); }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   ASSERT_TRUE(QWhatsThis::inWhatsThisMode()) << "the help button left the program as it was";
 
@@ -238,7 +237,7 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
 
   // The click shows what the button is, and does not press it.
   xdo.Start(ClickAt(Middle(button_)));
-  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() != nullptr; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() != nullptr; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(presses_, 0);
   EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
@@ -246,7 +245,7 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
 
   // A click aside closes the text; the button then takes clicks as usual.
   xdo.Start(ClickAt(form_->mapToGlobal(QPoint(60, 200))));
-  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() == nullptr; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() == nullptr; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   ExpectTheButtonStillTakesClicks(xdo);
   EXPECT_EQ(presses_, 1);
@@ -262,7 +261,7 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAMenuBarMenuAndPressesTheButton) {
     xdo.Start(ClickAt(Middle(button_)));
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(open_chain.toStdString(), "File>New");
   ExpectOneClickClosedTheMenusAndPressedTheButton(xdo);
@@ -295,7 +294,7 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
          });
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(before.toStdString(), "File>New");
   EXPECT_EQ(after.toStdString(), "File>New");
@@ -327,7 +326,7 @@ TEST_F(SkinRealInput, AClickOnAPopupsBorderClosesTheMenusAndReachesNothingBelow)
     menu->Popup(at.x(), at.y());
     returned = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return returned; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(clicked) << "the border was not over the button";
   // Whatever the click set going has run by now.
@@ -359,7 +358,7 @@ TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheB
               });
        });
   xdo.Start(ClickAt(Middle(button_)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return reopened; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reopened; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   // One click, one OnClick: the menu it opened closed, and it opened
   // again from the button, as any click on the button would.
@@ -378,7 +377,7 @@ TEST_F(SkinRealInput, AShortcutKeyChoosesItsItemOnce) {
   xdo.Start(ClickAt(form_->mapToGlobal(QPoint(60, 160)))
             << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("30")
             << QStringLiteral("ctrl+shift+n"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen_.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen_.isEmpty(); }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   QTest::qWait(200);
   EXPECT_EQ(chosen_.join(",").toStdString(), "New");
@@ -397,12 +396,15 @@ TEST_F(SkinRealInput, AQuitWhileABarMenuIsOpenClosesItAndTheProgramsLoopEnds) {
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
   QEventLoop loop;
-  // Should the menu never open, the loop still ends.
-  QTimer::singleShot(15000, &loop, [&] { app.Terminate(); });
-  QElapsedTimer running;
-  running.start();
+  // Should the menu never open, or the quit not end the loop, the loop
+  // still ends, and the test says which.
+  bool endedByTheBackstop = false;
+  QTimer::singleShot(kPatienceMs, &loop, [&] {
+    endedByTheBackstop = true;
+    app.Terminate();
+  });
   app.RunLoop(loop);
-  EXPECT_LT(running.elapsed(), 15000) << "the quit waited for the menu";
+  EXPECT_FALSE(endedByTheBackstop) << "the quit waited for the menu, or the menu never opened";
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(openAtQuit.toStdString(), "File>New");
   EXPECT_EQ(se::InnermostMenu(), nullptr);
@@ -515,8 +517,8 @@ TEST_F(SkinRealInput, AListItemDraggedWithTheMouseReachesTheControlItIsDroppedOn
     realinput::XDo xdo;
     xdo.Start(realinput::DragArgs(ItemOnScreen(source, 1), Middle(c.target)));
     EXPECT_TRUE(xdo.Finish()) << c.name;
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return log.steps.size() > 0 && log.steps.last().startsWith("end"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.steps.size() > 0 && log.steps.last().startsWith("end"); },
+                                kPatienceMs))
         << c.name;
     EXPECT_EQ(log.Text().toStdString(), c.log) << c.name;
     EXPECT_EQ(log.drawn_cursor, c.drawn_cursor) << c.name;
@@ -554,7 +556,7 @@ TEST_F(SkinRealInput, DraggingASelectedItemOfAMultiSelectListKeepsTheSelection) 
   realinput::XDo xdo;
   xdo.Start(realinput::DragArgs(ItemOnScreen(source, 2), Middle(target)));
   EXPECT_TRUE(xdo.Finish());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, kPatienceMs));
   EXPECT_EQ(seen.join("|").toStdString(), "Alpha,Gamma");
   EXPECT_EQ(Selection(source).toStdString(), "Alpha,Gamma");
   EXPECT_EQ(clicks, 0);
@@ -567,7 +569,8 @@ TEST(SkinRealInputXvfb, UnderXvfbWithAndWithoutAWindowManager) {
   for (const char* tool : {"xdotool", "openbox", "xprop"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   for (const char* manager : {"none", "openbox"}) {
-    const ChildRun child = RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, 180000, manager);
+    const ChildRun child =
+        RunUnderXvfb("SkinRealInput.*", {{kChildVariable, "1"}}, kXvfbChildLimitMs, manager);
     if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
     EXPECT_TRUE(ChildPassed(child)) << manager;
   }

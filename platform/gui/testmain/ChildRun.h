@@ -56,12 +56,18 @@ inline ChildRun RunThisProgram(const QStringList& wrapper, const QString& filter
   return result;
 }
 
+// How long a child run under Xvfb may take before it is killed: a last
+// resort against a child that hangs, far past what the slowest takes on a
+// busy machine in a sanitizer build.
+inline constexpr int kXvfbChildLimitMs = 600000;
+
 // Runs the program under xvfb-run, on the X server's platform. With
 // `window_manager` "openbox" the child starts once openbox owns the screen
 // (a window manager that comes after the program's connection leaves its
-// first window unmapped). `server_args` go to the Xvfb server.
+// first window unmapped); the run fails, saying so, when openbox has not
+// taken the screen after a minute. `server_args` go to the Xvfb server.
 inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment,
-                             int timeout_ms = 300000, const QString& window_manager = {},
+                             int timeout_ms = kXvfbChildLimitMs, const QString& window_manager = {},
                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) return {};
@@ -70,15 +76,16 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
   env.insert(env.end(), environment.begin(), environment.end());
   QStringList wrapper = {xvfb, "-a", "-s", server_args};
   if (window_manager == QLatin1String("openbox"))
-    wrapper +=
-        QStringList{"sh", "-c",
-                    "openbox --sm-disable >/dev/null 2>&1 &\n"
-                    "for i in $(seq 100); do\n"
-                    "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-                    "  sleep 0.1\n"
-                    "done\n"
-                    "exec \"$@\"",
-                    "sh"};
+    wrapper += QStringList{
+        "sh", "-c",
+        "openbox --sm-disable >/dev/null 2>&1 &\n"
+        "for i in $(seq 600); do\n"
+        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "echo 'openbox never owned the screen' >&2\n"
+        "exit 1",
+        "sh"};
   return RunThisProgram(wrapper, filter, env, timeout_ms);
 }
 

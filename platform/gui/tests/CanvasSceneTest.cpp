@@ -215,7 +215,7 @@ TEST(CanvasScene, SameInAnotherProcessAndUnderXvfb) {
                                           {"BURNER_EXPECT_PLATFORM", "offscreen"},
                                           {"BURNER_SCENE_OUT", offscreen}})));
   EXPECT_EQ(ReadDigests(offscreen), here);
-  const ChildRun child = RunUnderXvfb(kChildFilter, {{"BURNER_SCENE_OUT", xcb}}, 120000);
+  const ChildRun child = RunUnderXvfb(kChildFilter, {{"BURNER_SCENE_OUT", xcb}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 comparison did not run";
   EXPECT_TRUE(ChildPassed(child));
   EXPECT_EQ(ReadDigests(xcb), here);

@@ -17,6 +17,11 @@ TEST(InputTrace, NamesTheClickTheWidgetItsWindowAndWhoHoldsTheMouse) {
   const QString line = InputTraceLine(button, &press);
   EXPECT_TRUE(line.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent)")) << line.toStdString();
   EXPECT_TRUE(line.contains("[grab -, modal -, popup -")) << line.toStdString();
+  // A disabled button takes no click, and its line says so.
+  button->setEnabled(false);
+  const QString disabled = InputTraceLine(button, &press);
+  EXPECT_TRUE(disabled.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent) (disabled) ["))
+      << disabled.toStdString();
 }
 
 TEST(InputTrace, FollowsWindowsButNotTheirChildrenNorKeys) {

@@ -18,6 +18,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/RichEdit.h"
+#include "platform/gui/testmain/Patience.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -102,7 +103,7 @@ TEST_F(RichEditTest, SavesRtfAndPlainText) {
     // An independent reader gets the same text back.
     QProcess peer;
     peer.start(unrtf, {"--text", rtf_path});
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    ASSERT_TRUE(peer.waitForFinished(kPatienceMs));
     const QString text = QString::fromUtf8(peer.readAllStandardOutput());
     EXPECT_TRUE(text.contains(">>> Vantor {burner} C:\\temp")) << text.toStdString();
     EXPECT_TRUE(text.contains(">>> 10:31:02 Drive is ready.")) << text.toStdString();

@@ -36,6 +36,7 @@
 #include "platform/gui/Shell.h"
 #include "platform/gui/Sound.h"
 #include "platform/gui/Tray.h"
+#include "platform/gui/testmain/Patience.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define BURNER_TSAN 1
@@ -160,7 +161,7 @@ TEST(Printing, ADocumentPrintedToPdfReadsBack) {
   printer.setOutputFileName({});
   QProcess pdftotext;
   pdftotext.start("pdftotext", {pdf, "-"});
-  ASSERT_TRUE(pdftotext.waitForFinished(10000));
+  ASSERT_TRUE(pdftotext.waitForFinished(kPatienceMs));
   // The PDF may set "fi" as one ligature glyph; compare the plain letters.
   const QString text =
       QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);

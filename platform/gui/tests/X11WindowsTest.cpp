@@ -21,12 +21,13 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+bool WaitFor(const std::function<bool()>& done, int ms = kPatienceMs) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -219,9 +220,9 @@ TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
   for (TForm* form : {page.get(), later.get()}) {
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    QTest::qWait(50);
-    const int tips_place = StackingPlace(tips->winId());
-    EXPECT_GT(tips_place, StackingPlace(form->winId()))
+    // The program raises the stay-on-top form again once the new one is
+    // mapped, from its event loop.
+    EXPECT_TRUE(WaitFor([&] { return StackingPlace(tips->winId()) > StackingPlace(form->winId()); }))
         << "the stay-on-top form went under a form shown after it";
   }
 }
@@ -281,7 +282,7 @@ TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
 
 TEST(X11WindowsXvfb, SameUnderXvfb) {
   if (OnX11()) GTEST_SKIP() << "already on X11";
-  const ChildRun child = RunUnderXvfb("X11Windows.*", {}, 120000);
+  const ChildRun child = RunUnderXvfb("X11Windows.*", {});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }
