@@ -36,13 +36,13 @@ write_task() {
 write_task "$HOME/mine.tsk" "My Disc" "$HOME/mine"
 mine_bytes=$(bytes_of "$HOME/mine")
 
-# The minute the next task falls due, the first one at least 40 seconds
+# The minute the next task falls due, the first one at least 60 seconds
 # (and EXTRA more) after now, in `due` and `due_epoch`. Drive E then
 # writes at 4x so slowly that the user's burn, started after now, lasts
 # until 35 seconds after that minute at least: the task falls due while it
 # writes, and its minute has passed when the burn ends.
 plan_due() {
-  local now lead=$(((40 + ${1:-0}) * JOURNEY_TIME_SCALE))
+  local now lead=$(((60 + ${1:-0}) * JOURNEY_TIME_SCALE))
   now=$(date +%s)
   due_epoch=$(((now + lead + 59) / 60 * 60))
   due=$(date -d "@$due_epoch" +%H:%M)
