@@ -39,14 +39,16 @@ mine_bytes=$(bytes_of "$HOME/mine")
 # The minute the next task falls due, the first one at least 60 seconds
 # (and EXTRA more) after now, in `due` and `due_epoch`. Drive E then
 # writes at 4x so slowly that the user's burn, started after now, lasts
-# until 35 seconds after that minute at least: the task falls due while it
-# writes, and its minute has passed when the burn ends.
+# until 35 seconds and a quarter of the wait after that minute at least
+# (the drive's pace is not exact, and its error grows with the wait that
+# a sanitizer build stretches): the task falls due while it writes, and
+# its minute has passed when the burn ends.
 plan_due() {
   local now lead=$(((60 + ${1:-0}) * JOURNEY_TIME_SCALE))
   now=$(date +%s)
   due_epoch=$(((now + lead + 59) / 60 * 60))
   due=$(date -d "@$due_epoch" +%H:%M)
-  local timing=$(((due_epoch - now + 35) * 1000 * 70600 / mine_bytes))
+  local timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / mine_bytes))
   [ "$timing" -le 10000 ] || timing=10000
   sed -i "s/^write_timing = .*/write_timing = $timing/" "$image.state"
   journey_log "the task falls due at $due; drive E writes at $timing% of a real drive's pace"
