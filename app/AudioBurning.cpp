@@ -73,7 +73,8 @@ QString ShippedProcess() {
 QString FurtherSessionNote(TSCSIDevice& drive) {
   const TDiscType type = drive.GetDiscType();
   if (type != dtCDR && type != dtCDRW) return {};
-  if (!drive.ReadDiscInfoBlock() || (drive.DiscInfoBlock[2] & 0x03) != 1) return {};
+  // Only an appendable disc (status 1) takes the tracks after what it holds.
+  if (drive.GetDiscStatus() != 1) return {};
   // Track 1 opens the first session; a data track says so in its mode.
   if (!drive.ReadTrackInformation(1) || (drive.TrackInfo.raw[5] & 0x04) == 0) return {};
   return "The " + QString::fromStdString(DiscTypeName(type)) +

@@ -426,6 +426,25 @@ apptest::FileTree SessionTree(WindowRig& rig, char letter, unsigned session, con
   return apptest::XorrisoTree(rig.Disc(letter, out + ".iso"), start, out);
 }
 
+// A data task for the backup folder, due today at any time, stored in the
+// schedule; the main window's compilation is left empty.
+TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder) {
+  TForm1& main = *rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(folder);
+  TScheduleTask task;
+  task.Name = "Nightly";
+  task.BeginDate = task.EndDate = Date();
+  task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+  QDir().mkpath(TScheduleForm::ScheduleFolder());
+  std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+  schedule.StoreTask(task);
+  main.Modified = false;
+  main.btnNewClick();
+  return task;
+}
+
 // A data task and an audio task fall due while the user's own data burn
 // writes, with the schedule's drive set to the drive burning and to another
 // one. Neither asks or sends anything: the user's dialog, its log and the
@@ -453,15 +472,7 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     };
 
     // Two tasks due today at any time: the backup folder, and a track.
-    main.btnNewClick();
-    rig.AddFromExplorer(QPath("backup"));
-    TScheduleTask data;
-    data.Name = "Nightly";
-    data.BeginDate = data.EndDate = Date();
-    data.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
-    QDir().mkpath(TScheduleForm::ScheduleFolder());
-    std::ofstream(data.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
-    schedule.StoreTask(data);
+    const TScheduleTask data = StoreBackupTask(schedule, rig, QPath("backup"));
     TScheduleTask audio = data;
     audio.Name = "Music";
     audio.Type = kAudioTaskType;
@@ -574,25 +585,6 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     EXPECT_EQ(SessionTree(rig, target, target == 'E' ? 2 : 1, out + "-task"), apptest::HostTree(Path("backup")));
     main.Modified = false;
   }
-}
-
-// A data task for the backup folder, due today at any time, stored in the
-// schedule; the main window's compilation is left empty.
-TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder) {
-  TForm1& main = *rig.form;
-  main.Modified = false;
-  main.btnNewClick();
-  rig.AddFromExplorer(folder);
-  TScheduleTask task;
-  task.Name = "Nightly";
-  task.BeginDate = task.EndDate = Date();
-  task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
-  QDir().mkpath(TScheduleForm::ScheduleFolder());
-  std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
-  schedule.StoreTask(task);
-  main.Modified = false;
-  main.btnNewClick();
-  return task;
 }
 
 // The burn dialog's Start holds the drive from the first click: a task that
