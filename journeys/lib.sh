@@ -6,7 +6,8 @@
 # A journey script sources this file and calls journey_begin first. CTest
 # runs it with JOURNEY_BIN (the build's bin folder), JOURNEY_OUT (a folder
 # of its own for screenshots and logs) and JOURNEY_WM ("openbox" to run
-# under a window manager, "none" without one).
+# under a window manager, "latewm" under one that frames windows late,
+# "none" without one).
 
 set -euo pipefail
 
@@ -102,7 +103,7 @@ journey_spawn() {
 # A scratch world of the journey's own: a home folder that holds only what
 # the journey puts there (the XDG folders lie beside it, so the explorer
 # pane lists nothing else there),
-# an X server (with openbox when JOURNEY_WM says so) and the program's drive
+# an X server (with the window manager JOURNEY_WM names) and the program's drive
 # map, whose recorders keep their discs in $JOURNEY_OUT/drives.
 journey_begin() {
   rm -rf "$JOURNEY_OUT"
@@ -159,6 +160,11 @@ journey_start_display() {
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
     journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
     # openbox owns the screen once it sets the root's supporting-WM window.
+    journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+  elif [ "$JOURNEY_WM" = latewm ]; then
+    # A manager that is behind on everything and frames windows late
+    # (journeys/latewm.c); it names itself once it manages the screen.
+    journey_spawn "$JOURNEY_TOOLS/journey-latewm" >"$JOURNEY_OUT/latewm.log" 2>&1
     journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
   fi
 }

@@ -4,8 +4,12 @@
 # their combo boxes, a menu of the menu bar drops under its title (clicked
 # and by Alt+letter), message and question boxes open centred over the
 # window they answer to and show their whole title, and the tips box lies
-# over the start page. The windows' titles name the program once.
-# modes: openbox none
+# over the start page. The windows' titles name the program once. Each
+# list is opened as soon as its window shows, also under a window manager
+# that frames windows late and answers late (latewm), where the program
+# reads its window's place while the frame still lies at the screen's
+# top-left.
+# modes: openbox latewm none
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E cd-rw

@@ -4,7 +4,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
@@ -30,6 +29,8 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_translate_coordinates_reply", calls.translate_coordinates_reply) &&
                    Resolve(library, "xcb_query_tree", calls.query_tree) &&
                    Resolve(library, "xcb_query_tree_reply", calls.query_tree_reply) &&
+                   Resolve(library, "xcb_get_window_attributes", calls.get_window_attributes) &&
+                   Resolve(library, "xcb_get_window_attributes_reply", calls.get_window_attributes_reply) &&
                    Resolve(library, "xcb_configure_window", calls.configure_window) &&
                    Resolve(library, "xcb_flush", calls.flush) &&
                    Resolve(library, "xcb_get_extension_data", calls.get_extension_data);
@@ -43,64 +44,6 @@ QWindow* TopLevelWindowWithId(xcb_window_t id) {
     if (window->handle() && window->winId() == id) return window;
   return nullptr;
 }
-
-// Qt learns where a top-level window lies from the ConfigureNotify events
-// the server sends it. A real one carries the position within the parent,
-// so Qt asks the server for the root position when it reads the event. A
-// reparenting window manager (openbox) puts a window that is being mapped
-// into a new frame made at the screen's top-left and moves the frame to
-// its place only after that: a ConfigureNotify that Qt reads in between
-// (the one for the program's own move just before showing) reads the
-// frame's first place, (0, 0). The manager sends no notice of the frame's
-// move when the window ends up where it asked to be, so Qt keeps (0, 0),
-// and every popup placed by mapping a point to the screen lands there.
-// The position is checked when the window is mapped and again whenever it
-// is exposed: the manager maps the window inside its frame before it has
-// placed the frame, and a busy machine can let the program look while the
-// frame still lies at (0, 0); the frame is placed before it is shown, and
-// showing it exposes the window.
-class MapWatch final : public QAbstractNativeEventFilter {
- public:
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    switch (event->response_type & 0x7f) {
-      case XCB_MAP_NOTIFY: {
-        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        // Popups place themselves: no manager moves them.
-        if (!map->override_redirect) CheckLater(map->window);
-        break;
-      }
-      case XCB_EXPOSE: {
-        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-        // The last of a run of exposures; a popup's check ends at once,
-        // as no manager frames it.
-        if (expose->count == 0) CheckLater(expose->window);
-        break;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  // After Qt has read the event, and every one before it; once for a run
-  // of events that come together.
-  void CheckLater(xcb_window_t id) {
-    if (pending_.contains(id)) return;
-    pending_.insert(id);
-    QMetaObject::invokeMethod(
-        qApp,
-        [this, id] {
-          pending_.remove(id);
-          if (QWindow* window = TopLevelWindowWithId(id)) CorrectRecordedPosition(window);
-        },
-        Qt::QueuedConnection);
-  }
-
-  QSet<xcb_window_t> pending_;
-};
 
 }  // namespace
 
@@ -147,31 +90,186 @@ QRect FrameGeometry(const QWidget* window) {
       std::max(0, recorded.right() - inner.right()), std::max(0, recorded.bottom() - inner.bottom()));
 }
 
-bool CorrectRecordedPosition(QWindow* window) {
+namespace {
+
+// Where the server has `window`, in logical pixels, when Qt's record of its
+// place differs and a window manager holds the window in a frame. Nothing
+// when the record is true, or when the window lies on the root: then the
+// record is Qt's own request, which the server is about to carry out.
+std::optional<QPoint> FramedPlaceUnlikeRecord(const QWindow* window) {
   const std::optional<QRect> real = ServerGeometry(window);
-  if (!real) return false;
+  if (!real) return std::nullopt;
   // The window's geometry is what Qt maps points with; the server counts
   // device pixels.
   const qreal ratio = window->devicePixelRatio();
   const QPoint recorded = window->geometry().topLeft();
-  if (QPoint(qRound(recorded.x() * ratio), qRound(recorded.y() * ratio)) == real->topLeft()) return false;
-  // Without a manager's frame the record is Qt's own request, which the
-  // server is about to carry out.
+  if (QPoint(qRound(recorded.x() * ratio), qRound(recorded.y() * ratio)) == real->topLeft())
+    return std::nullopt;
   xcb_connection_t* c = Connection();
   const XcbCalls* x = Calls();
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_query_tree_reply_t* tree = x->query_tree_reply(c, x->query_tree(c, id), nullptr);
-  if (!tree) return false;
+  if (!tree) return std::nullopt;
   const bool framed = tree->parent != tree->root;
   std::free(tree);
-  if (!framed) return false;
-  // The manager answers a request that changes nothing with a notice of
-  // where the window is, after every request it had before: a place it is
-  // still moving the window to comes back, not the server's of the moment.
-  // Qt takes the position of a notice that was sent at its word.
+  if (!framed) return std::nullopt;
+  return QPoint(qRound(real->x() / ratio), qRound(real->y() / ratio));
+}
+
+// Whether the window and every window it lies in are mapped: a frame the
+// manager shows.
+bool Viewable(xcb_window_t id) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  xcb_get_window_attributes_reply_t* attributes =
+      x->get_window_attributes_reply(c, x->get_window_attributes(c, id), nullptr);
+  if (!attributes) return false;
+  const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+// The manager answers a request that changes nothing with a notice of
+// where the window is, after every request it had before: a place it is
+// still moving the window to comes back, not the server's of the moment.
+// Qt takes the position of a notice that was sent at its word.
+void AskTheManagerWhereItIs(const QWindow* window) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
   const uint32_t no_border = 0;
-  x->configure_window(c, id, XCB_CONFIG_WINDOW_BORDER_WIDTH, &no_border);
+  x->configure_window(c, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_BORDER_WIDTH,
+                      &no_border);
   x->flush(c);
+}
+
+// Qt learns where a top-level window lies from the ConfigureNotify events
+// the server sends it. A real one carries the position within the parent,
+// so Qt asks the server for the root position when it reads the event. A
+// reparenting window manager (openbox) puts a window that is being mapped
+// into a new frame made at the screen's top-left and moves the frame to
+// its place only after that: a ConfigureNotify that Qt reads in between
+// (the one for the program's own move just before showing, sent while the
+// window still lay on the root) reads the frame's first place, (0, 0).
+// The manager sends no notice of the frame's move when the window ends up
+// where it asked to be, so Qt keeps (0, 0), and every popup placed by
+// mapping a point to the screen lands there.
+// The position is checked when the window is mapped and whenever it is
+// exposed, as the event is read and before Qt reads the next one: a
+// program busy when its window came up (painting it, on a loaded machine)
+// reads the map and the user's first click on the window together, and
+// the click must find the record true. A record Qt read from a notice that
+// was sent while the window lay on the root, once a manager had put the
+// window into a frame, is checked as soon as the manager shows the frame
+// (it places a frame before it shows it): where it differs from the
+// server, it takes the server's place at once. Any other difference may be
+// a move of the program's own that the manager has yet to carry out, so
+// the manager is asked, and its answer comes after that move.
+class MapWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+      case XCB_CONFIGURE_NOTIFY: {
+        const auto* notice = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (event->response_type & 0x80)
+          // The manager's word on the place, which Qt takes.
+          read_in_frame_.remove(notice->window);
+        else if (!in_frame_.contains(notice->window))
+          NoteNoticeFromTheRoot(notice->window);
+        break;
+      }
+      case XCB_REPARENT_NOTIFY: {
+        const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (Root(reparent->window) == reparent->parent)
+          in_frame_.remove(reparent->window);
+        else
+          in_frame_.insert(reparent->window);
+        break;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t id = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        in_frame_.remove(id);
+        read_in_frame_.remove(id);
+        break;
+      }
+      case XCB_MAP_NOTIFY: {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // Popups place themselves: no manager moves them.
+        if (!map->override_redirect) Check(map->window);
+        break;
+      }
+      case XCB_EXPOSE: {
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        // The last of a run of exposures; a popup's check ends at once,
+        // as no manager frames it.
+        if (expose->count == 0) Check(expose->window);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The root window, learnt from the server once.
+  xcb_window_t Root(xcb_window_t any) {
+    if (root_ == XCB_WINDOW_NONE) Parent(any);
+    return root_;
+  }
+  xcb_window_t Parent(xcb_window_t id) {
+    xcb_connection_t* c = Connection();
+    const XcbCalls* x = Calls();
+    xcb_query_tree_reply_t* tree = x->query_tree_reply(c, x->query_tree(c, id), nullptr);
+    if (!tree) return XCB_WINDOW_NONE;
+    root_ = tree->root;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    return parent;
+  }
+
+  // A notice the server sent while the window lay on the root, as far as
+  // the program has read; Qt reads the window's place as the server has it
+  // now, right after this.
+  void NoteNoticeFromTheRoot(xcb_window_t id) {
+    if (!TopLevelWindowWithId(id)) return;
+    const xcb_window_t parent = Parent(id);
+    if (parent != XCB_WINDOW_NONE && parent != root_) read_in_frame_.insert(id);
+  }
+
+  // Qt has read every event before this one, and reading a map or an
+  // exposure changes nothing of its record.
+  void Check(xcb_window_t id) {
+    QWindow* window = TopLevelWindowWithId(id);
+    if (!window) return;
+    if (!read_in_frame_.contains(id)) {
+      CorrectRecordedPosition(window);
+      return;
+    }
+    // Until the frame is shown, the manager may still be placing it.
+    const bool shown = Viewable(id);
+    if (shown) read_in_frame_.remove(id);
+    const std::optional<QPoint> place = FramedPlaceUnlikeRecord(window);
+    if (!place) return;
+    if (shown)
+      // Qt asks the manager to keep the window where it is, which moves
+      // nothing.
+      window->setPosition(*place);
+    else
+      AskTheManagerWhereItIs(window);
+  }
+
+  QSet<xcb_window_t> in_frame_;       // put into a frame, as read
+  QSet<xcb_window_t> read_in_frame_;  // recorded from a notice that came from the root into a frame
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+};
+
+}  // namespace
+
+bool CorrectRecordedPosition(QWindow* window) {
+  if (!FramedPlaceUnlikeRecord(window)) return false;
+  AskTheManagerWhereItIs(window);
   return true;
 }
 

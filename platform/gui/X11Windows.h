@@ -38,6 +38,10 @@ struct XcbCalls {
   xcb_query_tree_cookie_t (*query_tree)(xcb_connection_t*, xcb_window_t);
   xcb_query_tree_reply_t* (*query_tree_reply)(xcb_connection_t*, xcb_query_tree_cookie_t,
                                               xcb_generic_error_t**);
+  xcb_get_window_attributes_cookie_t (*get_window_attributes)(xcb_connection_t*, xcb_window_t);
+  xcb_get_window_attributes_reply_t* (*get_window_attributes_reply)(xcb_connection_t*,
+                                                                    xcb_get_window_attributes_cookie_t,
+                                                                    xcb_generic_error_t**);
   xcb_void_cookie_t (*configure_window)(xcb_connection_t*, xcb_window_t, uint16_t, const void*);
   int (*flush)(xcb_connection_t*);
   const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);

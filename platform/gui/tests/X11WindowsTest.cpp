@@ -12,12 +12,14 @@
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/ChildRun.h"
@@ -104,10 +106,14 @@ class MiniManager {
         xcb_send_event(c_, 0, client_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&notice));
         xcb_flush(c_);
+        ++answered_;
       }
       std::free(event);
     }
   }
+
+  // How many notices AnswerRequests sent.
+  int Answered() const { return answered_; }
 
   // The frame goes where the window asked to be, and both are mapped.
   void PlaceAndMap() {
@@ -120,6 +126,24 @@ class MiniManager {
   // The window is mapped in its frame; the frame itself is not shown yet.
   void MapTheWindow() {
     xcb_map_window(c_, client_);
+    Sync();
+  }
+
+  // Something for the window to read right behind what showing it brought
+  // (a notice of our own, standing in for the user's first click on it).
+  void SendFirstInput() {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = client_;
+    message.type = XCB_ATOM_STRING;
+    xcb_send_event(c_, 0, client_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    Sync();
+  }
+
+  // The window is told to paint itself again, as when a window over it goes.
+  void ExposeTheWindow() {
+    xcb_clear_area(c_, 1, client_, 0, 0, 0, 0);
     Sync();
   }
 
@@ -143,6 +167,22 @@ class MiniManager {
   xcb_window_t client_ = XCB_WINDOW_NONE;
   QPoint want_;
   bool owns_root_ = false;
+  int answered_ = 0;
+};
+
+// A frameless window with a child at (30, 40), made before it is placed
+// (as the program's windows are) and watched by KeepWindowPositionsTrue,
+// and a window manager in miniature on the display.
+struct WindowAndManager {
+  WindowAndManager() {
+    x11::KeepWindowPositionsTrue();
+    child->setGeometry(30, 40, 50, 20);
+    window.setGeometry(0, 0, 300, 200);
+    window.winId();
+  }
+  QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
+  QWidget* child = new QWidget(&window);
+  MiniManager manager;
 };
 
 // Moves the window to (240, 160) and shows it under `manager`, which frames
@@ -170,22 +210,58 @@ testing::AssertionResult OriginComesTrue(const QWidget& window, MiniManager& man
   return testing::AssertionFailure() << "Qt maps the window's origin to " << origin.x() << "," << origin.y();
 }
 
-// Notes the map notices the program reads.
-class MapNotices final : public QAbstractNativeEventFilter {
+// Counts, for each window, the events of one kind the program reads.
+class Notices final : public QAbstractNativeEventFilter {
  public:
-  MapNotices() { qApp->installNativeEventFilter(this); }
-  ~MapNotices() override { qApp->removeNativeEventFilter(this); }
+  explicit Notices(int kind) : kind_(kind) { qApp->installNativeEventFilter(this); }
+  ~Notices() override { qApp->removeNativeEventFilter(this); }
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
-      mapped_.insert(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+    // A kind with the sent bit counts only events another client sent.
+    const int kind = (kind_ & 0x80) ? event->response_type : event->response_type & 0x7f;
+    if (kind == kind_) ++read_[WindowOf(event)];
     return false;
   }
-  bool Read(WId window) const { return mapped_.contains(xcb_window_t(window)); }
+  bool Read(WId window) const { return Count(window) > 0; }
+  int Count(WId window) const { return read_.value(xcb_window_t(window)); }
 
  private:
-  QSet<xcb_window_t> mapped_;
+  static xcb_window_t WindowOf(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+      case XCB_MAP_NOTIFY:
+        return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+      case XCB_EXPOSE:
+        return reinterpret_cast<const xcb_expose_event_t*>(event)->window;
+      case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+      default:
+        return XCB_WINDOW_NONE;
+    }
+  }
+  int kind_;
+  QHash<xcb_window_t, int> read_;
+};
+
+// Where Qt maps the origin of `widget` at the moment the program reads the
+// manager's stand-in for the user's first input.
+class OriginAtFirstInput final : public QAbstractNativeEventFilter {
+ public:
+  explicit OriginAtFirstInput(const QWidget& widget) : widget_(widget) {
+    qApp->installNativeEventFilter(this);
+  }
+  ~OriginAtFirstInput() override { qApp->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) origin_ = widget_.mapToGlobal(QPoint(0, 0));
+    return false;
+  }
+  const std::optional<QPoint>& Origin() const { return origin_; }
+
+ private:
+  const QWidget& widget_;
+  std::optional<QPoint> origin_;
 };
 
 // Where the window lies in the root's stacking order, bottom first; -1 when
@@ -229,21 +305,14 @@ TEST(X11Windows, AStayOnTopFormStaysAboveFormsShownAfterIt) {
 
 TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
   if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
-  x11::KeepWindowPositionsTrue();
-  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-  auto* child = new QWidget(&window);
-  child->setGeometry(30, 40, 50, 20);
-  // Made before it is placed, as the program's windows are.
-  window.setGeometry(0, 0, 300, 200);
-  window.winId();
-  MiniManager manager;
-  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
-  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(window, manager));
-  manager.PlaceAndMap();
-  EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(240, 160, 300, 200));
-  EXPECT_TRUE(OriginComesTrue(window, manager));
-  EXPECT_EQ(child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
-  EXPECT_EQ(window.pos(), QPoint(240, 160));
+  WindowAndManager late;
+  ASSERT_TRUE(late.manager.OwnsRoot()) << "another window manager runs on this display";
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(late.window, late.manager));
+  late.manager.PlaceAndMap();
+  EXPECT_EQ(x11::ServerGeometry(late.window.windowHandle()), QRect(240, 160, 300, 200));
+  EXPECT_TRUE(OriginComesTrue(late.window, late.manager));
+  EXPECT_EQ(late.child->mapToGlobal(QPoint(0, 0)), QPoint(270, 200));
+  EXPECT_EQ(late.window.pos(), QPoint(240, 160));
 }
 
 // A manager slowed down by a busy machine maps the window in its frame
@@ -252,21 +321,65 @@ TEST(X11Windows, AWindowKeepsItsTruePositionWhenAManagerFramesItLate) {
 // The frame is placed and shown after that.
 TEST(X11Windows, AWindowMappedBeforeItsFrameIsPlacedKeepsItsTruePosition) {
   if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
-  x11::KeepWindowPositionsTrue();
-  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-  window.setGeometry(0, 0, 300, 200);
-  window.winId();
-  MiniManager manager;
-  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
-  MapNotices notices;
-  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(window, manager));
-  manager.MapTheWindow();
-  ASSERT_TRUE(WaitFor([&] { return notices.Read(window.winId()); })) << "the program never read the map";
+  WindowAndManager late;
+  ASSERT_TRUE(late.manager.OwnsRoot()) << "another window manager runs on this display";
+  Notices notices(XCB_MAP_NOTIFY);
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(late.window, late.manager));
+  late.manager.MapTheWindow();
+  ASSERT_TRUE(WaitFor([&] { return notices.Read(late.window.winId()); })) << "the program never read the map";
   // What the program does on reading the map, it has done.
   QCoreApplication::processEvents();
-  ASSERT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(0, 0, 300, 200));
-  manager.PlaceAndMapTheFrame();
-  EXPECT_TRUE(OriginComesTrue(window, manager));
+  ASSERT_EQ(x11::ServerGeometry(late.window.windowHandle()), QRect(0, 0, 300, 200));
+  late.manager.PlaceAndMapTheFrame();
+  EXPECT_TRUE(OriginComesTrue(late.window, late.manager));
+}
+
+// A manager behind on a busy machine places and shows the frame and is slow
+// to answer the window's requests; the program, busy too, reads the map
+// together with the user's first click on the window. The click finds the
+// window where it lies, with no word from the manager, and the manager,
+// answering at last, leaves the window there.
+TEST(X11Windows, TheFirstInputOnAWindowFramedLateFindsItsTruePosition) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
+  WindowAndManager late;
+  ASSERT_TRUE(late.manager.OwnsRoot()) << "another window manager runs on this display";
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(late.window, late.manager));
+  OriginAtFirstInput first(*late.child);
+  late.manager.PlaceAndMap();
+  late.manager.SendFirstInput();
+  ASSERT_TRUE(WaitFor([&] { return first.Origin().has_value(); }))
+      << "the program never read the first input";
+  EXPECT_EQ(*first.Origin(), QPoint(270, 200))
+      << "the first input found the child at " << first.Origin()->x() << "," << first.Origin()->y();
+  EXPECT_TRUE(OriginComesTrue(late.window, late.manager));
+  EXPECT_EQ(x11::ServerGeometry(late.window.windowHandle()), QRect(240, 160, 300, 200));
+}
+
+// The program moves its window; the manager, behind, has not carried the
+// move out when the window is exposed. The record keeps the place the
+// program asked for: the window is not sent back to where it was.
+TEST(X11Windows, AMoveTheManagerHasYetToCarryOutStands) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
+  WindowAndManager late;
+  ASSERT_TRUE(late.manager.OwnsRoot()) << "another window manager runs on this display";
+  ASSERT_NO_FATAL_FAILURE(ShowFramedAtTheOrigin(late.window, late.manager));
+  Notices answers(XCB_CONFIGURE_NOTIFY | 0x80);
+  late.manager.PlaceAndMap();
+  ASSERT_TRUE(OriginComesTrue(late.window, late.manager));
+  // Every answer the manager sent has been read.
+  ASSERT_TRUE(WaitFor([&] {
+    late.manager.AnswerRequests();
+    return answers.Count(late.window.winId()) == late.manager.Answered();
+  }));
+  late.window.move(400, 300);
+  ASSERT_EQ(late.window.windowHandle()->geometry().topLeft(), QPoint(400, 300));
+  Notices exposures(XCB_EXPOSE);
+  late.manager.ExposeTheWindow();
+  ASSERT_TRUE(WaitFor([&] { return exposures.Read(late.window.winId()); }))
+      << "the program never read the exposure";
+  QCoreApplication::processEvents();
+  const QPoint recorded = late.window.windowHandle()->geometry().topLeft();
+  EXPECT_EQ(recorded, QPoint(400, 300)) << "the record went back to " << recorded.x() << "," << recorded.y();
 }
 
 TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
