@@ -93,15 +93,23 @@ QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
 
-// Drives that another program holds (a copy of this one started earlier)
-// answer no scan and are in no drive list: said once, at start, with who
-// holds them.
-void ReportDrivesInUse() {
+// A drive that did not answer the probe (the user may not open its device,
+// a recorder's files cannot be read, another program holds it) is in no
+// drive list: each is named once, at start, on stderr with the probe's
+// reason. Drives another program holds (a copy of this one started earlier)
+// are said in a box as well, with who holds them.
+void ReportDrivesLeftOut() {
   QStringList held;
-  for (const std::string& error : Spti().probeErrors)
-    if (error.find(" is in use by ") != std::string::npos) held << QString::fromStdString(error);
+  for (const std::string& error : Spti().probeErrors) {
+    if (error.empty()) continue;
+    if (error.find(" is in use by ") != std::string::npos) {
+      held << QString::fromStdString(error);
+      SayOnStderr(error);
+    } else {
+      SayOnStderr(error + "; the drive is left out of the drive lists");
+    }
+  }
   if (held.isEmpty()) return;
-  SayOnStderr(held.join('\n').toLocal8Bit().toStdString());
   MessageBox("These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
                  "\n\nClose the program that holds them, then start this one again to use them.",
              "Information", MB_OK | MB_ICONINFORMATION);
@@ -141,7 +149,7 @@ void TForm1::InitializeDrives() {
   };
 
   ASPIReady = r.InitializeASPI(true, "");
-  ReportDrivesInUse();
+  ReportDrivesLeftOut();
   if (!ASPIReady) {
     SetEnabled(false);
     MessageBox("Error initializing ASPI Layer, Please visit support page, " + AppStrings().SupportURL, "Error",

@@ -11,16 +11,19 @@
 source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E dvd+rw
-# F's image is a FIFO, G's path runs through a file, H's lies in /proc; I's
-# folder is missing, which is no fault: it is made at the drive's first use.
+# F's image is a FIFO, G's path runs through a file, H's lies in /proc; J's
+# state file is of a version this program does not read; I's folder is
+# missing, which is no fault: it is made at the drive's first use.
 drives=$JOURNEY_OUT/drives
 mkfifo "$drives/fifo.img"
 echo "a note" >"$drives/notes.txt"
-printf '[F]\nImage=%s\n\n[G]\nImage=%s\n\n[H]\nImage=%s\n\n[I]\nImage=%s\n\n' "$drives/fifo.img" \
-  "$drives/notes.txt/g.img" "/proc/burner-journey.img" "$drives/new/i.img" >>"$BURNER_DRIVE_MAP"
+echo "version = 2" >"$drives/j.img.state"
+printf '[F]\nImage=%s\n\n[G]\nImage=%s\n\n[H]\nImage=%s\n\n[I]\nImage=%s\n\n[J]\nImage=%s\n\n' "$drives/fifo.img" \
+  "$drives/notes.txt/g.img" "/proc/burner-journey.img" "$drives/new/i.img" "$drives/j.img" >>"$BURNER_DRIVE_MAP"
 left_out=("F: The disc image \"$drives/fifo.img\" cannot be used: Is a FIFO, not a regular file"
   "G: The disc image \"$drives/notes.txt/g.img\" cannot be used: \"$drives/notes.txt\" is not a folder"
-  "H: The disc image \"/proc/burner-journey.img\" cannot be used: Lies in the kernel's /proc file system, which keeps no files")
+  "H: The disc image \"/proc/burner-journey.img\" cannot be used: Lies in the kernel's /proc file system, which keeps no files"
+  "J: Invalid virtual recorder state \"$drives/j.img.state\", line 1: version 2 is not supported (this program reads version 1)")
 
 # An installed copy of the program, made read-only. Root may write there all
 # the same, so the folder's listing before and after the run is what shows
@@ -50,8 +53,8 @@ journey_shot start-page
 journey_wait_for "Option.ini in XDG_CONFIG_HOME" test -s "$XDG_CONFIG_HOME/burner/Option.ini"
 
 for line in "${left_out[@]}"; do
-  journey_assert "the program did not say: $line" \
-    grep -qxF "burner: $line; the drive is left out of the drive lists" "$JOURNEY_OUT/burner.log"
+  journey_assert "the program did not say once: $line" \
+    test "$(grep -cxF "burner: $line; the drive is left out of the drive lists" "$JOURNEY_OUT/burner.log")" = 1
 done
 journey_assert "the program named a drive it uses: $(grep -E '^burner: [EI]:' "$JOURNEY_OUT/burner.log")" \
   bash -c "! grep -qE '^burner: [EI]:' '$JOURNEY_OUT/burner.log'"

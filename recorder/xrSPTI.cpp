@@ -44,12 +44,21 @@ bool GetAddress(HANDLE handle, SCSI_ADDRESS& address) {
 
 thread_local std::string t_host_error;
 
+// The host's text on a drive that could not be opened, led by the drive's
+// letter as every other probe error is ("E: /dev/sr0 cannot be opened: ...").
+std::string OpenErrorText(std::uint8_t letter) {
+  const std::string drive = std::string(1, char('A' + letter)) + ": ";
+  const std::string text = GetLastErrorText();
+  if (text.empty()) return drive + "the drive cannot be opened";
+  return text.rfind(drive, 0) == 0 ? text : drive + text;
+}
+
 void SptiProbeDrive(std::uint8_t letter) {
   auto& state = Spti();
   auto& record = state.drives[letter];
   HANDLE handle = SptiOpenDevice(letter);
   if (handle == INVALID_HANDLE_VALUE) {
-    state.probeErrors[letter] = GetLastErrorText();
+    state.probeErrors[letter] = OpenErrorText(letter);
     return;
   }
   state.probeBuffer.fill(0);

@@ -30,7 +30,8 @@ struct SptiState {
   std::atomic<bool> CloseDeviceAfterCommand{true};
   std::array<std::uint8_t, 96> probeBuffer{};
   // Why the probe found no drive at a letter the host maps (A = 0): the
-  // host's text, so "no drive" can say what stood in the way.
+  // host's text led by the letter ("E: ..."), so "no drive" can say what
+  // stood in the way.
   std::array<std::string, 27> probeErrors{};
 };
 SptiState& Spti();

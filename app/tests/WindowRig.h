@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,7 +109,10 @@ struct Drive {
 
 class WindowRig {
  public:
-  explicit WindowRig(std::vector<Drive> drives) {
+  // `before_start` runs before the drives are looked for: it may add real
+  // drives to the machine, lay files where the recorders will look, and
+  // script the answers to what the start says.
+  explicit WindowRig(std::vector<Drive> drives, const std::function<void(WindowRig&)>& before_start = {}) {
     std::string map;
     for (const Drive& d : drives) {
       map += std::string("[") + d.letter + "]\nImage=" + d.letter + ".img\nMedium=" + MediumKey(d.medium) + "\n";
@@ -125,6 +129,7 @@ class WindowRig {
       hooks[entry.letter] = hooked.get();
       return hooked;
     };
+    if (before_start) before_start(*this);
     machine.Start(map);
     start = Create<TStartForm>(nullptr);
     form = Create<TForm1>(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/devices/DriveMap.h"
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/SgTarget.h"
@@ -170,6 +173,34 @@ std::vector<DriveMapEntry> FindRealDrives(const std::string& root) {
     drives.push_back(std::move(entry));
   }
   return drives;
+}
+
+bool InOurGroups(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  groups.resize(
+      static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// For a device the user may not open (on Debian /dev/sr0 is root:cdrom
+// 660): the group to join, when the device's group may use it, the user is
+// not in that group yet and it is not root's. Empty otherwise.
+std::string JoinGroupHint(const std::string& device, int error) {
+  if (error != EACCES && error != EPERM) return {};
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0 || info.st_gid == 0 || !(info.st_mode & (S_IRGRP | S_IWGRP)) ||
+      InOurGroups(info.st_gid))
+    return {};
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->gr_name)
+    return {};
+  const std::string name = found->gr_name;
+  return " (join the group \"" + name + "\" that owns it: sudo usermod -aG " + name +
+         " $USER, then log out and in again)";
 }
 
 }  // namespace
@@ -579,6 +610,8 @@ std::unique_ptr<ScsiTarget> DriveMap::Open(char letter, bool writable, int* erro
     return std::make_unique<VirtualHandle>(*this, entry->letter);
   }
   auto target = SgTarget::Open(kernel_, entry->device, writable, error);
-  if (!target) *message = entry->device + ": " + SysErrorMessage(*error);
+  if (!target)
+    *message = entry->device + " cannot be opened: " + SysErrorMessage(*error) +
+               JoinGroupHint(entry->device, *error);
   return target;
 }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/tests/DeviceFixtures.h"
@@ -341,7 +346,7 @@ TEST(DriveMap, OpenErrorsAreReported) {
   std::string message;
   EXPECT_FALSE(map->Open('D', true, &error, &message));
   EXPECT_EQ(error, EACCES);
-  EXPECT_NE(message.find("sr0"), std::string::npos);
+  EXPECT_EQ(message, f.machine.dir / "dev/sr0" + " cannot be opened: Permission denied");
   EXPECT_TRUE(map->Open('D', false, &error, &message)) << "read-only still opens";
 
   auto recorder = map->Open('E', true, &error, &message);
@@ -354,4 +359,71 @@ TEST(DriveMap, OpenErrorsAreReported) {
       << result.host_error;
   EXPECT_FALSE(map->Open('Q', true, &error, &message));
   EXPECT_EQ(error, ENOENT);
+}
+
+namespace {
+
+// A named group other than root's that this process is not in, or none.
+std::optional<gid_t> GroupNotOurs() {
+  std::vector<gid_t> ours(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  ours.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(ours.size()), ours.data()), 0)));
+  ours.push_back(::getegid());
+  const auto usable = [&](const group* g) {
+    return g && g->gr_gid != 0 && std::find(ours.begin(), ours.end(), g->gr_gid) == ours.end();
+  };
+  if (const group* cdrom = ::getgrnam("cdrom"); usable(cdrom)) return cdrom->gr_gid;
+  std::optional<gid_t> found;
+  ::setgrent();
+  while (const group* g = ::getgrent()) {
+    if (usable(g)) {
+      found = g->gr_gid;
+      break;
+    }
+  }
+  ::endgrent();
+  return found;
+}
+
+}  // namespace
+
+// A device the user may not open says so with the device's path; where the
+// device's group may use it and the user is not in that group, the refusal
+// says which group to join. Giving the fixture's device a group the test
+// is not in takes root.
+TEST(DriveMap, ARefusedDeviceNamesTheGroupToJoin) {
+  const std::optional<gid_t> other = GroupNotOurs();
+  if (!other) GTEST_SKIP() << "this machine has no named group the test is not in";
+  const group* named = ::getgrgid(*other);
+  ASSERT_NE(named, nullptr);
+  const std::string name = named->gr_name;
+  const std::string hint = " (join the group \"" + name + "\" that owns it: sudo usermod -aG " + name +
+                           " $USER, then log out and in again)";
+  const struct {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    int error;
+    std::string reason;
+  } cases[] = {
+      {"a group the user is in", ::getegid(), 0660, EACCES, "Permission denied"},
+      {"a group the user is not in", *other, 0660, EACCES, "Permission denied" + hint},
+      {"read-only for that group", *other, 0640, EACCES, "Permission denied" + hint},
+      {"a refusal but no group access", *other, 0600, EACCES, "Permission denied"},
+      {"no permission refusal", *other, 0660, EBUSY, "Device or resource busy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapFixture f;
+    f.machine.AddDrive(0, "0:0:0:0", true);
+    const std::string device = f.machine.dir / "dev/sr0";
+    if (::chown(device.c_str(), static_cast<uid_t>(-1), c.group) != 0)
+      GTEST_SKIP() << "the fixture's device cannot be given another group: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(device.c_str(), c.mode), 0) << std::strerror(errno);
+    f.kernel.open_errors[O_RDWR] = c.error;
+    auto map = f.Build();
+    int error = 0;
+    std::string message;
+    EXPECT_FALSE(map->Open('D', true, &error, &message));
+    EXPECT_EQ(message, device + " cannot be opened: " + c.reason);
+  }
 }
