@@ -27,14 +27,14 @@ struct Streams {
 class CommandLines : public ToolTest {
  protected:
   // Runs `command` in the test's folder with its home there, stdout and
-  // stderr apart, for at most half a minute. `environment` goes before it
+  // stderr apart, stopped only if it hangs. `environment` goes before it
   // (env's arguments).
   Streams Shell(const std::string& environment, const std::string& command) {
     const std::string err = Path("stderr.txt");
     const std::string line =
         "cd " + Q(dir_.string()) +
         " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=" + Q(dir_.string()) + " " +
-        environment + " timeout -k 5 30 " + command + " 2>" + Q(err);
+        environment + " timeout -k 5 " + std::to_string(kChildLimitSeconds) + " " + command + " 2>" + Q(err);
     Streams streams;
     FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe == nullptr) return streams;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/tests/NonRegularFiles.h"
+#include "platform/gui/testmain/Patience.h"
 #include "tools/tests/ChildTool.h"
 
 namespace tool_tests {
@@ -89,7 +90,8 @@ class ToolTest : public testing::Test {
   // The same, run in `folder`.
   Outcome RunIn(const std::string& folder, const std::string& tool, const std::vector<std::string>& args,
                 bool as_user = false, const std::string& program = {}) {
-    std::string command = "cd " + Q(folder) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 60 ";
+    std::string command = "cd " + Q(folder) + " && QT_QPA_PLATFORM=offscreen timeout -k 5 " +
+                          std::to_string(kChildLimitSeconds) + " ";
     if (as_user && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     command += Q(program.empty() ? bin_ + "/" + tool : program);
     for (const std::string& arg : args) command += " " + Q(arg);

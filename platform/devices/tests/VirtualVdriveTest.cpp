@@ -15,6 +15,7 @@
 
 #include "platform/devices/tests/MmcTestUtil.h"
 #include "platform/devices/tests/VirtualRecorderTestFixture.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ class VdriveTest : public VirtualRecorderTestBase {
   // that hangs is stopped after a while (status 124).
   Outcome Vdrive(const std::string& arguments, const std::string& environment = "") {
     const std::string tool = std::string(BURNER_BINARY_DIR) + "/bin/vdrive";
-    const std::string command = "cd '" + dir_.string() + "' && env " + environment + " timeout 60 '" + tool +
-                                "' " + arguments + " 2>&1";
+    const std::string command = "cd '" + dir_.string() + "' && env " + environment + " timeout " +
+                                std::to_string(kChildLimitSeconds) + " '" + tool + "' " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;

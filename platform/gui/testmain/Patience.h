@@ -8,3 +8,10 @@
 // test judges what happened, not how soon).
 
 inline constexpr int kPatienceMs = 60000;
+
+// The last resort against a child program that hangs (a tool or the
+// program run by a test through `timeout`): it is stopped after this many
+// seconds. A sanitizer build on a loaded machine takes minutes for what
+// takes a second alone, so a limit shorter than this fails the suite for
+// no fault of the program.
+inline constexpr int kChildLimitSeconds = 600;
