@@ -42,6 +42,8 @@ task_section() {
   task_section Nightly "$due" 0
 } >"$schedule_dir/ScheduleList.ini"
 journey_log "Nightly falls due at $due"
+# The schedule log as one line, to be named in a failure.
+schedule_log() { tr -d '\r' <"$log" | tr '\n' ' '; }
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
 written_mb() { echo $(($(du -k "$image" | cut -f1) / 1024)); }
 
@@ -79,17 +81,19 @@ journey_assert "Run's question went while Nightly started" \
 # OK to Run's question: Manual does not start over the burn.
 before=$(journey_all_windows)
 journey_key_to "$run_box" "Run's question" Return
+manual_started() { [ "$(log_lines "Start backup task:$schedule_dir/Manual.tsk")" != 0 ]; }
+box_or_start() { manual_started || [ -n "$(journey_new_windows "$before")" ]; }
+journey_wait_for "a box, or Manual's start" box_or_start
+journey_shot run-answered
+! manual_started || journey_fail "Manual started while Nightly's burn ran: $(schedule_log)"
 said=$(journey_new_window "$before")
 text=$(journey_box_text "$said")
-journey_shot run-refused
 grep -q -F "The task cannot run while a data burn is running. Please run it again once that has ended." <<<"$text" ||
-  journey_fail "Run's task, answered after Nightly's burn began, did not say that it cannot run: $text; the schedule log: $(cat "$log")"
-journey_assert "Manual started while Nightly's burn ran: $(cat "$log")" \
-  test "$(log_lines "Start backup task:$schedule_dir/Manual.tsk")" = 0
+  journey_fail "Run's task, answered after Nightly's burn began, did not say that it cannot run: $text; the schedule log: $(schedule_log)"
 journey_key_to "$said" "the box" Return
 
 JOURNEY_TIMEOUT=180 journey_wait_for "Nightly to end" grep -q -F "Backup task done " "$log"
-journey_assert "the schedule log holds more than Nightly's start and end: $(cat "$log")" \
+journey_assert "the schedule log holds more than Nightly's start and end: $(schedule_log)" \
   test "$(log_lines "Start backup task:")/$(log_lines "Backup task done ")" = 1/1
 journey_read_last_session E "$JOURNEY_OUT/got"
 grep -q '^Sessions: *1' "$JOURNEY_OUT/got.show" || journey_fail "drive E: $(cat "$JOURNEY_OUT/got.show")"
