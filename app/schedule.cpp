@@ -257,35 +257,47 @@ void TScheduleForm::Timer1Timer(TTimer*) {
       continue;
     }
     waiting_.erase(task.Name);
-    task.LastBackup = DateOf(now);
-    {
-      TIniFile ini(S(ListFile()));
-      ini.WriteDate(task.Name, "Last Backup", *task.LastBackup);
+    const std::string name = task.Name;
+    const TRunningWork met = RunTask(static_cast<int>(i));
+    // The task's boxes ran the program's events: the list may have changed.
+    const auto ran = std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
+    if (ran == tasks_.end()) continue;
+    if (met != TRunningWork::None) {
+      NoteWaiting(*ran, met);
+      continue;
     }
-    RunTask(static_cast<int>(i));
+    // The day's run: a task that started, and one that was cancelled or
+    // could not start, which is not asked about again that day.
+    ran->LastBackup = DateOf(now);
+    TIniFile ini(S(ListFile()));
+    ini.WriteDate(ran->Name, "Last Backup", *ran->LastBackup);
   }
   Timer1->SetEnabled(true);
 }
 
-void TScheduleForm::RunTask(int index) {
-  if (index < 0 || index >= static_cast<int>(tasks_.size())) return;
+TRunningWork TScheduleForm::RunTask(int index) {
+  if (index < 0 || index >= static_cast<int>(tasks_.size())) return TRunningWork::None;
   const TScheduleTask& task = tasks_[index];
   const QString file = Q(task.TaskFile);
   if (!QFileInfo(file).isFile()) {
     MessageBox("The task file does not exists.", "Information", MB_OK | MB_ICONINFORMATION);
-    return;
+    return TRunningWork::None;
   }
-  if (task.Type == kDataTaskType)
-    RunDataTask(file);
-  else
-    RunAudioTask(file);
+  return task.Type == kDataTaskType ? RunDataTask(file) : RunAudioTask(file);
 }
 
-bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options) {
+bool TScheduleForm::WorkBegan(TRunningWork& met) const {
+  met = CurrentWork();
+  return met != TRunningWork::None;
+}
+
+bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options,
+                               TRunningWork& met) {
   if (options.Inform) {
     const QString question = kind + " burning task \"" + TaskTitle(task_file) + "\" is going to start.\n\r" +
                              "Click OK to start or click Cancel to abort.";
     if (MessageBox(question, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    if (WorkBegan(met)) return false;
   }
   TForm1* main = AppForms().Form1;
   if (!main) return false;
@@ -296,7 +308,7 @@ bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, co
   return true;
 }
 
-bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options) {
+bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TRunningWork& met) {
   TQCDBurner& recorder = AppForms().Form1->qcdb();
   while (!recorder.TestUnitReady(5000)) {
     if (!options.QueryNotReady) return false;
@@ -308,6 +320,7 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options) {
     if (options.EjectNoDisc && !tray_open) recorder.EjectMedium();
     const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    if (WorkBegan(met)) return false;
     // OK closes an open tray, as nobody may be at the drive to push it in.
     if (tray_open) recorder.LoadMedium();
   }
@@ -322,38 +335,42 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
   PlayCompletionSound(options.StartSound);
 }
 
-void TScheduleForm::RunDataTask(const QString& task_file) {
+TRunningWork TScheduleForm::RunDataTask(const QString& task_file) {
   // A file that is no task file is refused before the user or the drive is
   // asked for anything.
   const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(task_file);
-  if (!root) return;
+  if (!root) return TRunningWork::None;
   const TScheduleOptions options = ReadOptions();
-  if (!PrepareRun("Data", task_file, options)) return;
+  TRunningWork met = TRunningWork::None;
+  if (!PrepareRun("Data", task_file, options, met)) return met;
   TForm1* main = AppForms().Form1;
   if (!main->bBurn->Enabled()) {
     if (options.QueryNotReady)
       MessageBox("The drive you set is not a CD \\ DVD Recorder, please select another drive.", "Information",
                  MB_OK | MB_ICONINFORMATION);
-    return;
+    return TRunningWork::None;
   }
-  if (!WaitUntilReady(options)) return;
+  if (!WaitUntilReady(options, met)) return met;
   main->LoadTask(*root);
-  if (!StartScheduledBurn) return;
+  if (!StartScheduledBurn) return TRunningWork::None;
   AnnounceStart(task_file, options);
   main->StartOperation("Schedule");
   StartScheduledBurn(options);
+  return TRunningWork::None;
 }
 
-void TScheduleForm::RunAudioTask(const QString& task_file) {
+TRunningWork TScheduleForm::RunAudioTask(const QString& task_file) {
   const TScheduleOptions options = ReadOptions();
-  if (!PrepareRun("Audio", task_file, options)) return;
-  if (!WaitUntilReady(options)) return;
+  TRunningWork met = TRunningWork::None;
+  if (!PrepareRun("Audio", task_file, options, met)) return met;
+  if (!WaitUntilReady(options, met)) return met;
   const QString text = QString::fromStdString(TaskText(task_file));
-  if (text.isEmpty()) return;
+  if (text.isEmpty()) return TRunningWork::None;
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) return;
+  if (!StartScheduledAudioBurn) return TRunningWork::None;
   AnnounceStart(task_file, options);
   StartScheduledAudioBurn(tracks, options);
+  return TRunningWork::None;
 }
 
 void TScheduleForm::OpenEditor(const QString& mode) {
@@ -418,11 +435,11 @@ void TScheduleForm::btnRunClick(TControl*) {
     MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (const TRunningWork work = CurrentWork(); work != TRunningWork::None) {
-    MessageBox(Q(ScheduleBusyText(work)), "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  RunTask(item->Index());
+  TRunningWork work = CurrentWork();
+  // Work that begins while the task asks (another task that falls due
+  // meanwhile and starts) keeps the drive just the same.
+  if (work == TRunningWork::None) work = RunTask(item->Index());
+  if (work != TRunningWork::None) MessageBox(Q(ScheduleBusyText(work)), "Information", MB_OK | MB_ICONINFORMATION);
 }
 
 void TScheduleForm::btnOptionClick(TControl*) {

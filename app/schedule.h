@@ -54,9 +54,13 @@ class TScheduleForm : public TForm {
 
   void UpdateTimerInterval();
   void Timer1Timer(TTimer* sender = nullptr);
-  void RunTask(int index);
-  void RunDataTask(const QString& task_file);
-  void RunAudioTask(const QString& task_file);
+  // Runs a task: its boxes, then its burn. A box runs the program's events,
+  // and work may begin while it stands (another task that falls due while
+  // Run's task asks); the task then does not take that work over. It
+  // returns that work, or None when it ran, was cancelled or could not run.
+  TRunningWork RunTask(int index);
+  TRunningWork RunDataTask(const QString& task_file);
+  TRunningWork RunAudioTask(const QString& task_file);
 
   void btnAddClick(TControl* sender = nullptr);
   void btnEditClick(TControl* sender = nullptr);
@@ -89,11 +93,14 @@ class TScheduleForm : public TForm {
   void UpdateTrayHint();
   void OpenEditor(const QString& mode);
   void ForgetRunValueWhenEmpty();
-  // Asks for a disc until the drive is ready; false when the run ends.
-  bool WaitUntilReady(const TScheduleOptions& options);
+  // Asks for a disc until the drive is ready; false when the run ends, with
+  // `met` set to the work that began while a box stood.
+  bool WaitUntilReady(const TScheduleOptions& options, TRunningWork& met);
   // Steps shared by data and audio runs before the task file is read; false
-  // when the run ends.
-  bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options);
+  // when the run ends, with `met` set as by WaitUntilReady.
+  bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options, TRunningWork& met);
+  // Whether work runs now, after a box of the task's: `met` tells which.
+  bool WorkBegan(TRunningWork& met) const;
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
   // What the program is busy with, which a due task waits for.
   TRunningWork CurrentWork() const;

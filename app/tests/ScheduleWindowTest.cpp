@@ -632,6 +632,168 @@ TEST_F(ScheduleWindow, ATaskDueWhileStartWaitsForADiscWaitsForTheUser) {
   main.Modified = false;
 }
 
+// A burn dialog and schedule whose tasks ask before they start; discs stay
+// open and in their drive.
+std::unique_ptr<apptest::DialogRig> AskingScheduleRig() {
+  auto d = std::make_unique<apptest::DialogRig>(
+      std::vector<apptest::Drive>{{'E', VirtualMedium::DvdPlusR}},
+      "[Burning]\r\nCloseDisc=0\r\n[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+  d->options->chkInform->SetChecked(true);
+  return d;
+}
+
+// Holds drive E's first block write until `release` (20 s at most, so that
+// a pass that waits for the drive fails the test rather than hanging it);
+// `writing` tells that it came.
+void HoldFirstWrite(WindowRig& rig, std::atomic<bool>& writing, std::atomic<bool>& release) {
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x2A || writing.exchange(true)) return;
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+}
+
+// Run asks before its task starts ("Inform me" is on), and while the user
+// reads the question the schedule's timer runs: a task that falls due then
+// asks too, on top, and the user lets it burn. Run's task, answered OK
+// after that, finds the burn under way: it says so and leaves the burn, its
+// drive and its compilation alone. The due task ends well and the disc holds
+// its backup alone.
+TEST_F(ScheduleWindow, RunsTaskLeavesABurnThatADueTaskStartedWhileItAsked) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  Write("manual/big.bin", isotest::Pattern(300000, 7));
+  const std::unique_ptr<apptest::DialogRig> asking = AskingScheduleRig();
+  apptest::DialogRig& d = *asking;
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  // "Manual", run by hand, is due only in five days; "Nightly" is due now.
+  TScheduleTask manual = StoreBackupTask(schedule, rig, QPath("manual"));
+  const std::string manual_file = TScheduleForm::TaskFilePath("Manual", kDataTaskType).toStdString();
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(manual.TaskFile), QString::fromStdString(manual_file)));
+  manual.Name = "Manual";
+  manual.TaskFile = manual_file;
+  manual.BeginDate = manual.EndDate = Date() + 5;
+  schedule.StoreTask(manual);
+  const TScheduleTask nightly = StoreBackupTask(schedule, rig, QPath("backup"));
+  ASSERT_EQ(schedule.Tasks().size(), 2u);
+  const int manual_row = schedule.Tasks()[0].Name == "Manual" ? 0 : 1;
+
+  // The due task's burn is held at its first block write.
+  std::atomic<bool> writing{false}, release{false};
+  HoldFirstWrite(rig, writing, release);
+  std::string compilation;
+  QString log_during;
+  QStringList asked;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) {
+    asked << request.text;
+    if (!request.text.startsWith("Data burning task \"Manual\"")) return;
+    // A timer pass while Run's question stands.
+    schedule.Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60000)) << d.Log().toStdString();
+    ASSERT_EQ(main.RunningWork(), TRunningWork::DataBurn);
+    compilation = SerializeTaskNode(main.Editor().Save());
+    log_during = d.Log();
+  };
+  rig.dialogs.AnswerMessage(mrOk);  // Nightly's question, on top
+  rig.dialogs.AnswerMessage(mrOk);  // Run's question about Manual
+  rig.dialogs.AnswerMessage(mrOk);  // what Run says then
+  schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(manual_row));
+  rig.Click(schedule.btnRun);
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_FALSE(compilation.empty()) << asked.join("\n").toStdString();
+
+  ASSERT_EQ(asked.size(), 3) << asked.join("\n").toStdString();
+  EXPECT_TRUE(asked[1].startsWith("Data burning task \"Nightly\"")) << asked[1].toStdString();
+  EXPECT_EQ(asked[2], "The task cannot run while a data burn is running. Please run it again once that has ended.");
+  EXPECT_EQ(main.RunningWork(), TRunningWork::DataBurn);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  EXPECT_EQ(d.Log(), log_during);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(log.find("Start backup task:" + manual.TaskFile), std::string::npos) << log;
+
+  release = true;
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  rig.hooks.at('E')->before = nullptr;
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Start backup task:" + nightly.TaskFile + " "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start backup task:"), log.rfind("Start backup task:")) << log;
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
+}
+
+// Work that begins while a due task's question stands (here the test
+// starts the user's burn from inside the box) is not taken over: the task
+// goes back to waiting as one that fell due during the burn, is not counted
+// as run that day, and asks again and runs once the burn has ended.
+TEST_F(ScheduleWindow, ADueTaskThatMeetsWorkBegunWhileItAskedWaitsForIt) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  const std::unique_ptr<apptest::DialogRig> asking = AskingScheduleRig();
+  apptest::DialogRig& d = *asking;
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  rig.AddFromExplorer(QPath("user"));
+  const std::string compilation = SerializeTaskNode(main.Editor().Save());
+
+  std::atomic<bool> writing{false}, release{false};
+  HoldFirstWrite(rig, writing, release);
+  QString log_during;
+  rig.dialogs.OnMessage = [&](const MessageRequest& request) {
+    if (!request.text.startsWith("Data burning task \"Nightly\"") || writing) return;
+    rig.PressBurn();
+    apptest::Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60000)) << d.Log().toStdString();
+    log_during = d.Log();
+  };
+  rig.dialogs.AnswerMessage(mrOk);  // the task's question
+  schedule.Timer1Timer();
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_FALSE(log_during.isEmpty());
+  EXPECT_EQ(main.RunningWork(), TRunningWork::DataBurn);
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+  EXPECT_EQ(d.Log(), log_during);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const std::string wait = "Backup task waits for a data burn to end:" + task.TaskFile + " ";
+  EXPECT_NE(log.find(wait), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a task that went back to waiting counts as run";
+  }
+  // Passes while the burn goes on add nothing.
+  const std::size_t boxes = rig.dialogs.Calls().size();
+  schedule.Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), boxes);
+
+  release = true;
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  rig.hooks.at('E')->before = nullptr;
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  rig.dialogs.AnswerMessage(mrOk);  // the task's question, again
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_EQ(main.Operation, "Schedule");
+  EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+      << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(log.find(wait), log.rfind(wait)) << log;
+  EXPECT_LT(log.find(wait), log.find("Start backup task:" + task.TaskFile + " ")) << log;
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date());
+  }
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read-user")), apptest::HostTree(Path("user")));
+  EXPECT_EQ(SessionTree(rig, 'E', 2, Path("read-task")), apptest::HostTree(Path("backup")));
+  main.Modified = false;
+}
+
 // A data task that falls due while the audio burning process burns waits
 // for the process to end: the compilation stays, no drive hears of the
 // task, and it runs afterwards on its own drive.
