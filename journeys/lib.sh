@@ -355,9 +355,10 @@ journey_click() {
   xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
 }
 
-# Waits until the program has taken the last click of journey_click (its
-# input trace shows the release): what the click does in the program comes
-# before any input given after this.
+# Waits until the program has taken the last click of journey_click, or the
+# drop of journey_drag onto its own window (its input trace shows the
+# release): what the click does in the program comes before any input given
+# after this, and every motion before it has been handled.
 journey_click_taken() {
   journey_wait_for "the program to take the click ($JOURNEY_CLICK_LINE)" \
     bash -c '[ "$(grep -cF "$1" "$2")" -gt "$3" ]' _ "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
@@ -398,6 +399,10 @@ journey_double_click() {
 # distance, and the X drag-and-drop protocol needs motion over the target.
 journey_drag() {
   local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-12} i
+  # The release as the program traces it when the drop is its own (a drag
+  # of its window's grip or within its lists): journey_click_taken.
+  JOURNEY_CLICK_LINE="release 1 at ($x1,$y1)"
+  JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
   xdotool mousemove --sync "$x0" "$y0" mousedown 1
   sleep 0.1
   for ((i = 1; i <= steps; i++)); do

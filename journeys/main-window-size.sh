@@ -19,6 +19,9 @@ drag_grip() {
   journey_geometry "$main"
   local x=$((WX + WW - 11)) y=$((WY + WH - 13))
   journey_drag "$x" "$y" $((x + $1)) $((y + $2))
+  # A busy program follows the motion long after the hand has let go: the
+  # size is read once it has taken the release.
+  journey_click_taken
   journey_settled_geometry "$main"
 }
 near() { [ "$1" -ge $(($2 - 2)) ] && [ "$1" -le $(($2 + 2)) ]; }
