@@ -12,8 +12,9 @@ source "$(dirname "$0")/lib.sh"
 journey_begin
 journey_add_drive E dvd+rw
 # F's image is a FIFO, G's path runs through a file, H's lies in /proc; J's
-# state file is of a version this program does not read; I's folder is
-# missing, which is no fault: it is made at the drive's first use.
+# state file is of a version this program does not read (the program makes
+# none of J's files); I's folder is missing, which is no fault: it is made
+# at the drive's first use.
 drives=$JOURNEY_OUT/drives
 mkfifo "$drives/fifo.img"
 echo "a note" >"$drives/notes.txt"
@@ -56,6 +57,9 @@ for line in "${left_out[@]}"; do
   journey_assert "the program did not say once: $line" \
     test "$(grep -cxF "burner: $line; the drive is left out of the drive lists" "$JOURNEY_OUT/burner.log")" = 1
 done
+# A recorder left out keeps the files it had: no lock file of the program's.
+j_made=$(cd "$drives" && ls -A | grep '^j\.img' | grep -vx 'j\.img\.state' || true)
+journey_assert "the program made files of J:, which it leaves out: $j_made" test -z "$j_made"
 journey_assert "the program named a drive it uses: $(grep -E '^burner: [EI]:' "$JOURNEY_OUT/burner.log")" \
   bash -c "! grep -qE '^burner: [EI]:' '$JOURNEY_OUT/burner.log'"
 journey_wait_for "I's folder, made at its first use" test -d "$drives/new"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -90,6 +91,16 @@ TEST(DrivesLeftOut, EachIsNamedOnceWithItsReason) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], rows[i].line) << rows[i].kind;
 
   EXPECT_EQ(ListedLetters(*rig.form), "E");
+  // The drives left out for their files keep the files they had: the
+  // program made none, no lock file either.
+  for (const auto& [letter, kept] : {std::pair{'F', "F.img.state"}, std::pair{'H', "H.img.state.journal"}}) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(files)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(std::string(1, letter) + ".")) names.push_back(name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{kept}) << letter;
+  }
   // One box, for the drive in use alone, in its words.
   const auto& calls = rig.dialogs.Calls();
   ASSERT_EQ(calls.size(), 1u);

@@ -331,10 +331,23 @@ DriveMapOptions DefaultDriveMapOptions() {
   return options;
 }
 
-void MakeDriveFolders(const DriveMapEntry& entry) {
-  for (const std::string& file : {entry.image, entry.state}) {
+DriveFolders::DriveFolders(const std::string& image, const std::string& state) {
+  for (const std::string& file : {image, state}) {
     const fs::path parent = fs::path(file).parent_path();
+    std::vector<fs::path> missing;
+    for (fs::path folder = parent; !folder.empty() && !fs::exists(folder); folder = folder.parent_path()) {
+      missing.insert(missing.begin(), folder);
+      if (folder == folder.parent_path()) break;
+    }
     if (!parent.empty()) fs::create_directories(parent);
+    made_.insert(made_.end(), missing.begin(), missing.end());
+  }
+}
+
+DriveFolders::~DriveFolders() {
+  for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+    std::error_code kept;  // a folder that holds something meanwhile stays
+    fs::remove(*folder, kept);
   }
 }
 
@@ -548,8 +561,9 @@ std::shared_ptr<ScsiTarget> DriveMap::Recorder(char letter, std::string* message
     return nullptr;
   }
   try {
-    MakeDriveFolders(*entry);
+    DriveFolders folders(entry->image, entry->state);
     slot = factory_(*entry);
+    if (slot) folders.Keep();
   } catch (const std::exception& e) {
     *message = drive + e.what();
     return nullptr;

@@ -8,6 +8,7 @@
 // recorder, one virtual recorder with a blank DVD+RW stands in, so the
 // program always has a drive to burn to.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,10 +52,23 @@ struct DriveMapEntry {
   bool listed = true;
 };
 
-// Makes the folders that a virtual recorder's image and state are to be
-// kept in, where they are missing, as the recorder's first use does.
-// Raises std::filesystem::filesystem_error.
-void MakeDriveFolders(const DriveMapEntry& entry);
+// The folders that a virtual recorder's image and state are to be kept in,
+// made where they are missing, as the recorder's first use does. Those it
+// made go again (while still empty) unless kept, so that a drive that could
+// not be made leaves no folder behind. Raises
+// std::filesystem::filesystem_error.
+class DriveFolders {
+ public:
+  // `state` may be empty (beside the image).
+  DriveFolders(const std::string& image, const std::string& state);
+  ~DriveFolders();
+  DriveFolders(const DriveFolders&) = delete;
+  DriveFolders& operator=(const DriveFolders&) = delete;
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::filesystem::path> made_;  // outermost first
+};
 
 // The drive-map file, parsed. Every section that cannot be used is left out
 // and named in `problems` with its line number, in the order of the lines;

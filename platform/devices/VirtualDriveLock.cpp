@@ -1,6 +1,7 @@
 #include "platform/devices/VirtualDriveLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,12 @@ int OpenDriveLockFile(const std::string& lock_path) {
     if (fd >= 0) return fd;
   }
   return -1;
+}
+
+bool LockFileStillNamed(int fd, const std::string& lock_path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::stat(lock_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 bool TryLockDiscFiles(int fd, bool exclusive) {

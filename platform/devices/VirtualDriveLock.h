@@ -18,6 +18,11 @@
 // folder nobody may write to, where no owner can make it either).
 int OpenDriveLockFile(const std::string& lock_path);
 
+// Whether `lock_path` still names the file open at `fd`. An owner that
+// cannot open its drive removes the lock file it made, so a lock taken on
+// that file has to be taken again on the one made after it.
+bool LockFileStillNamed(int fd, const std::string& lock_path);
+
 // Takes the lock on the disc's files without waiting: true when taken.
 // Taking the other kind on a descriptor that holds one changes it in one step.
 bool TryLockDiscFiles(int fd, bool exclusive);

@@ -86,8 +86,10 @@ std::unique_ptr<VirtualRecorder> VirtualRecorder::Open(const VirtualRecorderConf
   try {
     recorder->OpenFiles(config);
   } catch (...) {
-    // A recorder that did not open must not write a state file on its way out.
+    // A recorder that did not open must not write a state file on its way
+    // out, nor leave a file it made: a drive left out keeps none.
     recorder->persist_ = false;
+    recorder->RemoveFilesItMade();
     throw;
   }
   return recorder;
@@ -108,12 +110,18 @@ void VirtualRecorder::OpenFiles(const VirtualRecorderConfig& config) {
   if (hold_still_) HoldStill();
   if (persist_) FinishInterruptedChange();
   if (lock_fd_ >= 0) RemoveOrphanedScratchFiles();
+  // Noted once an interrupted change is finished: the files it put in
+  // place are the user's disc, not this recorder's making.
+  if (!look_only_) NoteFilesToMake({persist_ ? state_path_ : "", image_path_});
   const bool existing = persist_ && PathExists(state_path_, {"the virtual recorder state", ""});
   if (existing) {
     auto probe = std::make_unique<VirtualDisc>("");
     std::string named_image;
     LoadVirtualState(state_path_, *probe, *faults_, named_image);
-    if (image_path_.empty()) image_path_ = named_image;
+    if (image_path_.empty() && !named_image.empty()) {
+      image_path_ = named_image;
+      if (!look_only_) NoteFilesToMake({image_path_});
+    }
     if (image_path_.empty()) {
       throw EConvertError("Invalid virtual recorder state \"" + state_path_ + "\": it names no image");
     }
@@ -167,21 +175,40 @@ VirtualRecorder::~VirtualRecorder() {
 
 void VirtualRecorder::LockStateFile() {
   const std::string lock_path = state_path_ + ".lock";
-  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock_fd_ < 0) {
-    throw EFOpenError("Cannot open the lock file \"" + lock_path + "\": " + std::strerror(errno));
-  }
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
+  // An owner that cannot open the drive removes the lock file it made
+  // (RemoveFilesItMade): a lock taken on a file gone meanwhile is taken
+  // again on the one that replaced it.
+  for (;;) {
+    bool made = false;
+    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (lock_fd_ < 0 && errno == ENOENT) {
+      lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      made = lock_fd_ >= 0;
+      // Made by another program meanwhile, or a link that leads nowhere yet.
+      if (lock_fd_ < 0 && errno == EEXIST)
+        lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (lock_fd_ < 0) {
+      throw EFOpenError("Cannot open the lock file \"" + lock_path + "\": " + std::strerror(errno));
+    }
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(lock_fd_);
+      lock_fd_ = -1;
+      if (error == EWOULDBLOCK) {
+        const int peek = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string holder = peek >= 0 ? DriveHolderText(peek) : std::string();
+        if (peek >= 0) ::close(peek);
+        throw Exception("The virtual recorder \"" + state_path_ + "\" is in use by another program" + holder);
+      }
+      throw EFOpenError("Cannot lock \"" + lock_path + "\": " + std::strerror(error));
+    }
+    if (LockFileStillNamed(lock_fd_, lock_path)) {
+      if (made) files_made_.push_back(lock_path);
+      break;
+    }
     ::close(lock_fd_);
     lock_fd_ = -1;
-    if (error == EWOULDBLOCK) {
-      const int peek = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
-      const std::string holder = peek >= 0 ? DriveHolderText(peek) : std::string();
-      if (peek >= 0) ::close(peek);
-      throw Exception("The virtual recorder \"" + state_path_ + "\" is in use by another program" + holder);
-    }
-    throw EFOpenError("Cannot lock \"" + lock_path + "\": " + std::strerror(error));
   }
   // The holder's process id, for a program that finds the recorder taken.
   const std::string pid = std::to_string(::getpid()) + "\n";
@@ -191,19 +218,45 @@ void VirtualRecorder::LockStateFile() {
 }
 
 void VirtualRecorder::HoldStill() {
-  still_fd_ = OpenDriveLockFile(state_path_ + ".lock");
-  // Where no lock file can be made, no owner can make one either.
-  if (still_fd_ < 0) return;
-  const auto waiting = [&] {
-    if (on_wait_)
-      on_wait_("waiting for the program that is changing the disc in \"" + state_path_ + "\"" +
-               DriveHolderText(still_fd_) + " to finish");
-  };
-  if (!WaitLockDiscFilesShared(still_fd_, std::chrono::seconds(5), waiting)) {
-    throw Exception("The disc in \"" + state_path_ + "\" is being " +
-                    (DriveBeingWritten(still_fd_) ? "written" : "changed") + " by another program" +
-                    DriveHolderText(still_fd_) + "; try again when it is done");
+  const std::string lock_path = state_path_ + ".lock";
+  // Taken again on a lock file made anew meanwhile (see LockStateFile).
+  do {
+    if (still_fd_ >= 0) ::close(still_fd_);
+    still_fd_ = OpenDriveLockFile(lock_path);
+    // Where no lock file can be made, no owner can make one either.
+    if (still_fd_ < 0) return;
+    const auto waiting = [&] {
+      if (on_wait_)
+        on_wait_("waiting for the program that is changing the disc in \"" + state_path_ + "\"" +
+                 DriveHolderText(still_fd_) + " to finish");
+    };
+    if (!WaitLockDiscFilesShared(still_fd_, std::chrono::seconds(5), waiting)) {
+      throw Exception("The disc in \"" + state_path_ + "\" is being " +
+                      (DriveBeingWritten(still_fd_) ? "written" : "changed") + " by another program" +
+                      DriveHolderText(still_fd_) + "; try again when it is done");
+    }
+  } while (!LockFileStillNamed(still_fd_, lock_path));
+}
+
+void VirtualRecorder::NoteFilesToMake(std::initializer_list<std::string> paths) {
+  for (const std::string& path : paths) {
+    struct stat info;
+    if (path.empty() || ::lstat(path.c_str(), &info) == 0 || errno != ENOENT) continue;
+    files_made_.push_back(path);
+    // The image's audio sectors go beside it.
+    if (path == image_path_) NoteFilesToMake({path + ".audio"});
   }
+}
+
+void VirtualRecorder::RemoveFilesItMade() {
+  std::lock_guard lock(mutex_);
+  // Newest first: the lock file goes last, still held, so that no other
+  // program takes the drive before its files are gone.
+  for (auto path = files_made_.rbegin(); path != files_made_.rend(); ++path) {
+    if (*path == state_path_) persist_ = false;
+    ::unlink(path->c_str());
+  }
+  files_made_.clear();
 }
 
 void VirtualRecorder::FinishInterruptedChange() {

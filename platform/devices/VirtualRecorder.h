@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +120,8 @@ class VirtualRecorder final : public ScsiTarget {
   // else inserts a blank `initial_medium` and writes a new state file.
   // Raises Exception (EFOpenError, EReadError, EConvertError) with a message
   // that names the file and line when the state is unreadable or invalid.
+  // A drive that does not open keeps no file that the attempt made: its
+  // lock file, image or state.
   static std::unique_ptr<VirtualRecorder> Open(const VirtualRecorderConfig& config);
   ~VirtualRecorder() override;
 
@@ -155,6 +158,11 @@ class VirtualRecorder final : public ScsiTarget {
   // An owner removes those nobody will finish when it opens the drive.
   std::vector<ScratchFile> ScratchFiles() const;
   const std::string& ImagePath() const { return image_path_; }
+  // Removes the drive's files that did not exist before this recorder
+  // opened them (its lock file, state, image, audio sectors), for a command
+  // that made a drive and then failed: the mistake leaves nothing behind. A
+  // drive without a state file afterwards is not saved again.
+  void RemoveFilesItMade();
 
   // Fault injection.
   void AddFault(const VirtualFault& fault);
@@ -177,6 +185,9 @@ class VirtualRecorder final : public ScsiTarget {
   explicit VirtualRecorder(const VirtualRecorderConfig& config);
   void OpenFiles(const VirtualRecorderConfig& config);
   void LockStateFile();
+  // Notes the drive's files at `paths` that do not exist yet, which this
+  // recorder is about to make.
+  void NoteFilesToMake(std::initializer_list<std::string> paths);
   void HoldStill();
   void FinishInterruptedChange();
   std::string JournalPath() const { return state_path_ + ".journal"; }
@@ -209,6 +220,8 @@ class VirtualRecorder final : public ScsiTarget {
   // Held while this object owns the state file, so that a second program
   // (or a second object) never writes over it: "<state>.lock", flock'ed.
   int lock_fd_ = -1;
+  // The drive's files this recorder made when it opened, lock file first.
+  std::vector<std::string> files_made_;
   // A hold_still recorder's descriptor of the lock file, holding the disc's
   // files shared.
   int still_fd_ = -1;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,8 @@ const char* const kUsage =
     "\n"
     "DRIVE is a disc image file (its state is IMAGE.state), a state file, or a\n"
     "drive letter (E:) of a virtual drive the program uses (vdrive list). Only\n"
-    "insert and import make a drive that does not exist yet.\n"
+    "insert and import make a drive that does not exist yet; the other commands\n"
+    "refuse it.\n"
     "\n"
     "Exits 0 on success, 1 when the command fails, 2 for a bad command line.\n";
 
@@ -70,13 +73,17 @@ DriveMap ProgramDrives() {
   return DriveMap(DefaultDriveMapOptions(), SystemSgKernel(), DefaultVirtualRecorderFactory());
 }
 
+bool IsLetter(const std::string& drive) {
+  return (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
+         std::isalpha(static_cast<unsigned char>(drive[0]));
+}
+
 // A drive named on the command line, as the files of a recorder.
 VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial = VirtualMedium::None) {
   VirtualRecorderConfig config;
   config.initial_medium = initial;
   config.on_wait = TellWait;
-  const bool letter = (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) && std::isalpha(drive[0]);
-  if (letter) {
+  if (IsLetter(drive)) {
     const char wanted = static_cast<char>(std::toupper(drive[0]));
     const DriveMap map = ProgramDrives();
     for (const DriveMapEntry& entry : map.Entries()) {
@@ -86,9 +93,6 @@ VirtualRecorderConfig ConfigFor(const std::string& drive, VirtualMedium initial 
       if (!entry.unusable.empty()) throw Exception(entry.unusable);
       config.image_path = entry.image;
       config.state_path = entry.state;
-      // The program makes a drive's folders at its first use; vdrive may
-      // come first.
-      MakeDriveFolders(entry);
       if (initial == VirtualMedium::None) {
         if (auto medium = ParseMedium(entry.medium)) config.initial_medium = *medium;
       }
@@ -114,24 +118,24 @@ std::string StatePathOf(const VirtualRecorderConfig& config) {
   return config.state_path.empty() ? config.image_path + ".state" : config.state_path;
 }
 
-bool IsLetter(const std::string& drive) {
-  return (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
-         std::isalpha(static_cast<unsigned char>(drive[0]));
-}
-
 // Whether the drive's files were made; a path that cannot be looked at (a
 // loop of links) raises.
 bool Made(const VirtualRecorderConfig& config) {
   return PathExists(StatePathOf(config), {"the virtual recorder state", ""});
 }
 
-// A drive the command needs to exist already: a mistyped path must not
-// become a new drive.
+// A drive the command needs to exist already: only insert and import make
+// one, so that neither a mistyped path nor a letter of the program's map
+// whose drive was never used becomes a new drive.
 VirtualRecorderConfig ExistingDrive(const std::string& drive) {
   VirtualRecorderConfig config = ConfigFor(drive);
-  if (!Made(config) && !IsLetter(drive)) {
-    throw Exception("There is no virtual drive \"" + drive + "\": \"" + StatePathOf(config) +
-                    "\" does not exist (vdrive insert or import makes a drive)");
+  if (!Made(config)) {
+    const std::string state =
+        "\"" + StatePathOf(config) + "\" does not exist (vdrive insert or import makes a drive)";
+    if (IsLetter(drive))
+      throw Exception("The virtual drive " + std::string(1, static_cast<char>(std::toupper(drive[0]))) +
+                      ": was never made: " + state);
+    throw Exception("There is no virtual drive \"" + drive + "\": " + state);
   }
   return config;
 }
@@ -146,32 +150,27 @@ std::unique_ptr<VirtualRecorder> LookAtDrive(const std::string& drive, bool hold
   return VirtualRecorder::Open(config);
 }
 
-// The files of a drive that a command makes, removed again when the
-// command fails, so that a mistake leaves nothing behind. Declared before
-// the recorder, so that the recorder (which saves its state on the way out)
-// is gone first.
-class NewDriveFiles {
- public:
-  explicit NewDriveFiles(const VirtualRecorderConfig& config) {
-    const std::string state = StatePathOf(config);
-    std::vector<std::string> files = {state, state + ".lock"};
-    if (!config.image_path.empty())
-      files.insert(files.end(), {config.image_path, config.image_path + ".audio"});
-    for (const std::string& path : files) {
-      std::error_code ignored;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) made_.push_back(path);
+// Runs a command that may make the drive (insert, import). When it fails,
+// the files the drive's recorder made go again, and the folders made for a
+// drive of the program's map, so that a mistake leaves nothing behind.
+void OnDriveItMayMake(const std::string& drive, VirtualMedium medium,
+                      const std::function<void(VirtualRecorder&)>& command) {
+  const VirtualRecorderConfig config = ConfigFor(drive, medium);
+  // The program makes a drive's folders at its first use; vdrive may come
+  // first.
+  std::optional<DriveFolders> folders;
+  if (IsLetter(drive)) folders.emplace(config.image_path, config.state_path);
+  {
+    auto recorder = VirtualRecorder::Open(config);
+    try {
+      command(*recorder);
+    } catch (...) {
+      recorder->RemoveFilesItMade();
+      throw;
     }
   }
-  ~NewDriveFiles() {
-    for (const std::string& path : made_) ::unlink(path.c_str());
-  }
-  NewDriveFiles(const NewDriveFiles&) = delete;
-  NewDriveFiles& operator=(const NewDriveFiles&) = delete;
-  void Keep() { made_.clear(); }
-
- private:
-  std::vector<std::string> made_;
-};
+  if (folders) folders->Keep();
+}
 
 VirtualMedium MediumArgument(const std::string& name) {
   auto medium = ParseMedium(name);
@@ -351,33 +350,24 @@ int Run(const std::vector<std::string>& args) {
   if (command == "insert") {
     need(2, 2);
     const VirtualMedium medium = MediumArgument(args[2]);
-    const VirtualRecorderConfig config = ConfigFor(args[1], medium);
-    NewDriveFiles made(config);
-    {
-      auto recorder = VirtualRecorder::Open(config);
-      recorder->InsertBlank(medium);
-      std::cout << "Inserted a blank " << SpecOf(medium).display_name << " into " << recorder->ImagePath()
+    OnDriveItMayMake(args[1], medium, [&](VirtualRecorder& recorder) {
+      recorder.InsertBlank(medium);
+      std::cout << "Inserted a blank " << SpecOf(medium).display_name << " into " << recorder.ImagePath()
                 << "\n";
-    }
-    made.Keep();
+    });
     return 0;
   }
   if (command == "eject" || command == "close") {
     need(1, 1);
-    const VirtualRecorderConfig config = ExistingDrive(args[1]);
-    NewDriveFiles made(config);
-    {
-      auto recorder = VirtualRecorder::Open(config);
-      if (command == "eject") {
-        recorder->RemoveMedium();
-        std::cout << "Ejected the medium of " << recorder->ImagePath() << "\n";
-      } else {
-        recorder->CloseTray();
-        std::cout << "Closed the tray of " << recorder->ImagePath()
-                  << (recorder->Medium() == VirtualMedium::None ? " (it holds no disc)" : "") << "\n";
-      }
+    auto recorder = VirtualRecorder::Open(ExistingDrive(args[1]));
+    if (command == "eject") {
+      recorder->RemoveMedium();
+      std::cout << "Ejected the medium of " << recorder->ImagePath() << "\n";
+    } else {
+      recorder->CloseTray();
+      std::cout << "Closed the tray of " << recorder->ImagePath()
+                << (recorder->Medium() == VirtualMedium::None ? " (it holds no disc)" : "") << "\n";
     }
-    made.Keep();
     return 0;
   }
   if (command == "show") {
@@ -401,15 +391,11 @@ int Run(const std::vector<std::string>& args) {
       if (args[4] != "--appendable") throw UsageError{"unknown option " + args[4]};
       appendable = true;
     }
-    const VirtualRecorderConfig config = ConfigFor(args[1], medium);
-    NewDriveFiles made(config);
-    {
-      auto recorder = VirtualRecorder::Open(config);
-      recorder->ImportIso(args[2], medium, !appendable);
+    OnDriveItMayMake(args[1], medium, [&](VirtualRecorder& recorder) {
+      recorder.ImportIso(args[2], medium, !appendable);
       std::cout << "Imported " << args[2] << " as a " << SpecOf(medium).display_name << " ("
-                << recorder->Summary().status << ")\n";
-    }
-    made.Keep();
+                << recorder.Summary().status << ")\n";
+    });
     return 0;
   }
   throw UsageError{"unknown command \"" + command + "\""};

@@ -334,6 +334,65 @@ TEST(DriveMap, HostsBeyondTenGetNoAddress) {
   EXPECT_FALSE(map->AddressOf('N')) << "a two-digit adapter number would misread as another drive";
 }
 
+// Every file and folder under `root`, as paths relative to it, sorted.
+std::vector<std::string> Tree(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    names.push_back(std::filesystem::relative(entry.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A recorder that does not open when the program first uses it is left out
+// of its drive lists, and the attempt leaves no file and no folder behind:
+// no lock file, no image, no state, not the folders made for them.
+TEST(DriveMap, ARecorderThatDoesNotOpenLeavesNoFileBehind) {
+  struct Case {
+    const char* kind;
+    std::string section;                                     // after "[E]\nImage=discs/e.img\n"
+    std::vector<std::pair<std::string, std::string>> files;  // laid out first
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a state file from a newer version",
+       "",
+       {{"discs/e.img.state", "version = 2\n"}},
+       "version 2 is not supported"},
+      {"a damaged state file",
+       "",
+       {{"discs/e.img.state", "version = 1\nmedium = cd-r\ncapacity = 12\n"}},
+       "does not match"},
+      {"a state file in another folder, its image's folder missing",
+       "State=states/e.state\n",
+       {{"states/e.state", "version = 2\n"}},
+       "version 2 is not supported"},
+      {"a change of disc that cannot be finished",
+       "",
+       {{"discs/e.img.state.journal", "burner commit journal 2\nremove 9:/etc/motd\nend\n"}},
+       "cannot be finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    dir.Write("DriveMap.ini", "[E]\nImage=discs/e.img\n" + c.section);
+    for (const auto& [name, text] : c.files) dir.Write(name, text);
+    MachineTree machine;  // no real drive
+    DriveMapOptions options;
+    options.root = machine.dir.path();
+    options.map_file = dir / "DriveMap.ini";
+    FakeSgKernel kernel;
+    DriveMap map(options, kernel, DefaultVirtualRecorderFactory());
+    ASSERT_NE(map.FindListed('E'), nullptr) << "its files are of a kind a drive can use";
+    const std::vector<std::string> before = Tree(dir.path());
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the program's scans ask again
+      std::string message;
+      EXPECT_EQ(map.Recorder('E', &message), nullptr);
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      EXPECT_EQ(Tree(dir.path()), before);
+    }
+  }
+}
+
 TEST(DriveMap, OpenErrorsAreReported) {
   MapFixture f;
   f.machine.AddDrive(0, "0:0:0:0", false);

@@ -217,6 +217,58 @@ TEST_F(VdriveTest, MistakesAreNamedAndLeaveNothingBehind) {
   }
 }
 
+// A letter of the program's drive map names a drive that is made at its
+// first use. Only insert and import make it; every other command refuses
+// it, as it refuses a path that names no drive, and makes nothing, not
+// even the drive's folder.
+TEST_F(VdriveTest, OnlyInsertAndImportMakeADriveNamedByItsLetter) {
+  {
+    std::ofstream map(Path("DriveMap.ini"));
+    map << "[P]\nImage=discs/p.img\nMedium=cd-rw\n[Q]\nImage=discs/q.img\n";
+  }
+  const std::string env = "BURNER_DRIVE_MAP='" + Path("DriveMap.ini") + "'";
+  const auto never_made = [&](char letter) {
+    return std::string("vdrive: The virtual drive ") + letter + ": was never made: \"" + Path("discs/") +
+           char(std::tolower(letter)) + ".img.state\" does not exist (vdrive insert or import makes a drive)";
+  };
+  struct Case {
+    std::string arguments;
+    char letter;
+  } cases[] = {
+      {"eject P:", 'P'}, {"close Q:", 'Q'}, {"eject q", 'Q'}, {"close p:", 'P'}, {"export P: out.iso", 'P'},
+  };
+  const std::vector<std::string> before = Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = Vdrive(c.arguments, env);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(never_made(c.letter)), std::string::npos) << outcome.output;
+    EXPECT_EQ(Names(), before);
+  }
+  // Looking says so and makes nothing either.
+  const Outcome show = Vdrive("show P:", env);
+  EXPECT_EQ(show.status, 0) << show.output;
+  EXPECT_NE(show.output.find("Medium:     not created yet (a blank CD-RW goes in at its first use)"),
+            std::string::npos)
+      << show.output;
+  EXPECT_EQ(Names(), before);
+  // An insert that fails leaves nothing behind, the folder it made neither.
+  const Outcome pressed = Vdrive("insert P: dvd-rom", env);
+  EXPECT_EQ(pressed.status, 1) << pressed.output;
+  EXPECT_NE(pressed.output.find("import an image"), std::string::npos) << pressed.output;
+  EXPECT_EQ(Names(), before);
+
+  // Once made, the drive takes every command.
+  const Outcome insert = Vdrive("insert P: cd-r", env);
+  ASSERT_EQ(insert.status, 0) << insert.output;
+  for (const char* arguments : {"eject P:", "close P:"}) {
+    const Outcome outcome = Vdrive(arguments, env);
+    EXPECT_EQ(outcome.status, 0) << arguments << ": " << outcome.output;
+  }
+  EXPECT_NE(Vdrive("show P:", env).output.find("Medium:     none"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("discs/q.img.state")));
+}
+
 TEST_F(VdriveTest, AFailedImportKeepsTheDiscThatWasIn) {
   MakeIso("in.iso", 40);
   ASSERT_EQ(Vdrive("import e.img in.iso dvd+r").status, 0);
