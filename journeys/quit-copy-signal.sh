@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# SIGTERM while the copy window writes a copy of a disc to a slowed blank
-# CD-R. The program stops the copy as Abort does and ends: its copy of the
-# source disc's files in the cache folder is gone, the destination holds
-# what Abort leaves (a track cut short in a session left unfinished), and
-# stderr says so in one line.
+# SIGINT (a Ctrl+C in the terminal the program was started from) while the
+# copy window writes a copy of a disc to a slowed blank CD-R. The program
+# stops the copy as Abort does and ends: its copy of the source disc's
+# files in the cache folder is gone, the destination holds what Abort
+# leaves (a track cut short in a session left unfinished), and stderr says
+# so in one line.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 journey_begin
@@ -22,7 +23,11 @@ scratch="$XDG_CACHE_HOME/burner/temp/copy"
 written_mb() { echo $(($(du -k "$(journey_drive_image D)" | cut -f1) / 1024)); }
 past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
-journey_start_program
+# Started as from a terminal, where SIGINT is not ignored as it is for a
+# script's background job.
+cd "$HOME"
+BURNER_TRACE_INPUT=1 journey_spawn env --default-signal=INT "$JOURNEY_BIN/burner" >"$JOURNEY_OUT/burner.log" 2>&1
+JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
 start=$(journey_start_page)
 before=$(journey_all_windows)
 journey_click "$start" 158 308
@@ -32,7 +37,7 @@ dialog=$(journey_new_window "$before")
 journey_click "$dialog" 497 383
 journey_wait_for "the copy to write to D" past_mb 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
-kill -TERM "$JOURNEY_PROGRAM_PID"
+kill -INT "$JOURNEY_PROGRAM_PID"
 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 [ ! -e "$scratch" ] || journey_fail "the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"
 
