@@ -15,7 +15,7 @@ sed -i 's/^write_timing = .*/write_timing = 10000/' "$(journey_drive_image D).st
 
 src="$JOURNEY_OUT/src"
 mkdir -p "$src"
-head -c 12000000 /dev/urandom >"$src/big.bin"
+head -c 30000000 /dev/urandom >"$src/big.bin"
 "$JOURNEY_BIN/mkimage" --volume SOURCE "$src" "$JOURNEY_OUT/src.iso" >"$JOURNEY_OUT/mkimage.log" 2>&1 ||
   journey_fail "mkimage could not make the source disc's image"
 journey_vdrive import E "$JOURNEY_OUT/src.iso" cd-r >/dev/null
@@ -46,9 +46,11 @@ journey_log "$(tr '\n' ' ' <"$JOURNEY_OUT/show.txt")"
 grep -q '^Status: *appendable' "$JOURNEY_OUT/show.txt" && grep -q '^Sessions: *1$' "$JOURNEY_OUT/show.txt" ||
   journey_fail "the signal did not leave the copy's session unfinished: $(cat "$JOURNEY_OUT/show.txt")"
 track_blocks=$(awk '$1 == 1 && $2 == 1 { print $4 }' "$JOURNEY_OUT/show.txt")
-[ -n "$track_blocks" ] && [ "$track_blocks" -lt 5800 ] ||
+[ -n "$track_blocks" ] && [ "$track_blocks" -lt 14000 ] ||
   journey_fail "the signal left a whole track on D: $(cat "$JOURNEY_OUT/show.txt")"
 said=$(grep -c '^burner: the program was ended by a signal while the disc copy ran on drive D:\. It was stopped as Abort stops it; [0-9]* of [0-9]* blocks of its track were written, left in an unfinished session' \
   "$JOURNEY_OUT/burner.log" || true)
 [ "$said" = 1 ] || journey_fail "stderr does not say once what the signal left: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
+# The big files have served; a passing run keeps its logs only.
+rm -f "$JOURNEY_OUT/src.iso" "$src/big.bin" "$(journey_drive_image D)" "$(journey_drive_image E)"
 journey_pass

@@ -20,14 +20,15 @@ journey_add_drive F cd-r
 for letter in E F; do "$JOURNEY_BIN/vdrive" insert "$(journey_drive_image $letter)" cd-r >/dev/null; done
 
 # 10 MB at the slowest speed (4x) on a drive slowed to some 90 seconds for
-# them (at 4x a real drive takes 14): longer than the steps below take on a
-# busy machine.
+# them (at 4x a real drive takes 14), and longer in a slower build: longer
+# than the steps below take on a busy machine.
 mkdir -p "$HOME/mine"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 1000000 /dev/urandom >"$HOME/mine/photo-$i.jpg"; done
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "10,000,000" >"$HOME/mine.tsk"
 slow() { sed -i "s/^write_timing = .*/write_timing = $2/" "$(journey_drive_image "$1").state"; }
-slow E 640
-slow F 640
+timing=$((640 * JOURNEY_TIME_SCALE > 10000 ? 10000 : 640 * JOURNEY_TIME_SCALE))
+slow E "$timing"
+slow F "$timing"
 
 show() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image "$1")"; }
 written_mb() { echo $(($(du -k "$(journey_drive_image "$1")" | cut -f1) / 1024)); }
