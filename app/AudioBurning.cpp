@@ -1,6 +1,7 @@
 #include "app/AudioBurning.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -332,6 +333,10 @@ void TAudioBurningForm::StartProcess() {
   process->setProgram(program);
   process->setArguments({kAudioProcessAccessCode});
   process->setProcessChannelMode(QProcess::ForwardedChannels);
+  // A group of its own: the Ctrl+C of the terminal the program was started
+  // from reaches the program, which stops the burn as Abort does, and not
+  // the process in the middle of a track.
+  process->setChildProcessModifier([] { ::setpgid(0, 0); });
   QObject::connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     if (process == process_ && Running())
@@ -577,6 +582,42 @@ void TAudioBurningForm::AwaitProcessEnd() {
     process->kill();
     process->waitForFinished(2000);
   }
+}
+
+QString TAudioBurningForm::DriveLetter() const {
+  if (lent_drive_ != 0) return QString("%1:").arg(QChar(lent_drive_));
+  const std::optional<audio_exchange::Job> job = audio_exchange::ReadJob(exchange_, nullptr);
+  return job ? DriveLetterText(job->Drive) : QString();
+}
+
+QString TAudioBurningForm::StopForQuit() {
+  if (!process_ || process_->state() == QProcess::NotRunning) return {};
+  QProcess* process = process_.data();
+  process->disconnect(this);
+  timStart->SetEnabled(false);
+  TimProgress->SetEnabled(false);
+  exit_grace_->SetEnabled(false);
+  // The order Abort gives: the process fills up the cut track, closes it
+  // and the session, reports what the disc holds and ends.
+  if (btnAbort->Tag() != 1) btnAbortClick();
+  ReportedSince();
+  QElapsedTimer silent;
+  silent.start();
+  while (!process->waitForFinished(1000)) {
+    if (ReportedSince()) silent.restart();
+    if (silent.elapsed() < ReportTimeoutSeconds * 1000) continue;
+    process->kill();
+    process->waitForFinished(2000);
+    break;
+  }
+  const audio_exchange::Status status = audio_exchange::ReadStatus(exchange_);
+  audio_exchange::Remove(exchange_);
+  timStart->SetTag(0);
+  process_ = nullptr;
+  process->deleteLater();
+  ReturnDrive();
+  if (!status.Disc.isEmpty()) return "the audio burning process says: " + status.Disc;
+  return "its last status was \"" + status.Text + "\"";
 }
 
 void TAudioBurningForm::btnEjectClick(TControl*) {

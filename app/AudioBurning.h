@@ -96,6 +96,14 @@ class TAudioBurningForm : public TForm {
   // Waits for the process of a run that has ended to go (it is stopped
   // after ExitGraceSeconds), so that its drive is the program's again.
   void AwaitProcessEnd();
+  // "E:": the drive of the run's job; empty when the job names none.
+  QString DriveLetter() const;
+  // The program ends while the process runs: it is given Abort's order and
+  // waited for (killed only when it stops reporting for
+  // ReportTimeoutSeconds), and its drive taken back. What the process says
+  // the disc holds comes back (its last status when it says nothing of it).
+  // Needs no message loop.
+  QString StopForQuit();
 
  protected:
   void DoShow() override;

@@ -512,6 +512,8 @@ void TBurningForm::btnStartBurnClick() {
   // The disc waited for is in the drive written to, whatever drive was
   // selected last (the main window's, another window's).
   if (!build_iso && !WaitForDisc(false)) return;
+  // The program began to end while the disc was waited for.
+  if (Application().Terminated()) return;
   if (gpbPreference->Visible() && LabLabel->Visible())
     StartDataBurn();
   else if (gpbPreference->Visible())
@@ -704,15 +706,18 @@ void TBurningForm::ShowFigures(const Figures& f) {
   labRemain->SetCaption(f.Remaining);
 }
 
+void TBurningForm::RemoveCopyFiles() {
+  if (copy_dir_.isEmpty()) return;
+  QDir(copy_dir_).removeRecursively();
+  copy_dir_.clear();
+}
+
 void TBurningForm::OperationDone(bool success) {
   if (restore_close_disc_) {
     if (TForm1* main = Main()) main->qcdb().SetFinalizeDisc(*restore_close_disc_);
     restore_close_disc_.reset();
   }
-  if (!copy_dir_.isEmpty()) {
-    QDir(copy_dir_).removeRecursively();
-    copy_dir_.clear();
-  }
+  RemoveCopyFiles();
   btnAbort->Hide();
   btnSaveISO->SetEnabled(success);
   btnCloseTrack->SetEnabled(success);

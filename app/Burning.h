@@ -117,6 +117,9 @@ class TBurningForm : public TForm, public TBurnProgressView {
   void btnEjectClick();
   // Adds a file to the disc root for this operation only.
   void AddFileAtRoot(const QString& path);
+  // Removes the hard disk's copy of a source disc that a copy left (the
+  // program ends while it writes): once nothing reads it any more.
+  void RemoveCopyFiles();
 
   // TBurnProgressView
   void AddLogLine(const QString& text, unsigned colour) override;

@@ -69,6 +69,8 @@ bool ExtractTree(TQCDBurner& r, TDEntry* dir, const QString& target, QString& fa
       return false;
     }
     Application().ProcessMessages();
+    // The program is ending: the copy stops here.
+    if (Application().Terminated()) return false;
   }
   return true;
 }
@@ -133,6 +135,11 @@ void TBurningForm::StartDualCopy() {
   QString failed;
   const bool imported = r.ImportSession(-1, r.RootDir());
   if (!imported || !ExtractTree(r, r.RootDir(), copy_dir_, failed)) {
+    if (Application().Terminated()) {
+      r.InitCompilation(65535, 8191);
+      OperationDone(false);
+      return;
+    }
     AddLogLine(">>> " + LogTimeText() + " " +
                    (imported ? "The file " + failed + " of the source disc could not be read."
                              : QString("The source disc could not be read.")),

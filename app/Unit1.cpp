@@ -11,6 +11,7 @@
 
 #include "app/About.h"
 #include "app/AppGlobals.h"
+#include "app/ProgramEnd.h"
 #include "app/SkinnedExplorer.h"
 #include "app/SkinnedScale.h"
 #include "app/ToolButtons.h"
@@ -513,6 +514,8 @@ void TForm1::AddSources(const QStringList& paths) {
 bool TForm1::CloseQuery() {
   if (!TForm::CloseQuery()) return false;
   if (IsClosed) return true;
+  // Work whose own window is not on the screen would be left with none.
+  if (!ConfirmEnd(TQuitWay::MainWindowClose)) return false;
   if (!QuerySave()) return false;
   Modified = false;
   return true;

@@ -17,6 +17,7 @@
 #include "app/Erase.h"
 #include "app/ModuleInit.h"
 #include "app/Option.h"
+#include "app/ProgramEnd.h"
 #include "app/Sessions.h"
 #include "app/Tip.h"
 #include "app/Unit1.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   PreferX11UnderWayland();
+  // From here on SIGTERM and SIGINT end the program as Exit does.
+  CatchEndSignals();
   if (const std::string failure = XDisplayFailure(given); !failure.empty()) {
     SayOnStderr(failure);
     return 1;
@@ -145,7 +148,10 @@ int main(int argc, char** argv) {
   ConnectLayoutDialog();
   ConnectVersionCheck();
   ShowTipsAtStart();
+  WatchEndRequests();
   application.Run();
+  // Whatever ended the loop, no work runs on, and no process, after it.
+  StopWorkAtEnd();
   FinalizeSkinControls();
   FinalizeModules();
   return 0;

@@ -225,6 +225,13 @@ void TScheduleForm::DoClose(TCloseAction& action) {
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
 
+std::vector<TScheduleTask> TScheduleForm::WaitingTasks() const {
+  std::vector<TScheduleTask> waiting;
+  for (const TScheduleTask& task : tasks_)
+    if (waiting_.count(task.Name) != 0) waiting.push_back(task);
+  return waiting;
+}
+
 TRunningWork TScheduleForm::CurrentWork() const {
   const TForm1* main = AppForms().Form1;
   return main ? main->RunningWork() : TRunningWork::None;

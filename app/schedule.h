@@ -46,6 +46,8 @@ class TScheduleForm : public TForm {
 
   // The tasks in list order (row i shows Tasks()[i]).
   const std::vector<TScheduleTask>& Tasks() const { return tasks_; }
+  // The tasks that fell due and wait for running work to end, in list order.
+  std::vector<TScheduleTask> WaitingTasks() const;
   // Reads the list file again and fills the list.
   void LoadList();
   // Adds a new task or replaces the task of the same name, shows it and

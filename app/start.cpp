@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/AppGlobals.h"
+#include "app/ProgramEnd.h"
 #include "app/StartArtwork.h"
 #include "app/Unit1.h"
 #include "effects/QRXPanels.h"
@@ -235,7 +236,7 @@ void TStartForm::BuildTray() {
   item("-", {});
   item("&Options", [this] { btnOptionClick(); });
   item("-", {});
-  item("&Exit", [this] { CloseProgram(); });
+  item("&Exit", [this] { CloseProgram(TQuitWay::TrayExit); });
 
   TrayIcon = Create<TQRXTrayIcon>(this);
   // Inactive as designed: the icon shows only once something activates it.
@@ -302,10 +303,17 @@ void TStartForm::btnCloseClick() {
     Hide();
     return;
   }
-  CloseProgram();
+  CloseProgram(TQuitWay::StartPageClose);
 }
 
-void TStartForm::CloseProgram() {
+bool TStartForm::CloseQuery() {
+  // The window manager's close ends the program as Close does.
+  return TForm::CloseQuery() && ConfirmEnd(TQuitWay::StartPageClose);
+}
+
+void TStartForm::CloseProgram(TQuitWay way) {
+  // Asked before any window closes: kept working, everything stays.
+  if (!ConfirmEnd(way)) return;
   try {
     if (AppForms().Form1) AppForms().Form1->Close();
     Close();

@@ -20,6 +20,7 @@ class TQRXSimpleLabel;
 class TQRXTrayIcon;
 class TSpeedButton;
 class TTimer;
+enum class TQuitWay;  // app/QuitGuard.h
 
 // Opens the help's contents page (by its full path) in the desktop's web
 // browser through the shell; says why in a message box when it cannot.
@@ -73,10 +74,14 @@ class TStartForm : public TForm {
  protected:
   void DoCreate() override;
   void DoShow() override;
+  // While work runs, ending the program asks first (ProgramEnd).
+  bool CloseQuery() override;
 
  private:
   void BuildLayout();
   void BuildTray();
   void OpenDataWindow(const QString& caption_suffix, const QString& mask, bool iso);
-  void CloseProgram();
+  // Closes the main window, then this page, which ends the program; while
+  // work runs, asks first.
+  void CloseProgram(TQuitWay way);
 };

@@ -192,6 +192,13 @@ class TQCDBurner : public TSCSIDevice {
   // data lies on the disc, not in the image.
   int CreateImageFile(const std::string& FileName, bool Direct);
   void Abort() { abort_requested_ = true; }
+  // Abort, then waits for the write thread to end (the program ending
+  // while it writes): it leaves the disc as Abort does. Its end is still
+  // posted to OnWriteDone, for a message loop that may never run it.
+  void AbortAndWait() {
+    abort_requested_ = true;
+    JoinWriteThread();
+  }
 
   // --- Burning (xrCDBCBurn.cpp)
   // True when the burn is under way and OnWriteDone will tell its end;

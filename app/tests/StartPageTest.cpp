@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/RunningWork.h"
+#include "app/Unit1.h"
 #include "app/start.h"
 #include "app/tests/WindowRig.h"
 #include "effects/QRXPanels.h"
@@ -225,6 +227,53 @@ TEST(StartPage, CloseWaitsInTheTrayWhileBackupTasksAreListedElseEndsTheProgram) 
     // Ending the program closes the main window first.
     EXPECT_EQ(s.rig.form->isVisible(), tasks > 0);
   }
+}
+
+TEST(StartPage, EndingTheProgramWhileWorkRunsAsksFirstAndNoKeepsItGoing) {
+  // The start page's Close button, Exit in the tray's menu and the window
+  // manager's close, each answered No (the default) and Yes.
+  const std::function<void(StartRig&)> ways[] = {
+      [](StartRig& s) { QTest::mouseClick(s.page().btnClose, Qt::LeftButton, {}, QPoint(11, 11)); },
+      [](StartRig& s) {
+        s.tray().Fire(TrayEvent::RightClick);
+        s.page().PopupMenu1->Shown()->actions().at(5)->trigger();
+        s.page().PopupMenu1->Shown()->close();
+        QTest::qWait(1);
+      },
+      [](StartRig& s) { s.page().close(); },
+  };
+  int way_number = 0;
+  for (const auto& end_program : ways) {
+    for (const TModalResult answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(QString("way %1, answer %2").arg(way_number).arg(answer).toStdString());
+      StartRig s({"-Schedule"});
+      s.rig.form->Show();
+      const TForm1::TWorkScope burning(s.rig.form, TRunningWork::DataBurn);
+      s.rig.dialogs.AnswerMessage(answer);
+      end_program(s);
+      ASSERT_EQ(s.rig.dialogs.Calls().size(), 1u);
+      const MessageRequest& box = s.rig.dialogs.Calls().back().message;
+      EXPECT_EQ(box.caption, "Quit");
+      EXPECT_TRUE(box.text.startsWith("A data burn is writing to drive E:.")) << box.text.toStdString();
+      EXPECT_EQ(box.default_button, mrNo);
+      const bool quit = answer == mrYes;
+      EXPECT_EQ(s.page().isVisible(), !quit);
+      // Close and Exit close the main window first (the window manager's
+      // close ends the program with the page, the main form).
+      if (way_number < 2) EXPECT_EQ(s.rig.form->isVisible(), !quit);
+      if (!quit) EXPECT_TRUE(s.rig.form->isVisible());
+    }
+    ++way_number;
+  }
+}
+
+TEST(StartPage, EndingTheProgramWithNothingRunningAsksNothing) {
+  StartRig s;
+  s.rig.form->Show();
+  QTest::mouseClick(s.page().btnClose, Qt::LeftButton, {}, QPoint(11, 11));
+  EXPECT_TRUE(s.rig.dialogs.Calls().empty());
+  EXPECT_FALSE(s.page().isVisible());
+  EXPECT_FALSE(s.rig.form->isVisible());
 }
 
 TEST(StartPage, TrayIconMenuAndDoubleClick) {

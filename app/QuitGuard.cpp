@@ -1,0 +1,187 @@
+#include "app/QuitGuard.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "drive E:", or the image file being built; "its drive" when not known.
+QString Place(const TQuitSituation& s) {
+  if (s.Work == TRunningWork::ImageBuild)
+    return s.Where.isEmpty() ? QString("its file") : "\"" + s.Where + "\"";
+  return s.Where.isEmpty() ? QString("its drive") : "drive " + s.Where;
+}
+
+// The work under way, as the question opens.
+QString Doing(const TQuitSituation& s) {
+  const QString place = Place(s);
+  switch (s.Work) {
+    case TRunningWork::DataBurn:
+      return "A data burn is writing to " + place + ".";
+    case TRunningWork::CloseSession:
+      return "A data burn is closing the unfinished session on " + place + " before it writes its own.";
+    case TRunningWork::ImageBurn:
+      return "An image is being burned to " + place + ".";
+    case TRunningWork::ImageBuild:
+      return "The image file " + place + " is being built.";
+    case TRunningWork::Copy:
+      return "A disc copy is being made on " + place + ".";
+    case TRunningWork::Erase:
+      return (s.Where.isEmpty() ? QString("A drive") : "Drive " + s.Where) + " is erasing its disc.";
+    case TRunningWork::AudioBurn:
+      return "An audio burn is writing to " + place + ".";
+    case TRunningWork::SessionImport:
+      return "A session of the disc in " + place + " is being read.";
+    case TRunningWork::None:
+      break;
+  }
+  return {};
+}
+
+// What quitting now does to the work.
+QString Cost(const TQuitSituation& s) {
+  const QString abort = "If you quit now, it is stopped as its Abort stops it: ";
+  switch (s.Work) {
+    case TRunningWork::DataBurn:
+    case TRunningWork::Copy:
+      return abort +
+             "the disc keeps what was written so far in an unfinished session, which does not hold the files "
+             "whole, and the next data burn on it closes that session first. On a write-once disc the space "
+             "it "
+             "took is lost.";
+    case TRunningWork::CloseSession:
+      return abort +
+             "nothing of this burn is written, and the next data burn on the disc closes the session.";
+    case TRunningWork::ImageBurn:
+      return abort +
+             "the disc keeps the part of the image written so far, which is no usable copy of it. A "
+             "write-once "
+             "disc cannot take the image again.";
+    case TRunningWork::ImageBuild:
+      return abort + "no image file is made.";
+    case TRunningWork::Erase:
+      return "A drive cannot stop an erase once it has begun: if you quit now, the drive goes on erasing "
+             "after "
+             "the program has ended, and the disc cannot be used until it has finished.";
+    case TRunningWork::AudioBurn:
+      return abort +
+             "the track being written is cut short and closed, and so is the disc's session. The program "
+             "ends "
+             "once the audio burning process has done that.";
+    case TRunningWork::SessionImport:
+      return "If you quit now, the reading stops. The disc is not changed.";
+    case TRunningWork::None:
+      break;
+  }
+  return {};
+}
+
+QString TasksText(const TQuitSituation& s) {
+  if (s.Waiting.empty()) return {};
+  QString text = s.Waiting.size() == 1 ? QString("A backup task waits for it to end, then runs:")
+                                       : QString("Backup tasks wait for it to end, then run:");
+  for (const TScheduleTask& task : s.Waiting)
+    text += "\n    \"" + Q(task.Name) + "\": if you quit now, " + WaitingTaskFate(task) + ".";
+  return "\n\n" + text;
+}
+
+// The work's name for the line on stderr: "the data burn".
+QString TheWork(TRunningWork work) {
+  QString text = Q(RunningWorkText(work));
+  if (text.startsWith("a ")) return "the " + text.mid(2);
+  if (text.startsWith("an ")) return "the " + text.mid(3);
+  return text;
+}
+
+QString HowItEnded(TQuitWay way) {
+  switch (way) {
+    case TQuitWay::Signal:
+      return "ended by a signal";
+    case TQuitWay::SessionEnd:
+      return "ended with the desktop session";
+    default:
+      break;
+  }
+  return "quit by the user";
+}
+
+}  // namespace
+
+QString WaitingTaskFate(const TScheduleTask& task) {
+  if (task.UseTime && task.Time != kNoTime && task.Equal)
+    return "it does not run today (it is set for exactly " + Q(task.Time) + ")";
+  return "it runs when the program is started again today";
+}
+
+TQuitQuestion QuitQuestion(const TQuitSituation& s) {
+  TQuitQuestion question;
+  if (s.Work == TRunningWork::None) return question;
+  switch (s.Way) {
+    case TQuitWay::Signal:
+    case TQuitWay::SessionEnd:
+      return question;
+    case TQuitWay::MainWindowClose:
+      // The program goes on; asked only when the work would be left with
+      // no window of its own on the screen. An erase runs on in its drive
+      // after the user closed its window, and says when it has ended.
+      if (s.WorkWindowShown || s.Work == TRunningWork::Erase) return question;
+      question.Ask = true;
+      question.Caption = "Close";
+      question.Text =
+          Doing(s) +
+          " Its window is not on the screen: with this window closed, only the start page would be "
+          "left, which does not show it.\n\nClose this window anyway? No keeps it open and brings "
+          "back the work's window when it is minimised.";
+      return question;
+    case TQuitWay::StartPageClose:
+    case TQuitWay::TrayExit:
+      break;
+  }
+  question.Ask = true;
+  question.Caption = "Quit";
+  question.Text = Doing(s) + "\n\n" + Cost(s) + TasksText(s) + "\n\nQuit anyway? No keeps it going.";
+  return question;
+}
+
+QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
+  QString line =
+      "the program was " + HowItEnded(s.Way) + " while " + TheWork(s.Work) + " ran on " + Place(s) + ". ";
+  switch (s.Work) {
+    case TRunningWork::Erase:
+      line += "A drive cannot stop an erase: it goes on erasing its disc";
+      break;
+    case TRunningWork::SessionImport:
+      line += "The reading was stopped; the disc was not changed";
+      break;
+    case TRunningWork::ImageBuild:
+      line += "It was stopped as Abort stops it; no image file was made";
+      break;
+    default:
+      line += "It was stopped as Abort stops it";
+      break;
+  }
+  if (!detail.isEmpty()) line += "; " + detail;
+  if (!line.endsWith('.')) line += ".";
+  for (const TScheduleTask& task : s.Waiting)
+    line += " The backup task \"" + Q(task.Name) + "\" waited for it: " + WaitingTaskFate(task) + ".";
+  return line;
+}
+
+QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks) {
+  const QString blocks = QString("%1 of %2 blocks").arg(written_blocks).arg(track_blocks);
+  switch (work) {
+    case TRunningWork::DataBurn:
+    case TRunningWork::Copy:
+      if (written_blocks == 0) return "nothing was written to the disc";
+      return blocks +
+             " of its track were written, left in an unfinished session that the next data burn on the "
+             "disc closes first";
+    case TRunningWork::ImageBurn:
+      if (written_blocks == 0) return "nothing was written to the disc";
+      return blocks + " of the image were written: the disc holds no usable copy of it";
+    case TRunningWork::CloseSession:
+      return "nothing of the burn was written; the next data burn on the disc closes the unfinished session";
+    default:
+      break;
+  }
+  return {};
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Ending the program while it works: which ways of ending ask the user
+// first, the question's words (the work, its drive, what quitting costs, the
+// backup tasks that wait for it), and the line said on stderr once the work
+// was stopped. The windows gather the facts and stop the work; nothing here
+// touches a window or a drive.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "app/RunningWork.h"
+#include "app/scheduleTasks.h"
+
+enum class TQuitWay {
+  // The start page's Close, or its window closed by the window manager.
+  StartPageClose,
+  // Exit in the tray icon's menu (or in its stand-in window's).
+  TrayExit,
+  // The data window's close: the program goes on, with the start page.
+  MainWindowClose,
+  // SIGTERM or SIGINT: nobody is there to answer.
+  Signal,
+  // The desktop session ends.
+  SessionEnd,
+};
+
+struct TQuitSituation {
+  TRunningWork Work = TRunningWork::None;
+  // Where the work writes or reads: "E:" for a drive, the path of an image
+  // file being built; empty when not known.
+  QString Where;
+  TQuitWay Way = TQuitWay::StartPageClose;
+  // A window that shows the work is on the screen (neither minimised nor
+  // hidden).
+  bool WorkWindowShown = false;
+  // Backup tasks that fell due and wait for the work to end.
+  std::vector<TScheduleTask> Waiting;
+};
+
+struct TQuitQuestion {
+  bool Ask = false;
+  QString Caption;
+  // Put with Yes and No, No the default: Yes ends the program (closes the
+  // window, for the data window's close), No keeps the work going.
+  QString Text;
+};
+
+// Whether ending the program (or closing the data window) this way asks
+// first, and the question. Nothing running asks nothing; the start page's
+// Close and the tray's Exit always ask while work runs; the data window's
+// close asks only when no other window would show the work; a signal and
+// the session's end cannot ask.
+TQuitQuestion QuitQuestion(const TQuitSituation& situation);
+
+// What stopping `work` at the program's end left, as one line for stderr
+// (without the program's prefix): the work, where, how it was stopped,
+// `detail` (what the disc holds, when known), the waiting tasks.
+QString QuitLeftLine(const TQuitSituation& situation, const QString& detail);
+
+// When a backup task that waits now runs if the program ends before the
+// work does: a task set for an exact minute does not run that day; any
+// other runs when the program is started again that day.
+QString WaitingTaskFate(const TScheduleTask& task);
+
+// What a burn stopped at the program's end left on the disc, for
+// QuitLeftLine: how much of its track was written and what becomes of the
+// session. Empty for work that writes no disc.
+QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks);

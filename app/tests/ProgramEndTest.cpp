@@ -1,0 +1,154 @@
+// The program's end while it works, in the windows: the data window's close
+// while the burn window is minimised, the backup tasks that wait named in
+// the quit question, and a burn held at a write stopped at the end as
+// Abort stops it, with one line on stderr.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QTemporaryFile>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/Burning.h"
+#include "app/ProgramEnd.h"
+#include "app/schedule.h"
+#include "app/tests/DialogRig.h"
+#include "app/tests/WindowRig.h"
+#include "platform/core/DateTime.h"
+#include "recorder/tests/IsoTestSupport.h"
+#include "recorder/xrCDBC.h"
+
+namespace {
+
+using apptest::DialogRig;
+using apptest::WindowRig;
+
+class ProgramEnd : public apptest::ScratchFolderTest {};
+
+TEST_F(ProgramEnd, TheDataWindowsCloseAsksOnlyWhileTheBurnWindowIsNotOnTheScreen) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& burn = *d.burn;
+  const TForm1::TWorkScope burning(&main, TRunningWork::DataBurn);
+  burn.Show();
+  main.Show();
+  main.Close();
+  EXPECT_TRUE(d.rig.dialogs.Calls().empty()) << "asked though the burn window shows the burn";
+  EXPECT_FALSE(main.isVisible());
+
+  // Minimised: No keeps the data window and brings the burn window back.
+  burn.SetWindowState(wsMinimized);
+  main.Show();
+  d.rig.dialogs.AnswerMessage(mrNo);
+  main.Close();
+  ASSERT_EQ(d.rig.dialogs.Calls().size(), 1u);
+  const MessageRequest& box = d.rig.dialogs.Calls().back().message;
+  EXPECT_EQ(box.caption, "Close");
+  EXPECT_TRUE(box.text.startsWith("A data burn is writing to drive E:.")) << box.text.toStdString();
+  EXPECT_EQ(box.default_button, mrNo);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(burn.WindowState(), wsNormal);
+
+  // Yes closes it; the program goes on.
+  burn.SetWindowState(wsMinimized);
+  d.rig.dialogs.AnswerMessage(mrYes);
+  main.Close();
+  EXPECT_EQ(d.rig.dialogs.Calls().size(), 2u);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_FALSE(ProgramEnding());
+}
+
+TEST_F(ProgramEnd, TheQuitQuestionNamesTheTasksThatWaitAndWhenEachRuns) {
+  DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  TScheduleForm& schedule = *d.schedule;
+  int hour, minute, second, ms;
+  DecodeTime(Now(), hour, minute, second, ms);
+  const std::string now = QString::asprintf("%02d:%02d", hour, minute).toStdString();
+  for (const auto& [name, equal] : {std::pair{"Nightly", true}, std::pair{"Weekly", false}}) {
+    TScheduleTask task;
+    task.Name = name;
+    task.BeginDate = task.EndDate = Date();
+    task.UseTime = true;
+    task.Time = now;
+    task.Equal = equal;
+    task.TaskFile = Path(std::string(name) + ".tsk");
+    schedule.StoreTask(task);
+  }
+  EXPECT_TRUE(CurrentQuitSituation(TQuitWay::TrayExit).Waiting.empty());
+  {
+    const TForm1::TWorkScope burning(d.rig.form, TRunningWork::DataBurn);
+    schedule.Timer1Timer();
+    const TQuitSituation s = CurrentQuitSituation(TQuitWay::TrayExit);
+    EXPECT_EQ(s.Work, TRunningWork::DataBurn);
+    ASSERT_EQ(s.Waiting.size(), 2u);
+    const QString text = QuitQuestion(s).Text;
+    EXPECT_TRUE(
+        text.contains(QString::fromStdString("\"Nightly\": if you quit now, it does not run today (it is set "
+                                             "for exactly " +
+                                             now + ").")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains("\"Weekly\": if you quit now, it runs when the program is started again today."))
+        << text.toStdString();
+  }
+}
+
+TEST_F(ProgramEnd, ABurnHeldAtAWriteIsStoppedAsAbortStopsItAndSaidOnStderr) {
+  Write("user/a.bin", isotest::Pattern(3000000, 7));
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(QString::fromStdString(Path("user")));
+  // The burn held at its tenth block write until the program has asked the
+  // recorder to stop.
+  std::atomic<int> writes{0};
+  std::atomic<bool> release{false};
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x2A || ++writes != 10) return;
+    for (int i = 0; i < 6000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  rig.PressBurn();
+  apptest::Press(d.burn->btnStartBurn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return writes.load() >= 10; }, 60000)) << d.Log().toStdString();
+  ASSERT_EQ(main.RunningWork(), TRunningWork::DataBurn);
+  main.qcdb().Abort();
+  release = true;
+
+  QTemporaryFile said;
+  ASSERT_TRUE(said.open());
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(said.handle(), 2);
+  StopWorkAtEnd();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  rig.hooks.at('E')->before = nullptr;
+
+  EXPECT_FALSE(main.qcdb().Writing());
+  QFile written(said.fileName());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QString line = QString::fromUtf8(written.readAll());
+  EXPECT_TRUE(
+      line.startsWith("burner: the program was quit by the user while the data burn ran on drive E:. It was "
+                      "stopped as Abort stops it; "))
+      << line.toStdString();
+  EXPECT_TRUE(
+      line.contains(" blocks of its track were written, left in an unfinished session that the next data "
+                    "burn on the disc closes first.\n"))
+      << line.toStdString();
+  EXPECT_EQ(line.count('\n'), 1) << line.toStdString();
+  // What Abort leaves: the track as far as it was written, the session
+  // unfinished.
+  const VirtualDiscSummary disc = rig.recorders.at('E')->Summary();
+  EXPECT_EQ(disc.status, "appendable");
+  ASSERT_EQ(disc.tracks.size(), 1u);
+  EXPECT_LT(disc.tracks[0].size, 3000000u / 2048);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The question before the program ends while it works: every kind of work
+// against every way of ending, what the question names, and the line left
+// on stderr.
+
+#include <gtest/gtest.h>
+
+#include "app/QuitGuard.h"
+
+namespace {
+
+constexpr TRunningWork kEveryWork[] = {
+    TRunningWork::DataBurn, TRunningWork::CloseSession, TRunningWork::ImageBurn, TRunningWork::ImageBuild,
+    TRunningWork::Copy,     TRunningWork::Erase,        TRunningWork::AudioBurn, TRunningWork::SessionImport,
+};
+
+const char* WayName(TQuitWay way) {
+  switch (way) {
+    case TQuitWay::StartPageClose:
+      return "start page close";
+    case TQuitWay::TrayExit:
+      return "tray exit";
+    case TQuitWay::MainWindowClose:
+      return "main window close";
+    case TQuitWay::Signal:
+      return "signal";
+    case TQuitWay::SessionEnd:
+      return "session end";
+  }
+  return "?";
+}
+
+TScheduleTask Task(const std::string& name, bool equal, const std::string& time = "10:30") {
+  TScheduleTask task;
+  task.Name = name;
+  task.UseTime = true;
+  task.Time = time;
+  task.Equal = equal;
+  return task;
+}
+
+TEST(QuitGuard, EveryWorkAgainstEveryWayOfEnding) {
+  // Asked: the start page's close and the tray's Exit always; the data
+  // window's close only when no window shows the work (never for an erase,
+  // which runs on without its window); a signal or the session's end never.
+  const struct {
+    TQuitWay way;
+    bool work_window_shown;
+    bool asked;
+    bool asked_for_erase;
+  } ways[] = {
+      {TQuitWay::StartPageClose, true, true, true},    {TQuitWay::StartPageClose, false, true, true},
+      {TQuitWay::TrayExit, true, true, true},          {TQuitWay::TrayExit, false, true, true},
+      {TQuitWay::MainWindowClose, true, false, false}, {TQuitWay::MainWindowClose, false, true, false},
+      {TQuitWay::Signal, false, false, false},         {TQuitWay::SessionEnd, false, false, false},
+  };
+  for (const TRunningWork work : kEveryWork) {
+    for (const auto& w : ways) {
+      SCOPED_TRACE(RunningWorkText(work) + ", " + WayName(w.way) +
+                   (w.work_window_shown ? ", shown" : ", not shown"));
+      TQuitSituation s;
+      s.Work = work;
+      s.Where = work == TRunningWork::ImageBuild ? "/home/me/disc.iso" : "E:";
+      s.Way = w.way;
+      s.WorkWindowShown = w.work_window_shown;
+      const TQuitQuestion q = QuitQuestion(s);
+      const bool asked = work == TRunningWork::Erase ? w.asked_for_erase : w.asked;
+      EXPECT_EQ(q.Ask, asked);
+      if (!q.Ask) {
+        EXPECT_TRUE(q.Text.isEmpty());
+        continue;
+      }
+      // It names where the work goes on, and says what the user is asked.
+      EXPECT_TRUE(q.Text.contains(work == TRunningWork::ImageBuild ? "\"/home/me/disc.iso\"" : "E:"))
+          << q.Text.toStdString();
+      if (w.way == TQuitWay::MainWindowClose) {
+        EXPECT_EQ(q.Caption, "Close");
+        EXPECT_TRUE(q.Text.contains("Close this window anyway? No keeps it open")) << q.Text.toStdString();
+      } else {
+        EXPECT_EQ(q.Caption, "Quit");
+        EXPECT_TRUE(q.Text.contains("if you quit now,", Qt::CaseInsensitive)) << q.Text.toStdString();
+        EXPECT_TRUE(q.Text.endsWith("Quit anyway? No keeps it going.")) << q.Text.toStdString();
+      }
+    }
+  }
+}
+
+TEST(QuitGuard, NothingRunningAsksNothing) {
+  for (const TQuitWay way : {TQuitWay::StartPageClose, TQuitWay::TrayExit, TQuitWay::MainWindowClose,
+                             TQuitWay::Signal, TQuitWay::SessionEnd}) {
+    SCOPED_TRACE(WayName(way));
+    TQuitSituation s;
+    s.Way = way;
+    s.Where = "E:";
+    s.Waiting = {Task("Nightly", true)};
+    EXPECT_FALSE(QuitQuestion(s).Ask);
+  }
+}
+
+TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
+  const struct {
+    TRunningWork work;
+    const char* opens;
+    const char* cost;
+  } cases[] = {
+      {TRunningWork::DataBurn, "A data burn is writing to drive E:.", "unfinished session"},
+      {TRunningWork::Copy, "A disc copy is being made on drive E:.", "unfinished session"},
+      {TRunningWork::CloseSession,
+       "A data burn is closing the unfinished session on drive E:", "nothing of this burn is written"},
+      {TRunningWork::ImageBurn, "An image is being burned to drive E:.", "no usable copy"},
+      {TRunningWork::Erase, "Drive E: is erasing its disc.", "goes on erasing after the program has ended"},
+      {TRunningWork::AudioBurn, "An audio burn is writing to drive E:.", "once the audio burning process"},
+      {TRunningWork::SessionImport, "A session of the disc in drive E: is being read.",
+       "The disc is not changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opens);
+    TQuitSituation s;
+    s.Work = c.work;
+    s.Where = "E:";
+    const QString text = QuitQuestion(s).Text;
+    EXPECT_TRUE(text.startsWith(c.opens)) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.cost)) << text.toStdString();
+  }
+}
+
+TEST(QuitGuard, TheQuestionNamesTheWaitingTasksAndWhenEachRuns) {
+  TQuitSituation s;
+  s.Work = TRunningWork::DataBurn;
+  s.Where = "E:";
+  s.Way = TQuitWay::TrayExit;
+  s.Waiting = {Task("Nightly", true), Task("Other", false, "09:15")};
+  const QString text = QuitQuestion(s).Text;
+  EXPECT_TRUE(text.contains("Backup tasks wait for it to end, then run:")) << text.toStdString();
+  EXPECT_TRUE(
+      text.contains("\"Nightly\": if you quit now, it does not run today (it is set for exactly 10:30)."))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("\"Other\": if you quit now, it runs when the program is started again today."))
+      << text.toStdString();
+  // The data window's close keeps the program, and the tasks run after the work.
+  s.Way = TQuitWay::MainWindowClose;
+  EXPECT_FALSE(QuitQuestion(s).Text.contains("Nightly"));
+}
+
+TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
+  TQuitSituation s;
+  s.Work = TRunningWork::DataBurn;
+  s.Where = "E:";
+  s.Way = TQuitWay::Signal;
+  s.Waiting = {Task("Nightly", true)};
+  EXPECT_EQ(
+      QuitLeftLine(s, "the disc holds 1,892 of 14,799 blocks"),
+      "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort stops "
+      "it; the disc holds 1,892 of 14,799 blocks. The backup task \"Nightly\" waited for it: it does not run "
+      "today (it is set for exactly 10:30).");
+  s.Work = TRunningWork::Erase;
+  s.Way = TQuitWay::SessionEnd;
+  s.Waiting.clear();
+  EXPECT_EQ(QuitLeftLine(s, {}),
+            "the program was ended with the desktop session while the erase ran on drive E:. A drive cannot "
+            "stop an "
+            "erase: it goes on erasing its disc.");
+  EXPECT_FALSE(QuitLeftLine(s, {}).contains('\n'));
+  // The audio process's own sentence keeps its one full stop.
+  s.Work = TRunningWork::AudioBurn;
+  EXPECT_TRUE(QuitLeftLine(s, "it says: the disc is closed.").endsWith("it says: the disc is closed."));
+}
+
+TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {
+  EXPECT_EQ(
+      CutBurnDetail(TRunningWork::DataBurn, 1892, 14799),
+      "1892 of 14799 blocks of its track were written, left in an unfinished session that the next data burn "
+      "on the disc closes first");
+  EXPECT_EQ(CutBurnDetail(TRunningWork::Copy, 0, 14799), "nothing was written to the disc");
+  EXPECT_EQ(CutBurnDetail(TRunningWork::ImageBurn, 10, 20),
+            "10 of 20 blocks of the image were written: the disc holds no usable copy of it");
+  EXPECT_TRUE(CutBurnDetail(TRunningWork::CloseSession, 0, 5).startsWith("nothing of the burn was written"));
+  EXPECT_TRUE(CutBurnDetail(TRunningWork::ImageBuild, 10, 20).isEmpty());
+  EXPECT_TRUE(CutBurnDetail(TRunningWork::Erase, 10, 20).isEmpty());
+}
+
+}  // namespace
