@@ -1319,7 +1319,10 @@ void TSeCustomForm::Restore() {
       if (Application().IsMinimized()) Application().Restore();
       if (alive.expired()) return;
       if (previous_state_ == kwsMaximized) {
+        // Maximizing from here must not take the maximized size as normal.
+        const TRect keep = normal_bounds_;
         Maximize();
+        normal_bounds_ = keep;
         previous_state_ = kwsNormal;
       } else if (previous_state_ == kwsRollup) {
         Rollup();
