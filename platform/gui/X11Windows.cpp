@@ -300,6 +300,10 @@ constexpr int kInitialState = 2;
 constexpr uint32_t kNormalState = 1;
 constexpr uint32_t kIconicState = 3;
 
+bool SaysIconic(const WmHints& hints) {
+  return (hints[0] & kStateHint) && hints[kInitialState] == kIconicState;
+}
+
 std::optional<WmHints> ReadHints(xcb_window_t id) {
   xcb_connection_t* c = Connection();
   const XcbCalls* x = Calls();
@@ -363,7 +367,7 @@ class RestoreWatch final : public QAbstractNativeEventFilter {
     if ((window->windowStates() & Qt::WindowMinimized) || !window->handle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     std::optional<WmHints> hints = ReadHints(id);
-    if (!hints || !((*hints)[0] & kStateHint) || (*hints)[kInitialState] != kIconicState) return;
+    if (!hints || !SaysIconic(*hints)) return;
     (*hints)[kInitialState] = kNormalState;
     xcb_connection_t* c = Connection();
     const XcbCalls* x = Calls();
@@ -379,7 +383,7 @@ std::optional<bool> MapsIconified(const QWindow* window) {
   if (!Calls() || !window || !window->handle()) return std::nullopt;
   const std::optional<WmHints> hints = ReadHints(static_cast<xcb_window_t>(window->winId()));
   if (!hints || !((*hints)[0] & kStateHint)) return std::nullopt;
-  return (*hints)[kInitialState] == kIconicState;
+  return SaysIconic(*hints);
 }
 
 void KeepRestoredWindowsShown() {
