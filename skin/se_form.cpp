@@ -917,6 +917,14 @@ void TSeCustomForm::DoAfterMessage(QEvent* event, bool& handled) {
     case QEvent::Show:
       if (animation_->Enabled() && loaded_window_state_ == kwsNormal) AnimateShow();
       break;
+    case QEvent::WindowStateChange:
+      // The window is back while the frame holds it minimised: the window
+      // manager restored it (a task bar, alt-tab, a pager), or restored
+      // another window of the program, which brought this one back too.
+      // The frame comes back as its own restore brings it.
+      if (window_state_ == kwsMinimized && minimize_application_ && !IsMDIChild() && !form->isMinimized())
+        Restore();
+      break;
     case QEvent::WindowTitleChange:
       if (form->Caption() != caption_) {
         caption_ = form->Caption();
@@ -1304,21 +1312,26 @@ void TSeCustomForm::Restore() {
         }
       }
       break;
-    case kwsMinimized:
+    case kwsMinimized: {
+      // Normal first: the frame hears of the window coming back below.
+      window_state_ = kwsNormal;
+      std::weak_ptr<int> alive = alive_;
       if (Application().IsMinimized()) Application().Restore();
+      if (alive.expired()) return;
       if (previous_state_ == kwsMaximized) {
-        window_state_ = kwsNormal;
+        // Maximizing from here must not take the maximized size as normal.
+        const TRect keep = normal_bounds_;
         Maximize();
+        normal_bounds_ = keep;
         previous_state_ = kwsNormal;
       } else if (previous_state_ == kwsRollup) {
-        window_state_ = kwsNormal;
         Rollup();
         previous_state_ = kwsNormal;
       } else {
-        window_state_ = kwsNormal;
         SetFormRect(normal_bounds_);
       }
       break;
+    }
     case kwsRollup:
       if (previous_state_ == kwsMaximized || frame_width_ == GetMaximizedRect().Width()) {
         window_state_ = kwsNormal;

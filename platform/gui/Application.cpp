@@ -37,6 +37,7 @@ TApplication::TApplication() : dispatcher_(std::make_unique<QtDispatcher>()) {
   // only Terminate or closing the main form ends it.
   if (qApp) qApp->setQuitOnLastWindowClosed(false);
   if (qApp) x11::KeepWindowPositionsTrue();
+  if (qApp) x11::KeepRestoredWindowsShown();
 }
 
 TApplication::~TApplication() {
@@ -102,13 +103,17 @@ void TApplication::Minimize() {
   if (OnMinimize) CallGuarded(this, [&] { OnMinimize(this); });
 }
 
-void TApplication::Restore() {
+void TApplication::Restore() { Unminimize(true); }
+
+void TApplication::WindowRestored() { Unminimize(false); }
+
+void TApplication::Unminimize(bool activate) {
   if (!minimized_) return;
   minimized_ = false;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && dynamic_cast<TCustomForm*>(w)) {
       w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-      w->activateWindow();
+      if (activate) w->activateWindow();
     }
   if (OnRestore) CallGuarded(this, [&] { OnRestore(this); });
 }

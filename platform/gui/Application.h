@@ -57,6 +57,11 @@ class TApplication : public TComponent {
   void Minimize();
   void Restore();
   bool IsMinimized() const { return minimized_; }
+  // The window manager has restored one of the forms (a task bar, alt-tab,
+  // a pager) while the program was minimised: the program is no longer
+  // minimised, and its other forms come back too. The form the user chose
+  // keeps the focus the manager gave it.
+  void WindowRestored();
   std::function<void(TComponent*)> OnMinimize;
   std::function<void(TComponent*)> OnRestore;
 
@@ -91,6 +96,8 @@ class TApplication : public TComponent {
   TCustomForm* main_form_ = nullptr;
   std::unique_ptr<QtDispatcher> dispatcher_;
   std::unique_ptr<ScopedDispatcher> installed_;
+  void Unminimize(bool activate);
+
   std::vector<QEventLoop*> loops_;
   QString title_;
   bool terminated_ = false;

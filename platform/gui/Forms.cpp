@@ -68,7 +68,8 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner, Qt::Window) {
 TCustomForm::~TCustomForm() {
   if (modal_loop_) modal_loop_->quit();
   // A child going away hands activation on; a parent going away has no say.
-  if (TCustomForm* parent = mdi_parent_; parent && !parent->Destroying() && parent->active_mdi_child_ == this) {
+  if (TCustomForm* parent = mdi_parent_;
+      parent && !parent->Destroying() && parent->active_mdi_child_ == this) {
     parent->active_mdi_child_ = nullptr;
     parent->SetActiveMDIChild(parent->NextMDIChild(this));
   }
@@ -469,6 +470,13 @@ bool TCustomForm::event(QEvent* event) {
         break;
       case QEvent::WindowDeactivate:
         if (OnDeactivate && !mdi_parent_) OnDeactivate(this);
+        break;
+      case QEvent::WindowStateChange:
+        // A change the window system made: the window manager has shown the
+        // window again while the program held itself minimised.
+        if (event->spontaneous() && !mdi_parent_ && !(windowState() & Qt::WindowMinimized) &&
+            Application().IsMinimized())
+          Application().WindowRestored();
         break;
       default:
         break;

@@ -4,11 +4,15 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace x11 {
 
@@ -32,6 +36,11 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_get_window_attributes", calls.get_window_attributes) &&
                    Resolve(library, "xcb_get_window_attributes_reply", calls.get_window_attributes_reply) &&
                    Resolve(library, "xcb_configure_window", calls.configure_window) &&
+                   Resolve(library, "xcb_get_property", calls.get_property) &&
+                   Resolve(library, "xcb_get_property_reply", calls.get_property_reply) &&
+                   Resolve(library, "xcb_get_property_value", calls.get_property_value) &&
+                   Resolve(library, "xcb_get_property_value_length", calls.get_property_value_length) &&
+                   Resolve(library, "xcb_change_property", calls.change_property) &&
                    Resolve(library, "xcb_flush", calls.flush) &&
                    Resolve(library, "xcb_get_extension_data", calls.get_extension_data);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
@@ -278,6 +287,110 @@ void KeepWindowPositionsTrue() {
   static MapWatch* watch = nullptr;
   if (watch) return;
   watch = new MapWatch;
+  qApp->installNativeEventFilter(watch);
+}
+
+namespace {
+
+// WM_HINTS (ICCCM 4.1.2.4): nine 32-bit fields, the flags first; the
+// initial state (the third) counts when the flags hold StateHint.
+using WmHints = std::array<uint32_t, 9>;
+constexpr uint32_t kStateHint = 1u << 1;
+constexpr int kInitialState = 2;
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
+bool SaysIconic(const WmHints& hints) {
+  return (hints[0] & kStateHint) && hints[kInitialState] == kIconicState;
+}
+
+std::optional<WmHints> ReadHints(xcb_window_t id) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  xcb_get_property_reply_t* reply = x->get_property_reply(
+      c, x->get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, WmHints().size()), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<WmHints> hints;
+  const int bytes = x->get_property_value_length(reply);
+  if (reply->format == 32 && bytes > 0) {
+    // A client of an older convention writes fewer fields.
+    hints = WmHints{};
+    std::memcpy(hints->data(), x->get_property_value(reply),
+                std::min<std::size_t>(std::size_t(bytes), sizeof(WmHints)));
+  }
+  std::free(reply);
+  return hints;
+}
+
+xcb_atom_t WmStateAtom() {
+  static xcb_atom_t atom = [] {
+    xcb_connection_t* c = Connection();
+    const XcbCalls* x = Calls();
+    const char name[] = "WM_STATE";
+    xcb_intern_atom_reply_t* reply =
+        x->intern_atom_reply(c, x->intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+  }();
+  return atom;
+}
+
+// When the program minimises a window, Qt tells the window manager and
+// writes "iconic" as the state the window is to be mapped in (WM_HINTS'
+// initial state); it writes "normal" again only when the program itself
+// restores the window. A window manager that restores the window (from a
+// task bar, alt-tab, a pager) changes WM_STATE, which Qt reads as the
+// window's new state, but the hint stays "iconic": when the program hides
+// the window (its close button) and shows it again, the manager maps it
+// iconified, and no window of the program is left on the screen. Each
+// time the manager changes a window's WM_STATE, once Qt has read the
+// change: a window Qt holds as not minimised gets "normal" for its next
+// map.
+class RestoreWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notice->atom != WmStateAtom() || notice->state != XCB_PROPERTY_NEW_VALUE) return false;
+    QWindow* window = TopLevelWindowWithId(notice->window);
+    if (!window) return false;
+    // Qt reads the new state after this filter.
+    QTimer::singleShot(0, window, [window] { MapShownWhenRestored(window); });
+    return false;
+  }
+
+ private:
+  static void MapShownWhenRestored(QWindow* window) {
+    if ((window->windowStates() & Qt::WindowMinimized) || !window->handle()) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    std::optional<WmHints> hints = ReadHints(id);
+    if (!hints || !SaysIconic(*hints)) return;
+    (*hints)[kInitialState] = kNormalState;
+    xcb_connection_t* c = Connection();
+    const XcbCalls* x = Calls();
+    x->change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                       uint32_t(hints->size()), hints->data());
+    x->flush(c);
+  }
+};
+
+}  // namespace
+
+std::optional<bool> MapsIconified(const QWindow* window) {
+  if (!Calls() || !window || !window->handle()) return std::nullopt;
+  const std::optional<WmHints> hints = ReadHints(static_cast<xcb_window_t>(window->winId()));
+  if (!hints || !((*hints)[0] & kStateHint)) return std::nullopt;
+  return SaysIconic(*hints);
+}
+
+void KeepRestoredWindowsShown() {
+  if (!Calls() || WmStateAtom() == XCB_ATOM_NONE) return;
+  static RestoreWatch* watch = nullptr;
+  if (watch) return;
+  watch = new RestoreWatch;
   qApp->installNativeEventFilter(watch);
 }
 

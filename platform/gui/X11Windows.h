@@ -43,6 +43,14 @@ struct XcbCalls {
                                                                     xcb_get_window_attributes_cookie_t,
                                                                     xcb_generic_error_t**);
   xcb_void_cookie_t (*configure_window)(xcb_connection_t*, xcb_window_t, uint16_t, const void*);
+  xcb_get_property_cookie_t (*get_property)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
+                                            uint32_t, uint32_t);
+  xcb_get_property_reply_t* (*get_property_reply)(xcb_connection_t*, xcb_get_property_cookie_t,
+                                                  xcb_generic_error_t**);
+  void* (*get_property_value)(const xcb_get_property_reply_t*);
+  int (*get_property_value_length)(const xcb_get_property_reply_t*);
+  xcb_void_cookie_t (*change_property)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
+                                       uint8_t, uint32_t, const void*);
   int (*flush)(xcb_connection_t*);
   const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
 };
@@ -78,9 +86,20 @@ QRect FrameGeometry(const QWidget* window);
 // manager answers with the window's place); true when it asked.
 bool CorrectRecordedPosition(QWindow* window);
 
+// Whether the hint the window manager reads when it maps `window`
+// (WM_HINTS' initial state) asks for the window iconified; nothing when
+// the window has no such hint or is not on the X server.
+std::optional<bool> MapsIconified(const QWindow* window);
+
 // From now on, every top-level window of the program has its recorded
 // position checked as it is mapped (see X11Windows.cpp for why). Safe to
 // call more than once; does nothing off X.
 void KeepWindowPositionsTrue();
+
+// From now on, a top-level window that the window manager restores (from a
+// task bar, alt-tab or a pager) after the program minimised it is mapped
+// as shown the next time the program shows it, not iconified (see
+// X11Windows.cpp for why). Safe to call more than once; does nothing off X.
+void KeepRestoredWindowsShown();
 
 }  // namespace x11
