@@ -194,14 +194,12 @@ bool TAudioBurningForm::Working() const {
 }
 
 void TAudioBurningForm::AddLogLine(const QString& text, unsigned colour) {
-  memo1->SetSelStart(static_cast<int>(memo1->Text().size()));
-  memo1->SelAttributes()->SetColor(static_cast<TColor>(colour));
-  memo1->Lines()->Add(text);
+  AddColouredLine(memo1, text, colour);
 }
 
 void TAudioBurningForm::PrepareDisplay() {
   const TAppStrings& s = AppStrings();
-  memo1->Clear();
+  BeginRunLog(memo1, std::exchange(keep_log_, false));
   const QString title = AppForms().AudioForm ? AppForms().AudioForm->Caption() : s.ProductName;
   for (const QString& line : {title, s.CompanyName, s.CompanyURL, s.ProductURL})
     AddLogLine(">>> " + line, clLogNavy);
@@ -270,7 +268,15 @@ bool TAudioBurningForm::StartScheduled(const QStringList& tracks, const TSchedul
     AddLogLine(">>> " + LogTimeText() + " " + error, clLogRed);
     return false;
   }
-  if (options.ShowBurningWindow) {
+  if (isVisible()) {
+    // The window still shows the user's finished run (a due task never
+    // finds one working): its lines stay above the task's. Shown already,
+    // it is not shown anew, so the run is prepared and armed here.
+    keep_log_ = true;
+    PrepareDisplay();
+    if (options.ShowBurningWindow) ShowInFront();
+  } else if (options.ShowBurningWindow) {
+    // Its showing prepares the display and arms the run.
     ShowInFront();
     return true;
   }

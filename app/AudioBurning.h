@@ -146,6 +146,8 @@ class TAudioBurningForm : public TForm {
   QElapsedTimer last_report_;
   QString report_signature_;
   bool prepared_ = false;
+  // The next run's log keeps the lines of the finished run above its own.
+  bool keep_log_ = false;
 };
 
 // The text "h:m:s" of a number of seconds, each part unpadded (3725 is 1:2:5).

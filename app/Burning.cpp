@@ -7,6 +7,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -422,6 +423,13 @@ void TBurningForm::Setup(const QString& mode, const QString& drive_id) {
   }
 }
 
+TWorkWindow TBurningForm::OpenNotStarted() const {
+  if (!isVisible() || gpbProgress->Visible()) return TWorkWindow::None;
+  if (gpbCopy->Visible()) return TWorkWindow::Copy;
+  if (gpbBurnISO->Visible()) return TWorkWindow::ImageBurn;
+  return LabLabel->Visible() ? TWorkWindow::Burn : TWorkWindow::ImageBuild;
+}
+
 void TBurningForm::DoShow() {
   // Shown again after it was minimized, it comes up whole: the program is
   // never left with no window on the screen.
@@ -582,7 +590,7 @@ void TBurningForm::ShowProgressView(const QString& caption, const QString& eject
   gpbProgress->SetCaption(caption);
   gpbProgress->Show();
   for (TSeSkinLabel* l : {lSize, labFinished, labElapse, labRemain, labProgress}) l->SetCaption("");
-  memo1->Clear();
+  BeginRunLog(memo1, std::exchange(keep_log_, false));
   const TAppStrings& s = AppStrings();
   for (const QString& line : {main->Caption(), s.CompanyName, s.CompanyURL, s.ProductURL})
     AddLogLine(">>> " + line, clLogNavy);
@@ -669,11 +677,7 @@ void TBurningForm::btnEjectClick() {
 
 // --- TBurnProgressView
 
-void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
-  memo1->SetSelStart(static_cast<int>(memo1->Text().size()));
-  memo1->SelAttributes()->SetColor(static_cast<TColor>(colour));
-  memo1->Lines()->Add(text);
-}
+void TBurningForm::AddLogLine(const QString& text, unsigned colour) { AddColouredLine(memo1, text, colour); }
 
 QString TBurningForm::SpeedText() { return cbspeed->Text(); }
 
@@ -750,11 +754,18 @@ TBurningForm* CreateBurningForm() {
     // A scheduled data run: the dialog shown, or hidden with the options'
     // boxes, and its Start clicked.
     schedule->StartScheduledBurn = [form](const TScheduleOptions& options) {
+      // A due task never finds the dialog set up or working (it waits for
+      // that): shown now, it holds a finished run, whose log stays above
+      // the task's. A window the user had open comes back when the
+      // dialog closes.
+      const bool shown = form->isVisible();
+      if (shown) form->KeepLogForNextRun();
+      const bool back_to_main = (Main() && Main()->isVisible()) || (shown && form->ReturnToMain);
       form->Setup("Burn");
       if (options.ShowBurningWindow) {
         if (Main()) Main()->Hide();
         form->ShowInFront();
-        form->ReturnToMain = false;
+        form->ReturnToMain = back_to_main;
       } else {
         if (Main()) FillSpeedList(Main()->qcdb(), form->cbspeed);
         form->cCloseDisc->SetChecked(options.CloseDisc);

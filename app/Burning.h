@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "app/RunningWork.h"
 #include "app/Unit1Views.h"
 #include "platform/gui/Forms.h"
 // Other windows read and set the dialog's boxes directly.
@@ -120,6 +121,12 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // Removes the hard disk's copy of a source disc that a copy left (the
   // program ends while it writes): once nothing reads it any more.
   void RemoveCopyFiles();
+  // The mode the dialog is set up for while it is open and its work has not
+  // started (None once Start has shown the progress view, and when closed).
+  TWorkWindow OpenNotStarted() const;
+  // The next progress view keeps the log above the new run's lines: the
+  // dialog still shows a finished run the user may not have read.
+  void KeepLogForNextRun() { keep_log_ = true; }
 
   // TBurnProgressView
   void AddLogLine(const QString& text, unsigned colour) override;
@@ -173,6 +180,7 @@ class TBurningForm : public TForm, public TBurnProgressView {
   std::optional<bool> restore_close_disc_;
   // The last operation failed or was aborted: its finishing button discards.
   bool failed_ = false;
+  bool keep_log_ = false;
 };
 
 // Makes the burn dialog and ties it to the main window and start page.

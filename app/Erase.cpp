@@ -218,6 +218,11 @@ TEraseForm* EraseForm() {
   return form;
 }
 
+bool EraseWindowOpenNotStarted() {
+  const TEraseForm* form = Instance();
+  return form && form->isVisible() && form->btnErase->Visible();
+}
+
 void OpenEraseWindow(const QString& drive_id, TCustomForm* opener) {
   TEraseForm* form = EraseForm();
   form->OpeningDrive = drive_id;

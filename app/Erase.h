@@ -63,3 +63,6 @@ TEraseForm* EraseForm();
 void OpenEraseWindow(const QString& drive_id, TCustomForm* opener);
 // Ties the main window's Erase button and the start page's to the window.
 void ConnectEraseWindow();
+// The erase window is open with its drive, speed and method to choose: no
+// erase of this opening runs or has ended.
+bool EraseWindowOpenNotStarted();

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "app/FormPlacing.h"
+#include "app/Unit1Views.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
@@ -33,4 +35,22 @@ void PrintLog(TRichEdit* log, TPrinterSetupDialog* setup, TPrintDialog* print) {
   if (!setup->Execute()) return;
   if (!print->Execute()) return;
   log->Print("");
+}
+
+void AddColouredLine(TRichEdit* log, const QString& text, unsigned colour) {
+  log->SetSelStart(static_cast<int>(log->Text().size()));
+  log->SelAttributes()->SetColor(static_cast<TColor>(colour));
+  log->Lines()->Add(text);
+}
+
+void BeginRunLog(TRichEdit* log, bool keep_earlier) {
+  if (!keep_earlier) {
+    log->Clear();
+    return;
+  }
+  AddColouredLine(log, "", clLogWhite);
+  AddColouredLine(
+      log,
+      ">>> " + LogTimeText() + " A backup task starts here: the lines above are those of the run before it.",
+      clLogNavy);
 }

@@ -2,8 +2,9 @@
 // The burn windows' log kept by the user: Save writes it as rich text, or
 // as plain text when the name ends in ".txt"; Print sends it to the printer
 // chosen in the printer dialogs. The data burn dialog and the audio burning
-// window share these, so their buttons act alike.
+// window share these, so their buttons and their logs act alike.
 
+class QString;
 class TComponent;
 class TPrintDialog;
 class TPrinterSetupDialog;
@@ -17,3 +18,9 @@ TSaveDialog* CreateLogSaveDialog(TComponent* owner);
 void SaveLog(TRichEdit* log, TSaveDialog* dialog);
 // Asks for the printer, then for the print settings, and prints the log.
 void PrintLog(TRichEdit* log, TPrinterSetupDialog* setup, TPrintDialog* print);
+// Adds a line in `colour` at the log's end.
+void AddColouredLine(TRichEdit* log, const QString& text, unsigned colour);
+// Opens the log of a new run: emptied, or, with `keep_earlier` (the window
+// still shows a finished run that nobody may have read yet, and a backup
+// task runs in it now), that run's lines kept above a line that parts them.
+void BeginRunLog(TRichEdit* log, bool keep_earlier);

@@ -1,7 +1,8 @@
 #pragma once
-// The work the program may be doing with its drives at a given moment. A
-// backup task that falls due meanwhile waits for it to end: it would take
-// over the one recorder, burn dialog and compilation that work is using.
+// The work the program may be doing with its drives at a given moment, and
+// the windows of work the user may have open. A backup task that falls due
+// meanwhile waits for either: it would take over the one recorder, burn
+// dialog and compilation that work or window is using.
 
 #include <string>
 
@@ -43,3 +44,42 @@ inline std::string RunningWorkText(TRunningWork work) {
   }
   return "nothing";
 }
+
+// A window of work that the user has open and has not started (set up, or
+// back in its set-up after a refusal): nothing runs yet, but a task would
+// take the window, its drive or its compilation from the user.
+enum class TWorkWindow { None, Burn, Copy, ImageBurn, ImageBuild, Erase, Audio };
+
+// The window as its caption names it.
+inline std::string WorkWindowCaption(TWorkWindow window) {
+  switch (window) {
+    case TWorkWindow::None:
+      return {};
+    case TWorkWindow::Burn:
+      return "Burn data disc";
+    case TWorkWindow::Copy:
+      return "Make a copy of the disc";
+    case TWorkWindow::ImageBurn:
+      return "Burn .ISO to CD \\ DVD";
+    case TWorkWindow::ImageBuild:
+      return "Build .ISO";
+    case TWorkWindow::Erase:
+      return "Erase Disc";
+    case TWorkWindow::Audio:
+      return "Burn Audio CD";
+  }
+  return {};
+}
+
+// What keeps a due backup task from starting: work under way, else a window
+// of work the user has open.
+struct TTaskHold {
+  TTaskHold() = default;
+  TTaskHold(TRunningWork running) : work(running) {}
+  TTaskHold(TWorkWindow open) : window(open) {}
+  TRunningWork work = TRunningWork::None;
+  TWorkWindow window = TWorkWindow::None;
+
+  bool Holds() const { return work != TRunningWork::None || window != TWorkWindow::None; }
+  bool operator==(const TTaskHold&) const = default;
+};

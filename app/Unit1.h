@@ -200,6 +200,11 @@ class TForm1 : public TForm {
   // started from its window (a scope below), a burn, image build or copy
   // on this window's recorder, an erase, the audio burning process.
   TRunningWork RunningWork() const;
+  // What a due backup task waits for: RunningWork(), else a window of work
+  // the user has open and has not started (the burn dialog in any of its
+  // modes, the erase window, the audio CD window). A window whose work has
+  // ended holds nothing: its log stays readable above the task's.
+  TTaskHold TaskHold() const;
   // While one lives the program counts as doing `work`: a window starting
   // an operation (its checks, questions and waits let other timers run)
   // or reading a disc's session into the recorder. The newest counts.

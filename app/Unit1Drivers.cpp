@@ -13,8 +13,11 @@
 #include <cstring>
 
 #include "app/AppGlobals.h"
+#include "app/Audio.h"
 #include "app/AudioBurning.h"
+#include "app/Burning.h"
 #include "app/DiscCheck.h"
+#include "app/Erase.h"
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/core/Formats.h"
@@ -706,6 +709,15 @@ TRunningWork TForm1::RunningWork() const {
   if (const TAudioBurningForm* audio = AppForms().AudioBurningForm; audio && audio->Working())
     return TRunningWork::AudioBurn;
   return TRunningWork::None;
+}
+
+TTaskHold TForm1::TaskHold() const {
+  if (const TRunningWork work = RunningWork(); work != TRunningWork::None) return work;
+  if (const TBurningForm* burn = AppForms().BurningForm)
+    if (const TWorkWindow window = burn->OpenNotStarted(); window != TWorkWindow::None) return window;
+  if (EraseWindowOpenNotStarted()) return TWorkWindow::Erase;
+  if (const TAudioForm* audio = AppForms().AudioForm; audio && audio->isVisible()) return TWorkWindow::Audio;
+  return {};
 }
 
 TForm1::TWorkScope::TWorkScope(TForm1* main, TRunningWork work) : main_(main) {

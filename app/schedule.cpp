@@ -232,15 +232,15 @@ std::vector<TScheduleTask> TScheduleForm::WaitingTasks() const {
   return waiting;
 }
 
-TRunningWork TScheduleForm::CurrentWork() const {
+TTaskHold TScheduleForm::CurrentHold() const {
   const TForm1* main = AppForms().Form1;
-  return main ? main->RunningWork() : TRunningWork::None;
+  return main ? main->TaskHold() : TTaskHold{};
 }
 
-void TScheduleForm::NoteWaiting(const TScheduleTask& task, TRunningWork work) {
+void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold) {
   if (!waiting_.insert(task.Name).second || !ReadOptions().Log) return;
   ForceDirectories(S(ScheduleFolder()));
-  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, work, Now()));
+  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, hold, Now()));
 }
 
 void TScheduleForm::Timer1Timer(TTimer*) {
@@ -255,21 +255,22 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     }
     const TDateTime now = Now();
     // A task never takes over work under way (a burn would lose its disc,
-    // its dialog and its compilation to it): it waits for that to end.
-    const TRunningWork work = CurrentWork();
-    const TTaskStep step = NextTaskStep(task, now, waiting_.count(task.Name) != 0, work);
+    // its dialog and its compilation to it), nor a window of work the user
+    // has open: it waits for that to end or close.
+    const TTaskHold hold = CurrentHold();
+    const TTaskStep step = NextTaskStep(task, now, waiting_.count(task.Name) != 0, hold);
     if (step == TTaskStep::NotDue) continue;
     if (step == TTaskStep::Wait) {
-      NoteWaiting(task, work);
+      NoteWaiting(task, hold);
       continue;
     }
     waiting_.erase(task.Name);
     const std::string name = task.Name;
-    const TRunningWork met = RunTask(static_cast<int>(i));
+    const TTaskHold met = RunTask(static_cast<int>(i));
     // The task's boxes ran the program's events: the list may have changed.
     const auto ran = std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
     if (ran == tasks_.end()) continue;
-    if (met != TRunningWork::None) {
+    if (met.Holds()) {
       NoteWaiting(*ran, met);
       continue;
     }
@@ -282,24 +283,43 @@ void TScheduleForm::Timer1Timer(TTimer*) {
   Timer1->SetEnabled(true);
 }
 
-TRunningWork TScheduleForm::RunTask(int index) {
-  if (index < 0 || index >= static_cast<int>(tasks_.size())) return TRunningWork::None;
+TTaskHold TScheduleForm::RunTask(int index) {
+  if (index < 0 || index >= static_cast<int>(tasks_.size())) return {};
   const TScheduleTask& task = tasks_[index];
   const QString file = Q(task.TaskFile);
   if (!QFileInfo(file).isFile()) {
     MessageBox("The task file does not exists.", "Information", MB_OK | MB_ICONINFORMATION);
-    return TRunningWork::None;
+    return {};
   }
   return task.Type == kDataTaskType ? RunDataTask(file) : RunAudioTask(file);
 }
 
-bool TScheduleForm::WorkBegan(TRunningWork& met) const {
-  met = CurrentWork();
-  return met != TRunningWork::None;
+bool TScheduleForm::WorkBegan(TTaskHold& met) const {
+  met = CurrentHold();
+  return met.Holds();
+}
+
+QString TScheduleForm::TaskDrive(const TScheduleOptions& options) {
+  const TForm1* main = AppForms().Form1;
+  return !options.Drive.isEmpty() ? options.Drive : main ? main->cbDrives->Text() : QString();
+}
+
+void TScheduleForm::SelectTaskDrive(const QString& drive) {
+  TForm1* main = AppForms().Form1;
+  if (!main || drive.isEmpty()) return;
+  if (main->cbDrives->Text() != drive) {
+    main->cbDrives->SetText(drive);
+    main->cbDrivesChange(main->cbDrives);
+  }
+  // The one recorder may have been switched to another drive by any window
+  // since (an image burn's, a copy's, the audio window's): the task's checks
+  // and boxes are about its own drive.
+  TQCDBurner& recorder = main->qcdb();
+  if (recorder.SelectedDeviceId != drive.toStdString()) recorder.SetDeviceID(drive.toStdString());
 }
 
 bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options,
-                               TRunningWork& met) {
+                               TTaskHold& met) {
   if (options.Inform) {
     const QString question = kind + " burning task \"" + TaskTitle(task_file) + "\" is going to start.\n\r" +
                              "Click OK to start or click Cancel to abort.";
@@ -308,16 +328,28 @@ bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, co
   }
   TForm1* main = AppForms().Form1;
   if (!main) return false;
-  if (!options.Drive.isEmpty() && main->cbDrives->Text() != options.Drive) {
-    main->cbDrives->SetText(options.Drive);
-    main->cbDrivesChange(main->cbDrives);
+  const QString drive = TaskDrive(options);
+  if (main->cbDrives->Items()->IndexOf(drive) < 0) {
+    // The drive set is gone (or was never a recorder here): the task does
+    // not run on whatever drive happens to be selected instead.
+    if (options.QueryNotReady) ShowNotARecorder();
+    return false;
   }
+  SelectTaskDrive(drive);
   return true;
 }
 
-bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TRunningWork& met) {
+void TScheduleForm::ShowNotARecorder() {
+  MessageBox("The drive you set is not a CD \\ DVD Recorder, please select another drive.", "Information",
+             MB_OK | MB_ICONINFORMATION);
+}
+
+bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TTaskHold& met) {
   TQCDBurner& recorder = AppForms().Form1->qcdb();
-  while (!recorder.TestUnitReady(5000)) {
+  const QString drive = TaskDrive(options);
+  for (;;) {
+    SelectTaskDrive(drive);
+    if (recorder.TestUnitReady(5000)) break;
     if (!options.QueryNotReady) return false;
     TMediumState state = TMediumState::Ready;
     const QString problem =
@@ -329,6 +361,7 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TRunningWork
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
     if (WorkBegan(met)) return false;
     // OK closes an open tray, as nobody may be at the drive to push it in.
+    SelectTaskDrive(drive);
     if (tray_open) recorder.LoadMedium();
   }
   return true;
@@ -342,42 +375,46 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
   PlayCompletionSound(options.StartSound);
 }
 
-TRunningWork TScheduleForm::RunDataTask(const QString& task_file) {
+TTaskHold TScheduleForm::RunDataTask(const QString& task_file) {
   // A file that is no task file is refused before the user or the drive is
   // asked for anything.
   const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(task_file);
-  if (!root) return TRunningWork::None;
+  if (!root) return {};
   const TScheduleOptions options = ReadOptions();
-  TRunningWork met = TRunningWork::None;
+  TTaskHold met;
   if (!PrepareRun("Data", task_file, options, met)) return met;
   TForm1* main = AppForms().Form1;
   if (!main->bBurn->Enabled()) {
-    if (options.QueryNotReady)
-      MessageBox("The drive you set is not a CD \\ DVD Recorder, please select another drive.", "Information",
-                 MB_OK | MB_ICONINFORMATION);
-    return TRunningWork::None;
+    if (options.QueryNotReady) ShowNotARecorder();
+    return {};
   }
   if (!WaitUntilReady(options, met)) return met;
+  if (!StartScheduledBurn) return {};
+  // The task's tree goes through the main window's compilation into the
+  // recorder; the user's compilation, changed or not, comes back after.
+  const TTaskNode users = main->Editor().Save();
+  const bool modified = main->Modified;
   main->LoadTask(*root);
-  if (!StartScheduledBurn) return TRunningWork::None;
   AnnounceStart(task_file, options);
   main->StartOperation("Schedule");
   StartScheduledBurn(options);
-  return TRunningWork::None;
+  main->LoadTask(users);
+  main->Modified = modified;
+  return {};
 }
 
-TRunningWork TScheduleForm::RunAudioTask(const QString& task_file) {
+TTaskHold TScheduleForm::RunAudioTask(const QString& task_file) {
   const TScheduleOptions options = ReadOptions();
-  TRunningWork met = TRunningWork::None;
+  TTaskHold met;
   if (!PrepareRun("Audio", task_file, options, met)) return met;
   if (!WaitUntilReady(options, met)) return met;
   const QString text = QString::fromStdString(TaskText(task_file));
-  if (text.isEmpty()) return TRunningWork::None;
+  if (text.isEmpty()) return {};
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) return TRunningWork::None;
+  if (!StartScheduledAudioBurn) return {};
   AnnounceStart(task_file, options);
   StartScheduledAudioBurn(tracks, options);
-  return TRunningWork::None;
+  return {};
 }
 
 void TScheduleForm::OpenEditor(const QString& mode) {
@@ -442,11 +479,11 @@ void TScheduleForm::btnRunClick(TControl*) {
     MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  TRunningWork work = CurrentWork();
+  TTaskHold hold = CurrentHold();
   // Work that begins while the task asks (another task that falls due
   // meanwhile and starts) keeps the drive just the same.
-  if (work == TRunningWork::None) work = RunTask(item->Index());
-  if (work != TRunningWork::None) MessageBox(Q(ScheduleBusyText(work)), "Information", MB_OK | MB_ICONINFORMATION);
+  if (!hold.Holds()) hold = RunTask(item->Index());
+  if (hold.Holds()) MessageBox(Q(ScheduleBusyText(hold)), "Information", MB_OK | MB_ICONINFORMATION);
 }
 
 void TScheduleForm::btnOptionClick(TControl*) {

@@ -56,13 +56,14 @@ class TScheduleForm : public TForm {
 
   void UpdateTimerInterval();
   void Timer1Timer(TTimer* sender = nullptr);
-  // Runs a task: its boxes, then its burn. A box runs the program's events,
-  // and work may begin while it stands (another task that falls due while
-  // Run's task asks); the task then does not take that work over. It
-  // returns that work, or None when it ran, was cancelled or could not run.
-  TRunningWork RunTask(int index);
-  TRunningWork RunDataTask(const QString& task_file);
-  TRunningWork RunAudioTask(const QString& task_file);
+  // Runs a task: its boxes, then its burn, all on the task's own drive. A
+  // box runs the program's events, and work may begin while it stands
+  // (another task that falls due while Run's task asks); the task then does
+  // not take that work over. It returns what holds it then, or nothing when
+  // it ran, was cancelled or could not run.
+  TTaskHold RunTask(int index);
+  TTaskHold RunDataTask(const QString& task_file);
+  TTaskHold RunAudioTask(const QString& task_file);
 
   void btnAddClick(TControl* sender = nullptr);
   void btnEditClick(TControl* sender = nullptr);
@@ -97,17 +98,25 @@ class TScheduleForm : public TForm {
   void ForgetRunValueWhenEmpty();
   // Asks for a disc until the drive is ready; false when the run ends, with
   // `met` set to the work that began while a box stood.
-  bool WaitUntilReady(const TScheduleOptions& options, TRunningWork& met);
+  bool WaitUntilReady(const TScheduleOptions& options, TTaskHold& met);
   // Steps shared by data and audio runs before the task file is read; false
   // when the run ends, with `met` set as by WaitUntilReady.
-  bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options, TRunningWork& met);
-  // Whether work runs now, after a box of the task's: `met` tells which.
-  bool WorkBegan(TRunningWork& met) const;
+  bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options,
+                  TTaskHold& met);
+  // Whether work runs now, or a window of work is open, after a box of the
+  // task's: `met` tells which.
+  bool WorkBegan(TTaskHold& met) const;
+  // The task's drive: the schedule's, the main window's when none is set.
+  static QString TaskDrive(const TScheduleOptions& options);
+  // Makes `drive` the main window's and the recorder's, whatever drive
+  // another window selected on the recorder last.
+  static void SelectTaskDrive(const QString& drive);
+  static void ShowNotARecorder();
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
-  // What the program is busy with, which a due task waits for.
-  TRunningWork CurrentWork() const;
-  // Notes in the log, once, that a due task waits for `work` to end.
-  void NoteWaiting(const TScheduleTask& task, TRunningWork work);
+  // What a due task waits for now (TForm1::TaskHold).
+  TTaskHold CurrentHold() const;
+  // Notes in the log, once, that a due task waits for what `hold` names.
+  void NoteWaiting(const TScheduleTask& task, TTaskHold hold);
 
   std::vector<TScheduleTask> tasks_;
   // Tasks whose problem was shown already in this run.

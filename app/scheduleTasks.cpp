@@ -239,10 +239,10 @@ bool IsTaskDue(const TScheduleTask& task, TDateTime now) {
   return task.Equal ? now_minutes == set_minutes : now_minutes >= set_minutes;
 }
 
-TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TRunningWork work) {
+TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TTaskHold hold) {
   if (!task.Problem.empty()) return TTaskStep::NotDue;
   if (!waiting && !IsTaskDue(task, now)) return TTaskStep::NotDue;
-  return work == TRunningWork::None ? TTaskStep::Run : TTaskStep::Wait;
+  return hold.Holds() ? TTaskStep::Wait : TTaskStep::Run;
 }
 
 int ScheduleTimerInterval(const std::vector<TScheduleTask>& tasks) {
@@ -260,13 +260,19 @@ std::string ScheduleDoneLogLine(TDateTime now) {
   return "Backup task done " + DateToStr(now) + " " + TimeToStr(now);
 }
 
-std::string ScheduleWaitLogLine(const std::string& taskFile, TRunningWork work, TDateTime now) {
-  return "Backup task waits for " + RunningWorkText(work) + " to end:" + taskFile + " " + DateToStr(now) + " " +
-         TimeToStr(now);
+std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now) {
+  const std::string what =
+      hold.work != TRunningWork::None
+          ? RunningWorkText(hold.work) + " to end"
+          : "the window \"" + WorkWindowCaption(hold.window) + "\" that the user has open";
+  return "Backup task waits for " + what + ":" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now);
 }
 
-std::string ScheduleBusyText(TRunningWork work) {
-  return "The task cannot run while " + RunningWorkText(work) +
+std::string ScheduleBusyText(TTaskHold hold) {
+  if (hold.work == TRunningWork::None)
+    return "The task cannot run while the window \"" + WorkWindowCaption(hold.window) +
+           "\" is open. Please run it again once that window is closed or its work has ended.";
+  return "The task cannot run while " + RunningWorkText(hold.work) +
          " is running. Please run it again once that has ended.";
 }
 

@@ -94,10 +94,10 @@ bool IsTaskDue(const TScheduleTask& task, TDateTime now);
 // What a timer pass does with a task.
 enum class TTaskStep { NotDue, Run, Wait };
 // A task runs when it is due at `now`, or fell due earlier and is
-// `waiting`, and the program is doing nothing; while `work` runs it waits
-// (a task due at an exact minute that passes meanwhile still runs once the
-// work has ended).
-TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TRunningWork work);
+// `waiting`, and nothing holds it; while `hold` holds it (work runs, or the
+// user has a window of work open) it waits (a task due at an exact minute
+// that passes meanwhile still runs once the hold has gone).
+TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TTaskHold hold);
 
 // The schedule timer's interval: every second as soon as one task must start
 // at an exact time, else every ten seconds.
@@ -105,9 +105,10 @@ int ScheduleTimerInterval(const std::vector<TScheduleTask>& tasks);
 
 std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now);
 std::string ScheduleDoneLogLine(TDateTime now);
-// The line of a due task that waits for `work` to end.
-std::string ScheduleWaitLogLine(const std::string& taskFile, TRunningWork work, TDateTime now);
-// What the Run button says when `work` is running: no task runs then.
-std::string ScheduleBusyText(TRunningWork work);
+// The line of a due task that waits for what `hold` names: work to end, or
+// a window of work the user has open.
+std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now);
+// What the Run button says while `hold` holds: no task runs then.
+std::string ScheduleBusyText(TTaskHold hold);
 // Adds one line to the log file, creating it when missing; lines end in CR LF.
 void AppendScheduleLog(const std::string& logFile, const std::string& line);

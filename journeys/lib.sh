@@ -599,6 +599,22 @@ journey_read_session() {
     journey_fail "xorriso could not read $named at block $start_block: $(tail -3 "$out.log")"
 }
 
+# The start page START's Schedule, its Options: the backup tasks' drive set
+# to item INDEX of the drive list (0 first), OK, and the schedule closed
+# (journey_schedule_drive START INDEX).
+journey_schedule_drive() {
+  local start=$1 index=$2 schedule opt
+  journey_click "$start" 360 98
+  schedule=$(journey_window '^Schedule a backup$')
+  journey_click "$schedule" 270 45
+  opt=$(journey_window '^Option$')
+  journey_choose_item "$opt" 260 132 "$index"
+  journey_click "$opt" 360 420
+  journey_window_closed "$opt" "the options"
+  journey_click_close "$schedule"
+  journey_window_closed "$schedule" "the schedule"
+}
+
 # The data window's Burn button: opens the burn dialog and prints its id.
 journey_open_burn_dialog() {
   local main=$1 before

@@ -135,18 +135,7 @@ burn_while_task_falls_due() {
 no_setup() { :; }
 
 # The schedule's Options set the task's drive to F.
-choose_drive_f() {
-  local start=$1 schedule opt
-  journey_click "$start" 360 98
-  schedule=$(journey_window '^Schedule a backup$')
-  journey_click "$schedule" 270 45
-  opt=$(journey_window '^Option$')
-  journey_choose_item "$opt" 260 132 1
-  journey_click "$opt" 360 420
-  journey_window_closed "$opt" "the options"
-  journey_click_close "$schedule"
-  journey_window_closed "$schedule" "the schedule"
-}
+choose_drive_f() { journey_schedule_drive "$1" 1; }
 
 # Pixels of COLOUR in picture FILE.
 pixels_of() { convert "$1" -fuzz 20% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:; }

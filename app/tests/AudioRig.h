@@ -28,7 +28,9 @@ namespace apptest {
 
 class AudioRig {
  public:
-  explicit AudioRig(std::vector<Drive> drives = {{'E', VirtualMedium::CdR}}) : dialogs(std::move(drives), "", true) {
+  explicit AudioRig(std::vector<Drive> drives = {{'E', VirtualMedium::CdR}},
+                    const std::string& option_ini = "")
+      : dialogs(std::move(drives), option_ini, true) {
     AppStrings().SysDir = dialogs.Path("sys");
     audio = CreateAudioForms();
     burning = AppForms().AudioBurningForm;

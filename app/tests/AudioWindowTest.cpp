@@ -518,6 +518,39 @@ TEST(AudioBurningWindow, AScheduledRunBringsItsOwnLengthsAndClearsAStaleFile) {
   EXPECT_FALSE(QFile::exists(rig.Exchange()));
 }
 
+// A scheduled audio task that follows the user's finished run in the
+// burning window still on the screen starts there, whether the options show
+// the window or not, and the user's lines, its last one included, stay
+// above the task's.
+TEST(AudioBurningWindow, AScheduledRunAfterTheUsersFinishedRunKeepsItsLinesAbove) {
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show ? "the options show the window" : "the options hide the window");
+    AudioRig rig;
+    InstallFakeProcess(rig, "status 0 100 'Write/Burn Audio CD Process done.'");
+    AddRows(*rig.audio, {"3:0"});
+    rig.audio->Show();
+    QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.burning->btnEject->Enabled() && !rig.burning->Working(); },
+                                kPatienceMs))
+        << rig.Log().toStdString();
+    const QString users = rig.Log();
+    ASSERT_TRUE(users.contains("Write/Burn Audio CD Process done.")) << users.toStdString();
+    ASSERT_TRUE(rig.burning->isVisible());
+
+    TScheduleOptions options;
+    options.ShowBurningWindow = show;
+    rig.dialogs.schedule->StartScheduledAudioBurn({rig.Media("a.wav")}, options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Log().count("Write/Burn Audio CD Process done.") == 2; },
+                                kPatienceMs))
+        << rig.Log().toStdString();
+    EXPECT_TRUE(rig.Log().startsWith(users)) << rig.Log().toStdString();
+    EXPECT_TRUE(rig.Log().contains("A backup task starts here")) << rig.Log().toStdString();
+    EXPECT_EQ(rig.burning->Mode, "Schedule");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.burning->Working(); }, kPatienceMs));
+    rig.audio->Modified = false;
+  }
+}
+
 // Audio tracks go on a CD that holds a data session as a further session,
 // and the disc is closed behind them: a CD player reads the first session
 // alone. The log says so, as the data burn says what it replaces, before

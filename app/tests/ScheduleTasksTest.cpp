@@ -134,6 +134,44 @@ TEST(ScheduleWhileBusy, ADueTaskWaitsForAnyRunningWorkAndRunsWhenNoneRuns) {
   }
 }
 
+// A window of work that the user has open holds a due task as running work
+// does; the log line and Run's box name the window by its caption, and work
+// under way is named before any window.
+TEST(ScheduleWhileBusy, AWindowOfWorkTheUserHasOpenHoldsADueTaskAndIsNamed) {
+  const struct {
+    TWorkWindow window;
+    std::string caption;
+  } windows[] = {
+      {TWorkWindow::Burn, "Burn data disc"},
+      {TWorkWindow::Copy, "Make a copy of the disc"},
+      {TWorkWindow::ImageBurn, "Burn .ISO to CD \\ DVD"},
+      {TWorkWindow::ImageBuild, "Build .ISO"},
+      {TWorkWindow::Erase, "Erase Disc"},
+      {TWorkWindow::Audio, "Burn Audio CD"},
+  };
+  const TScheduleTask task = Repeated("1 Days", 1);
+  const TDateTime now = At(10, 30, 0);
+  const std::string stamp = " " + DateToStr(now) + " " + TimeToStr(now);
+  for (const auto& w : windows) {
+    EXPECT_EQ(NextTaskStep(task, now, false, w.window), TTaskStep::Wait) << w.caption;
+    EXPECT_EQ(NextTaskStep(task, now, true, w.window), TTaskStep::Wait) << w.caption;
+    EXPECT_EQ(ScheduleWaitLogLine("/s/Nightly.tsk", w.window, now),
+              "Backup task waits for the window \"" + w.caption + "\" that the user has open:/s/Nightly.tsk" +
+                  stamp);
+    EXPECT_EQ(ScheduleBusyText(w.window),
+              "The task cannot run while the window \"" + w.caption +
+                  "\" is open. Please run it again once that window is closed or its "
+                  "work has ended.");
+  }
+  EXPECT_EQ(NextTaskStep(task, now, true, TTaskHold{}), TTaskStep::Run);
+  TTaskHold both(TRunningWork::Copy);
+  both.window = TWorkWindow::Burn;
+  EXPECT_EQ(ScheduleWaitLogLine("/s/Nightly.tsk", both, now),
+            "Backup task waits for a disc copy to end:/s/Nightly.tsk" + stamp);
+  EXPECT_EQ(ScheduleWaitLogLine("/s/Nightly.tsk", TRunningWork::DataBurn, now),
+            "Backup task waits for a data burn to end:/s/Nightly.tsk" + stamp);
+}
+
 TEST(ScheduleWhileBusy, AWaitingTaskRunsOnceTheWorkEndsEvenPastItsMinuteAndOnlyThen) {
   TScheduleTask exact = Repeated("1 Days", 1);
   exact.UseTime = true;

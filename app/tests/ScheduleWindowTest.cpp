@@ -2,7 +2,9 @@
 // tasks added and edited through the editor's controls, the timer passes
 // run on a fake clock, and a due data task burns its task file to a virtual
 // DVD+RW that xorriso reads back. A task that falls due while the user's
-// own burn runs waits for it, with the real burn dialog.
+// own burn runs (or any other kind of work, or while the user has a window
+// of work open) waits for it, with the real burn dialog, and works with its
+// own drive.
 
 #include <QDateTime>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <tuple>
 
 #include "app/AddSchedule.h"
+#include "app/Erase.h"
+#include "app/Sessions.h"
 #include "app/TaskFile.h"
 #include "app/schedule.h"
 #include "app/start.h"
@@ -588,8 +592,9 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
 }
 
 // The burn dialog's Start holds the drive from the first click: a task that
-// falls due while Start waits for a disc waits too, and runs once the user
-// has given up.
+// falls due while Start waits for a disc waits too; once the user has given
+// up the dialog is set up again and open, and the task runs once the user
+// has closed it.
 TEST_F(ScheduleWindow, ATaskDueWhileStartWaitsForADiscWaitsForTheUser) {
   Write("user/notes.txt", "the user's own");
   Write("backup/data.txt", "nightly backup");
@@ -620,6 +625,15 @@ TEST_F(ScheduleWindow, ATaskDueWhileStartWaitsForADiscWaitsForTheUser) {
   EXPECT_NE(log.find("Backup task waits for a data burn to end:" + task.TaskFile + " "), std::string::npos) << log;
   EXPECT_EQ(log.find("Start backup task:"), std::string::npos) << log;
   EXPECT_EQ(main.RunningWork(), TRunningWork::None);
+  // The dialog is back in its set-up, open: the task waits on until the
+  // user has closed it.
+  EXPECT_EQ(main.TaskHold(), TTaskHold(TWorkWindow::Burn));
+  const std::size_t boxes = rig.dialogs.Calls().size();
+  schedule.Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), boxes);
+  EXPECT_EQ(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), log);
+  apptest::Press(d.burn->btnCancel);
+  EXPECT_FALSE(main.TaskHold().Holds());
 
   rig.recorders.at('E')->CloseTray();
   schedule.Timer1Timer();
@@ -853,6 +867,394 @@ TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
   EXPECT_LT(log.find(wait), log.find("Start backup task:" + task.TaskFile + " ")) << log;
   EXPECT_EQ(SessionTree(rig, 'F', 1, Path("read")), apptest::HostTree(Path("backup")));
   main.Modified = false;
+}
+
+// Watches what reaches every drive of the rig: commands the test's own
+// thread sends while `counting` are counted (a due task's pass runs there),
+// and the first command another thread (a burn's, an erase's, a close's)
+// sends to the drive named by HoldWorker waits until Release, so that the
+// work is under way for as long as the test needs. The wait is bounded by
+// the patience: a pass that waits for the drive fails the test rather than
+// hanging it.
+class DriveWatch {
+ public:
+  explicit DriveWatch(WindowRig& rig) : rig_(rig) {
+    for (const auto& [letter, hook] : rig.hooks)
+      hook->before = [this, l = letter](const ScsiCommand& command) { Before(l, command); };
+  }
+  ~DriveWatch() {
+    release_ = true;
+    for (const auto& [letter, hook] : rig_.hooks) hook->before = nullptr;
+  }
+  void HoldWorker(char letter) { hold_letter_ = letter; }
+  bool WaitHeld() {
+    return QTest::qWaitFor([&] { return held_.load(); }, kPatienceMs);
+  }
+  void Release() { release_ = true; }
+  // Runs first for every command, on the thread that sends it.
+  std::function<void(char letter, const ScsiCommand&)> also;
+  std::atomic<bool> counting{false};
+  std::atomic<int> sent{0};
+
+ private:
+  void Before(char letter, const ScsiCommand& command) {
+    if (also) also(letter, command);
+    if (std::this_thread::get_id() == main_thread_) {
+      if (counting) ++sent;
+      return;
+    }
+    if (letter != hold_letter_ || held_.exchange(true)) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!release_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  WindowRig& rig_;
+  const std::thread::id main_thread_ = std::this_thread::get_id();
+  std::atomic<char> hold_letter_{0};
+  std::atomic<bool> held_{false}, release_{false};
+};
+
+// Each kind of work the program does, really under way, and each window of
+// work set up and not started: a data task that falls due meanwhile waits,
+// with one line in the schedule log naming that very kind, asks nothing and
+// sends nothing to any drive. Once the work has ended (or the window is
+// closed) the next pass runs the task on its own drive F, whose disc reads
+// back as the backup; the user's compilation is the user's again after the
+// task, and a finished run the burn dialog still shows stays above the
+// task's lines.
+TEST_F(ScheduleWindow, ADueTaskWaitsForEachKindOfWorkAndRunsOnceItHasEnded) {
+  Write("user/notes.txt", "the user's own");
+  Write("user/photos/a.jpg", isotest::Pattern(300000, 5));
+  Write("big/data.bin", isotest::Pattern(12 * 1024 * 1024, 9));
+  Write("backup/data.txt", "nightly backup");
+  Write("source/old.txt", "the disc to copy");
+  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -quiet -J -R -V SOURCE -o " + isotest::Q(Path("source.iso")) +
+                           " " + isotest::Q(Path("source"))),
+            0);
+  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -quiet -J -R -V USER -o " + isotest::Q(Path("user.iso")) +
+                           " " + isotest::Q(Path("user"))),
+            0);
+
+  struct Ctx {
+    apptest::AudioRig& audio;
+    apptest::DialogRig& d;
+    WindowRig& rig;
+    TForm1& main;
+    TBurningForm& burn;
+    DriveWatch& watch;
+  };
+  using Pass = std::function<void()>;
+  const auto user_compilation = [&](Ctx& c, const char* folder) {
+    c.main.Modified = false;
+    c.main.btnNewClick();
+    c.rig.AddFromExplorer(QPath(folder));
+  };
+  // Start pressed in the burn dialog; the work is held at its first
+  // command from another thread, passed, and let end.
+  const auto start_held = [&](Ctx& c, const Pass& pass) {
+    c.watch.HoldWorker('E');
+    apptest::Press(c.burn.btnStartBurn);
+    ASSERT_TRUE(c.watch.WaitHeld()) << c.d.Log().toStdString();
+    pass();
+    c.watch.Release();
+    ASSERT_TRUE(c.d.WaitForFinish()) << c.d.Log().toStdString();
+    EXPECT_TRUE(c.d.Log().contains("Process done") && !c.d.Log().contains("with error"))
+        << c.d.Log().toStdString();
+  };
+  const auto window = [](TWorkWindow w) {
+    return "the window \"" + WorkWindowCaption(w) + "\" that the user has open";
+  };
+
+  const struct Case {
+    const char* name;
+    VirtualMedium user_medium;  // drive E's; F takes the task's backup
+    std::string waits_for;
+    std::function<void(Ctx&, const Pass&)> run;
+  } cases[] = {
+      {"a data burn", VirtualMedium::DvdPlusR, "a data burn to end",
+       [&](Ctx& c, const Pass& pass) {
+         user_compilation(c, "user");
+         c.rig.PressBurn();
+         start_held(c, pass);
+       }},
+      {"a session close", VirtualMedium::DvdR, "a data burn closing an unfinished session to end",
+       [&](Ctx& c, const Pass& pass) {
+         // A burn stopped half way leaves its session unfinished.
+         user_compilation(c, "big");
+         std::atomic<int> writes{0};
+         c.watch.also = [&](char letter, const ScsiCommand& command) {
+           if (letter == 'E' && command.opcode() == 0x2A && ++writes == 20) c.main.qcdb().Abort();
+         };
+         c.rig.PressBurn();
+         apptest::Press(c.burn.btnStartBurn);
+         ASSERT_TRUE(c.d.WaitForFinish()) << c.d.Log().toStdString();
+         c.watch.also = nullptr;
+         ASSERT_TRUE(c.d.Log().contains("with error")) << c.d.Log().toStdString();
+         apptest::Press(c.burn.btnEject);
+         user_compilation(c, "user");
+         c.rig.PressBurn();
+         start_held(c, pass);
+         EXPECT_TRUE(c.d.Log().contains("closed first")) << c.d.Log().toStdString();
+       }},
+      {"an image burn", VirtualMedium::DvdPlusR, "an image burn to end",
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnBurnISO);
+         c.burn.edtSourceISO->SetText(QPath("user.iso"));
+         ASSERT_EQ(c.burn.cmbDriveISO->Text(), DriveId(c.main, 'E'));
+         start_held(c, pass);
+       }},
+      {"an image build", VirtualMedium::DvdPlusR, "an image build to end",
+       [&](Ctx& c, const Pass& pass) {
+         user_compilation(c, "user");
+         c.rig.Click(c.main.btnBuildISO);
+         c.burn.edtISO->SetText(QPath("built.iso"));
+         c.burn.chkQuick->SetChecked(false);  // built by its own thread
+         // The build is under way as Start's click returns: its end is
+         // taken by the next turn of the event loop.
+         apptest::Press(c.burn.btnStartBurn);
+         pass();
+         ASSERT_TRUE(c.d.WaitForFinish()) << c.d.Log().toStdString();
+         EXPECT_TRUE(c.d.Log().contains("Process done") && !c.d.Log().contains("with error"))
+             << c.d.Log().toStdString();
+       }},
+      {"a disc copy", VirtualMedium::DvdPlusR, "a disc copy to end",
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.recorders.at('G')->ImportIso(Path("source.iso"), VirtualMedium::DvdPlusR);
+         c.rig.Click(c.main.btnClone);
+         ASSERT_EQ(c.burn.cmbDestination->Text(), DriveId(c.main, 'E'));
+         c.burn.cmbSource->SetItemIndex(c.burn.cmbSource->Items()->IndexOf(DriveId(c.main, 'G')));
+         start_held(c, pass);
+       }},
+      {"an erase", VirtualMedium::DvdPlusRw, "an erase to end",
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnErase);
+         TEraseForm& erase = *EraseForm();
+         ASSERT_TRUE(erase.isVisible());
+         c.watch.HoldWorker('E');
+         c.rig.dialogs.AnswerMessage(mrYes);  // all data will be lost
+         apptest::Press(erase.btnErase);
+         ASSERT_TRUE(c.watch.WaitHeld());
+         pass();
+         c.rig.dialogs.AnswerMessage(mrOk);  // "Erase process done."
+         c.watch.Release();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return erase.btnCancel->Enabled(); }, kPatienceMs));
+         // The window stays open at its end: its work has ended.
+       }},
+      {"an audio burn", VirtualMedium::CdR, "an audio burn to end",
+       [&](Ctx& c, const Pass& pass) {
+         apptest::InstallFakeProcess(
+             c.audio, "status 0 10 Writing; go 1; status 0 100 'Write/Burn Audio CD Process done.'");
+         TListItem* row = c.audio.audio->clbox->Items()->Add();
+         row->SetCaption("/music/track1.wav");
+         row->SubItems()->Add("3:0");
+         c.audio.audio->RecalcTotalLength();
+         c.audio.audio->Show();
+         c.rig.Click(c.audio.audio->bBurn);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return c.audio.LogHas(" Writing"); }, kPatienceMs))
+             << c.audio.Log().toStdString();
+         pass();
+         apptest::LetStandInGoOn(c.audio, 1);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !c.audio.burning->Working(); }, kPatienceMs))
+             << c.audio.Log().toStdString();
+       }},
+      {"a session import", VirtualMedium::DvdPlusR, "a session import to end",
+       [&](Ctx& c, const Pass& pass) {
+         c.d.BurnSession('E', QPath("user"), false);
+         TfrmSessions sessions;
+         sessions.Fill(c.main.qcdb());
+         sessions.lb->SetItemIndex(0);
+         int shown = 0;
+         sessions.ShowViewer = [&](TfrmTree*) {
+           ++shown;
+           pass();
+         };
+         sessions.SpeedButton1Click();
+         EXPECT_EQ(shown, 1);
+       }},
+      {"the burn dialog open before Start", VirtualMedium::DvdPlusR, window(TWorkWindow::Burn),
+       [&](Ctx& c, const Pass& pass) {
+         user_compilation(c, "user");
+         c.rig.PressBurn();
+         pass();
+         // The user's Start burns the user's compilation.
+         apptest::Press(c.burn.btnStartBurn);
+         ASSERT_TRUE(c.d.WaitForFinish()) << c.d.Log().toStdString();
+         EXPECT_EQ(SessionTree(c.rig, 'E', 1, Path("read-user")), apptest::HostTree(Path("user")));
+       }},
+      {"the copy window back in its set-up after a refusal", VirtualMedium::DvdPlusR,
+       window(TWorkWindow::Copy),
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnClone);
+         c.burn.cmbSource->SetItemIndex(c.burn.cmbDestination->ItemIndex());
+         c.rig.dialogs.AnswerMessage(mrOk);  // the drives cannot be the same
+         apptest::Press(c.burn.btnStartBurn);
+         pass();
+         apptest::Press(c.burn.btnCancel);
+       }},
+      {"the Burn ISO window", VirtualMedium::DvdPlusR, window(TWorkWindow::ImageBurn),
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnBurnISO);
+         pass();
+         apptest::Press(c.burn.btnCancel);
+       }},
+      {"the Build ISO window", VirtualMedium::DvdPlusR, window(TWorkWindow::ImageBuild),
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnBuildISO);
+         pass();
+         apptest::Press(c.burn.btnCancel);
+       }},
+      {"the erase window", VirtualMedium::DvdPlusRw, window(TWorkWindow::Erase),
+       [&](Ctx& c, const Pass& pass) {
+         c.rig.Click(c.main.btnErase);
+         pass();
+         apptest::Press(EraseForm()->btnCancel);
+       }},
+      {"the audio CD window", VirtualMedium::CdR, window(TWorkWindow::Audio),
+       [&](Ctx& c, const Pass& pass) {
+         c.audio.audio->Show();
+         pass();
+         c.audio.audio->Close();
+       }},
+  };
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    apptest::AudioRig audio(
+        {{'E', k.user_medium}, {'F', VirtualMedium::DvdPlusR}, {'G', VirtualMedium::DvdPlusR}},
+        "[Burning]\r\nCloseDisc=0\r\n[General]\r\nAuto Eject_Burn Erase Done=0\r\n");
+    apptest::DialogRig& d = audio.dialogs;
+    WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    TScheduleForm& schedule = *d.schedule;
+    // The recorder's waits pass the fake clock on: a morning leaves the
+    // task's day ahead of them, however long a loaded machine polls.
+    rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
+    const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'F'));
+    ASSERT_GE(target, 0);
+    d.options->cmbDrive->SetItemIndex(target);
+    const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+    DriveWatch watch(rig);
+    Ctx c{audio, d, rig, main, *d.burn, watch};
+
+    int passes = 0;
+    TTaskHold seen;
+    std::string log_during;
+    const Pass pass = [&] {
+      ++passes;
+      seen = main.TaskHold();
+      const std::size_t boxes = rig.dialogs.Calls().size();
+      watch.counting = true;
+      schedule.Timer1Timer();
+      schedule.Timer1Timer();
+      watch.counting = false;
+      EXPECT_EQ(rig.dialogs.Calls().size(), boxes) << "a task asked something";
+      EXPECT_EQ(watch.sent.load(), 0) << "a task sent commands to a drive";
+      log_during = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    };
+    k.run(c, pass);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(passes, 1);
+    EXPECT_TRUE(seen.Holds());
+    const std::string wait = "Backup task waits for " + k.waits_for + ":" + task.TaskFile + " ";
+    EXPECT_NE(log_during.find(wait), std::string::npos) << log_during;
+    EXPECT_EQ(log_during.find(wait), log_during.rfind(wait)) << log_during;
+    EXPECT_EQ(log_during.find("Start backup task:"), std::string::npos) << log_during;
+    {
+      const TIniFile ini(TScheduleForm::ListFile().toStdString());
+      EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a task that waits counts as run";
+    }
+
+    // The work has ended, or its window is closed: the task runs once.
+    EXPECT_FALSE(main.TaskHold().Holds());
+    const QString finished = c.burn.isVisible() ? d.Log() : QString();
+    const std::string compilation = SerializeTaskNode(main.Editor().Save());
+    schedule.Timer1Timer();
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    EXPECT_EQ(main.Operation, "Schedule");
+    EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+        << d.Log().toStdString();
+    if (!finished.isEmpty()) {
+      EXPECT_TRUE(d.Log().startsWith(finished)) << d.Log().toStdString();
+      EXPECT_TRUE(d.Log().contains("A backup task starts here")) << d.Log().toStdString();
+    }
+    EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
+    const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    const std::string start = "Start backup task:" + task.TaskFile + " ";
+    EXPECT_NE(log.find(start), std::string::npos) << log;
+    EXPECT_EQ(log.find(start), log.rfind(start)) << log;
+    EXPECT_EQ(log.find(wait), log.rfind(wait)) << log;
+    EXPECT_EQ(SessionTree(rig, 'F', 1, Path("read-task")), apptest::HostTree(Path("backup")));
+    if (TEraseForm* erase = EraseForm(); erase->isVisible()) apptest::Press(erase->btnCancel);
+    main.Modified = false;
+  }
+}
+
+// The schedule's drive is the main window's, E. An image burn on F has just
+// ended with "Eject the disc after done": F's tray is open and F is the
+// drive the one recorder has selected. A task due now checks, asks about
+// and burns E alone: F's tray stays open and no box names F. With E's tray
+// open as well, the one box names E, and OK closes E's tray.
+TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWindowUsedLast) {
+  Write("backup/data.txt", "nightly backup");
+  Write("user/notes.txt", "the user's own");
+  ASSERT_EQ(isotest::Shell("xorriso -as mkisofs -quiet -J -R -V USER -o " + isotest::Q(Path("user.iso")) +
+                           " " + isotest::Q(Path("user"))),
+            0);
+  for (const bool e_open : {false, true}) {
+    SCOPED_TRACE(e_open ? "E's tray open too" : "E ready");
+    apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::DvdPlusR}},
+                         "[Burning]\r\nCloseDisc=0\r\n[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+    WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    TScheduleForm& schedule = *d.schedule;
+    TBurningForm& burn = *d.burn;
+    rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));  // the task's day ahead of the recorder's waits
+    d.options->rdbQuery->SetChecked(true);           // a drive not ready is asked about
+    const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'E'));
+    ASSERT_GE(target, 0);
+    d.options->cmbDrive->SetItemIndex(target);
+    const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+
+    rig.Click(main.btnBurnISO);
+    burn.edtSourceISO->SetText(QPath("user.iso"));
+    burn.cmbDriveISO->SetItemIndex(burn.cmbDriveISO->Items()->IndexOf(DriveId(main, 'F')));
+    burn.cmbDriveISO->OnChange(burn.cmbDriveISO);
+    rig.Click(burn.cEject);
+    ASSERT_TRUE(burn.cEject->Checked());
+    apptest::Press(burn.btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+    ASSERT_TRUE(rig.recorders.at('F')->Summary().tray_open);
+    ASSERT_EQ(main.qcdb().SelectedDeviceId, DriveId(main, 'F').toStdString());
+    if (e_open) rig.recorders.at('E')->OpenTray();
+
+    std::vector<std::uint8_t> to_f;
+    rig.hooks.at('F')->before = [&](const ScsiCommand& command) { to_f.push_back(command.opcode()); };
+    const std::size_t before = rig.dialogs.Calls().size();
+    if (e_open) rig.dialogs.AnswerMessage(mrOk);  // E's tray is open: OK
+    schedule.Timer1Timer();
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    rig.hooks.at('F')->before = nullptr;
+    EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done") && !d.Log().contains("with error"))
+        << d.Log().toStdString();
+    const auto& calls = rig.dialogs.Calls();
+    ASSERT_EQ(calls.size(), before + (e_open ? 1 : 0));
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      EXPECT_FALSE(calls[i].message.text.contains("F:")) << calls[i].message.text.toStdString();
+      EXPECT_TRUE(calls[i].message.text.startsWith("The tray of drive E: is open."))
+          << calls[i].message.text.toStdString();
+    }
+    EXPECT_TRUE(to_f.empty()) << "the task sent " << to_f.size() << " commands to drive F";
+    EXPECT_TRUE(rig.recorders.at('F')->Summary().tray_open);
+    EXPECT_EQ(rig.recorders.at('F')->Summary().sessions, 1u);
+    EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read-task")), apptest::HostTree(Path("backup")));
+    const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    EXPECT_NE(log.find("Start backup task:" + task.TaskFile + " "), std::string::npos) << log;
+    main.Modified = false;
+  }
 }
 
 }  // namespace
