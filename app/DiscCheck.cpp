@@ -156,8 +156,7 @@ QString AudioBurnLeftRunningText(const std::string& probe_error, int track, int 
   if (track >= 0 && track < tracks) text += QString(", at track %1 of %2").arg(track + 1).arg(tracks);
   return text +
          "). The drive is left out of the drive lists until that burn has ended: the process finishes the "
-         "disc "
-         "and ends by itself. Start this program again then to use the drive.";
+         "disc and ends by itself. Start this program again then to use the drive.";
 }
 
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {
