@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # modes: openbox none
 # An audio CD of three WAVs on a CD-R in a drive slowed to a sixtieth of
-# its speed. Closing the audio burning window while it burns puts it aside
+# its speed (less in a slower build). Closing the audio burning window while it burns puts it aside
 # (under a window manager it goes off the screen) and brings the audio
 # window back, whose Burn shows the same burn again: one audio process,
 # its status not begun anew. Then the program is killed; its audio process
@@ -15,7 +15,10 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 6000/' "$image.state"
+# The burn takes some two minutes (longer in a slower build): the steps up
+# to the box of the next start come while the process writes track 1.
+timing=$((6000 * (JOURNEY_TIME_SCALE > 2 ? JOURNEY_TIME_SCALE / 2 : 1)))
+sed -i "s/^write_timing = .*/write_timing = $timing/" "$image.state"
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 
@@ -23,12 +26,18 @@ journey_make_three_tracks
 journey_start_program
 journey_burn_audio_files "${tracks[@]}"
 burning_track() { grep -q "^Status=Burning track $1 of 3\." "$exchange" 2>/dev/null; }
+# How far the process has come, as one number that only grows in a burn.
+come() {
+  awk -F= '{ sub(/\r$/, "", $2) } $1 == "Track" { t = $2 } $1 == "Progress" { p = $2 } END { print t * 1000 + p }' \
+    "$exchange"
+}
 journey_wait_for "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
 JOURNEY_PIDS+=("$encoder")  # stopped by the clean-up should the journey fail
 
+before_close=$(come)
 journey_click_close "$burning"
 audio=$(journey_window 'Burn Audio CD$')
 journey_shot closed
@@ -40,7 +49,7 @@ back=$(journey_window '^Burn audio CD$')
 journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
 journey_shot brought-back "$burning"
 journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode)" = "$encoder" ]
-journey_assert "the burn began anew" burning_track 1
+journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
 
 # Killed, the program leaves its audio process writing.
 kill -KILL "$JOURNEY_PROGRAM_PID"
