@@ -509,6 +509,11 @@ bool TAudioForm::btnSaveClick(TControl*) {
 }
 
 void TAudioForm::bBurnClick(TControl*) {
+  // A burn that goes on (its window put aside) is shown, not replaced.
+  if (TAudioBurningForm* burning = AppForms().AudioBurningForm; burning && burning->ShowRunningBurn()) {
+    Hide();
+    return;
+  }
   // The drive of a run that just ended comes back with its process.
   if (TAudioBurningForm* burning = AppForms().AudioBurningForm) burning->AwaitProcessEnd();
   if (Main() && !cbDrives->Text().isEmpty()) {
@@ -571,6 +576,9 @@ TAudioForm* CreateAudioForms() {
   AppForms().AudioBurningForm = burning;
   if (TStartForm* start = AppForms().StartForm) {
     start->OpenAudio = [start, audio] {
+      // While an audio CD is burned, the way into audio burning leads to it.
+      if (TAudioBurningForm* running = AppForms().AudioBurningForm; running && running->ShowRunningBurn())
+        return;
       start->Hide();
       const TAppStrings& s = AppStrings();
       audio->SetTitle(s.ProductName + " V" + s.ProductVersion + " - Burn Audio CD");

@@ -42,7 +42,7 @@ namespace {
 const QString kDoneText = QStringLiteral("Write/Burn Audio CD Process done.");
 const QString kAbortText = QStringLiteral("Burning is abort.");
 // Who holds a lent drive, as the program's own commands on it are told.
-const char kProcessHolder[] = "the audio burning process";
+const char kProcessHolder[] = "the audio burning process, which writes an audio CD to it";
 
 TForm1* Main() { return AppForms().Form1; }
 
@@ -539,6 +539,11 @@ void TAudioBurningForm::EjectAudioDrive() {
 }
 
 void TAudioBurningForm::FinishBurn() {
+  // A window the user put aside during the burn comes back with its end.
+  if (Visible() && WindowState() == wsMinimized) {
+    SetWindowState(wsNormal);
+    ShowInFront();
+  }
   timStart->SetTag(0);
   TimProgress->SetEnabled(false);
   btnAbort->Hide();
@@ -638,10 +643,22 @@ void TAudioBurningForm::btnEjectClick(TControl*) {
 
 bool TAudioBurningForm::CloseQuery() {
   if (Running()) {
+    // The burn goes on: the window steps aside and the one the user came
+    // from comes back, whose way into an audio burn leads back here.
     SetWindowState(wsMinimized);
+    TForm* back = ReturnToAudioForm ? static_cast<TForm*>(AppForms().AudioForm) : nullptr;
+    if (!back) back = AppForms().StartForm;
+    if (back) back->ShowInFront();
     return false;
   }
   return TForm::CloseQuery();
+}
+
+bool TAudioBurningForm::ShowRunningBurn() {
+  if (!Running()) return false;
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+  ShowInFront();
+  return true;
 }
 
 void TAudioBurningForm::DoClose(TCloseAction& action) {

@@ -74,6 +74,12 @@ class TAudioBurningForm : public TForm {
 
   // True from the start of a run until its end.
   bool Running() const;
+  // The window of a run that goes on brought back in front (restored when
+  // it was put aside); false, doing nothing, when no run goes on. The ways
+  // into an audio burn (the audio window's Burn, the start page's Audio CD)
+  // lead here while a run goes on, and closing the window during a run
+  // shows the window it was opened from.
+  bool ShowRunningBurn();
   // True while a run goes on or its process has not yet gone: the process
   // holds the run's drive until then.
   bool Working() const;

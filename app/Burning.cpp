@@ -480,12 +480,15 @@ bool TBurningForm::WaitForDisc(bool source) {
         r, QString("Drive %1: is not ready. Please insert %2.").arg(QChar(r.GetDriveLetter())).arg(wanted), &state);
     if (problem.isEmpty()) break;
     const bool tray_open = state == TMediumState::TrayOpen;
-    if (!tray_open)
+    // A drive busy with its disc keeps it: there is nothing to take out.
+    const bool busy = state == TMediumState::Busy;
+    if (!tray_open && !busy)
       if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
     // The main window with its Eject button is hidden behind this dialog:
     // Retry closes an open tray itself.
     const QString hint =
         tray_open ? " Put " + wanted + " in it, then click button Retry to close it."
+        : busy    ? " Click button Retry to look again."
                   : "\nIf you have inserted the disc,please be patient and wait a few seconds for your "
                     "drive to detect the disc. Then click button Retry";
     const int answer = MessageBox(problem + hint, "Informaiton", MB_RETRYCANCEL | MB_ICONEXCLAMATION);
@@ -544,12 +547,17 @@ void TBurningForm::ClearTemporaryFiles() {
 bool TBurningForm::DriveReady(const QString& id) {
   TQCDBurner& r = Main()->qcdb();
   if (!id.isEmpty()) r.SetDeviceID(id.toStdString());
+  TMediumState state = TMediumState::Ready;
   const QString problem =
-      DiscProblem(r, QString("Drive %1: is not ready. Please insert a writable disc into it first.")
-                         .arg(QChar(r.GetDriveLetter())));
+      DiscProblem(r,
+                  QString("Drive %1: is not ready. Please insert a writable disc into it first.")
+                      .arg(QChar(r.GetDriveLetter())),
+                  &state);
   if (problem.isEmpty()) return true;
   MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
-  if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
+  if (TOptionForm* o = AppForms().OptionForm;
+      o && o->chkEjectNoDisc->Checked() && state != TMediumState::Busy)
+    EjectSequence();
   return false;
 }
 

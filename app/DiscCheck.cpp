@@ -1,10 +1,13 @@
 #include "app/DiscCheck.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
+#include "app/AudioBurning.h"
 #include "platform/core/Formats.h"
 #include "platform/gui/Dialogs.h"
 
@@ -130,11 +133,48 @@ QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_
       .arg(file, needed, name, free, IsOverwritable(recorder.GetDiscType()) ? "" : "blank ");
 }
 
+QString DriveBusyText(char letter, const std::uint8_t* sense) {
+  const std::optional<TDriveWork> work = DriveWorkOf(sense);
+  if (!work) return {};
+  const QString name = letter >= 'A' && letter <= 'Z' ? QString("Drive %1:").arg(QChar(letter)) : "The drive";
+  return name + " " + QString::fromStdString(DriveWorkText(*work)) +
+         ". Please wait until it has finished, then try again.";
+}
+
+QString AudioBurnLeftRunningText(const std::string& probe_error, int track, int tracks) {
+  // Only the lock's holder is believed: the process of that name started by
+  // this program (installed under that name) writes audio CDs and nothing else.
+  static const QRegularExpression kHeld(
+      QString(R"(^([A-Z]): .* is in use by another program \(process (\d+), %1\)$)")
+          .arg(QRegularExpression::escape(kAudioProcessName)));
+  const QRegularExpressionMatch held = kHeld.match(QString::fromStdString(probe_error));
+  if (!held.hasMatch()) return {};
+  QString text = QString(
+                     "Drive %1: is still writing an audio CD for an earlier run of this program (its audio "
+                     "burning process %2, process %3")
+                     .arg(held.captured(1), kAudioProcessName, held.captured(2));
+  if (track >= 0 && track < tracks) text += QString(", at track %1 of %2").arg(track + 1).arg(tracks);
+  return text +
+         "). The drive is left out of the drive lists until that burn has ended: the process finishes the "
+         "disc and ends by itself. Start this program again then to use the drive.";
+}
+
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {
   const TMediumState state = drive.GetMediumState();
   if (told) *told = state;
   if (state == TMediumState::Ready) return {};
   if (state == TMediumState::TrayOpen) return "The tray of " + DriveName(drive) + " is open.";
+  // The disc is in the drive, which works on it by itself (an erase that
+  // outlived the program that began it): no disc is to be inserted.
+  if (state == TMediumState::Busy) return DriveBusyText(drive.GetDriveLetter(), drive.LastSense().data());
+  // No answer from the drive at all: the host says why (the drive is lent
+  // to the audio burning process, its files cannot be used), not the disc.
+  if (drive.LastSense()[0] == 0 && !drive.TargetBusy() && !drive.LastError().empty()) {
+    QString why = QString::fromStdString(drive.LastError());
+    if (const QString own = QString("%1: ").arg(QChar(drive.GetDriveLetter())); why.startsWith(own))
+      why.remove(0, own.size());
+    return Capitalized(DriveName(drive)) + " cannot be used now: " + why + ".";
+  }
   if (!not_ready_text.isEmpty()) return not_ready_text;
   if (state == TMediumState::NoDisc)
     return "There is no disc in " + DriveName(drive) + ". Please insert a disc and try again.";

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "recorder/xrCDBC.h"
 #include "recorder/xrDrvLib.h"
@@ -13,9 +14,22 @@
 // sentence that names the drive and what stands in the way: its tray is
 // open, it holds no disc, or why it is not ready. A window with words of
 // its own for a drive without a disc gives them as `not_ready_text`; an
-// open tray is always named. `state`, when given, receives what the drive
-// said.
+// open tray and a drive still busy with a blank, a format or a long write
+// (DriveBusyText) are always named. `state`, when given, receives what the
+// drive said.
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text = {}, TMediumState* state = nullptr);
+// What the user is told of drive `letter` whose NOT READY answer `sense`
+// names a long operation of its own: what it does, how far it has come when
+// it says, and to try again once it is done. Empty for any other answer.
+QString DriveBusyText(char letter, const std::uint8_t* sense);
+// What the start says of a drive it leaves out because the audio burning
+// process of an earlier run of this program holds it: `probe_error` is the
+// probe's reason ("G: ... is in use by another program (process 4711,
+// burner-encode)"). The drive is said to be still writing an audio CD, at
+// track `track` (from 0) of `tracks` when the job's status tells (`track`
+// below 0 when not), and to be the program's again at a start after that
+// burn. Empty for any other reason.
+QString AudioBurnLeftRunningText(const std::string& probe_error, int track = -1, int tracks = 0);
 // Empty when the disc in the selected drive can take a copy of `sectors`
 // blocks as a new session: it is blank or appendable (or overwritable),
 // the drive writes its kind, and it has that much free space. Else one sentence

@@ -20,6 +20,7 @@
 #include "app/Erase.h"
 #include "app/Unit1.h"
 #include "app/start.h"
+#include "platform/core/AudioExchange.h"
 #include "platform/core/Formats.h"
 #include "platform/core/StderrLines.h"
 #include <QApplication>
@@ -96,26 +97,48 @@ QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
 
+// The words for a drive the audio burning process of an earlier run still
+// holds, with the track it is at when the exchange file tells and names
+// that drive; empty for a drive left out for another reason.
+QString AudioBurnStillRunning(const std::string& probe_error) {
+  int track = -1, tracks = 0;
+  const QString exchange = audio_exchange::ExchangeFilePath();
+  if (const std::optional<audio_exchange::Job> job = audio_exchange::ReadJob(exchange, nullptr);
+      job && !probe_error.empty() &&
+      DriveLetterText(job->Drive) == QString("%1:").arg(QChar(probe_error[0]))) {
+    track = audio_exchange::ReadStatus(exchange).Track;
+    tracks = static_cast<int>(job->Tracks.size());
+  }
+  return AudioBurnLeftRunningText(probe_error, track, tracks);
+}
+
 // A drive that did not answer the probe (the user may not open its device,
 // a recorder's files cannot be read, another program holds it) is in no
 // drive list: each is named once, at start, on stderr with the probe's
 // reason. Drives another program holds (a copy of this one started earlier)
 // are said in a box as well, with who holds them.
 void ReportDrivesLeftOut() {
-  QStringList held;
+  QStringList held, audio;
   for (const std::string& error : Spti().probeErrors) {
     if (error.empty()) continue;
-    if (error.find(" is in use by ") != std::string::npos) {
+    if (const QString writing = AudioBurnStillRunning(error); !writing.isEmpty()) {
+      // Closing that process would cut the track it writes: the user is
+      // told what the drive does instead.
+      audio << writing;
+      SayOnStderr(writing.toStdString());
+    } else if (error.find(" is in use by ") != std::string::npos) {
       held << QString::fromStdString(error);
       SayOnStderr(error);
     } else {
       SayOnStderr(error + "; the drive is left out of the drive lists");
     }
   }
-  if (held.isEmpty()) return;
-  MessageBox("These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
-                 "\n\nClose the program that holds them, then start this one again to use them.",
-             "Information", MB_OK | MB_ICONINFORMATION);
+  if (held.isEmpty() && audio.isEmpty()) return;
+  QStringList paragraphs = audio;
+  if (!held.isEmpty())
+    paragraphs << "These drives are in use and are left out of the drive lists:\n\n" + held.join('\n') +
+                      "\n\nClose the program that holds them, then start this one again to use them.";
+  MessageBox(paragraphs.join("\n\n"), "Information", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace

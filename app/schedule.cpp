@@ -356,7 +356,7 @@ bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TTaskHold& m
         DiscProblem(recorder, "The drive is not ready. Please insert a writable disc.", &state);
     if (problem.isEmpty()) break;
     const bool tray_open = state == TMediumState::TrayOpen;
-    if (options.EjectNoDisc && !tray_open) recorder.EjectMedium();
+    if (options.EjectNoDisc && !tray_open && state != TMediumState::Busy) recorder.EjectMedium();
     const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
     if (WorkBegan(met)) return false;

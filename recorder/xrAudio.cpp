@@ -37,8 +37,14 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
     error = "The drive holds no disc: insert a CD-R or CD-RW.";
     return false;
   }
-  if (medium == TMediumState::NotReady && !device_.WaitForReady(30000, 1000)) {
-    error = device_.LastError().empty() ? "The drive is not ready." : device_.LastError();
+  // A close that ends in a moment is waited for; a blank or a format that
+  // outlasts the wait is named in words.
+  if ((medium == TMediumState::NotReady || medium == TMediumState::Busy) &&
+      !device_.WaitForReady(30000, 1000)) {
+    if (const std::optional<TDriveWork> work = DriveWorkOf(device_.LastSense().data()))
+      error = "The drive " + DriveWorkText(*work) + ": burn the audio CD once it has finished.";
+    else
+      error = device_.LastError().empty() ? "The drive is not ready." : device_.LastError();
     return false;
   }
   const TDiscType type = device_.GetDiscType();

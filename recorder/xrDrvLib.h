@@ -114,7 +114,9 @@ enum class TMediumState : std::uint8_t {
   Ready,     // a disc is in and ready
   TrayOpen,  // the tray is out
   NoDisc,    // the tray is in and holds no disc
-  NotReady,  // anything else (becoming ready, formatting, an error): LastError says what
+  Busy,      // busy with a long operation on the disc (a blank, a format, a long write):
+             // LastSense says which, and how far it has gone when the drive tells
+  NotReady,  // anything else (becoming ready, an error): LastError says what
 };
 
 // READ TRACK INFORMATION, the fields this program reads, in host order.
@@ -158,6 +160,21 @@ std::string EraseSpeedText(TDiscType type, std::uint16_t speed);
 // The percentage a drive busy with a long operation (a blank, a format)
 // tells in the progress field of its sense data; none when it tells none.
 std::optional<int> DriveProgressPercent(const std::uint8_t* sense);
+
+// A long operation a drive runs on its disc by itself, after the command
+// that began it has ended (with Immed, or in a program that has gone since):
+// the drive answers NOT READY to everything else until it is done.
+struct TDriveWork {
+  enum Kind : std::uint8_t { Blanking, Formatting, Writing } What = Blanking;
+  std::optional<int> Percent;  // when the drive tells
+};
+// The long operation a NOT READY sense names: 2/04/07 (operation in
+// progress: a blank), 2/04/04 (format in progress), 2/04/08 (long write in
+// progress: a close or a cache flush); none for any other answer.
+std::optional<TDriveWork> DriveWorkOf(const std::uint8_t* sense);
+// The operation in words, for the middle of a sentence about its drive:
+// "is still erasing the disc in it (42% done)".
+std::string DriveWorkText(const TDriveWork& work);
 
 // Byte order helpers for big-endian CDB and answer fields.
 std::uint16_t SwapWord(std::uint16_t value);

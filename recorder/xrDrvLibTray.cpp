@@ -1,6 +1,7 @@
 // The tray and the disc in it, as TSCSIDevice tells them to the user.
 
 #include <array>
+#include <string>
 
 #include "recorder/xrDrvLib.h"
 
@@ -15,8 +16,38 @@ bool NoMedium(const std::array<std::uint8_t, kSenseAreaSize>& sense) {
 
 }  // namespace
 
+std::optional<TDriveWork> DriveWorkOf(const std::uint8_t* sense) {
+  if ((sense[0] & 0x7E) != 0x70 || (sense[2] & 0x0F) != 0x02 || sense[12] != 0x04) return std::nullopt;
+  TDriveWork work;
+  switch (sense[13]) {
+    case 0x07:
+      work.What = TDriveWork::Blanking;
+      break;
+    case 0x04:
+      work.What = TDriveWork::Formatting;
+      break;
+    case 0x08:
+      work.What = TDriveWork::Writing;
+      break;
+    default:
+      return std::nullopt;
+  }
+  work.Percent = DriveProgressPercent(sense);
+  return work;
+}
+
+std::string DriveWorkText(const TDriveWork& work) {
+  static const char* const kDoing[] = {"is still erasing the disc in it",
+                                       "is still formatting the disc in it",
+                                       "is still writing the end of a track or session to the disc in it"};
+  std::string text = kDoing[work.What];
+  if (work.Percent) text += " (" + std::to_string(*work.Percent) + "% done)";
+  return text;
+}
+
 TMediumState TSCSIDevice::GetMediumState() {
   if (TestUnitReady(5000)) return TMediumState::Ready;
+  if (DriveWorkOf(LastSense().data())) return TMediumState::Busy;
   if (!NoMedium(LastSense())) return TMediumState::NotReady;
   if (LastSense()[13] == 0x02) return TMediumState::TrayOpen;
   if (LastSense()[13] == 0x01) return TMediumState::NoDisc;

@@ -13,7 +13,10 @@
 #include "app/tests/AudioRig.h"
 #include "platform/core/AudioExchange.h"
 #include "app/Burning.h"
+#include "app/DiscCheck.h"
 #include "app/Unit1.h"
+#include "app/start.h"
+#include "effects/QRXShapeButton.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/testmain/Patience.h"
 #include "shell/EwFileExplorer28List.h"
@@ -362,6 +365,69 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     drive.CloseTray();
   }
   EXPECT_EQ(rig.burning->memo1->Lines()->Strings(0), ">>> " + rig.audio->Caption());
+}
+
+// Closing the burning window during a burn puts it aside, never ends the
+// program's last visible window: the audio window it came from comes back,
+// and the ways into an audio burn (its Burn, the start page's Audio CD) lead
+// back to the burn that goes on rather than start another. The burn's end
+// brings its window back too.
+TEST(AudioBurningWindow, ClosedDuringABurnItLeavesAWayBackToTheBurn) {
+  AudioRig rig;
+  TStartForm& start = *rig.dialogs.rig.start;
+  AddRows(*rig.audio, {"3:0", "4:0"});
+  InstallFakeProcess(rig, "status 0 10 Writing; go 1; status 1 100 'Write/Burn Audio CD Process done.'");
+  rig.audio->Show();
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs))
+      << rig.Log().toStdString();
+  const auto put_aside = [&] {
+    rig.burning->Close();
+    EXPECT_TRUE(rig.burning->Running());
+    EXPECT_EQ(rig.burning->WindowState(), wsMinimized);
+  };
+  const auto brought_back = [&] {
+    EXPECT_TRUE(rig.burning->isVisible());
+    EXPECT_EQ(rig.burning->WindowState(), wsNormal);
+    EXPECT_TRUE(rig.burning->Running());
+    // Nothing new began: one run, its job as it was.
+    EXPECT_EQ(rig.Log().count(" Preparing. Please wait."), 1) << rig.Log().toStdString();
+    EXPECT_TRUE(rig.Log().contains(" Writing"));
+  };
+  put_aside();
+  EXPECT_TRUE(rig.audio->isVisible());
+  // Asked for meanwhile, the drive lent to the process is named so, with no
+  // call for a disc.
+  EXPECT_EQ(
+      DiscProblem(rig.dialogs.rig.form->qcdb(), "Please insert a disc.").toStdString(),
+      "Drive E: cannot be used now: the drive is lent to the audio burning process, which writes an audio "
+      "CD to it.");
+  QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+  brought_back();
+  EXPECT_FALSE(rig.audio->isVisible());
+
+  // The audio window closed meanwhile, the start page is what is left; its
+  // Audio CD leads to the burn as well.
+  put_aside();
+  ASSERT_TRUE(rig.audio->isVisible());
+  rig.audio->Modified = false;
+  rig.audio->Close();
+  ASSERT_TRUE(start.isVisible());
+  QTest::mouseClick(start.btnAudioCD, Qt::LeftButton, {}, start.btnAudioCD->rect().center());
+  brought_back();
+  EXPECT_FALSE(rig.audio->isVisible());
+  EXPECT_EQ(rig.audio->clbox->Items()->Count(), 2);  // the list the burn came from, not a new one
+
+  // Put aside once more, the window comes back at the burn's end.
+  put_aside();
+  LetStandInGoOn(rig, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.burning->Running(); }, kPatienceMs))
+      << rig.Log().toStdString();
+  EXPECT_TRUE(rig.burning->isVisible());
+  EXPECT_EQ(rig.burning->WindowState(), wsNormal);
+  EXPECT_TRUE(rig.LogHas(" Write/Burn Audio CD Process done."));
+  QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(rig.burning->isVisible());
 }
 
 // The process writes its last report and exits at once; the window's tick

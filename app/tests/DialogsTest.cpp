@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -204,6 +205,87 @@ TEST_F(EraseDiscs, NoDiscAndNoAnswerLeaveTheWindowClosable) {
   EXPECT_TRUE(e.btnCancel->Enabled());
   Press(e.btnCancel);
   EXPECT_FALSE(e.isVisible());
+}
+
+// A drive that goes on erasing its disc for an earlier run of the program
+// (ended during a full erase, as a real drive goes on blanking when its
+// program is gone): each way of starting work on it says what the drive
+// does and how far it has come, and asks for no disc.
+TEST_F(EraseDiscs, ADriveStillErasingForAnEarlierRunIsNamedWhereverWorkStarts) {
+  Write("src/a.txt", "a");
+  DialogRig d({{'E', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  std::unique_ptr<TAudioForm> audio(CreateAudioForms());
+  std::unique_ptr<TAudioBurningForm> burning(AppForms().AudioBurningForm);
+  const std::shared_ptr<void> forget(nullptr, [](void*) {
+    AppForms().AudioForm = nullptr;
+    AppForms().AudioBurningForm = nullptr;
+  });
+  VirtualRecorder& drive = *d.rig.recorders.at('E');
+  drive.SetTimingPercent(100);
+  ScsiCommand blank;
+  blank.cdb = {0xA1, 0x10};  // full blank with Immed, as the earlier run sent it
+  blank.cdb_length = 12;
+  ASSERT_EQ(drive.Execute(blank).status, kScsiGood);
+  d.rig.clock.Advance(std::chrono::seconds(601));  // a little over half of a full blank
+  const QString words =
+      "Drive E: is still erasing the disc in it (50% done). Please wait until it has finished, then "
+      "try again.";
+  const struct {
+    const char* way;
+    std::function<void()> start;
+    QString said;  // after the drive's words
+  } ways[] = {
+      {"the erase window's Erase",
+       [&] {
+         d.rig.Click(main.btnErase);
+         d.rig.dialogs.AnswerMessage(mrOk);
+         Press(EraseForm()->btnErase);
+         EXPECT_TRUE(EraseForm()->btnErase->Visible());
+         Press(EraseForm()->btnCancel);
+       },
+       ""},
+      {"the burn dialog's Start",
+       [&] {
+         main.btnNewClick();
+         d.rig.AddFromExplorer(QPath("src"));
+         d.burn->Setup("Burn");
+         d.burn->Show();
+         d.rig.dialogs.AnswerMessage(mrCancel);
+         d.rig.dialogs.AnswerMessage(mrOk);  // abort by user
+         Press(d.burn->btnStartBurn);
+         d.burn->Close();
+       },
+       " Click button Retry to look again."},
+      {"the audio window's Burn",
+       [&] {
+         audio->cbDrives->SetItemIndex(0);
+         audio->Show();
+         d.rig.dialogs.AnswerMessage(mrOk);
+         d.rig.Click(audio->bBurn);
+         audio->Hide();
+       },
+       ""},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    const std::size_t before = d.rig.dialogs.Calls().size();
+    w.start();
+    const auto& calls = d.rig.dialogs.Calls();
+    ASSERT_GT(calls.size(), before);
+    EXPECT_EQ(calls[before].message.text.toStdString(), (words + w.said).toStdString());
+  }
+  EXPECT_FALSE(burning->Running());
+  EXPECT_EQ(drive.Summary().status, "blanking");
+  // Once the drive is done, the erase window takes the disc.
+  d.rig.clock.Advance(std::chrono::seconds(600));
+  d.rig.Click(main.btnErase);
+  const std::size_t before = d.rig.dialogs.Calls().size();
+  d.rig.dialogs.AnswerMessage(mrNo);  // all data will be lost: not now
+  Press(EraseForm()->btnErase);
+  ASSERT_GT(d.rig.dialogs.Calls().size(), before);
+  EXPECT_EQ(d.rig.dialogs.Calls()[before].message.text, "All Data on the CD will be lost");
+  Press(EraseForm()->btnCancel);
 }
 
 // The erase goes to the drive chosen in the main window (not the first),

@@ -171,6 +171,52 @@ TEST_F(ScheduleWindow, DailyTaskBurnsAtItsMinuteOnceADayAndTheDiscReadsBack) {
   delete schedule;
 }
 
+// A task that falls due while its drive goes on erasing the disc in it for
+// an earlier run of the program: the question says that the drive is still
+// erasing, with how far it has come, and asks for no disc; the disc is not
+// ejected though the options eject a drive without one, and Cancel burns
+// nothing.
+TEST_F(ScheduleWindow, ATaskDueWhileItsDriveStillErasesSaysSoAndEjectsNothing) {
+  WindowRig rig({{'E', VirtualMedium::CdRw}});
+  FakeAutostart autostart;
+  ScopedService<AutostartService> scoped_autostart(autostart);
+  rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
+  Write("src/a.txt", "alpha");
+  options_.Drive = rig.form->cbDrives->Text();
+  options_.EjectNoDisc = true;
+  TScheduleForm* schedule = MakeSchedule(rig);
+  AddThroughEditor(rig, schedule,
+                   {.name = "Nightly", .repeated = true, .time = "10:30", .folders = {QString::fromStdString(Path("src"))}});
+  ASSERT_EQ(schedule->Tasks().size(), 1u);
+
+  rig.clock.Set(LocalTime(2026, 3, 20, 10, 29, 55));
+  VirtualRecorder& drive = *rig.recorders.at('E');
+  drive.SetTimingPercent(100);
+  ScsiCommand blank;
+  blank.cdb = {0xA1, 0x10};  // a full blank with Immed, from the earlier run
+  blank.cdb_length = 12;
+  ASSERT_EQ(drive.Execute(blank).status, kScsiGood);
+  rig.clock.Set(LocalTime(2026, 3, 20, 10, 30, 5));
+  std::atomic<int> ejects{0};
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x1B && (command.cdb[4] & 0x03) == 0x02) ++ejects;
+  };
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrCancel);
+  schedule->Timer1Timer();
+  rig.hooks.at('E')->before = nullptr;
+  EXPECT_EQ(ejects.load(), 0);
+  const auto& calls = rig.dialogs.Calls();
+  ASSERT_GT(calls.size(), before);
+  EXPECT_EQ(calls[before].message.text.toStdString(),
+            "Drive E: is still erasing the disc in it (0% done). Please wait until it has finished, then try "
+            "again.\n\rAnd Click OK to continue the task or Click Cancel to cancel.");
+  EXPECT_FALSE(drive.Summary().tray_open);
+  EXPECT_EQ(drive.Summary().status, "blanking");
+  EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+  delete schedule;
+}
+
 TEST_F(ScheduleWindow, EditorRefusesHostileAndDuplicateNamesAndKeepsPeriodAndKindOnEdit) {
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
   FakeAutostart autostart;

@@ -142,12 +142,15 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
     bool finalized_first;
     const char* error;
     int tracks;
+    bool blanking = false;  // the drive goes on blanking for a program that has gone
   };
   const Case cases[] = {
       {"dvd", VirtualMedium::DvdPlusR, 0, false, false, "Audio CDs need a CD-R or CD-RW disc; the drive holds a DVD+R disc.", 0},
       {"too long", VirtualMedium::CdR, 90ull * 60 * 176400, false, false, "The tracks need", 0},
       {"unreadable source", VirtualMedium::CdR, 0, true, false, "decoder stopped", 0},
       {"closed disc", VirtualMedium::CdR, 0, false, true, "The disc is closed", 0},
+      {"drive still blanking", VirtualMedium::CdRw, 0, false, false,
+       "The drive is still erasing the disc in it (", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +158,13 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
     if (c.finalized_first) {
       std::vector<TAudioSource> first = {MemorySource(Pcm(1000, 5))};
       ASSERT_TRUE(TAudioWriter(*rig.rec).Write(first).Ok);
+    }
+    if (c.blanking) {
+      rig.vrec->SetTimingPercent(100);
+      ScsiCommand blank;
+      blank.cdb = {0xA1, 0x10};  // a full blank with Immed
+      blank.cdb_length = 12;
+      ASSERT_EQ(rig.vrec->Execute(blank).status, kScsiGood);
     }
     rig.vrec->ClearCommandLog();
     std::vector<TAudioSource> sources = {MemorySource(Pcm(400 * kCddaSectorSize, 6))};

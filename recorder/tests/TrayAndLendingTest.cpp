@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Clock.h"
@@ -70,6 +73,8 @@ const char* StateName(TMediumState state) {
       return "tray open";
     case TMediumState::NoDisc:
       return "no disc";
+    case TMediumState::Busy:
+      return "busy";
     case TMediumState::NotReady:
       return "not ready";
   }
@@ -102,16 +107,84 @@ TEST(Tray, TheEjectButtonOpensAndClosesTheTrayAndTheStateSaysWhatIsWrong) {
   }
 }
 
-TEST(Tray, ADriveBusyFormattingIsNotReadyWithItsReason) {
+TEST(Tray, ADriveBusyFormattingIsBusyWithItsReason) {
   HeldDrive h("dvd+rw");
   ASSERT_TRUE(h.Select());
   TSCSIDevice& d = *h.drive;
   ASSERT_TRUE(
       d.FormatUnit(0x11, kFormatDVDPlusRW.data(), static_cast<std::uint16_t>(kFormatDVDPlusRW.size())))
       << d.LastError();
-  EXPECT_STREQ(StateName(d.GetMediumState()), "not ready");
+  EXPECT_STREQ(StateName(d.GetMediumState()), "busy");
   EXPECT_EQ(d.LastError(), "NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)");
+  ASSERT_TRUE(DriveWorkOf(d.LastSense().data()));
+  EXPECT_EQ(DriveWorkOf(d.LastSense().data())->What, TDriveWork::Formatting);
   EXPECT_FALSE(d.TrayOpen());
+}
+
+// A drive that blanks a disc for a program that has gone since (it was
+// ended during a full erase) is busy with the disc in it, which it says with
+// how far it has come; a drive that only becomes ready is not busy.
+TEST(Tray, ADriveStillBlankingForAProgramThatHasGoneIsBusyWithItsProgress) {
+  HeldDrive h("cd-rw");
+  {
+    VirtualRecorderConfig config;
+    config.image_path = h.machine.files / "e.img";
+    config.initial_medium = VirtualMedium::CdRw;
+    const std::unique_ptr<VirtualRecorder> earlier = VirtualRecorder::Open(config);
+    ScsiCommand blank;
+    blank.cdb = {0xA1, 0x10};  // full blank, Immed: the drive goes on alone
+    blank.cdb_length = 12;
+    ASSERT_EQ(earlier->Execute(blank).status, kScsiGood);
+    // A third of the blank passes before the program is gone.
+    h.clock.Advance(std::chrono::seconds(400));
+  }
+  ASSERT_TRUE(h.Select());
+  TSCSIDevice& d = *h.drive;
+  EXPECT_STREQ(StateName(d.GetMediumState()), "busy");
+  const std::optional<TDriveWork> work = DriveWorkOf(d.LastSense().data());
+  ASSERT_TRUE(work);
+  EXPECT_EQ(work->What, TDriveWork::Blanking);
+  EXPECT_EQ(work->Percent, std::optional<int>(33));
+  EXPECT_EQ(DriveWorkText(*work), "is still erasing the disc in it (33% done)");
+  h.clock.Advance(std::chrono::seconds(800));
+  EXPECT_STREQ(StateName(d.GetMediumState()), "ready");
+}
+
+// The words for each answer of a drive busy with its disc: what it does
+// and, where the drive says, how far it has come; nothing for an answer
+// that names no long operation.
+TEST(Tray, EachLongOperationIsToldInWords) {
+  struct Case {
+    std::uint8_t response, key, asc, ascq, sksv, high, low;
+    const char* words;  // null: no long operation
+  } const cases[] = {
+      {0x70, 0x02, 0x04, 0x07, 0x80, 0x80, 0x00, "is still erasing the disc in it (50% done)"},
+      {0x70, 0x02, 0x04, 0x07, 0x00, 0x80, 0x00, "is still erasing the disc in it"},
+      {0xF0, 0x02, 0x04, 0x07, 0x80, 0x00, 0x00, "is still erasing the disc in it (0% done)"},
+      {0x70, 0x02, 0x04, 0x04, 0x80, 0x40, 0x00, "is still formatting the disc in it (25% done)"},
+      {0x71, 0x02, 0x04, 0x08, 0x80, 0xFF, 0xFF,
+       "is still writing the end of a track or session to the disc in it (99% done)"},
+      {0x70, 0x02, 0x04, 0x01, 0x00, 0x00, 0x00, nullptr},  // becoming ready
+      {0x70, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, nullptr},  // no reason given
+      {0x70, 0x02, 0x3A, 0x02, 0x00, 0x00, 0x00, nullptr},  // tray open
+      {0x70, 0x06, 0x04, 0x07, 0x00, 0x00, 0x00, nullptr},  // not a NOT READY
+      {0x00, 0x02, 0x04, 0x07, 0x00, 0x00, 0x00, nullptr},  // no sense data
+  };
+  for (const Case& c : cases) {
+    std::array<std::uint8_t, kSenseAreaSize> sense{};
+    sense[0] = c.response;
+    sense[2] = c.key;
+    sense[7] = 10;
+    sense[12] = c.asc;
+    sense[13] = c.ascq;
+    sense[15] = c.sksv;
+    sense[16] = c.high;
+    sense[17] = c.low;
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.key) << "/" << int(c.asc) << "/" << int(c.ascq));
+    const std::optional<TDriveWork> work = DriveWorkOf(sense.data());
+    ASSERT_EQ(work.has_value(), c.words != nullptr);
+    if (work) EXPECT_EQ(DriveWorkText(*work), c.words);
+  }
 }
 
 // A drive whose sense names no tray position (3A/00): its media status

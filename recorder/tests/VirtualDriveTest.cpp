@@ -625,7 +625,7 @@ TEST(VirtualDrive, CommandsDuringAnEraseGetTheirOwnAnswers) {
   ASSERT_TRUE(d.Erase(1)) << d.LastError();
   // The erase thread sleeps between its polls of the blanking drive.
   ASSERT_TRUE(clock.WaitForPause(1));
-  EXPECT_EQ(d.GetMediumState(), TMediumState::NotReady);
+  EXPECT_EQ(d.GetMediumState(), TMediumState::Busy);
   EXPECT_EQ(d.LastError(), "NOT READY (LOGICAL UNIT NOT READY, OPERATION IN PROGRESS)");
   EXPECT_TRUE(d.Inquiry()) << d.LastError();
   std::size_t mark;

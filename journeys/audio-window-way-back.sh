@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# modes: openbox none
+# An audio CD of three WAVs on a CD-R in a drive slowed to a sixtieth of
+# its speed (less in a slower build). Closing the audio burning window while it burns puts it aside
+# (under a window manager it goes off the screen) and brings the audio
+# window back, whose Burn shows the same burn again: one audio process,
+# its status not begun anew. Then the program is killed; its audio process
+# goes on writing, and the next start says in a box that drive E is still
+# writing an audio CD for an earlier run of this program, and asks nobody
+# to close that process. The process finishes the disc, whose three tracks
+# are whole.
+source "$(dirname "$0")/lib.sh"
+JOURNEY_TIMEOUT=120
+journey_begin
+journey_add_drive E cd-r
+image=$(journey_drive_image E)
+"$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
+# The burn takes some two minutes (longer in a slower build): the steps up
+# to the box of the next start come while the process writes track 1.
+timing=$((6000 * (JOURNEY_TIME_SCALE > 2 ? JOURNEY_TIME_SCALE / 2 : 1)))
+sed -i "s/^write_timing = .*/write_timing = $timing/" "$image.state"
+exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
+show() { "$JOURNEY_BIN/vdrive" show "$image"; }
+
+journey_make_three_tracks
+journey_start_program
+journey_burn_audio_files "${tracks[@]}"
+burning_track() { grep -q "^Status=Burning track $1 of 3\." "$exchange" 2>/dev/null; }
+# How far the process has come, as one number that only grows in a burn.
+come() {
+  awk -F= '{ sub(/\r$/, "", $2) } $1 == "Track" { t = $2 } $1 == "Progress" { p = $2 } END { print t * 1000 + p }' \
+    "$exchange"
+}
+journey_wait_for "the burn of track 1" burning_track 1
+# The program's own audio process, found while it is still the program's child.
+encoder=$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode || true)
+[ -n "$encoder" ] || journey_fail "no audio process of the program runs"
+JOURNEY_PIDS+=("$encoder")  # stopped by the clean-up should the journey fail
+
+before_close=$(come)
+journey_click_close "$burning"
+audio=$(journey_window 'Burn Audio CD$')
+journey_shot closed
+if [ "$JOURNEY_WM" = openbox ]; then
+  journey_window_gone '^Burn audio CD$'
+fi
+journey_click "$audio" 761 45  # Burn
+back=$(journey_window '^Burn audio CD$')
+journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
+journey_shot brought-back "$burning"
+journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode)" = "$encoder" ]
+journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
+
+# Killed, the program leaves its audio process writing.
+kill -KILL "$JOURNEY_PROGRAM_PID"
+journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_assert "the audio process ended with the program" kill -0 "$encoder"
+
+journey_start_program
+box=$(journey_window '^Information$')
+journey_shot start-told "$box"
+text=$(journey_box_text "$box")
+journey_log "the start said: $text"
+case "$text" in
+*"Drive E: is still writing an audio CD for an earlier run of this program (its audio burning process burner-encode, process $encoder"*"). The drive is left out of the drive lists until that burn has ended"*) ;;
+*) journey_fail "the start did not say that E is still writing an audio CD: $text" ;;
+esac
+case "$text" in
+*"Close the program"*) journey_fail "the start asks to close the audio process: $text" ;;
+esac
+journey_key_to "$box" "the message" Return
+journey_window_closed "$box" "the message"
+start=$(journey_start_page)
+
+# The process finishes the disc by itself.
+JOURNEY_TIMEOUT=600 journey_wait_for "the audio process to end" bash -c "! kill -0 $encoder"
+show >"$JOURNEY_OUT/show.txt"
+tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")
+[ "$tracks_shown" = "$(printf '1 complete, audio\n2 complete, audio\n3 complete, audio')" ] ||
+  journey_fail "the drive does not show three whole tracks: $(cat "$JOURNEY_OUT/show.txt")"
+journey_pass
