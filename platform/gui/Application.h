@@ -93,11 +93,11 @@ class TApplication : public TComponent {
   QtDispatcher& Dispatcher() { return *dispatcher_; }
 
  private:
+  void Unminimize(bool activate);
+
   TCustomForm* main_form_ = nullptr;
   std::unique_ptr<QtDispatcher> dispatcher_;
   std::unique_ptr<ScopedDispatcher> installed_;
-  void Unminimize(bool activate);
-
   std::vector<QEventLoop*> loops_;
   QString title_;
   bool terminated_ = false;

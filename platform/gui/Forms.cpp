@@ -68,8 +68,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner, Qt::Window) {
 TCustomForm::~TCustomForm() {
   if (modal_loop_) modal_loop_->quit();
   // A child going away hands activation on; a parent going away has no say.
-  if (TCustomForm* parent = mdi_parent_;
-      parent && !parent->Destroying() && parent->active_mdi_child_ == this) {
+  if (TCustomForm* parent = mdi_parent_; parent && !parent->Destroying() && parent->active_mdi_child_ == this) {
     parent->active_mdi_child_ = nullptr;
     parent->SetActiveMDIChild(parent->NextMDIChild(this));
   }
