@@ -97,6 +97,7 @@ journey_fail() {
 journey_report_scene() {
   if [ -n "${JOURNEY_PROGRAM_PID:-}" ]; then
     echo "--- the program $(journey_program_how_ended)"
+    journey_program_running && journey_program_threads
   fi
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo "--- windows, topmost first:"
@@ -111,6 +112,16 @@ journey_report_scene() {
     echo "--- the program's last input:"
     grep '^input ' "$JOURNEY_OUT/burner.log" | tail -25
   fi
+}
+
+# Where each thread of the running program stands, in threads.txt of the
+# output folder (by gdb, when the machine has it): whether a program that
+# stood still was waiting or hung, and on what.
+journey_program_threads() {
+  command -v gdb >/dev/null || return 0
+  timeout 120 gdb -p "$JOURNEY_PROGRAM_OWN_PID" -batch -nx -ex 'thread apply all bt 30' \
+    >"$JOURNEY_OUT/threads.txt" 2>&1 || true
+  echo "--- where its threads stood: threads.txt ($(grep -c '^Thread ' "$JOURNEY_OUT/threads.txt" || true) threads)"
 }
 
 # Runs "$@" in the background, remembered for the clean-up.
