@@ -35,13 +35,21 @@ nothing_yet() {
   return 1
 }
 no_window_yet() { : >>"$looking"; }
-# Writes the file after-end once the program has ended: what the journey
-# waits for after an end that is no failure.
+# What the journey waits for after an end that is no failure: the file
+# after-end, written only once the wait has twice looked for it in vain
+# after the end (the second time is the look again a wait takes when it
+# finds the program ended), so that the wait must live through the end.
+looks_after_end="$JOURNEY_OUT/looks-after-end"
 mark_after_end() {
   (
-    while kill -0 "$own" 2>/dev/null; do sleep 0.05; done
+    until [ "$(wc -c <"$looks_after_end" 2>/dev/null || echo 0)" -ge 2 ]; do sleep 0.05; done
     : >"$after_end"
   ) &
+}
+seen_after_end() {
+  [ ! -e "$after_end" ] || return 0
+  journey_program_running || printf x >>"$looks_after_end"
+  return 1
 }
 
 case $case in
@@ -65,19 +73,19 @@ case $case in
   asked-to-end)
     mark_after_end
     kill "$JOURNEY_PROGRAM_PID"
-    journey_wait_for "the mark after the end" test -e "$after_end"
+    journey_wait_for "the mark after the end" seen_after_end
     ;;
   announced-end)
     mark_after_end
     journey_program_may_end
     kill -KILL "$own"
-    journey_wait_for "the mark after the end" test -e "$after_end"
+    journey_wait_for "the mark after the end" seen_after_end
     ;;
   waited-end)
     mark_after_end
     kill -KILL "$own"
     journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
-    journey_wait_for "the mark after the end" test -e "$after_end"
+    journey_wait_for "the mark after the end" seen_after_end
     ;;
   *) journey_fail "no such case: $case" ;;
 esac
