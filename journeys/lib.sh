@@ -45,6 +45,14 @@ journey_cleanup() {
     { printf '[%s] the journey ended with status %s\n' "$(date +%H:%M:%S)" "$status" && journey_report_scene; } \
       >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   fi
+  # The program first, straight to it (not through its watcher, which
+  # would pass the signal on only once it got a turn), and to its end: it
+  # must not find its X server gone first, which ends it another way (at
+  # exit, where a sanitizer looks for leaks).
+  if journey_program_running; then
+    kill "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+    wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  fi
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
