@@ -54,13 +54,11 @@ journey_cleanup() {
     wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
   fi
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
+    journey_kill_own "${JOURNEY_PIDS[i]}"
   done
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
-  # A program whose watcher was stopped by a signal it cannot pass on.
-  [ -z "${JOURNEY_PROGRAM_OWN_PID:-}" ] || kill "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
   # In a sanitizer build a report from any program of ours fails the
   # journey, also one made as a program ended (a leak, a race at exit).
   local report
@@ -75,6 +73,19 @@ journey_cleanup() {
   fi
   [ "$status" = 0 ] || journey_log "FAILED (exit $status); screenshots and logs in $JOURNEY_OUT"
   return "$status"
+}
+
+# Sends SIGTERM to PID if it is a process of the journey's own that still
+# runs (in the journey's main shell). The pid of one that has ended (a
+# program started again, an X server tried again) is soon another's on a
+# busy machine, where pids go round in minutes: maybe another journey's
+# program, which a kill would end without a word.
+journey_kill_own() {
+  local running
+  jobs -rp >"$JOURNEY_OUT/.running" 2>/dev/null || true
+  running=" $(tr '\n' ' ' <"$JOURNEY_OUT/.running" 2>/dev/null || true)"
+  rm -f "$JOURNEY_OUT/.running"
+  [[ $running != *" $1 "* ]] || kill "$1" 2>/dev/null || true
 }
 
 # Marks the journey as passed; call it last.
@@ -188,7 +199,7 @@ journey_start_display() {
       xdpyinfo >/dev/null 2>&1 && break
       unset DISPLAY
     fi
-    kill "$JOURNEY_XVFB_PID" 2>/dev/null || true
+    journey_kill_own "$JOURNEY_XVFB_PID"
     wait "$JOURNEY_XVFB_PID" 2>/dev/null || true
     [ "$attempt" -lt 3 ] ||
       journey_fail "the X server could not start$(journey_xvfb_said)"

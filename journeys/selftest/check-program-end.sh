@@ -10,14 +10,20 @@ out="$JOURNEY_OUT"
 # must come well before.
 export JOURNEY_TIMEOUT=120
 scale=${JOURNEY_TIME_SCALE:-1}
+# A process of another, whose pid the journey is made to hold as if its
+# own had been given it again.
+sleep 100000 &
+foreign=$!
+trap 'kill "$foreign" 2>/dev/null || true' EXIT
 status=0
-bash "$(dirname "$0")/program-end.sh" "$case" || status=$?
+JOURNEY_FOREIGN_PID=$foreign bash "$(dirname "$0")/program-end.sh" "$case" || status=$?
 ended=$(date +%s)
 failure=$(cat "$out/failed" 2>/dev/null || true)
 problem() {
   echo "check-program-end: $case: $*" >&2
   exit 1
 }
+kill -0 "$foreign" 2>/dev/null || problem "the journey's clean-up killed a process not its own"
 if [ "$expected" = pass ]; then
   [ "$status" = 0 ] || problem "the journey failed (status $status): $failure"
   exit 0

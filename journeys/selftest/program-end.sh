@@ -10,6 +10,9 @@
 #   announced-end          journey_program_may_end, then the program ends
 #   waited-end             the program ends while the journey waits for its end,
 #                          then the journey waits on for something else
+#   pid-gone-to-another    a pid the journey kept (of a process of its own that
+#                          ended) now names another's process, JOURNEY_FOREIGN_PID:
+#                          the clean-up must leave that one alone
 source "$(dirname "$0")/../lib.sh"
 case=$1
 journey_begin
@@ -86,6 +89,11 @@ case $case in
     kill -KILL "$own"
     journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
     journey_wait_for "the mark after the end" seen_after_end
+    ;;
+  pid-gone-to-another)
+    journey_spawn sleep 0.01
+    wait "${JOURNEY_PIDS[-1]}"
+    JOURNEY_PIDS[-1]=$JOURNEY_FOREIGN_PID
     ;;
   *) journey_fail "no such case: $case" ;;
 esac
