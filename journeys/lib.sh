@@ -40,8 +40,21 @@ journey_cleanup() {
   local status=$?
   local i
   [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
+  # A step that failed on its own (set -e) leaves the scene too.
+  if [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/scene.txt" ]; then
+    { printf '[%s] the journey ended with status %s\n' "$(date +%H:%M:%S)" "$status" && journey_report_scene; } \
+      >"$JOURNEY_OUT/scene.txt" 2>&1 || true
+  fi
+  # The program first, straight to it (not through its watcher, which
+  # would pass the signal on only once it got a turn), and to its end: it
+  # must not find its X server gone first, which ends it another way (at
+  # exit, where a sanitizer looks for leaks).
+  if journey_program_running; then
+    kill "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+    wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  fi
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${JOURNEY_PIDS[i]}" 2>/dev/null || true
+    journey_kill_own "${JOURNEY_PIDS[i]}"
   done
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${JOURNEY_PIDS[i]}" 2>/dev/null || true
@@ -62,6 +75,19 @@ journey_cleanup() {
   return "$status"
 }
 
+# Sends SIGTERM to PID if it is a process of the journey's own that still
+# runs (in the journey's main shell). The pid of one that has ended (a
+# program started again, an X server tried again) is soon another's on a
+# busy machine, where pids go round in minutes: maybe another journey's
+# program, which a kill would end without a word.
+journey_kill_own() {
+  local running
+  jobs -rp >"$JOURNEY_OUT/.running" 2>/dev/null || true
+  running=" $(tr '\n' ' ' <"$JOURNEY_OUT/.running" 2>/dev/null || true)"
+  rm -f "$JOURNEY_OUT/.running"
+  [[ $running != *" $1 "* ]] || kill "$1" 2>/dev/null || true
+}
+
 # Marks the journey as passed; call it last.
 journey_pass() {
   # A failure inside a command substitution ends only that subshell.
@@ -71,27 +97,50 @@ journey_pass() {
 }
 
 # Fails the journey. Only the first failure is told: a step that failed
-# in a subshell leaves the next ones failing after it.
+# in a subshell leaves the next ones failing after it. The failure and the
+# scene (journey_report_scene) go to stderr and stay in the output folder,
+# beside the screenshots: the failure in "failed", the scene in scene.txt.
 journey_fail() {
   [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
   printf '%s\n' "$*" >"$JOURNEY_OUT/failed"
   journey_log "FAIL: $*"
   journey_shot "failure" || true
-  journey_report_scene >&2 || true
+  { printf '[%s] FAIL: %s\n' "$(date +%H:%M:%S)" "$*" && journey_report_scene; } >"$JOURNEY_OUT/scene.txt" 2>&1 || true
+  tail -n +2 "$JOURNEY_OUT/scene.txt" >&2 || true
   exit 1
 }
 
 # What the screen held when a journey failed: the windows from the top of
-# the stack down, where the mouse was, and the program's last input.
+# the stack down, where the mouse was, whether the program still ran, and
+# its last input.
 journey_report_scene() {
-  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || return 0
-  echo "--- windows, topmost first:"
-  xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v '1x1+' | head -20
-  echo "--- mouse: $(xdotool getmouselocation 2>/dev/null)"
+  if [ -n "${JOURNEY_PROGRAM_PID:-}" ]; then
+    echo "--- the program $(journey_program_how_ended)"
+    journey_program_running && journey_program_threads
+  fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    echo "--- windows, topmost first:"
+    xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v '1x1+' | head -20
+    echo "--- mouse: $(xdotool getmouselocation 2>/dev/null)"
+  else
+    echo "--- no X server answers on display ${DISPLAY:-(none)}"
+  fi
   if [ -f "$JOURNEY_OUT/burner.log" ]; then
+    echo "--- the program's last lines, its input trace aside:"
+    grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -10
     echo "--- the program's last input:"
     grep '^input ' "$JOURNEY_OUT/burner.log" | tail -25
   fi
+}
+
+# Where each thread of the running program stands, in threads.txt of the
+# output folder (by gdb, when the machine has it): whether a program that
+# stood still was waiting or hung, and on what.
+journey_program_threads() {
+  command -v gdb >/dev/null || return 0
+  timeout 120 gdb -p "$JOURNEY_PROGRAM_OWN_PID" -batch -nx -ex 'thread apply all bt 30' \
+    >"$JOURNEY_OUT/threads.txt" 2>&1 || true
+  echo "--- where its threads stood: threads.txt ($(grep -c '^Thread ' "$JOURNEY_OUT/threads.txt" || true) threads)"
 }
 
 # Runs "$@" in the background, remembered for the clean-up.
@@ -150,7 +199,7 @@ journey_start_display() {
       xdpyinfo >/dev/null 2>&1 && break
       unset DISPLAY
     fi
-    kill "$JOURNEY_XVFB_PID" 2>/dev/null || true
+    journey_kill_own "$JOURNEY_XVFB_PID"
     wait "$JOURNEY_XVFB_PID" 2>/dev/null || true
     [ "$attempt" -lt 3 ] ||
       journey_fail "the X server could not start$(journey_xvfb_said)"
@@ -187,15 +236,119 @@ journey_vdrive() {
 
 # Starts the program with the given arguments and waits for nothing: its
 # first window is awaited with journey_window or journey_start_page.
+#
+# The program runs under a watcher, a subshell whose pid is
+# JOURNEY_PROGRAM_PID: it stands for the program (a signal sent to it goes
+# on to the program, and it ends when the program ends, with its status, so
+# `kill` and `wait` on JOURNEY_PROGRAM_PID act on the program) and writes
+# how the program ended to program-N.status, N counting the starts of the
+# journey (JOURNEY_PROGRAM_FILES is "$JOURNEY_OUT/program-N"). The
+# program's own pid is JOURNEY_PROGRAM_OWN_PID. Every wait reads the status
+# file and fails at once when the program has ended unannounced
+# (journey_check_program).
 journey_start_program() {
   # Started from the home folder, as from a desktop: file dialogs open there.
   cd "$HOME"
+  JOURNEY_PROGRAM_COUNT=$((${JOURNEY_PROGRAM_COUNT:-0} + 1))
+  JOURNEY_PROGRAM_FILES="$JOURNEY_OUT/program-$JOURNEY_PROGRAM_COUNT"
+  local files=$JOURNEY_PROGRAM_FILES
+  rm -f "$files".*
   # Each click, focus change and window the program sees goes to its log.
-  BURNER_TRACE_INPUT=1 journey_spawn "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1
-  JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
+  (
+    own=
+    # A signal the journey sends asks the program to end: such an end is
+    # no failure of a wait.
+    for signal in TERM HUP INT USR1 USR2; do
+      # shellcheck disable=SC2064
+      trap "echo $signal >>'$files.asked'; kill -$signal \"\$own\" 2>/dev/null || true" "$signal"
+    done
+    BURNER_TRACE_INPUT=1 "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1 &
+    own=$!
+    echo "$own" >"$files.pid"
+    # A trapped signal ends the wait early; the program is waited for again
+    # until it is gone (a zombie still answers kill -0).
+    while :; do
+      status=0
+      wait "$own" || status=$?
+      kill -0 "$own" 2>/dev/null || break
+    done
+    echo "$status" >"$files.status.new"
+    mv -f "$files.status.new" "$files.status"
+    exit "$status"
+  ) 2>/dev/null &
+  JOURNEY_PIDS+=($!)
+  JOURNEY_PROGRAM_PID=$!
+  until [ -s "$files.pid" ]; do
+    kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null || journey_fail "the program could not be started"
+    sleep 0.01
+  done
+  JOURNEY_PROGRAM_OWN_PID=$(cat "$files.pid")
 }
 
-journey_program_running() { kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null; }
+# Whether the program journey_start_program started still runs.
+journey_program_running() {
+  [ -n "${JOURNEY_PROGRAM_PID:-}" ] && [ ! -e "$JOURNEY_PROGRAM_FILES.status" ] &&
+    kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null
+}
+
+# Succeeds once the program has ended: a condition for journey_wait_for.
+journey_program_ended() { ! journey_program_running; }
+
+# How the program ended, as "exited with status 0" or "was killed by
+# signal 9 (SIGKILL)"; "is still running" while it runs.
+journey_program_how_ended() {
+  local status
+  if journey_program_running; then
+    printf 'is still running'
+    return 0
+  fi
+  status=$(cat "$JOURNEY_PROGRAM_FILES.status" 2>/dev/null || true)
+  if [ -z "$status" ]; then
+    printf 'has ended, how is not known (its watcher was stopped)'
+  elif [ "$status" -gt 128 ] && kill -l $((status - 128)) >/dev/null 2>&1; then
+    printf 'was killed by signal %d (SIG%s)' $((status - 128)) "$(kill -l $((status - 128)))"
+  else
+    printf 'exited with status %d' "$status"
+  fi
+}
+
+# The program's last lines on stderr (its input trace aside), on one line
+# as ' (its last lines: "..." | "...")', or nothing when it wrote none.
+journey_program_last_words() {
+  local said
+  said=$(grep -v -e '^input ' -e '^[[:space:]]*$' "$JOURNEY_OUT/burner.log" 2>/dev/null | tail -3 |
+    sed 's/.*/"&"/' | paste -sd '|' - | sed 's/|/ | /g' || true)
+  [ -z "$said" ] || printf ' (its last lines: %s)' "$said"
+}
+
+# Says that the program may end from now on (a click on Quit, a window
+# whose closing ends it): the waits no longer fail when it has ended. The
+# next journey_start_program forgets it. A signal the journey sends to
+# JOURNEY_PROGRAM_PID, and a wait for the program's end
+# (journey_wait_program_end, or a journey_wait_for whose command names
+# JOURNEY_PROGRAM_PID), say it too.
+journey_program_may_end() {
+  [ -z "${JOURNEY_PROGRAM_FILES:-}" ] || : >>"$JOURNEY_PROGRAM_FILES.expected"
+}
+
+journey_program_end_expected() {
+  [ -e "$JOURNEY_PROGRAM_FILES.expected" ] || [ -e "$JOURNEY_PROGRAM_FILES.asked" ]
+}
+
+# Waits for the program to end by itself (after Quit) and logs how it did.
+journey_wait_program_end() {
+  journey_program_may_end
+  journey_wait_for "the program to end" journey_program_ended
+  journey_log "the program $(journey_program_how_ended)"
+}
+
+# Asks the program to end (SIGTERM) and waits until it has, so that it has
+# let its drives go.
+journey_end_program() {
+  journey_program_running || return 0
+  kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  journey_wait_program_end
+}
 
 # Fails unless every line the program wrote (its input trace aside) starts
 # with "burner:", so that `grep '^burner:'` keeps each message whole.
@@ -215,16 +368,53 @@ journey_check_display() {
     journey_fail "the X server ended$(journey_xvfb_said): $1"
 }
 
+# Fails at once, naming WHAT, when the program has ended and nobody said it
+# would (journey_program_may_end): nothing it was to do can come any more.
+# The failure says how it ended and its last words. A wait passes WHAT as
+# its failure at the deadline; "timed out" is left out of it here.
+journey_check_program() {
+  [ -n "${JOURNEY_PROGRAM_PID:-}" ] || return 0
+  journey_program_running || journey_program_end_expected ||
+    journey_fail "the program $(journey_program_how_ended)$(journey_program_last_words): ${1#timed out }"
+}
+
+# Both checks: what every wait does before it looks again.
+journey_check_alive() {
+  journey_check_display "$1"
+  journey_check_program "$1"
+}
+
+# What every wait does after a look that did not see what it waits for:
+# fails with FAILURE when the X server or the program has ended (see
+# journey_check_alive; after one more look, CMD..., as the end itself may
+# have brought what is awaited: a window gone, a file written) or at
+# DEADLINE, and otherwise pauses a moment. Returns 1 when that last look
+# saw it, so that the wait ends well: journey_between_looks FAILURE
+# DEADLINE CMD...
+journey_between_looks() {
+  local failure=$1 deadline=$2
+  shift 2
+  if [ -n "${JOURNEY_PROGRAM_PID:-}" ] && ! journey_program_running && ! journey_program_end_expected; then
+    [ $# = 0 ] || ! "$@" >/dev/null 2>&1 || return 1
+  fi
+  journey_check_alive "$failure"
+  [ $SECONDS -lt "$deadline" ] || journey_fail "$failure"
+  sleep 0.1
+}
+
 # Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
-# journey_wait_for "what we wait for" command args...
+# journey_wait_for "what we wait for" command args... A wait whose command
+# names the program's pid (bash -c "! kill -0 $JOURNEY_PROGRAM_PID") waits
+# for its end, which is then no failure.
 journey_wait_for() {
   local what=$1
   shift
   local deadline=$(journey_deadline)
+  if [ -n "${JOURNEY_PROGRAM_PID:-}" ]; then
+    case " $* " in *[!0-9]"$JOURNEY_PROGRAM_PID"[!0-9]*) journey_program_may_end ;; esac
+  fi
   until "$@" >/dev/null 2>&1; do
-    journey_check_display "waiting for $what"
-    [ $SECONDS -lt $deadline ] || journey_fail "timed out waiting for $what"
-    sleep 0.1
+    journey_between_looks "timed out waiting for $what" "$deadline" "$@" || return 0
   done
 }
 
@@ -242,11 +432,8 @@ journey_poll_window() {
       printf '%s\n' "$ids" | tail -n 1
       return 0
     fi
-    journey_check_display "$what"
-    [ $SECONDS -lt $deadline ] || journey_fail "$what"
-    [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_program_running ||
-      journey_fail "the program ended ($(grep -v '^input ' "$JOURNEY_OUT/burner.log" | grep -v '^[[:space:]]*$' | tail -1)): $what"
-    sleep 0.1
+    # A window the program had not shown cannot come after its end.
+    journey_between_looks "$what" "$deadline"
   done
 }
 
@@ -258,10 +445,11 @@ journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_
 journey_window_gone() {
   local regex=$1 deadline=$(journey_deadline)
   while [ -n "$(journey_windows "$regex")" ]; do
-    [ $SECONDS -lt $deadline ] || journey_fail "window /$regex/ did not go"
-    sleep 0.1
+    journey_between_looks "window /$regex/ did not go" "$deadline" journey_no_window "$regex" || return 0
   done
 }
+
+journey_no_window() { [ -z "$(journey_windows "$1")" ]; }
 
 # Waits until window WID is no longer shown: WHAT names it in the failure.
 journey_window_closed() {
@@ -305,7 +493,10 @@ journey_window_name() { xdotool getwindowname "$1"; }
 # Sets WX, WY, WW, WH to where the window stands on the screen.
 journey_geometry() {
   local X Y WIDTH HEIGHT SCREEN WINDOW shell
-  shell=$(xdotool getwindowgeometry --shell "$1" 2>&1) || journey_fail "window $1 has no geometry: ${shell%%$'\n'*}"
+  if ! shell=$(xdotool getwindowgeometry --shell "$1" 2>&1); then
+    journey_check_alive "window $1 has no geometry"
+    journey_fail "window $1 has no geometry: ${shell%%$'\n'*}"
+  fi
   eval "$shell"
   WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
@@ -327,6 +518,7 @@ journey_settled_geometry() {
     else
       same=1 last="$WX $WY $WW $WH"
     fi
+    journey_check_alive "window $wid kept moving or changing size"
     [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid kept moving or changing size"
   done
 }
@@ -428,18 +620,41 @@ journey_shot() {
   JOURNEY_SHOT_COUNT=$((JOURNEY_SHOT_COUNT + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$JOURNEY_OUT" "$JOURNEY_SHOT_COUNT" "$name")
-  if [ "$wid" = root ]; then
-    import -display "$DISPLAY" -window root "$file" 2>/dev/null
-  else
-    import -display "$DISPLAY" -window "$wid" "$file" 2>/dev/null
+  journey_import "$wid" "$file"
+}
+
+# import -window WID ARGS...: a picture of a window. Given a window that does
+# not exist (the program has closed it, or ended), import says so and then
+# waits for a click to choose another: it is stopped as soon as the window
+# is gone, and fails.
+journey_import() {
+  local wid=$1 status=0 import guard
+  shift
+  import -display "$DISPLAY" -window "$wid" "$@" 2>/dev/null &
+  import=$!
+  if [ "$wid" != root ]; then
+    (
+      while kill -0 "$import" 2>/dev/null; do
+        xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
+        sleep 0.1
+      done
+    ) &
+    guard=$!
   fi
+  wait "$import" || status=$?
+  if [ -n "${guard:-}" ]; then
+    kill "$guard" 2>/dev/null || true
+    wait "$guard" 2>/dev/null || true
+  fi
+  return "$status"
 }
 
 # Saves the part GEOMETRY (WxH+X+Y, inside the window) of window WID as the
 # picture FILE: journey_region WID 360x28+0+0 FILE.
 journey_region() {
-  import -display "$DISPLAY" -window "$1" -crop "$2" +repage "$3" 2>/dev/null ||
-    journey_fail "no picture of window $1 could be taken"
+  journey_import "$1" -crop "$2" +repage "$3" && return 0
+  journey_check_alive "no picture of window $1 could be taken"
+  journey_fail "no picture of window $1 could be taken"
 }
 
 # Succeeds when pictures A and B hold the same pixels, fails (status 1) when
@@ -477,6 +692,7 @@ journey_settled_region() {
       same=1
     fi
     mv -f "$file" "$last"
+    journey_check_alive "the picture of window $1 at $2 kept changing"
     [ $SECONDS -lt "$deadline" ] || journey_fail "the picture of window $1 at $2 kept changing"
   done
   mv -f "$last" "$file"
@@ -491,6 +707,7 @@ journey_drawn_region() {
   while :; do
     journey_settled_region "$wid" "$geometry" "$file" "$looks"
     [ "$(convert "$file" -format %k info:)" -gt 1 ] && return 0
+    journey_check_alive "window $wid was never drawn at $geometry"
     [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid was never drawn at $geometry"
   done
 }
@@ -505,6 +722,7 @@ journey_region_changed() {
   while :; do
     journey_settled_region "$wid" "$geometry" "$now"
     journey_same_pictures "$now" "$before" || break
+    journey_check_alive "timed out waiting for $what"
     [ $SECONDS -lt "$deadline" ] || journey_fail "timed out waiting for $what"
   done
 }
@@ -577,10 +795,7 @@ journey_read_last_session() { journey_read_session "$1" last "$2"; }
 journey_read_session() {
   local letter=$1 session=$2 out=$3 device= n start_block named="session $2"
   [ "$session" != last ] || named="the last session"
-  if journey_program_running; then
-    kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
-    journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
-  fi
+  journey_end_program
   for n in $(seq 0 31); do [ -e "/dev/sr$n" ] || { device=/dev/sr$n; break; }; done
   journey_vdrive close "$letter" >/dev/null
   journey_vdrive show "$letter" >"$out.show"
@@ -738,7 +953,7 @@ journey_audio_done_and_quit() {
   journey_window_gone 'Burn Audio CD$'
   start=$(journey_window '^Vantor All to CD DVD Burner$')
   journey_click "$start" 555 15
-  journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  journey_wait_program_end
 }
 
 # Rips every audio track of drive L with cdparanoia through the preload

@@ -55,6 +55,11 @@ journey_double_click "$standin" 20 20
 schedule=$(journey_window '^Schedule a backup$')
 journey_click "$schedule" 100 93 # Manual's row
 journey_click "$schedule" 215 45 # Run
+# The program's trace says when Run acts on the click: a click it never
+# acted on is told from a Run that stood still before its box.
+journey_click_taken
+journey_wait_for "Run to act on the click" \
+  grep -q "^input .* click on .*'Run' in 'Schedule a backup' \[" "$JOURNEY_OUT/burner.log"
 run_box=$(journey_window '^Information$')
 grep -q -F 'Data burning task "Manual" is going to start.' <<<"$(journey_box_text "$run_box")" ||
   journey_fail "Run did not ask about Manual: $(journey_box_text "$run_box")"

@@ -14,6 +14,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Hints.h"
+#include "platform/gui/InputTrace.h"
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
   TShiftState shift = 0;
@@ -299,7 +300,10 @@ std::intptr_t TControl::Perform(unsigned msg, std::intptr_t wparam, std::intptr_
   return event.Message().Result;
 }
 
-void TControl::Click() { DispatchActionClick(this, OnClick, action_link_.get()); }
+void TControl::Click() {
+  const InputTraceClick traced(this);
+  DispatchActionClick(this, OnClick, action_link_.get());
+}
 
 TBasicAction* TControl::Action() const { return action_link_ ? action_link_->Action() : nullptr; }
 
@@ -479,7 +483,8 @@ void TWinControl::Realign() {
   aligning_ = true;
   TRect client = ClientRect();
   const TPoint offset = ClientOffset();
-  client = Rect(client.Left + offset.X, client.Top + offset.Y, client.Right + offset.X, client.Bottom + offset.Y);
+  client =
+      Rect(client.Left + offset.X, client.Top + offset.Y, client.Right + offset.X, client.Bottom + offset.Y);
   AlignControls(client);
   aligning_ = false;
 }

@@ -3,13 +3,26 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gui/Controls.h"
+
 namespace {
+
+// A control's caption names it (the many buttons of one class), cut short
+// and on one line.
+QString CaptionOf(const QObject* object) {
+  const auto* control = dynamic_cast<const TControl*>(object);
+  if (!control || control->isWindow() || control->Caption().isEmpty()) return {};
+  QString caption = control->Caption().simplified();
+  if (caption.size() > 40) caption = caption.left(40) + QStringLiteral("...");
+  return " '" + caption + "'";
+}
 
 QString Describe(const QObject* object) {
   if (!object) return QStringLiteral("-");
@@ -20,6 +33,7 @@ QString Describe(const QObject* object) {
   else if (const auto* window = qobject_cast<const QWindow*>(object))
     title = window->title();
   if (!object->objectName().isEmpty()) text += '#' + object->objectName();
+  text += CaptionOf(object);
   if (!title.isEmpty()) text += " in '" + title + "'";
   return text;
 }
@@ -71,12 +85,15 @@ class InputTrace : public QObject {
  public:
   InputTrace() { clock_.start(); }
 
+  void Write(const QString& line) const {
+    std::fprintf(stderr, "input %8.3f %s\n", static_cast<double>(clock_.nsecsElapsed()) / 1e9,
+                 line.toLocal8Bit().constData());
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QString line = InputTraceLine(watched, event);
-    if (!line.isEmpty())
-      std::fprintf(stderr, "input %8.3f %s\n", static_cast<double>(clock_.nsecsElapsed()) / 1e9,
-                   line.toLocal8Bit().constData());
+    if (!line.isEmpty()) Write(line);
     return false;
   }
 
@@ -84,7 +101,21 @@ class InputTrace : public QObject {
   QElapsedTimer clock_;
 };
 
+// The trace in force, if one is installed (on the main thread, as every
+// control's click comes there).
+QPointer<InputTrace> installed;
+
 }  // namespace
+
+InputTraceClick::InputTraceClick(const QObject* control) {
+  if (!installed) return;
+  name_ = Describe(control);
+  installed->Write("click on " + name_ + State());
+}
+
+InputTraceClick::~InputTraceClick() {
+  if (installed && !name_.isEmpty()) installed->Write("click on " + name_ + " handled" + State());
+}
 
 QString InputTraceLine(QObject* receiver, QEvent* event) {
   if (const char* verb = MouseVerb(event->type())) {
@@ -118,4 +149,7 @@ void InstallInputTraceFromEnvironment() {
   auto* trace = new InputTrace;
   trace->setParent(qApp);
   qApp->installEventFilter(trace);
+  installed = trace;
 }
+
+void RemoveInputTrace() { delete installed.data(); }

@@ -6,14 +6,33 @@
 // the program itself took between two of its lines.
 #pragma once
 
+#include <QString>
+
 class QEvent;
 class QObject;
-class QString;
 
 // Installs the trace on the application when BURNER_TRACE_INPUT is set and
 // not "0"; otherwise does nothing.
 void InstallInputTraceFromEnvironment();
 
+// Takes the installed trace away again (tests).
+void RemoveInputTrace();
+
 // The trace's line for EVENT sent to RECEIVER, or an empty string when the
 // event is not one the trace follows.
 QString InputTraceLine(QObject* receiver, QEvent* event);
+
+// While a control acts on a click (TControl::Click), made around its
+// handler: the trace says "click on CONTROL" before and "click on CONTROL
+// handled" after, so that a click the control never acted on can be told
+// from a handler that stood still (or runs a box). Nothing without a trace.
+class InputTraceClick {
+ public:
+  explicit InputTraceClick(const QObject* control);
+  ~InputTraceClick();
+  InputTraceClick(const InputTraceClick&) = delete;
+  InputTraceClick& operator=(const InputTraceClick&) = delete;
+
+ private:
+  QString name_;
+};

@@ -6,6 +6,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gui/Buttons.h"
+#include "platform/gui/Forms.h"
 
 TEST(InputTrace, NamesTheClickTheWidgetItsWindowAndWhoHoldsTheMouse) {
   QWidget window;
@@ -15,12 +21,14 @@ TEST(InputTrace, NamesTheClickTheWidgetItsWindowAndWhoHoldsTheMouse) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(3, 4), QPointF(405, 204), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   const QString line = InputTraceLine(button, &press);
-  EXPECT_TRUE(line.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent)")) << line.toStdString();
+  EXPECT_TRUE(line.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent)"))
+      << line.toStdString();
   EXPECT_TRUE(line.contains("[grab -, modal -, popup -")) << line.toStdString();
   // A disabled button takes no click, and its line says so.
   button->setEnabled(false);
   const QString disabled = InputTraceLine(button, &press);
-  EXPECT_TRUE(disabled.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent) (disabled) ["))
+  EXPECT_TRUE(
+      disabled.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent) (disabled) ["))
       << disabled.toStdString();
 }
 
@@ -35,4 +43,44 @@ TEST(InputTrace, FollowsWindowsButNotTheirChildrenNorKeys) {
   EXPECT_TRUE(InputTraceLine(&window, &blocked).startsWith("QWidget in 'Open' blocked"));
   EXPECT_TRUE(InputTraceLine(&child, &shown).isEmpty());
   EXPECT_TRUE(InputTraceLine(&window, &key).isEmpty());
+}
+
+// A control that acts on a click says so before and after its handler:
+// a click the control never acted on is told from a handler that stood
+// still, and the control is named by its caption among its like.
+TEST(InputTrace, TellsAControlsClickAroundItsHandler) {
+  auto form = CreateUnique<TForm>();
+  form->SetCaption("Schedule a backup");
+  auto* run = Create<TSpeedButton>(form.get());
+  run->SetParent(form.get());
+  run->SetCaption("Run");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(3, 4), QPointF(215, 45), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  const QString line = InputTraceLine(run, &press);
+  EXPECT_TRUE(line.startsWith("press 1 at (215,45) on TSpeedButton 'Run' in 'Schedule a backup'"))
+      << line.toStdString();
+  EXPECT_TRUE(InputTraceLine(form.get(), &press).contains("on TForm in 'Schedule a backup'"));
+
+  run->OnClick = [](TControl*) { std::fputs("the handler runs\n", stderr); };
+  // Without a trace a click says nothing.
+  testing::internal::CaptureStderr();
+  run->Click();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "the handler runs\n");
+
+  setenv("BURNER_TRACE_INPUT", "1", 1);
+  InstallInputTraceFromEnvironment();
+  unsetenv("BURNER_TRACE_INPUT");
+  testing::internal::CaptureStderr();
+  run->Click();
+  const std::string said = testing::internal::GetCapturedStderr();
+  RemoveInputTrace();
+  const std::size_t before = said.find("click on TSpeedButton 'Run' in 'Schedule a backup' [");
+  const std::size_t handler = said.find("the handler runs\n");
+  const std::size_t after = said.find("click on TSpeedButton 'Run' in 'Schedule a backup' handled [");
+  ASSERT_NE(before, std::string::npos) << said;
+  ASSERT_NE(handler, std::string::npos) << said;
+  ASSERT_NE(after, std::string::npos) << said;
+  EXPECT_LT(before, handler) << said;
+  EXPECT_LT(handler, after) << said;
+  EXPECT_EQ(said.rfind("input ", 0), 0U) << said;
 }
