@@ -33,7 +33,7 @@ come() {
 }
 journey_wait_for "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
-encoder=$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode || true)
+encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
 JOURNEY_PIDS+=("$encoder")  # stopped by the clean-up should the journey fail
 
@@ -48,12 +48,11 @@ journey_click "$audio" 761 45  # Burn
 back=$(journey_window '^Burn audio CD$')
 journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
 journey_shot brought-back "$burning"
-journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode)" = "$encoder" ]
+journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode)" = "$encoder" ]
 journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
 
 # Killed, the program leaves its audio process writing.
-kill -KILL "$JOURNEY_PROGRAM_PID"
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_kill_program
 journey_assert "the audio process ended with the program" kill -0 "$encoder"
 
 journey_start_program

@@ -350,6 +350,14 @@ journey_end_program() {
   journey_wait_program_end
 }
 
+# Kills the program as a crash does (SIGKILL, which its watcher cannot pass
+# on, so straight to the program) and waits until it has gone.
+journey_kill_program() {
+  journey_program_may_end
+  kill -KILL "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+  journey_wait_program_end
+}
+
 # Fails unless every line the program wrote (its input trace aside) starts
 # with "burner:", so that `grep '^burner:'` keeps each message whole.
 journey_every_line_says_burner() {

@@ -21,7 +21,7 @@ journey_start_program
 journey_burn_audio_files "${tracks[@]}"
 in_track_2() { grep -q '^Status=Burning track 2 of 3\.' "$exchange" 2>/dev/null && grep -q '^Progress=[1-9]' "$exchange"; }
 journey_wait_for "the burn of track 2" in_track_2
-encoder=$(pgrep -P "$JOURNEY_PROGRAM_PID" -x burner-encode || true)
+encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no burner-encode runs under the program while it burns"
 journey_log "burner-encode $encoder burns track 2; SIGTERM to the program"
 kill -TERM "$JOURNEY_PROGRAM_PID"

@@ -51,8 +51,7 @@ journey_key_to "$question" "the erase question" alt+y
 journey_wait_for "E to blank" blanking
 
 # The program is ended as a crash or a kill ends it; the drive goes on.
-kill -KILL "$JOURNEY_PROGRAM_PID"
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_kill_program
 journey_assert "E stopped blanking with the program" blanking
 
 journey_start_program
