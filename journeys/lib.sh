@@ -237,6 +237,9 @@ journey_vdrive() {
 # Starts the program with the given arguments and waits for nothing: its
 # first window is awaited with journey_window or journey_start_page.
 #
+# JOURNEY_PROGRAM_PREFIX, when set, is a command the program is run
+# through (words split at blanks), as "env --default-signal=INT".
+#
 # The program runs under a watcher, a subshell whose pid is
 # JOURNEY_PROGRAM_PID: it stands for the program (a signal sent to it goes
 # on to the program, and it ends when the program ends, with its status, so
@@ -262,7 +265,8 @@ journey_start_program() {
       # shellcheck disable=SC2064
       trap "echo $signal >>'$files.asked'; kill -$signal \"\$own\" 2>/dev/null || true" "$signal"
     done
-    BURNER_TRACE_INPUT=1 "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1 &
+    # shellcheck disable=SC2086
+    BURNER_TRACE_INPUT=1 ${JOURNEY_PROGRAM_PREFIX:-} "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1 &
     own=$!
     echo "$own" >"$files.pid"
     # A trapped signal ends the wait early; the program is waited for again

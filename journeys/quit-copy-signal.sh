@@ -25,9 +25,7 @@ past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 # Started as from a terminal, where SIGINT is not ignored as it is for a
 # script's background job.
-cd "$HOME"
-BURNER_TRACE_INPUT=1 journey_spawn env --default-signal=INT "$JOURNEY_BIN/burner" >"$JOURNEY_OUT/burner.log" 2>&1
-JOURNEY_PROGRAM_PID=${JOURNEY_PIDS[-1]}
+JOURNEY_PROGRAM_PREFIX="env --default-signal=INT" journey_start_program
 start=$(journey_start_page)
 before=$(journey_all_windows)
 journey_click "$start" 158 308
@@ -37,8 +35,11 @@ dialog=$(journey_new_window "$before")
 journey_click "$dialog" 497 383
 journey_wait_for "the copy to write to D" past_mb 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
-kill -INT "$JOURNEY_PROGRAM_PID"
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+# Straight to the program: its watcher, a script's background job, may
+# not take SIGINT to pass it on.
+journey_program_may_end
+kill -INT "$JOURNEY_PROGRAM_OWN_PID"
+journey_wait_program_end
 [ ! -e "$scratch" ] || journey_fail "the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"
 
 "$JOURNEY_BIN/vdrive" show "$(journey_drive_image D)" >"$JOURNEY_OUT/show.txt"

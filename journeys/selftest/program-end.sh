@@ -5,7 +5,8 @@
 #   killed-in-wait-for     SIGKILL to the program while journey_wait_for waits
 #   killed-in-window       the same while a window is awaited (journey_poll_window)
 #   killed-in-picture      the same while a part of a window settles (journey_settled_region)
-#   signalled-by-another   SIGTERM from outside the journey (not through JOURNEY_PROGRAM_PID)
+#   signalled-by-another   SIGHUP from outside the journey (not through JOURNEY_PROGRAM_PID):
+#                          a signal the program does not take for itself
 #   asked-to-end           the journey sends SIGTERM to JOURNEY_PROGRAM_PID, then waits on
 #   announced-end          journey_program_may_end, then the program ends
 #   waited-end             the program ends while the journey waits for its end,
@@ -70,7 +71,7 @@ case $case in
     journey_settled_region "$start" 100x100+0+0 "$JOURNEY_OUT/region.png" 1000000
     ;;
   signalled-by-another)
-    kill_while_looking TERM
+    kill_while_looking HUP
     journey_wait_for "something that never comes" nothing_yet
     ;;
   asked-to-end)
