@@ -230,9 +230,15 @@ void TStartForm::BuildTray() {
     PopupMenu1->Items()->Add(i);
   };
   item("&Main Window", [this] { Show(); });
-  item("&Schedule List", [this] {
+  // The schedule is no owner of the tray icon, which restores the program
+  // only as it shows the start page: shown from the tray, the schedule
+  // brings the program back from minimised first (no window of it stays
+  // iconified, and the minimise buttons work again).
+  const auto open_backup = [this] {
+    Application().Restore();
     if (OpenBackup) OpenBackup();
-  });
+  };
+  item("&Schedule List", open_backup);
   item("-", {});
   item("&Options", [this] { btnOptionClick(); });
   item("-", {});
@@ -245,9 +251,7 @@ void TStartForm::BuildTray() {
   icon.fill(Qt::transparent);
   TrayIcon->Icon().SetImage(ProductIcon(icon));
   TrayIcon->SetPopupMenu(PopupMenu1);
-  TrayIcon->OnDblClick = [this](TComponent*) {
-    if (OpenBackup) OpenBackup();
-  };
+  TrayIcon->OnDblClick = [open_backup](TComponent*) { open_backup(); };
 }
 
 void TStartForm::DoCreate() {

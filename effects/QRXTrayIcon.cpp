@@ -302,6 +302,22 @@ void TQRXTrayIcon::HideOwner() {
   if (auto* form = dynamic_cast<TControl*>(Owner())) form->SetVisible(false);
 }
 
+void TQRXTrayIcon::HideMinimizedOwner() {
+  auto* form = dynamic_cast<TControl*>(Owner());
+  // Restored before the hiding came round: it stays on the screen.
+  if (!form || !form->isMinimized()) return;
+  HideOwner();
+  owner_in_tray_ = true;
+}
+
+void TQRXTrayIcon::RestoreShownOwner() {
+  auto* form = dynamic_cast<TControl*>(Owner());
+  if (!form || !form->isVisible()) return;
+  form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+  Application().Restore();
+  form->activateWindow();
+}
+
 bool TQRXTrayIcon::WndProc(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowStateChange: {
@@ -310,10 +326,22 @@ bool TQRXTrayIcon::WndProc(QEvent* event) {
       auto* form = dynamic_cast<QWidget*>(Owner());
       if (form && form->isMinimized() && !show_minimized_icon_) {
         // Hiding inside the state change confuses some window managers.
-        QTimer::singleShot(0, form, [this] { HideOwner(); });
+        QTimer::singleShot(0, form, [this] { HideMinimizedOwner(); });
       }
       return false;
     }
+    case QEvent::Show:
+      // Shown back from the tray (by its menu or anything else): Qt still
+      // holds the form minimised and maps it iconified, so once it is
+      // mapped it is restored, and the program with it. (Forgetting the
+      // state while the form is hidden is no way round: Qt maps a window
+      // the moment its minimised state is taken away.)
+      if (owner_in_tray_ && !event->spontaneous()) {
+        owner_in_tray_ = false;
+        if (auto* form = dynamic_cast<QWidget*>(Owner()))
+          QTimer::singleShot(0, form, [this] { RestoreShownOwner(); });
+      }
+      return false;
     case QEvent::Close:
       if (no_close_ && active_) {
         event->ignore();

@@ -4,7 +4,9 @@
 // component events, opens its popup menu on the right button, can cycle the
 // icon through the images of an image list, and while it is active hides
 // its owner form instead of minimising or closing it (when asked to), so a
-// program can wait in the tray with no window at all.
+// program can wait in the tray with no window at all. An owner hidden as
+// the program minimised comes back shown, not minimised, whatever shows it
+// again, and its showing restores the program (TApplication::Restore).
 //
 // The tray service reports whole clicks; each becomes the press and release
 // the events are defined on (a double click: the double press, then the
@@ -113,6 +115,8 @@ class TQRXTrayIcon : public TQRXWndProcComponent {
   void StopAnimation(TQRXTimerMode mode);
   void EnableAnimation(bool enable);
   void HideOwner();
+  void HideMinimizedOwner();
+  void RestoreShownOwner();
   void HandleTrayEvent(int event, const QPoint& at);
 
   std::unique_ptr<TrayIcon> tray_;
@@ -132,6 +136,8 @@ class TQRXTrayIcon : public TQRXWndProcComponent {
   bool active_ = true;
   bool no_close_ = false;
   bool show_minimized_icon_ = false;
+  // The owner went to the tray as the program minimised.
+  bool owner_in_tray_ = false;
   bool animated_ = false;
   // The icon shown is the animation's frame, not Icon.
   bool showing_frame_ = false;

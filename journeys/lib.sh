@@ -826,6 +826,18 @@ journey_read_session() {
     journey_fail "xorriso could not read $named at block $start_block: $(tail -3 "$out.log")"
 }
 
+# The item at DY of the menu of the tray's stand-in STANDIN (a "-Schedule"
+# start on a desktop with no tray): "Main Window" at 10, "Schedule List" at
+# 30, "Exit" at 80 (journey_standin_menu STANDIN DY).
+journey_standin_menu() {
+  local standin=$1 dy=$2 before menu
+  before=$(journey_all_windows)
+  journey_geometry "$standin"
+  xdotool mousemove --sync $((WX + WW / 2)) $((WY + WH / 2)) click 3
+  menu=$(journey_new_window "$before")
+  journey_click "$menu" 40 "$dy"
+}
+
 # The start page START's Schedule, its Options: the backup tasks' drive set
 # to item INDEX of the drive list (0 first), OK, and the schedule closed
 # (journey_schedule_drive START INDEX).

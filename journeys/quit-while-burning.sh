@@ -98,23 +98,14 @@ grep -q '^Status: *complete' "$JOURNEY_OUT/got-E.show" || journey_fail "drive E:
 mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-1.log"
 journey_start_program -Schedule
 standin=$(journey_window '^0 Backup Tasks$')
-# The item at DY of the stand-in's menu: "Main Window" at 10, "Exit" at 80.
-standin_menu() {
-  local before menu
-  before=$(journey_all_windows)
-  journey_geometry "$standin"
-  xdotool mousemove --sync $((WX + WW / 2)) $((WY + WH / 2)) click 3
-  menu=$(journey_new_window "$before")
-  journey_click "$menu" 40 "$1"
-}
-standin_menu 10 # Main Window: the start page
+journey_standin_menu "$standin" 10 # Main Window: the start page
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 main=$(journey_open_data_window "$start")
 journey_choose_item "$main" 578 65 1 # F
 start_burn F
 journey_click_close "$dialog"
 journey_window_gone '^Burn data disc$'
-exit_from_standin() { standin_menu 80; }
+exit_from_standin() { journey_standin_menu "$standin" 80; }
 exit_from_standin
 box=$(question Quit "A data burn is writing to drive F:" "If you quit now, it is stopped as its Abort stops it")
 journey_key_to "$box" "the quit question" Return

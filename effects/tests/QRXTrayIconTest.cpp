@@ -18,6 +18,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Tray.h"
+#include "platform/gui/testmain/Patience.h"
 
 namespace {
 
@@ -143,6 +144,39 @@ TEST(QRXTrayIcon, MinimisingHidesTheFormUnlessTheTaskBarButtonIsKept) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(rig.form->Visible(), keep) << keep;
+  }
+}
+
+// The program minimised hides the owner in the tray; shown again (by the
+// tray's menu or anything else) it comes back restored, not minimised, and
+// the program is restored with it, so it minimises again.
+TEST(QRXTrayIcon, TheOwnerShownFromTheTrayIsRestoredAndTheProgramWithIt) {
+  TrayRig rig;
+  rig.Activate();
+  int minimised = 0;
+  int restored = 0;
+  struct Handlers {
+    ~Handlers() {
+      Application().Restore();
+      Application().OnMinimize = nullptr;
+      Application().OnRestore = nullptr;
+    }
+  } handlers;
+  Application().OnMinimize = [&](TComponent*) { ++minimised; };
+  Application().OnRestore = [&](TComponent*) { ++restored; };
+  rig.form->Show();
+  for (int round = 1; round <= 2; ++round) {
+    Application().Minimize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.form->Visible(); }, kPatienceMs)) << round;
+    EXPECT_TRUE(Application().IsMinimized()) << round;
+    EXPECT_EQ(minimised, round);
+    EXPECT_EQ(restored, round - 1);
+
+    rig.form->Show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restored == round; }, kPatienceMs)) << round;
+    EXPECT_TRUE(rig.form->Visible()) << round;
+    EXPECT_EQ(rig.form->WindowState(), wsNormal) << round;
+    EXPECT_FALSE(Application().IsMinimized()) << round;
   }
 }
 
