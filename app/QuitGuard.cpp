@@ -46,27 +46,23 @@ QString Cost(const TQuitSituation& s) {
       return abort +
              "the disc keeps what was written so far in an unfinished session, which does not hold the files "
              "whole, and the next data burn on it closes that session first. On a write-once disc the space "
-             "it "
-             "took is lost.";
+             "it took is lost.";
     case TRunningWork::CloseSession:
       return abort +
              "nothing of this burn is written, and the next data burn on the disc closes the session.";
     case TRunningWork::ImageBurn:
       return abort +
              "the disc keeps the part of the image written so far, which is no usable copy of it. A "
-             "write-once "
-             "disc cannot take the image again.";
+             "write-once disc cannot take the image again.";
     case TRunningWork::ImageBuild:
       return abort + "no image file is made.";
     case TRunningWork::Erase:
       return "A drive cannot stop an erase once it has begun: if you quit now, the drive goes on erasing "
-             "after "
-             "the program has ended, and the disc cannot be used until it has finished.";
+             "after the program has ended, and the disc cannot be used until it has finished.";
     case TRunningWork::AudioBurn:
       return abort +
              "the track being written is cut short and closed, and so is the disc's session. The program "
-             "ends "
-             "once the audio burning process has done that.";
+             "ends once the audio burning process has done that.";
     case TRunningWork::SessionImport:
       return "If you quit now, the reading stops. The disc is not changed.";
     case TRunningWork::None:
@@ -126,11 +122,10 @@ TQuitQuestion QuitQuestion(const TQuitSituation& s) {
       if (s.WorkWindowShown || s.Work == TRunningWork::Erase) return question;
       question.Ask = true;
       question.Caption = "Close";
-      question.Text =
-          Doing(s) +
-          " Its window is not on the screen: with this window closed, only the start page would be "
-          "left, which does not show it.\n\nClose this window anyway? No keeps it open and brings "
-          "back the work's window when it is minimised.";
+      question.Text = Doing(s) +
+                      " Its window is not on the screen: with this window closed, only the start page would "
+                      "be left, which does not show it.\n\nClose this window anyway? No keeps it open and "
+                      "brings back the work's window when it is minimised.";
       return question;
     case TQuitWay::StartPageClose:
     case TQuitWay::TrayExit:
@@ -173,8 +168,8 @@ QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64
     case TRunningWork::Copy:
       if (written_blocks == 0) return "nothing was written to the disc";
       return blocks +
-             " of its track were written, left in an unfinished session that the next data burn on the "
-             "disc closes first";
+             " of its track were written, left in an unfinished session that the next data burn on the disc "
+             "closes first";
     case TRunningWork::ImageBurn:
       if (written_blocks == 0) return "nothing was written to the disc";
       return blocks + " of the image were written: the disc holds no usable copy of it";
