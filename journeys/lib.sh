@@ -637,8 +637,10 @@ journey_shot() {
 
 # import -window WID ARGS...: a picture of a window. Given a window that does
 # not exist (the program has closed it, or ended), import says so and then
-# waits for a click to choose another: it is stopped as soon as the window
-# is gone, and fails.
+# grabs the X server and waits for a click to choose another: it is stopped
+# as soon as the window is gone, and fails. A window that goes between the
+# guard's look and import's own leaves the guard's next look (xwininfo)
+# waiting on the grabbed server: a look that gets no answer stops import too.
 journey_import() {
   local wid=$1 status=0 import guard
   shift
@@ -647,7 +649,10 @@ journey_import() {
   if [ "$wid" != root ]; then
     (
       while kill -0 "$import" 2>/dev/null; do
-        xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
+        timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || {
+          kill "$import" 2>/dev/null
+          break
+        }
         sleep 0.1
       done
     ) &
