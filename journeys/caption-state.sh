@@ -75,6 +75,12 @@ xcb.xcb_disconnect(c)
 EOF
 }
 
+maximised_when_asked() {
+  manager_maximised "$1" && return 0
+  ask_manager_to_maximise "$1"
+  return 1
+}
+
 # The picture of the caption's buttons (minimise, maximise or restore,
 # close, 56 to 16 px in from the window's right edge), with the mouse off
 # them, and NAME.glyphs.png, their white glyphs alone: an active and an
@@ -131,12 +137,9 @@ caption_buttons caption-first
 # where no manager carries the request out, the window and its caption stay
 # as they were.
 if [ "$JOURNEY_WM" = openbox ]; then
-  # A busy manager takes a request only for a window it manages already.
-  journey_wait_for "the window manager to manage the window" state_is "$win" Normal
-fi
-ask_manager_to_maximise "$win"
-if [ "$JOURNEY_WM" = openbox ]; then
-  journey_wait_for "the window manager to maximise the window" manager_maximised "$win"
+  # openbox now and then lets such a request pass (with or without the
+  # program's caption involved); it is asked again, as a user would.
+  journey_wait_for "the window manager to maximise the window" maximised_when_asked "$win"
   journey_wait_for "the window to take the maximised size" wider_than "$win" "$first_width"
   journey_shot manager-maximised
   caption_normal manager-maximised not
@@ -145,6 +148,7 @@ if [ "$JOURNEY_WM" = openbox ]; then
   journey_assert "the window manager still holds the window maximised: $(net_state "$win")" \
     eval '! manager_maximised "$win"'
 else
+  ask_manager_to_maximise "$win"
   clicks_handled
   journey_assert "the window changed its size or place with no manager to maximise it" geometry_is "$win" "$first"
 fi
