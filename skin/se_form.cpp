@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -922,8 +923,13 @@ void TSeCustomForm::DoAfterMessage(QEvent* event, bool& handled) {
       // manager restored it (a task bar, alt-tab, a pager), or restored
       // another window of the program, which brought this one back too.
       // The frame comes back as its own restore brings it.
-      if (window_state_ == kwsMinimized && minimize_application_ && !IsMDIChild() && !form->isMinimized())
+      if (window_state_ == kwsMinimized && minimize_application_ && !IsMDIChild() && !form->isMinimized()) {
         Restore();
+        break;
+      }
+      // A change the window system reports: what the window manager did
+      // on its own (its window menu, a pager) is what the caption shows.
+      if (event->spontaneous() && !IsMDIChild()) FollowWindowSystem();
       break;
     case QEvent::WindowTitleChange:
       if (form->Caption() != caption_) {
@@ -933,7 +939,45 @@ void TSeCustomForm::DoAfterMessage(QEvent* event, bool& handled) {
       }
       break;
     default:
+      if (event->type() == x11::ManagerStateChangeEvent() && !IsMDIChild()) FollowWindowSystem();
       break;
+  }
+}
+
+void TSeCustomForm::FollowWindowSystem() {
+  TCustomForm* form = Form();
+  if (!form) return;
+  // Iconified: on X the manager's WM_STATE says so (Qt holds a window
+  // minimised from the program's request on, done or not); elsewhere Qt.
+  const std::optional<x11::ManagerState> server = x11::StateOnServer(form->windowHandle());
+  const bool iconic = server ? *server == x11::ManagerState::Iconic : form->isMinimized();
+  if (iconic) {
+    if (window_state_ == kwsMinimized || window_state_ == kwsTray) return;
+    previous_state_ = window_state_;
+    if (loaded_window_state_ == kwsNormal) SaveNormalBounds({kwsRollup, kwsMaximized});
+    window_state_ = kwsMinimized;
+    loaded_window_state_ = kwsNormal;
+    PaintFrame();
+    return;
+  }
+  if (form->isMinimized()) return;
+  const bool maximized = form->windowState() & Qt::WindowMaximized;
+  if (maximized && (window_state_ == kwsNormal || window_state_ == kwsRollup)) {
+    // The manager gives the window its size; the frame keeps the normal
+    // size the window had, and its restore asks the manager back.
+    previous_state_ = window_state_;
+    if (loaded_window_state_ == kwsNormal) SaveNormalBounds({kwsRollup});
+    window_state_ = kwsMaximized;
+    manager_maximized_ = true;
+    SizeChanged();
+    PaintFrame();
+  } else if (!maximized && manager_maximized_) {
+    manager_maximized_ = false;
+    if (window_state_ != kwsMaximized) return;
+    previous_state_ = kwsMaximized;
+    window_state_ = kwsNormal;
+    SizeChanged();
+    PaintFrame();
   }
 }
 
@@ -1207,6 +1251,18 @@ void TSeCustomForm::Minimize() {
   }
   TCustomForm* form = Form();
   if (!form || form->Modal()) return;
+  if (const std::optional<bool> manager = x11::ManagerRuns(); manager && minimize_application_ && !IsMDIChild()) {
+    // On X a window manager iconifies the window, or never does (none
+    // runs, or it leaves iconifying to others): the frame holds the window
+    // minimised once the manager says it has (FollowWindowSystem).
+    if (!*manager) return;
+    // Counted minimised from a request the manager never carried out: the
+    // window the user clicked on is on the screen.
+    if (Application().IsMinimized()) Application().WindowRestored();
+    Application().Minimize();
+    PaintFrame();
+    return;
+  }
   const TSeWindowState leaving = window_state_;
   previous_state_ = leaving;
   if (loaded_window_state_ == kwsNormal) SaveNormalBounds({kwsRollup, kwsMaximized});
@@ -1292,6 +1348,16 @@ void TSeCustomForm::Restore() {
       SetFormRect(normal_bounds_.IsEmpty() ? form->BoundsRect() : normal_bounds_);
       break;
     case kwsMaximized:
+      if (manager_maximized_ || (form->windowState() & Qt::WindowMaximized)) {
+        // The window manager maximised the window: it gives the normal
+        // size back when it is asked to.
+        manager_maximized_ = false;
+        previous_state_ = kwsMaximized;
+        window_state_ = kwsNormal;
+        form->setWindowState(form->windowState() & ~Qt::WindowMaximized);
+        SizeChanged();
+        break;
+      }
       if (previous_state_ == kwsMinimized && minimize_application_) break;
       window_state_ = kwsNormal;
       if (previous_state_ == kwsMinimized) {

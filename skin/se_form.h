@@ -225,6 +225,9 @@ class TSeCustomForm : public TSeHook, public TSeFrameActions {
   void SizeChanged();
   bool RunAction(const TSeFormActionEvent& event);
   void SaveNormalBounds(std::initializer_list<TSeWindowState> unless);
+  // Takes the state the window system reports for the window: iconified
+  // by the window manager, or maximised or given back its size by it.
+  void FollowWindowSystem();
   void ShowTrayIcon(bool show);
   void UpdateCursor(std::uint8_t part);
   void PaintShadow(TSeBitmap& buffer);
@@ -275,6 +278,8 @@ class TSeCustomForm : public TSeHook, public TSeFrameActions {
   bool animating_ = false;
 
   TRect normal_bounds_;
+  // Maximised by the window manager (its menu, a pager), not by the frame.
+  bool manager_maximized_ = false;
   bool attached_ = false;
   bool composited_ = false;
   bool frame_paint_ = true;

@@ -132,6 +132,9 @@ class TSeActiveBitmap : public TSeBitmapObject {
 // it (again when the mouse comes back with the button still down), its
 // action on a left release while pressed; a double click on a system-menu
 // button closes the window. Over the button the control's hint shows.
+// The hover may learn that the mouse is over the button only after the
+// press (a click right after the mouse came, a busy program's hover
+// timer): the button stays pressed.
 template <class Base>
 class TSeCaptionButton : public Base {
  public:
@@ -139,7 +142,7 @@ class TSeCaptionButton : public Base {
   using Base::Base;
 
   void MouseEnter() override {
-    button_state_ = (last_shift_ & ssLeft) ? bsPressed : bsHot;
+    button_state_ = (button_state_ == bsPressed || (last_shift_ & ssLeft)) ? bsPressed : bsHot;
     this->Invalidate();
   }
   void MouseLeave() override {

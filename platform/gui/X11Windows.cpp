@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSet>
@@ -42,6 +43,8 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_get_property_value_length", calls.get_property_value_length) &&
                    Resolve(library, "xcb_change_property", calls.change_property) &&
                    Resolve(library, "xcb_flush", calls.flush) &&
+                   Resolve(library, "xcb_get_setup", calls.get_setup) &&
+                   Resolve(library, "xcb_setup_roots_iterator", calls.setup_roots_iterator) &&
                    Resolve(library, "xcb_get_extension_data", calls.get_extension_data);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
   dlclose(library);
@@ -322,18 +325,33 @@ std::optional<WmHints> ReadHints(xcb_window_t id) {
   return hints;
 }
 
+xcb_atom_t InternAtom(const char* name) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  xcb_intern_atom_reply_t* reply =
+      x->intern_atom_reply(c, x->intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return a;
+}
+
 xcb_atom_t WmStateAtom() {
-  static xcb_atom_t atom = [] {
-    xcb_connection_t* c = Connection();
-    const XcbCalls* x = Calls();
-    const char name[] = "WM_STATE";
-    xcb_intern_atom_reply_t* reply =
-        x->intern_atom_reply(c, x->intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-  }();
+  static xcb_atom_t atom = InternAtom("WM_STATE");
   return atom;
+}
+
+// The first 32-bit value of property `atom` of window `id`, when it has
+// one of type `type`.
+std::optional<uint32_t> FirstValue(xcb_window_t id, xcb_atom_t atom, xcb_atom_t type) {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  xcb_get_property_reply_t* reply = x->get_property_reply(c, x->get_property(c, 0, id, atom, type, 0, 1), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<uint32_t> value;
+  if (reply->format == 32 && reply->type == type && x->get_property_value_length(reply) >= 4)
+    value = *static_cast<const uint32_t*>(x->get_property_value(reply));
+  std::free(reply);
+  return value;
 }
 
 // When the program minimises a window, Qt tells the window manager and
@@ -358,7 +376,12 @@ class RestoreWatch final : public QAbstractNativeEventFilter {
     QWindow* window = TopLevelWindowWithId(notice->window);
     if (!window) return false;
     // Qt reads the new state after this filter.
-    QTimer::singleShot(0, window, [window] { MapShownWhenRestored(window); });
+    QTimer::singleShot(0, window, [window] {
+      MapShownWhenRestored(window);
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+          QCoreApplication::postEvent(widget, new QEvent(QEvent::Type(ManagerStateChangeEvent())));
+    });
     return false;
   }
 
@@ -384,6 +407,40 @@ std::optional<bool> MapsIconified(const QWindow* window) {
   const std::optional<WmHints> hints = ReadHints(static_cast<xcb_window_t>(window->winId()));
   if (!hints || !((*hints)[0] & kStateHint)) return std::nullopt;
   return SaysIconic(*hints);
+}
+
+std::optional<bool> ManagerRuns() {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  if (!c || !x) return std::nullopt;
+  const xcb_window_t root = x->setup_roots_iterator(x->get_setup(c)).data->root;
+  // A manager's check window names itself; a name left behind by a
+  // manager that has gone names a window that is gone too.
+  const xcb_atom_t check = InternAtom("_NET_SUPPORTING_WM_CHECK");
+  if (const std::optional<uint32_t> named = FirstValue(root, check, XCB_ATOM_WINDOW))
+    if (FirstValue(*named, check, XCB_ATOM_WINDOW) == named) return true;
+  xcb_get_selection_owner_reply_t* owner =
+      x->get_selection_owner_reply(c, x->get_selection_owner(c, InternAtom("WM_S0")), nullptr);
+  const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return owned;
+}
+
+std::optional<ManagerState> StateOnServer(const QWindow* window) {
+  if (!Calls() || !window || !window->handle() || WmStateAtom() == XCB_ATOM_NONE) return std::nullopt;
+  const std::optional<uint32_t> state =
+      FirstValue(static_cast<xcb_window_t>(window->winId()), WmStateAtom(), WmStateAtom());
+  if (!state) return std::nullopt;
+  switch (*state) {
+    case uint32_t(ManagerState::Normal): return ManagerState::Normal;
+    case uint32_t(ManagerState::Iconic): return ManagerState::Iconic;
+    default: return ManagerState::Withdrawn;
+  }
+}
+
+int ManagerStateChangeEvent() {
+  static const int type = QEvent::registerEventType();
+  return type;
 }
 
 void KeepRestoredWindowsShown() {

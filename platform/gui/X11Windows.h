@@ -52,6 +52,8 @@ struct XcbCalls {
   xcb_void_cookie_t (*change_property)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
                                        uint8_t, uint32_t, const void*);
   int (*flush)(xcb_connection_t*);
+  const xcb_setup_t* (*get_setup)(xcb_connection_t*);
+  xcb_screen_iterator_t (*setup_roots_iterator)(const xcb_setup_t*);
   const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
 };
 
@@ -91,6 +93,26 @@ bool CorrectRecordedPosition(QWindow* window);
 // the window has no such hint or is not on the X server.
 std::optional<bool> MapsIconified(const QWindow* window);
 
+// Whether a window manager runs on the display: one that names itself on
+// the root window (_NET_SUPPORTING_WM_CHECK, naming a window that names
+// itself) or holds the screen's manager selection (WM_S0). Without one
+// nothing iconifies or maximises a window. Nothing off X.
+std::optional<bool> ManagerRuns();
+
+// The state the window manager gives a window (WM_STATE, ICCCM 4.1.3.1).
+enum class ManagerState { Withdrawn = 0, Normal = 1, Iconic = 3 };
+
+// The window's WM_STATE on the X server; nothing off X, for a window not
+// on the server, or while no manager has given it one.
+std::optional<ManagerState> StateOnServer(const QWindow* window);
+
+// The event a top-level widget gets (posted to it) each time the window
+// manager changes its window's WM_STATE, once Qt has read the change. A
+// window the program asked to be iconified is not, for Qt, told when the
+// manager has done it (Qt holds it minimised from the request on), nor
+// when the manager never does. Registered by KeepRestoredWindowsShown.
+int ManagerStateChangeEvent();
+
 // From now on, every top-level window of the program has its recorded
 // position checked as it is mapped (see X11Windows.cpp for why). Safe to
 // call more than once; does nothing off X.
@@ -99,7 +121,9 @@ void KeepWindowPositionsTrue();
 // From now on, a top-level window that the window manager restores (from a
 // task bar, alt-tab or a pager) after the program minimised it is mapped
 // as shown the next time the program shows it, not iconified (see
-// X11Windows.cpp for why). Safe to call more than once; does nothing off X.
+// X11Windows.cpp for why), and each change of a window's WM_STATE is
+// posted to its widget (ManagerStateChangeEvent). Safe to call more than
+// once; does nothing off X.
 void KeepRestoredWindowsShown();
 
 }  // namespace x11

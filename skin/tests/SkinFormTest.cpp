@@ -316,6 +316,22 @@ TEST_F(SkinForm, CaptionButtonsActOnlyOnAReleaseOverThemselves) {
   EXPECT_EQ(form_->BoundsRect(), normal);
 }
 
+// The mouse came onto the button and pressed before the frame's hover saw
+// it there (a click right after a move; a busy program's hover timer): the
+// release still acts.
+TEST_F(SkinForm, ACaptionButtonActsWhenItsHoverComesAfterThePress) {
+  Load("devoir");
+  Show();
+  CountClosesInstead();
+  const QPoint close = Centre("Close");
+  Move(Caption());
+  Press(close);
+  frame_->TrackHover({close.x(), close.y()});
+  EXPECT_EQ(frame_->HotObject(), frame_->SkinCopy()->FindObjectByName("Close"));
+  Release(close);
+  EXPECT_EQ(closes_, 1);
+}
+
 TEST_F(SkinForm, ASkinChangeBindsAgainAndNoPointerOutlivesTheOldSkin) {
   Load("devoir");
   Show();

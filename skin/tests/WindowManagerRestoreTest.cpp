@@ -12,7 +12,10 @@
 
 #include <QStandardPaths>
 #include <QTest>
+#include <QPointer>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -40,6 +43,47 @@ bool OnScreen(TForm* form) {
 bool Iconified(TForm* form) {
   QWindow* window = form->windowHandle();
   return form->isMinimized() && (!window || !window->isExposed());
+}
+
+// Counts the left button's releases the form gets; the frame acts on one
+// while it is delivered.
+struct ReleaseCounter : QObject {
+  explicit ReleaseCounter(QObject* form) : form(form) { form->installEventFilter(this); }
+  ~ReleaseCounter() override {
+    if (form) form->removeEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ++count;
+    return false;
+  }
+  QPointer<QObject> form;
+  int count = 0;
+};
+
+// As a pager or wmctrl asks the window manager to maximise a window: a
+// _NET_WM_STATE message to the root window.
+void AskTheManagerToMaximise(QWidget* form) {
+  xcb_connection_t* c = x11::Connection();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+  };
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = xcb_window_t(form->winId());
+  message.type = atom("_NET_WM_STATE");
+  message.data.data32[0] = 1;  // add
+  message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+  message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  message.data.data32[3] = 1;  // from an application
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
 }
 
 class WindowManagerRestore : public ::testing::Test {
@@ -103,8 +147,17 @@ class WindowManagerRestore : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(ClickFrameButton(frame, "Minimize"));
     ASSERT_TRUE(QTest::qWaitFor([form] { return Iconified(form); }, kPatienceMs))
         << "the minimise button did not minimise the window";
-    EXPECT_EQ(frame->WindowState(), kwsMinimized);
+    // The frame hears of it from the window manager.
+    EXPECT_TRUE(QTest::qWaitFor([frame] { return frame->WindowState() == kwsMinimized; }, kPatienceMs));
     EXPECT_TRUE(Application().IsMinimized());
+  }
+
+  // A real click on a caption button, and the program has handled it.
+  void ClickFrameButtonAndWait(TSeSkinForm* frame, const char* name) {
+    auto* form = static_cast<TForm*>(frame->Owner());
+    ReleaseCounter releases(form);
+    ASSERT_NO_FATAL_FAILURE(ClickFrameButton(frame, name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count > 0; }, kPatienceMs)) << "the click never came";
   }
 
   // As a task bar, alt-tab or a pager restores a window.
@@ -213,13 +266,67 @@ TEST_F(WindowManagerRestore, APlainWindowMinimisedWithTheProgramIsShownAgainAfte
   ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager(form));
 }
 
+// Maximised by the window manager (its window menu, a pager): the caption
+// shows the restore button, which gives the window its normal size back.
+TEST_F(WindowManagerRestore, AWindowTheManagerMaximisedIsRestoredByItsCaption) {
+  TSeSkinForm* frame = AddSkinnedForm("Maximised by the manager", 120);
+  auto* form = static_cast<TForm*>(frame->Owner());
+  ASSERT_NO_FATAL_FAILURE(Show(form));
+  const TRect normal = form->BoundsRect();
+  AskTheManagerToMaximise(form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Width() > normal.Width(); }, kPatienceMs))
+      << "the window manager did not maximise the window";
+  EXPECT_TRUE(QTest::qWaitFor([frame] { return frame->WindowState() == kwsMaximized; }, kPatienceMs))
+      << "the caption does not show the window maximised";
+  ASSERT_NO_FATAL_FAILURE(ClickFrameButton(frame, "Restore"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->BoundsRect() == normal; }, kPatienceMs))
+      << "restored to " << form->Width() << "x" << form->Height();
+  EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(frame->WindowState(), kwsNormal);
+}
+
+// With no window manager nothing iconifies a window: the caption's minimise
+// leaves the window on the screen with a normal caption, and its buttons
+// act from that state.
+TEST_F(WindowManagerRestore, WithoutAManagerTheMinimiseButtonLeavesANormalWindow) {
+  if (x11::ManagerRuns() != false) GTEST_SKIP() << "runs under WindowManagerRestoreXvfb.WithoutAManager";
+  TSeSkinForm* frame = AddSkinnedForm("Nothing iconifies it", 120);
+  auto* form = static_cast<TForm*>(frame->Owner());
+  ASSERT_NO_FATAL_FAILURE(Show(form));
+  const TRect normal = form->BoundsRect();
+  ASSERT_NO_FATAL_FAILURE(ClickFrameButtonAndWait(frame, "Minimize"));
+  EXPECT_EQ(frame->WindowState(), kwsNormal);
+  EXPECT_FALSE(form->isMinimized());
+  EXPECT_FALSE(Application().IsMinimized());
+  EXPECT_TRUE(OnScreen(form));
+  // The maximise button is there and maximises; hidden and shown again the
+  // window is still a normal one.
+  ASSERT_NO_FATAL_FAILURE(ClickFrameButtonAndWait(frame, "Maximize"));
+  EXPECT_EQ(frame->WindowState(), kwsMaximized);
+  ASSERT_NO_FATAL_FAILURE(ClickFrameButtonAndWait(frame, "Restore"));
+  EXPECT_EQ(form->BoundsRect(), normal);
+  form->Hide();
+  ASSERT_NO_FATAL_FAILURE(Show(form));
+  EXPECT_EQ(frame->WindowState(), kwsNormal);
+}
+
 // The window manager restores windows: the child runs under openbox.
 TEST(WindowManagerRestoreXvfb, UnderOpenbox) {
   if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
   for (const char* tool : {"xdotool", "openbox", "xprop"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   const ChildRun child =
-      RunUnderXvfb("WindowManagerRestore.*", {{kChildVariable, "1"}}, kXvfbChildLimitMs, "openbox");
+      RunUnderXvfb("WindowManagerRestore.*:-WindowManagerRestore.WithoutAManager*", {{kChildVariable, "1"}},
+                   kXvfbChildLimitMs, "openbox");
+  if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
+  EXPECT_TRUE(ChildPassed(child));
+}
+
+// The same display with no window manager at all.
+TEST(WindowManagerRestoreXvfb, WithoutAManager) {
+  if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP();
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  const ChildRun child = RunUnderXvfb("WindowManagerRestore.WithoutAManager*", {{kChildVariable, "1"}});
   if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the X11 run did not happen";
   EXPECT_TRUE(ChildPassed(child));
 }
