@@ -202,6 +202,7 @@ void TScheduleForm::StoreTask(const TScheduleTask& task) {
   reported_.erase(task.Name);
   // An edited task falls due by what it says now.
   waiting_.erase(task.Name);
+  ran_.erase(task.Name);
   ShowRow(index);
   // The index goes to disk with every change: a crash must not bring back
   // a deleted task or lose a new one.
@@ -541,6 +542,7 @@ void TScheduleForm::btnDeleteClick(TControl*) {
   if (FileExists(own_file)) DeleteFile(own_file);
   tasks_.erase(tasks_.begin() + index);
   waiting_.erase(task.Name);
+  ran_.erase(task.Name);
   ltvTask->Items()->Delete(index);
   WriteIndex();
   UpdateTimerInterval();
@@ -557,6 +559,7 @@ void TScheduleForm::btnClearClick(TControl*) {
   if (MessageBox("Are you sure to delete all backup tasks?", "Query", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   tasks_.clear();
   waiting_.clear();
+  ran_.clear();
   ltvTask->Items()->Clear();
   const std::string folder = S(ScheduleFolder());
   if (DirectoryExists(folder)) {
