@@ -293,11 +293,10 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
     case TTaskEndKind::NotWritten: {
       const std::string again = by_timer ? " It runs again when the program next starts while the task is due."
                                          : std::string();
-      word.LogLine = "Backup task not written:" + taskFile + " " + when + " " + end.Reason + again;
-      const bool box = end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && (inform || !by_timer));
-      if (box)
-        word.BoxText = "The backup task \"" + taskName + "\" wrote nothing on the drive " +
-                       (drive.empty() ? std::string("(none set)") : drive) + ":\n" + end.Reason +
+      const std::string on = drive.empty() ? std::string("(none set)") : drive;
+      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " + end.Reason + again;
+      if (end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && (inform || !by_timer)))
+        word.BoxText = "The backup task \"" + taskName + "\" wrote nothing on the drive " + on + ":\n" + end.Reason +
                        (by_timer ? "\n\nIt runs again when the program next starts while the task is due." : "");
       break;
     }

@@ -125,15 +125,15 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
       {"declined, by Run", TTaskEnd::Declined(), TTaskStarter::RunButton, true,
        "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", "", false},
       {"not written, due, nobody asked", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, false,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM " + closed + again, "", false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
       {"not written, due, informed", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, true,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM " + closed + again, box_again, false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
       {"not written, due, a box always", TTaskEnd::NotWritten(closed, TTaskBox::Always), TTaskStarter::Timer,
-       false, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM " + closed + again, box_again, false},
+       false, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
       {"not written, due, a box said why", TTaskEnd::NotWritten(closed, TTaskBox::Shown), TTaskStarter::Timer,
-       true, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM " + closed + again, "", false},
+       true, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
       {"not written, by Run", TTaskEnd::NotWritten(closed), TTaskStarter::RunButton, false,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM " + closed, box, false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, box, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1416,6 +1416,7 @@ TEST_F(ScheduleWindow, ATaskWhoseDriveMovedInTheDriveMapRunsOnItsDriveAndAGoneDr
   EXPECT_TRUE(said.contains("\"Nightly\"") && said.contains("0:4:0,G: VIRTUAL BD-R")) << said.toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("Drive 0:4:0,G: VIRTUAL BD-R: "), std::string::npos) << log;
   const TIniFile ini(TScheduleForm::ListFile().toStdString());
   EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date() - 1);
   EXPECT_EQ(rig.recorders.at('D')->Summary().sessions, 0u);
