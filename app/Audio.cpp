@@ -589,7 +589,7 @@ TAudioForm* CreateAudioForms() {
   if (TScheduleForm* schedule = AppForms().ScheduleForm) {
     schedule->StartScheduledAudioBurn = [burning](const QStringList& tracks,
                                                   const TScheduleOptions& options) {
-      burning->StartScheduled(tracks, options);
+      return burning->StartScheduled(tracks, options);
     };
   }
   return audio;

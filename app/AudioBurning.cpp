@@ -565,8 +565,8 @@ void TAudioBurningForm::Conclude() {
   const TDriverOptions options = Main() ? Main()->ReadOptions() : TDriverOptions{};
   if (Mode == "Burn" && options.EjectDone) EjectAudioDrive();
   if (Mode == "Burn") PlayCompletionSound(options.BurnDone);
-  if (Mode == "Schedule" && options.ScheduleDone.Enabled) {
-    if (options.ScheduleLog && Main() && Main()->ScheduleDoneLog) Main()->ScheduleDoneLog(StatusText == kDoneText);
+  if (Mode == "Schedule") {
+    if (Main() && Main()->ScheduledBurnEnded) Main()->ScheduledBurnEnded(StatusText == kDoneText ? QString() : StatusText);
     PlayCompletionSound(options.ScheduleDone);
   }
   if (options.ExitWhenDone) {

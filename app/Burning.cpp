@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
@@ -493,6 +494,7 @@ bool TBurningForm::WaitForDisc(bool source) {
                     "drive to detect the disc. Then click button Retry";
     const int answer = MessageBox(problem + hint, "Informaiton", MB_RETRYCANCEL | MB_ICONEXCLAMATION);
     if (answer != IDRETRY) {
+      refusal_ = problem + " The wait for a disc was cancelled.";
       MessageBox("Abort by user", "Information", MB_OK | MB_ICONINFORMATION);
       btnStartBurn->SetEnabled(true);
       return false;
@@ -509,6 +511,7 @@ bool TBurningForm::WaitForDisc(bool source) {
 
 void TBurningForm::btnStartBurnClick() {
   if (!Main()) return;
+  refusal_.clear();
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
   // From here the dialog holds the recorder, though nothing may be written
   // until the user has answered its questions.
@@ -554,6 +557,7 @@ bool TBurningForm::DriveReady(const QString& id) {
                       .arg(QChar(r.GetDriveLetter())),
                   &state);
   if (problem.isEmpty()) return true;
+  refusal_ = problem;
   MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
   if (TOptionForm* o = AppForms().OptionForm;
       o && o->chkEjectNoDisc->Checked() && state != TMediumState::Busy)
@@ -569,7 +573,10 @@ void TBurningForm::StartDataBurn() {
     btnStartBurn->SetEnabled(true);
     return;
   }
-  if (!PrepareAutorun()) return;
+  if (!PrepareAutorun()) {
+    refusal_ = "The autorun program or the icon file named in the burn dialog does not exist.";
+    return;
+  }
   main->qcdb().SetIdVolume(edtLabel->Text().toStdString());
   ShowProgressView("Progress and Log - Burning " + edtLabel->Text(), "Eject && Done", " Initialize ASPI successfully.",
                    false);
@@ -685,7 +692,10 @@ void TBurningForm::btnEjectClick() {
 
 // --- TBurnProgressView
 
-void TBurningForm::AddLogLine(const QString& text, unsigned colour) { AddColouredLine(memo1, text, colour); }
+void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
+  if (colour == clLogRed) refusal_ = QString(text).remove(QRegularExpression("^>>> (\\d\\d:\\d\\d:\\d\\d )?"));
+  AddColouredLine(memo1, text, colour);
+}
 
 QString TBurningForm::SpeedText() { return cbspeed->Text(); }
 
@@ -761,7 +771,7 @@ TBurningForm* CreateBurningForm() {
   if (TScheduleForm* schedule = AppForms().ScheduleForm) {
     // A scheduled data run: the dialog shown, or hidden with the options'
     // boxes, and its Start clicked.
-    schedule->StartScheduledBurn = [form](const TScheduleOptions& options) {
+    schedule->StartScheduledBurn = [form](const TScheduleOptions& options) -> QString {
       // A due task never finds the dialog set up or working (it waits for
       // that): shown now, it holds a finished run, whose log stays above
       // the task's. A window the user had open comes back when the
@@ -783,6 +793,7 @@ TBurningForm* CreateBurningForm() {
         form->cShowFiles->SetChecked(options.ShowFiles);
       }
       form->btnStartBurnClick();
+      return form->Refusal();
     };
   }
   if (TStartForm* start = AppForms().StartForm)

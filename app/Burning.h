@@ -127,6 +127,9 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // The next progress view keeps the log above the new run's lines: the
   // dialog still shows a finished run the user may not have read.
   void KeepLogForNextRun() { keep_log_ = true; }
+  // Why the last Start wrote nothing when it was refused before the burn
+  // began: its box's text, or the log's last red line ("" when not known).
+  const QString& Refusal() const { return refusal_; }
 
   // TBurnProgressView
   void AddLogLine(const QString& text, unsigned colour) override;
@@ -181,6 +184,7 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // The last operation failed or was aborted: its finishing button discards.
   bool failed_ = false;
   bool keep_log_ = false;
+  QString refusal_;
 };
 
 // Makes the burn dialog and ties it to the main window and start page.

@@ -102,9 +102,20 @@ QString HowItEnded(TQuitWay way) {
 
 }  // namespace
 
-QString WaitingTaskFate(const TScheduleTask& task) {
-  if (task.UseTime && task.Time != kNoTime && task.Equal)
+QString WaitingTaskFate(const TScheduleTask& task, TDateTime now) {
+  if (task.UseTime && task.Time != kNoTime && task.Equal) {
+    if (IsTaskDue(task, now)) {
+      int hour, minute, second, ms;
+      DecodeTime(now, hour, minute, second, ms);
+      const int next = (hour * 60 + minute + 1) % (24 * 60);
+      return QString("it runs if the program is started again before %1:%2, and not today after that (it is "
+                     "set for exactly %3)")
+          .arg(next / 60, 2, 10, QChar('0'))
+          .arg(next % 60, 2, 10, QChar('0'))
+          .arg(Q(task.Time));
+    }
     return "it does not run today (it is set for exactly " + Q(task.Time) + ")";
+  }
   return "it runs when the program is started again today";
 }
 

@@ -59,9 +59,10 @@ TQuitQuestion QuitQuestion(const TQuitSituation& situation);
 QString QuitLeftLine(const TQuitSituation& situation, const QString& detail);
 
 // When a backup task that waits now runs if the program ends before the
-// work does: a task set for an exact minute does not run that day; any
-// other runs when the program is started again that day.
-QString WaitingTaskFate(const TScheduleTask& task);
+// work does: a task set for an exact minute runs if the program is started
+// again within that minute, and not after it that day; any other runs when
+// the program is started again that day.
+QString WaitingTaskFate(const TScheduleTask& task, TDateTime now = Now());
 
 // What a burn stopped at the program's end left on the disc, for
 // QuitLeftLine: how much of its track was written and what becomes of the

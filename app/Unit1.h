@@ -227,8 +227,9 @@ class TForm1 : public TForm {
   std::function<void()> ShowOptions;
   // Shows the prepared tree for removals before a burn (the layout dialog).
   std::function<void()> ShowLayout;
-  // Appends the end line of a scheduled run to the schedule log.
-  std::function<void(bool success)> ScheduleDoneLog;
+  // Tells the schedule that its scheduled burn has ended: written, or not
+  // written for the reason `error` gives.
+  std::function<void(const QString& error)> ScheduledBurnEnded;
 
   static int SpeedTextToKBps(const QString& speed_text, int disc_type);
   static QString SecondsText(int seconds);

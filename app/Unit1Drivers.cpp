@@ -678,7 +678,7 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   else if (Operation == "Build ISO") PlayCompletionSound(options.ISODone);
   else if (Operation == "Copy Dual Disc") PlayCompletionSound(options.CopyDone);
   else if (Operation == "Schedule") {
-    if (options.ScheduleDone.Enabled && options.ScheduleLog && ScheduleDoneLog) ScheduleDoneLog(error.isEmpty());
+    if (ScheduledBurnEnded) ScheduledBurnEnded(error);
     PlayCompletionSound(options.ScheduleDone);
   }
   AddLogLine("", clLogWhite);

@@ -21,6 +21,7 @@
 #include "platform/core/StderrLines.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/InputTrace.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
@@ -78,9 +79,12 @@ void TScheduleForm::DoCreate() {
     start->ScheduledTaskCount = [this] { return static_cast<int>(tasks_.size()); };
   }
   if (TForm1* main = AppForms().Form1) {
-    main->ScheduleDoneLog = [](bool) {
-      ForceDirectories(S(ScheduleFolder()));
-      AppendScheduleLog(S(LogFile()), ScheduleDoneLogLine(Now()));
+    main->ScheduledBurnEnded = [this](const QString& error) {
+      // A burn the schedule did not start as a task's (none is known) is
+      // still said in the log.
+      const TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
+      burning_.reset();
+      EndRun(run, error.isEmpty() ? TTaskEnd::Written() : TTaskEnd::NotWritten(S(error)));
     };
   }
   TForm::DoCreate();
@@ -198,6 +202,7 @@ void TScheduleForm::StoreTask(const TScheduleTask& task) {
   reported_.erase(task.Name);
   // An edited task falls due by what it says now.
   waiting_.erase(task.Name);
+  ran_.erase(task.Name);
   ShowRow(index);
   // The index goes to disk with every change: a crash must not bring back
   // a deleted task or lose a new one.
@@ -254,11 +259,16 @@ void TScheduleForm::Timer1Timer(TTimer*) {
       continue;
     }
     const TDateTime now = Now();
+    const bool waiting = waiting_.count(task.Name) != 0;
+    // A task runs once a day in a run of the program, whatever its run
+    // said: one that wrote nothing is tried again at the next start.
+    if (const auto ran = ran_.find(task.Name); !waiting && ran != ran_.end() && ran->second == DateOf(now))
+      continue;
     // A task never takes over work under way (a burn would lose its disc,
     // its dialog and its compilation to it), nor a window of work the user
     // has open: it waits for that to end or close.
     const TTaskHold hold = CurrentHold();
-    const TTaskStep step = NextTaskStep(task, now, waiting_.count(task.Name) != 0, hold);
+    const TTaskStep step = NextTaskStep(task, now, waiting, hold);
     if (step == TTaskStep::NotDue) continue;
     if (step == TTaskStep::Wait) {
       NoteWaiting(task, hold);
@@ -266,7 +276,7 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     }
     waiting_.erase(task.Name);
     const std::string name = task.Name;
-    const TTaskHold met = RunTask(static_cast<int>(i));
+    const TTaskHold met = RunTask(static_cast<int>(i), TTaskStarter::Timer);
     // The task's boxes ran the program's events: the list may have changed.
     const auto ran = std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
     if (ran == tasks_.end()) continue;
@@ -274,34 +284,84 @@ void TScheduleForm::Timer1Timer(TTimer*) {
       NoteWaiting(*ran, met);
       continue;
     }
-    // The day's run: a task that started, and one that was cancelled or
-    // could not start, which is not asked about again that day.
-    ran->LastBackup = DateOf(now);
-    TIniFile ini(S(ListFile()));
-    ini.WriteDate(ran->Name, "Last Backup", *ran->LastBackup);
+    // Its end (now, or when its burn ends) has said what became of it, and
+    // written Last Backup for a day's run.
+    ran_[name] = DateOf(now);
   }
   Timer1->SetEnabled(true);
 }
 
-TTaskHold TScheduleForm::RunTask(int index) {
-  if (index < 0 || index >= static_cast<int>(tasks_.size())) return {};
-  const TScheduleTask& task = tasks_[index];
-  const QString file = Q(task.TaskFile);
-  if (!QFileInfo(file).isFile()) {
-    MessageBox("The task file does not exists.", "Information", MB_OK | MB_ICONINFORMATION);
+TScheduleForm::TTaskRun TScheduleForm::NewRun(const std::string& name, const QString& task_file,
+                                              TTaskStarter starter) const {
+  TTaskRun run{name, task_file, starter, ReadOptions()};
+  InputTraceNote("schedule: the task \"" + Q(name) + "\" begins (" +
+                 (starter == TTaskStarter::Timer ? "due" : "Run") + ")");
+  return run;
+}
+
+void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
+  const TDateTime now = Now();
+  const TTaskEndWord word = TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile), S(run.Options.Drive),
+                                        run.Options.Inform, now);
+  InputTraceNote("schedule: the task \"" + Q(run.Name) + "\" ends: " + Q(word.LogLine) +
+                 (word.BoxText.empty() ? QString() : QString(" (a box says so)")));
+  if (run.Options.Log) {
+    ForceDirectories(S(ScheduleFolder()));
+    AppendScheduleLog(S(LogFile()), word.LogLine);
+  }
+  if (word.WritesLastBackup) {
+    const auto task =
+        std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == run.Name; });
+    if (task != tasks_.end()) {
+      task->LastBackup = DateOf(now);
+      TIniFile ini(S(ListFile()));
+      ini.WriteDate(task->Name, "Last Backup", *task->LastBackup);
+    }
+  }
+  if (!word.BoxText.empty()) MessageBox(Q(word.BoxText), "Information", MB_OK | MB_ICONWARNING);
+}
+
+TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
+  if (index < 0 || index >= static_cast<int>(tasks_.size())) {
+    // The row stands for no task the window holds (the list changed under
+    // it): nothing to run, and the user is told so.
+    InputTraceNote("schedule: row " + QString::number(index) + " holds no task");
+    MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
     return {};
   }
-  return task.Type == kDataTaskType ? RunDataTask(file) : RunAudioTask(file);
+  const TScheduleTask& task = tasks_[index];
+  TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter);
+  if (!QFileInfo(run.TaskFile).isFile()) {
+    EndRun(run, TTaskEnd::NotWritten("The task file does not exists.", TTaskBox::Always));
+    return {};
+  }
+  return task.Type == kDataTaskType ? RunData(run) : RunAudio(run);
+}
+
+TTaskHold TScheduleForm::RunDataTask(const QString& task_file) {
+  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton);
+  return RunData(run);
+}
+
+TTaskHold TScheduleForm::RunAudioTask(const QString& task_file) {
+  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton);
+  return RunAudio(run);
 }
 
 bool TScheduleForm::WorkBegan(TTaskHold& met) const {
   met = CurrentHold();
+  if (met.Holds()) InputTraceNote("schedule: the task met work begun while it asked");
   return met.Holds();
 }
 
 QString TScheduleForm::TaskDrive(const TScheduleOptions& options) {
   const TForm1* main = AppForms().Form1;
-  return !options.Drive.isEmpty() ? options.Drive : main ? main->cbDrives->Text() : QString();
+  if (!main) return {};
+  if (options.Drive.isEmpty()) return main->cbDrives->Text();
+  std::vector<std::string> items;
+  for (int i = 0; i < main->cbDrives->Items()->Count(); ++i) items.push_back(S(main->cbDrives->Items()->Strings(i)));
+  const int found = FindScheduleDrive(items, S(options.Drive));
+  return found < 0 ? QString() : Q(items[found]);
 }
 
 void TScheduleForm::SelectTaskDrive(const QString& drive) {
@@ -318,50 +378,59 @@ void TScheduleForm::SelectTaskDrive(const QString& drive) {
   if (recorder.SelectedDeviceId != drive.toStdString()) recorder.SetDeviceID(drive.toStdString());
 }
 
-bool TScheduleForm::PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options,
-                               TTaskHold& met) {
+bool TScheduleForm::PrepareRun(const QString& kind, TTaskRun& run, TTaskHold& met) {
+  const TScheduleOptions& options = run.Options;
   if (options.Inform) {
-    const QString question = kind + " burning task \"" + TaskTitle(task_file) + "\" is going to start.\n\r" +
+    const QString question = kind + " burning task \"" + TaskTitle(run.TaskFile) + "\" is going to start.\n\r" +
                              "Click OK to start or click Cancel to abort.";
-    if (MessageBox(question, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    if (MessageBox(question, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
+      EndRun(run, TTaskEnd::Declined());
+      return false;
+    }
     if (WorkBegan(met)) return false;
   }
-  TForm1* main = AppForms().Form1;
-  if (!main) return false;
-  const QString drive = TaskDrive(options);
-  if (main->cbDrives->Items()->IndexOf(drive) < 0) {
-    // The drive set is gone (or was never a recorder here): the task does
-    // not run on whatever drive happens to be selected instead.
-    if (options.QueryNotReady) ShowNotARecorder();
+  if (!AppForms().Form1) {
+    EndRun(run, TTaskEnd::NotWritten("The program's main window is not there yet."));
     return false;
   }
+  const QString drive = TaskDrive(options);
+  if (drive.isEmpty()) {
+    // The drive set is gone (or was never a recorder here): the task does
+    // not run on whatever drive happens to be selected instead.
+    EndRun(run, TTaskEnd::NotWritten("The drive is not in the list of recorders: it is gone, or it is no CD \\ "
+                                     "DVD Recorder. Please plug it in, or select another drive in the options.",
+                                     TTaskBox::Always));
+    return false;
+  }
+  run.Options.Drive = drive;
   SelectTaskDrive(drive);
   return true;
 }
 
-void TScheduleForm::ShowNotARecorder() {
-  MessageBox("The drive you set is not a CD \\ DVD Recorder, please select another drive.", "Information",
-             MB_OK | MB_ICONINFORMATION);
-}
-
-bool TScheduleForm::WaitUntilReady(const TScheduleOptions& options, TTaskHold& met) {
+bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
+  const TScheduleOptions& options = run.Options;
   TQCDBurner& recorder = AppForms().Form1->qcdb();
-  const QString drive = TaskDrive(options);
   for (;;) {
-    SelectTaskDrive(drive);
+    SelectTaskDrive(options.Drive);
     if (recorder.TestUnitReady(5000)) break;
-    if (!options.QueryNotReady) return false;
     TMediumState state = TMediumState::Ready;
     const QString problem =
         DiscProblem(recorder, "The drive is not ready. Please insert a writable disc.", &state);
     if (problem.isEmpty()) break;
+    if (!options.QueryNotReady) {
+      EndRun(run, TTaskEnd::NotWritten(S(problem) + " The options cancel a task whose drive is not ready."));
+      return false;
+    }
     const bool tray_open = state == TMediumState::TrayOpen;
     if (options.EjectNoDisc && !tray_open && state != TMediumState::Busy) recorder.EjectMedium();
     const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
-    if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) return false;
+    if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
+      EndRun(run, TTaskEnd::NotWritten(S(problem) + " The task was cancelled."));
+      return false;
+    }
     if (WorkBegan(met)) return false;
     // OK closes an open tray, as nobody may be at the drive to push it in.
-    SelectTaskDrive(drive);
+    SelectTaskDrive(options.Drive);
     if (tray_open) recorder.LoadMedium();
   }
   return true;
@@ -375,45 +444,72 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
   PlayCompletionSound(options.StartSound);
 }
 
-TTaskHold TScheduleForm::RunDataTask(const QString& task_file) {
+void TScheduleForm::AfterBurnStart(const TTaskRun& run, const QString& refusal) {
+  // The burn's end has said what became of the run already.
+  if (!burning_) return;
+  const TForm1* main = AppForms().Form1;
+  const bool under_way = main && main->Timer1->Enabled();
+  if (under_way) return;
+  burning_.reset();
+  EndRun(run, TTaskEnd::NotWritten(refusal.isEmpty() ? "The burn did not start." : S(refusal)));
+}
+
+TTaskHold TScheduleForm::RunData(TTaskRun& run) {
   // A file that is no task file is refused before the user or the drive is
   // asked for anything.
-  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(task_file);
-  if (!root) return {};
-  const TScheduleOptions options = ReadOptions();
-  TTaskHold met;
-  if (!PrepareRun("Data", task_file, options, met)) return met;
-  TForm1* main = AppForms().Form1;
-  if (!main->bBurn->Enabled()) {
-    if (options.QueryNotReady) ShowNotARecorder();
+  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(run.TaskFile);
+  if (!root) {
+    EndRun(run, TTaskEnd::NotWritten("The task file is not a task file, or it cannot be read.", TTaskBox::Shown));
     return {};
   }
-  if (!WaitUntilReady(options, met)) return met;
-  if (!StartScheduledBurn) return {};
+  TTaskHold met;
+  if (!PrepareRun("Data", run, met)) return met;
+  TForm1* main = AppForms().Form1;
+  if (!main->bBurn->Enabled()) {
+    EndRun(run, TTaskEnd::NotWritten("The drive you set is not a CD \\ DVD Recorder, please select another drive.",
+                                     run.Options.QueryNotReady ? TTaskBox::Always : TTaskBox::IfInformed));
+    return {};
+  }
+  if (!WaitUntilReady(run, met)) return met;
+  if (!StartScheduledBurn) {
+    EndRun(run, TTaskEnd::NotWritten("The burn dialog is not there yet."));
+    return {};
+  }
   // The task's tree goes through the main window's compilation into the
   // recorder; the user's compilation, changed or not, comes back after.
   const TTaskNode users = main->Editor().Save();
   const bool modified = main->Modified;
   main->LoadTask(*root);
-  AnnounceStart(task_file, options);
+  AnnounceStart(run.TaskFile, run.Options);
   main->StartOperation("Schedule");
-  StartScheduledBurn(options);
+  burning_ = run;
+  const QString refusal = StartScheduledBurn(run.Options);
   main->LoadTask(users);
   main->Modified = modified;
+  AfterBurnStart(run, refusal);
   return {};
 }
 
-TTaskHold TScheduleForm::RunAudioTask(const QString& task_file) {
-  const TScheduleOptions options = ReadOptions();
+TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
   TTaskHold met;
-  if (!PrepareRun("Audio", task_file, options, met)) return met;
-  if (!WaitUntilReady(options, met)) return met;
-  const QString text = QString::fromStdString(TaskText(task_file));
-  if (text.isEmpty()) return {};
+  if (!PrepareRun("Audio", run, met)) return met;
+  if (!WaitUntilReady(run, met)) return met;
+  const QString text = QString::fromStdString(TaskText(run.TaskFile));
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  if (!StartScheduledAudioBurn) return {};
-  AnnounceStart(task_file, options);
-  StartScheduledAudioBurn(tracks, options);
+  if (tracks.isEmpty()) {
+    EndRun(run, TTaskEnd::NotWritten("The task file is empty, or it cannot be read."));
+    return {};
+  }
+  if (!StartScheduledAudioBurn) {
+    EndRun(run, TTaskEnd::NotWritten("The audio burning window is not there yet."));
+    return {};
+  }
+  AnnounceStart(run.TaskFile, run.Options);
+  burning_ = run;
+  if (!StartScheduledAudioBurn(tracks, run.Options) && burning_) {
+    burning_.reset();
+    EndRun(run, TTaskEnd::NotWritten("The audio burning process could not start."));
+  }
   return {};
 }
 
@@ -446,6 +542,7 @@ void TScheduleForm::btnDeleteClick(TControl*) {
   if (FileExists(own_file)) DeleteFile(own_file);
   tasks_.erase(tasks_.begin() + index);
   waiting_.erase(task.Name);
+  ran_.erase(task.Name);
   ltvTask->Items()->Delete(index);
   WriteIndex();
   UpdateTimerInterval();
@@ -462,6 +559,7 @@ void TScheduleForm::btnClearClick(TControl*) {
   if (MessageBox("Are you sure to delete all backup tasks?", "Query", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   tasks_.clear();
   waiting_.clear();
+  ran_.clear();
   ltvTask->Items()->Clear();
   const std::string folder = S(ScheduleFolder());
   if (DirectoryExists(folder)) {
@@ -474,8 +572,11 @@ void TScheduleForm::btnClearClick(TControl*) {
 }
 
 void TScheduleForm::btnRunClick(TControl*) {
+  // Every way out of here says something: a box, the task's question, or
+  // the task's end (EndRun); the input trace names which.
   TListItem* item = ltvTask->Selected();
   if (!item) {
+    InputTraceNote("schedule: Run with no row selected");
     MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
@@ -483,7 +584,10 @@ void TScheduleForm::btnRunClick(TControl*) {
   // Work that begins while the task asks (another task that falls due
   // meanwhile and starts) keeps the drive just the same.
   if (!hold.Holds()) hold = RunTask(item->Index());
-  if (hold.Holds()) MessageBox(Q(ScheduleBusyText(hold)), "Information", MB_OK | MB_ICONINFORMATION);
+  if (hold.Holds()) {
+    InputTraceNote("schedule: Run's task cannot run while work runs");
+    MessageBox(Q(ScheduleBusyText(hold)), "Information", MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 void TScheduleForm::btnOptionClick(TControl*) {

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,8 +62,10 @@ class TScheduleForm : public TForm {
   // box runs the program's events, and work may begin while it stands
   // (another task that falls due while Run's task asks); the task then does
   // not take that work over. It returns what holds it then, or nothing when
-  // it ran, was cancelled or could not run.
-  TTaskHold RunTask(int index);
+  // it started, was cancelled or could not run. Every run ends in one word
+  // (EndRun): at once when it cannot start, else when its burn ends.
+  TTaskHold RunTask(int index, TTaskStarter starter = TTaskStarter::RunButton);
+  // A task file run as Run runs a task, under the file's name.
   TTaskHold RunDataTask(const QString& task_file);
   TTaskHold RunAudioTask(const QString& task_file);
 
@@ -75,11 +79,14 @@ class TScheduleForm : public TForm {
   // The options in force; the options window replaces it.
   std::function<TScheduleOptions()> ReadOptions = [] { return TScheduleOptions{}; };
   // Starts the main window's prepared burn as a scheduled one: the burn
-  // dialog's module sets it (shown, or hidden with the options' boxes).
-  std::function<void(const TScheduleOptions&)> StartScheduledBurn;
-  // Starts the audio burning process on the exchange file's tracks; set by
-  // the audio module.
-  std::function<void(const QStringList& tracks, const TScheduleOptions&)> StartScheduledAudioBurn;
+  // dialog's module sets it (shown, or hidden with the options' boxes). It
+  // gives why nothing was written when the burn was refused before it
+  // began ("" when it runs, has ended and said so, or the reason is not
+  // known).
+  std::function<QString(const TScheduleOptions&)> StartScheduledBurn;
+  // Starts the audio burning process on the exchange file's tracks; false
+  // when it could not; set by the audio module.
+  std::function<bool(const QStringList& tracks, const TScheduleOptions&)> StartScheduledAudioBurn;
   // Opens the options window on its schedule page; set by the options module.
   std::function<void()> ShowScheduleOptions;
 
@@ -96,22 +103,37 @@ class TScheduleForm : public TForm {
   void UpdateTrayHint();
   void OpenEditor(const QString& mode);
   void ForgetRunValueWhenEmpty();
-  // Asks for a disc until the drive is ready; false when the run ends, with
-  // `met` set to the work that began while a box stood.
-  bool WaitUntilReady(const TScheduleOptions& options, TTaskHold& met);
-  // Steps shared by data and audio runs before the task file is read; false
-  // when the run ends, with `met` set as by WaitUntilReady.
-  bool PrepareRun(const QString& kind, const QString& task_file, const TScheduleOptions& options,
-                  TTaskHold& met);
+  // One run of a task, from its first step to its end.
+  struct TTaskRun {
+    std::string Name;
+    QString TaskFile;
+    TTaskStarter Starter = TTaskStarter::RunButton;
+    TScheduleOptions Options;  // Drive: the list's entry once it is found
+  };
+  TTaskRun NewRun(const std::string& name, const QString& task_file, TTaskStarter starter) const;
+  TTaskHold RunData(TTaskRun& run);
+  TTaskHold RunAudio(TTaskRun& run);
+  // Asks for a disc until the drive is ready; false when the run has ended,
+  // or (with `met` set) met work that began while a box stood.
+  bool WaitUntilReady(TTaskRun& run, TTaskHold& met);
+  // Steps shared by data and audio runs before the task file is read;
+  // false as for WaitUntilReady.
+  bool PrepareRun(const QString& kind, TTaskRun& run, TTaskHold& met);
   // Whether work runs now, or a window of work is open, after a box of the
   // task's: `met` tells which.
   bool WorkBegan(TTaskHold& met) const;
-  // The task's drive: the schedule's, the main window's when none is set.
+  // The task's drive as the main window lists it now: the schedule's (found
+  // by its letter and name when its address moved), the main window's when
+  // none is set; "" when it is not listed.
   static QString TaskDrive(const TScheduleOptions& options);
   // Makes `drive` the main window's and the recorder's, whatever drive
   // another window selected on the recorder last.
   static void SelectTaskDrive(const QString& drive);
-  static void ShowNotARecorder();
+  // The run's one word at its end: the log line, the box, Last Backup.
+  void EndRun(const TTaskRun& run, const TTaskEnd& end);
+  // After the start of a run's burn: the run ends now unless its burn runs
+  // or has ended (and said so).
+  void AfterBurnStart(const TTaskRun& run, const QString& refusal);
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
   // What a due task waits for now (TForm1::TaskHold).
   TTaskHold CurrentHold() const;
@@ -119,6 +141,11 @@ class TScheduleForm : public TForm {
   void NoteWaiting(const TScheduleTask& task, TTaskHold hold);
 
   std::vector<TScheduleTask> tasks_;
+  // The run whose burn runs: its end comes from the burn's end.
+  std::optional<TTaskRun> burning_;
+  // The day each task's run by the timer began in this run of the program:
+  // a task that wrote nothing is not run again until the next start.
+  std::map<std::string, TDateTime> ran_;
   // Tasks whose problem was shown already in this run.
   std::set<std::string> reported_;
   // Tasks that fell due while the program was busy: each runs on the first

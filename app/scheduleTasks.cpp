@@ -276,6 +276,49 @@ std::string ScheduleBusyText(TTaskHold hold) {
          " is running. Please run it again once that has ended.";
 }
 
+TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::string& taskName,
+                         const std::string& taskFile, const std::string& drive, bool inform, TDateTime now) {
+  const std::string when = DateToStr(now) + " " + TimeToStr(now);
+  const bool by_timer = starter == TTaskStarter::Timer;
+  TTaskEndWord word;
+  switch (end.Kind) {
+    case TTaskEndKind::Written:
+      word.LogLine = ScheduleDoneLogLine(now);
+      word.WritesLastBackup = by_timer;
+      break;
+    case TTaskEndKind::Declined:
+      word.LogLine = "Backup task cancelled by the user:" + taskFile + " " + when;
+      word.WritesLastBackup = by_timer;
+      break;
+    case TTaskEndKind::NotWritten: {
+      const std::string again = by_timer ? " It runs again when the program next starts while the task is due."
+                                         : std::string();
+      const std::string on = drive.empty() ? std::string("(none set)") : drive;
+      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " + end.Reason + again;
+      if (end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && (inform || !by_timer)))
+        word.BoxText = "The backup task \"" + taskName + "\" wrote nothing on the drive " + on + ":\n" + end.Reason +
+                       (by_timer ? "\n\nIt runs again when the program next starts while the task is due." : "");
+      break;
+    }
+  }
+  return word;
+}
+
+int FindScheduleDrive(const std::vector<std::string>& items, const std::string& wanted) {
+  const auto exact = std::find(items.begin(), items.end(), wanted);
+  if (exact != items.end()) return static_cast<int>(exact - items.begin());
+  // "ADDRESS,L: NAME": what follows the address is the drive's letter and
+  // name, which stay when the drive's address moves.
+  const auto comma = wanted.find(',');
+  if (comma == std::string::npos || wanted.size() < comma + 3) return -1;
+  const std::string own = wanted.substr(comma + 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto at = items[i].find(',');
+    if (at != std::string::npos && items[i].compare(at + 1, std::string::npos, own) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void AppendScheduleLog(const std::string& logFile, const std::string& line) {
   TStringList lines;
   if (FileExists(logFile)) lines.LoadFromFile(logFile);

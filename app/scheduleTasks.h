@@ -110,5 +110,47 @@ std::string ScheduleDoneLogLine(TDateTime now);
 std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now);
 // What the Run button says while `hold` holds: no task runs then.
 std::string ScheduleBusyText(TTaskHold hold);
+
+// How a task's run ended: it wrote its disc (and the burn read it back), the
+// user declined it at its start question, or it wrote nothing, for a reason.
+enum class TTaskEndKind { Written, Declined, NotWritten };
+// When a task that wrote nothing says so in a box: with "Inform me" on (a
+// run that nobody watches says it in the log alone), always (the drive is
+// gone, the task file is missing), or never, as a box said why already.
+enum class TTaskBox { IfInformed, Always, Shown };
+struct TTaskEnd {
+  TTaskEndKind Kind = TTaskEndKind::NotWritten;
+  std::string Reason;  // why nothing was written
+  TTaskBox Box = TTaskBox::IfInformed;
+  static TTaskEnd Written() { return {TTaskEndKind::Written, {}, TTaskBox::IfInformed}; }
+  static TTaskEnd Declined() { return {TTaskEndKind::Declined, {}, TTaskBox::IfInformed}; }
+  static TTaskEnd NotWritten(std::string reason, TTaskBox box = TTaskBox::IfInformed) {
+    return {TTaskEndKind::NotWritten, std::move(reason), box};
+  }
+};
+// Who started the run: the timer, for a task that fell due, or the
+// window's Run button.
+enum class TTaskStarter { Timer, RunButton };
+// What the program says at the end of a task's run. Only a written task is
+// "done", and only a run the timer started that wrote its disc or that the
+// user declined counts as the day's run (Last Backup): a task that wrote
+// nothing is not run again while the program runs, and falls due again at
+// the next start while its schedule allows.
+struct TTaskEndWord {
+  std::string LogLine;  // for the schedule log (when it is kept)
+  std::string BoxText;  // "" when no box is shown
+  bool WritesLastBackup = false;
+};
+// `drive` is the drive's text in the drive list; `inform` the options' "Inform
+// me". Run's task that wrote nothing always says so in a box, unless one
+// said why already.
+TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::string& taskName,
+                         const std::string& taskFile, const std::string& drive, bool inform, TDateTime now);
+
+// The drive-list entry ("0:1:0,E: NAME") that stands for the drive kept as
+// `wanted`: the same text, or else the one with the same letter and name (a
+// drive's address changes as other drives come and go); -1 when none is.
+int FindScheduleDrive(const std::vector<std::string>& items, const std::string& wanted);
+
 // Adds one line to the log file, creating it when missing; lines end in CR LF.
 void AppendScheduleLog(const std::string& logFile, const std::string& line);

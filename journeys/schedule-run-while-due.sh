@@ -60,6 +60,15 @@ journey_click "$schedule" 215 45 # Run
 journey_click_taken
 journey_wait_for "Run to act on the click" \
   grep -q "^input .* click on .*'Run' in 'Schedule a backup' \[" "$JOURNEY_OUT/burner.log"
+# Every way Run ends says something, and the program's trace names the way
+# it took ("note schedule: ..."): a Run that stands still is named by it.
+run_said() { sed -n 's/^input *[0-9.]* note schedule: //p' "$JOURNEY_OUT/burner.log" | tr '\n' ';'; }
+run_deadline=$(journey_deadline)
+until [ -n "$(journey_windows '^Information$')" ]; do
+  [ $SECONDS -lt "$run_deadline" ] ||
+    journey_fail "Run showed no box; the program said of Run: $(run_said)"
+  journey_between_looks "Run showed no box" $((run_deadline + 5))
+done
 run_box=$(journey_window '^Information$')
 grep -q -F 'Data burning task "Manual" is going to start.' <<<"$(journey_box_text "$run_box")" ||
   journey_fail "Run did not ask about Manual: $(journey_box_text "$run_box")"

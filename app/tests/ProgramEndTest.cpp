@@ -85,10 +85,12 @@ TEST_F(ProgramEnd, TheQuitQuestionNamesTheTasksThatWaitAndWhenEachRuns) {
     EXPECT_EQ(s.Work, TRunningWork::DataBurn);
     ASSERT_EQ(s.Waiting.size(), 2u);
     const QString text = QuitQuestion(s).Text;
-    EXPECT_TRUE(
-        text.contains(QString::fromStdString("\"Nightly\": if you quit now, it does not run today (it is set "
-                                             "for exactly " +
-                                             now + ").")))
+    // Still within its minute: a start before the next minute runs it.
+    const std::string next = QString::asprintf("%02d:%02d", (hour * 60 + minute + 1) / 60 % 24, (minute + 1) % 60)
+                                 .toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(
+        "\"Nightly\": if you quit now, it runs if the program is started again before " + next +
+        ", and not today after that (it is set for exactly " + now + ").")))
         << text.toStdString();
     EXPECT_TRUE(
         text.contains("\"Weekly\": if you quit now, it runs when the program is started again today."))

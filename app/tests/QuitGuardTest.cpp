@@ -141,6 +141,21 @@ TEST(QuitGuard, TheQuestionNamesTheWaitingTasksAndWhenEachRuns) {
   EXPECT_FALSE(QuitQuestion(s).Text.contains("Nightly"));
 }
 
+TEST(QuitGuard, ATaskSetForAnExactMinuteRunsAtAStartWithinThatMinuteOnly) {
+  const TDateTime today = EncodeDate(2026, 3, 20);
+  TScheduleTask task = Task("Nightly", true, "12:09");
+  task.BeginDate = task.EndDate = today;
+  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(12, 9, 40, 0)),
+            "it runs if the program is started again before 12:10, and not today after that (it is set for "
+            "exactly 12:09)");
+  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(12, 10, 0, 0)),
+            "it does not run today (it is set for exactly 12:09)");
+  task.Time = "23:59";
+  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(23, 59, 1, 0)),
+            "it runs if the program is started again before 00:00, and not today after that (it is set for "
+            "exactly 23:59)");
+}
+
 TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
   TQuitSituation s;
   s.Work = TRunningWork::DataBurn;

@@ -101,6 +101,59 @@ TEST(ScheduleDue, TimerRunsEverySecondOnlyForExactTimes) {
 // What a timer pass does with a task while the program works: every kind
 // of work, for data and audio tasks, due with no time, at an exact minute
 // ("Equal") and at or after a time ("Equal or Later").
+TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
+  const TDateTime when = kToday + EncodeTime(12, 9, 30, 0);
+  const std::string file = "/data/Schedule/Second.tsk", drive = "0:1:0,E: VIRTUAL CD-R";
+  const std::string closed = "THE DISC IS CLOSED: NO SESSION CAN BE ADDED";
+  const std::string again = " It runs again when the program next starts while the task is due.";
+  const std::string box = "The backup task \"Second\" wrote nothing on the drive " + drive + ":\n" + closed;
+  const std::string box_again = box + "\n\nIt runs again when the program next starts while the task is due.";
+  const struct {
+    const char* what;
+    TTaskEnd end;
+    TTaskStarter starter;
+    bool inform;
+    std::string line, box;
+    bool last_backup;
+  } cases[] = {
+      {"written, due", TTaskEnd::Written(), TTaskStarter::Timer, true, "Backup task done 3/10/2026 12:09:30 PM", "",
+       true},
+      {"written, by Run", TTaskEnd::Written(), TTaskStarter::RunButton, true,
+       "Backup task done 3/10/2026 12:09:30 PM", "", false},
+      {"declined, due", TTaskEnd::Declined(), TTaskStarter::Timer, true,
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", "", true},
+      {"declined, by Run", TTaskEnd::Declined(), TTaskStarter::RunButton, true,
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", "", false},
+      {"not written, due, nobody asked", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, false,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
+      {"not written, due, informed", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, true,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
+      {"not written, due, a box always", TTaskEnd::NotWritten(closed, TTaskBox::Always), TTaskStarter::Timer,
+       false, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
+      {"not written, due, a box said why", TTaskEnd::NotWritten(closed, TTaskBox::Shown), TTaskStarter::Timer,
+       true, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
+      {"not written, by Run", TTaskEnd::NotWritten(closed), TTaskStarter::RunButton, false,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, box, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TTaskEndWord word = TaskEndWord(c.end, c.starter, "Second", file, drive, c.inform, when);
+    EXPECT_EQ(word.LogLine, c.line);
+    EXPECT_EQ(word.BoxText, c.box);
+    EXPECT_EQ(word.WritesLastBackup, c.last_backup);
+  }
+}
+
+TEST(ScheduleDrive, TheKeptDriveIsFoundByItsLetterAndNameWhenItsAddressMoved) {
+  const std::vector<std::string> two = {"0:0:0,D: VIRTUAL CD-R", "0:1:0,E: VIRTUAL DVD+RW"};
+  EXPECT_EQ(FindScheduleDrive(two, "0:1:0,E: VIRTUAL DVD+RW"), 1);
+  EXPECT_EQ(FindScheduleDrive(two, "0:0:0,E: VIRTUAL DVD+RW"), 1) << "E: moved when D: came";
+  EXPECT_EQ(FindScheduleDrive(two, "0:3:0,E: OTHER DRIVE"), -1) << "another drive at E: is not the task's";
+  EXPECT_EQ(FindScheduleDrive(two, "0:1:0,F: VIRTUAL DVD+RW"), -1) << "gone";
+  EXPECT_EQ(FindScheduleDrive(two, "garbage"), -1);
+  EXPECT_EQ(FindScheduleDrive({}, "0:0:0,E: VIRTUAL DVD+RW"), -1);
+}
+
 TEST(ScheduleWhileBusy, ADueTaskWaitsForAnyRunningWorkAndRunsWhenNoneRuns) {
   const TRunningWork kinds[] = {TRunningWork::None,       TRunningWork::DataBurn,  TRunningWork::CloseSession,
                                 TRunningWork::ImageBurn,  TRunningWork::ImageBuild, TRunningWork::Copy,

@@ -44,6 +44,13 @@ Clock::TimePoint LocalTime(int year, int month, int day, int hour, int minute, i
   return Clock::TimePoint(std::chrono::seconds(at.toSecsSinceEpoch()));
 }
 
+// How many times `part` stands in `text`.
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 class ScheduleWindow : public apptest::ScratchFolderTest {
  protected:
   void SetUp() override {
@@ -60,8 +67,14 @@ class ScheduleWindow : public apptest::ScratchFolderTest {
     auto* schedule = Create<TScheduleForm>(nullptr);
     schedule->Show();
     schedule->ReadOptions = [this] { return options_; };
-    schedule->StartScheduledBurn = [&rig](const TScheduleOptions&) { rig.form->BurnDataDisc(); };
+    MakeScheduleBurn(rig, schedule);
     return schedule;
+  }
+  static void MakeScheduleBurn(WindowRig& rig, TScheduleForm* schedule) {
+    schedule->StartScheduledBurn = [&rig](const TScheduleOptions&) {
+      rig.form->BurnDataDisc();
+      return QString();
+    };
   }
 
   // Fills the editor through its controls and presses OK.
@@ -478,15 +491,19 @@ apptest::FileTree SessionTree(WindowRig& rig, char letter, unsigned session, con
 
 // A data task for the backup folder, due today at any time, stored in the
 // schedule; the main window's compilation is left empty.
-TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder) {
+TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder,
+                              const std::string& name = "Nightly", const std::string& from = "") {
   TForm1& main = *rig.form;
   main.Modified = false;
   main.btnNewClick();
   rig.AddFromExplorer(folder);
   TScheduleTask task;
-  task.Name = "Nightly";
+  task.Name = name;
   task.BeginDate = task.EndDate = Date();
-  task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+  // At `from` or later, when given.
+  task.UseTime = !from.empty();
+  if (task.UseTime) task.Time = from;
+  task.TaskFile = TScheduleForm::TaskFilePath(QString::fromStdString(name), kDataTaskType).toStdString();
   QDir().mkpath(TScheduleForm::ScheduleFolder());
   std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
   schedule.StoreTask(task);
@@ -517,8 +534,11 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     ASSERT_GE(target_index, 0);
     d.options->cmbDrive->SetItemIndex(target_index);
     std::vector<QStringList> audio_runs;
+    // The audio process stands in: it ends well at once.
     schedule.StartScheduledAudioBurn = [&](const QStringList& tracks, const TScheduleOptions&) {
       audio_runs.push_back(tracks);
+      d.rig.form->ScheduledBurnEnded(QString());
+      return true;
     };
 
     // Two tasks due today at any time: the backup folder, and a track.
@@ -619,8 +639,10 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
       EXPECT_EQ(log.find(start), log.rfind(start)) << log;
       EXPECT_LT(log.find("Backup task waits for a data burn to end:" + file), log.find(start)) << log;
     }
-    EXPECT_EQ(log.find("Backup task done "), log.rfind("Backup task done ")) << log;
+    // Each task wrote its disc: each is done once, after its start.
+    EXPECT_EQ(CountOf(log, "Backup task done "), 2) << log;
     EXPECT_LT(log.find("Start backup task:" + data.TaskFile), log.find("Backup task done ")) << log;
+    EXPECT_LT(log.find("Start backup task:" + audio.TaskFile), log.rfind("Backup task done ")) << log;
     {
       const TIniFile ini(TScheduleForm::ListFile().toStdString());
       EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date());
@@ -1301,6 +1323,181 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     EXPECT_NE(log.find("Start backup task:" + task.TaskFile + " "), std::string::npos) << log;
     main.Modified = false;
   }
+}
+
+TEST_F(ScheduleWindow, OfTwoTasksAtOneMinuteTheSecondFindsTheDiscClosedAndSaysItWroteNothing) {
+  Write("first/a.txt", "the first task's");
+  Write("second/b.txt", "the second task's");
+  // The burn options at their defaults: the disc is closed after a burn.
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}},
+                       "[General]\r\nAuto Eject_Burn Erase Done=0\r\n[Schedule]\r\nInform_Task Done=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 20, 12, 9, 0));
+  const TScheduleTask first = StoreBackupTask(schedule, rig, QPath("first"), "First", "12:09");
+  const TScheduleTask second = StoreBackupTask(schedule, rig, QPath("second"), "Second", "12:09");
+
+  rig.dialogs.AnswerMessage(mrOk);  // "Data burning task "First" is going to start."
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  ASSERT_TRUE(d.Log().contains("Disc Closed") && !d.Log().contains("with error")) << d.Log().toStdString();
+
+  // Second waited for First's burn and runs now.
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);  // Second's question
+  rig.dialogs.AnswerMessage(mrOk);  // what became of it
+  schedule.Timer1Timer();
+  const auto& calls = rig.dialogs.Calls();
+  ASSERT_EQ(calls.size(), before + 2)
+      << isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const QString said = calls.back().message.text;
+  EXPECT_TRUE(said.contains("The backup task \"Second\" wrote nothing on the drive " + DriveId(main, 'E')))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("CLOSED")) << said.toStdString();
+
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log;
+  EXPECT_LT(log.find("Start backup task:" + first.TaskFile), log.find("Backup task done ")) << log;
+  EXPECT_NE(log.find("Backup task not written:" + second.TaskFile), std::string::npos) << log;
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("First", "Last Backup", 0), Date());
+    EXPECT_FALSE(ini.ValueExists("Second", "Last Backup")) << "a task that wrote nothing counts as run";
+  }
+  // Not tried again before the next start.
+  schedule.Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), before + 2);
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("first")));
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+}
+
+TEST_F(ScheduleWindow, ATaskWhoseDriveMovedInTheDriveMapRunsOnItsDriveAndAGoneDriveIsNamed) {
+  Write("src/docs/a.txt", "alpha");
+  // A drive joined the map before the task's: E: was the first drive when
+  // the schedule kept it, and is the second now.
+  WindowRig rig({{'D', VirtualMedium::CdR}, {'E', VirtualMedium::DvdPlusRw}});
+  rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
+  const QString listed = DriveId(*rig.form, 'E');
+  QString kept = listed;
+  kept.replace(0, kept.indexOf(','), "0:0:0");
+  ASSERT_NE(kept, listed);
+  options_.Drive = kept;
+  rig.form->cbDrives->SetItemIndex(rig.form->cbDrives->Items()->IndexOf(DriveId(*rig.form, 'D')));
+  TScheduleForm* schedule = MakeSchedule(rig);
+  const TScheduleTask task = StoreBackupTask(*schedule, rig, QPath("src/docs"));
+
+  schedule->Timer1Timer();
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  EXPECT_EQ(rig.recorders.at('D')->Summary().sessions, 0u);
+  EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("src/docs")));
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date());
+  }
+
+  // Next day the drive kept is one the machine no longer has: a box and the
+  // log name it and the task, and the task is not counted as run.
+  rig.clock.Set(LocalTime(2026, 3, 21, 9, 0, 0));
+  TScheduleTask daily = task;
+  daily.Scheduling = "1 Days";
+  daily.BeginDate = Date() - 1;
+  daily.EndDate = Date() + 1;
+  daily.LastBackup = Date() - 1;
+  schedule->StoreTask(daily);
+  options_.Drive = "0:4:0,G: VIRTUAL BD-R";
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);
+  schedule->Timer1Timer();
+  ASSERT_EQ(rig.dialogs.Calls().size(), before + 1);
+  const QString said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("\"Nightly\"") && said.contains("0:4:0,G: VIRTUAL BD-R")) << said.toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("Drive 0:4:0,G: VIRTUAL BD-R: "), std::string::npos) << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date() - 1);
+  EXPECT_EQ(rig.recorders.at('D')->Summary().sessions, 0u);
+}
+
+TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
+  Write("src/docs/a.txt", "alpha");
+  Write("not-a-task.tsk", "this is no task file");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  TScheduleForm* schedule = MakeSchedule(rig);
+  const TScheduleTask task = StoreBackupTask(*schedule, rig, QPath("src/docs"));
+  const std::string log_file = TScheduleForm::LogFile().toStdString();
+  std::unique_ptr<TForm1::TWorkScope> work;
+  const struct {
+    const char* what;
+    std::function<void()> set_up;
+    int boxes;           // boxes Run shows, all answered OK but the question (Cancel)
+    const char* said;    // in the last box
+    const char* logged;  // in the schedule log's last line ("" for none)
+  } cases[] = {
+      {"no row selected", [&] { schedule->ltvTask->SetSelected(nullptr); }, 1, "Please select a task first.", ""},
+      {"a row that holds no task",
+       [&] {
+         schedule->ltvTask->Items()->Add();
+         schedule->ltvTask->SetSelected(schedule->ltvTask->Items()->Item(1));
+       },
+       1, "Please select a task first.", ""},
+      {"the task file missing",
+       [&] {
+         TScheduleTask gone = task;
+         gone.TaskFile = Path("gone.tsk");
+         schedule->StoreTask(gone);
+       },
+       1, "The task file does not exists.", "Backup task not written:"},
+      {"no task file", [&] {
+         TScheduleTask odd = task;
+         odd.TaskFile = Path("not-a-task.tsk");
+         schedule->StoreTask(odd);
+       },
+       1, "Nothing was loaded.", "Backup task not written:"},
+      {"declined at its question", [&] { options_.Inform = true; }, 1, "is going to start.",
+       "Backup task cancelled by the user:"},
+      {"its drive gone", [&] { options_.Drive = "0:4:0,G: VIRTUAL BD-R"; }, 1, "0:4:0,G: VIRTUAL BD-R",
+       "Backup task not written:"},
+      {"no disc, and the options cancel the task",
+       [&] {
+         options_.QueryNotReady = false;
+         rig.recorders.at('E')->OpenTray();
+       },
+       1, "wrote nothing", "Backup task not written:"},
+      {"no burn dialog to start", [&] { schedule->StartScheduledBurn = nullptr; }, 1, "The burn dialog is not there yet.",
+       "Backup task not written:"},
+      {"work running", [&] { work = std::make_unique<TForm1::TWorkScope>(rig.form, TRunningWork::DataBurn); }, 1,
+       "The task cannot run while", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log_file);
+    schedule->StoreTask(task);
+    schedule->ltvTask->SetSelected(schedule->ltvTask->Items()->Item(0));
+    options_ = {};
+    options_.Drive = rig.form->cbDrives->Text();
+    c.set_up();
+    const std::size_t before = rig.dialogs.Calls().size();
+    for (int i = 0; i < c.boxes; ++i) rig.dialogs.AnswerMessage(options_.Inform && i == 0 ? mrCancel : mrOk);
+    rig.Click(schedule->btnRun);
+    ASSERT_EQ(rig.dialogs.Calls().size(), before + c.boxes);
+    EXPECT_TRUE(rig.dialogs.Calls().back().message.text.contains(c.said))
+        << rig.dialogs.Calls().back().message.text.toStdString();
+    const std::string log = fs::exists(log_file) ? isotest::ReadAll(log_file) : std::string();
+    if (*c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    else EXPECT_EQ(log, "");
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u) << "Run wrote something";
+    // Back as it was.
+    rig.recorders.at('E')->CloseTray();
+    work.reset();
+    while (schedule->ltvTask->Items()->Count() > 1) schedule->ltvTask->Items()->Delete(1);
+    MakeScheduleBurn(rig, schedule);
+  }
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), task.LastBackup.value_or(0)) << "Run wrote Last Backup";
 }
 
 }  // namespace

@@ -143,6 +143,10 @@ QString InputTraceLine(QObject* receiver, QEvent* event) {
   return {};
 }
 
+void InputTraceNote(const QString& text) {
+  if (installed) installed->Write("note " + text);
+}
+
 void InstallInputTraceFromEnvironment() {
   const char* value = std::getenv("BURNER_TRACE_INPUT");
   if (!value || !*value || std::strcmp(value, "0") == 0 || !qApp) return;

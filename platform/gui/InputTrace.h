@@ -22,6 +22,10 @@ void RemoveInputTrace();
 // event is not one the trace follows.
 QString InputTraceLine(QObject* receiver, QEvent* event);
 
+// Writes "note TEXT" into the trace, when one is installed: what the
+// program did with an input that shows nothing by itself.
+void InputTraceNote(const QString& text);
+
 // While a control acts on a click (TControl::Click), made around its
 // handler: the trace says "click on CONTROL" before and "click on CONTROL
 // handled" after, so that a click the control never acted on can be told

@@ -84,3 +84,19 @@ TEST(InputTrace, TellsAControlsClickAroundItsHandler) {
   EXPECT_LT(handler, after) << said;
   EXPECT_EQ(said.rfind("input ", 0), 0U) << said;
 }
+
+TEST(InputTrace, ANoteIsALineOfTheTraceAndNothingWithoutOne) {
+  testing::internal::CaptureStderr();
+  InputTraceNote("schedule: the task \"Manual\" begins (Run)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  setenv("BURNER_TRACE_INPUT", "1", 1);
+  InstallInputTraceFromEnvironment();
+  unsetenv("BURNER_TRACE_INPUT");
+  testing::internal::CaptureStderr();
+  InputTraceNote("schedule: the task \"Manual\" begins (Run)");
+  const std::string said = testing::internal::GetCapturedStderr();
+  RemoveInputTrace();
+  EXPECT_EQ(said.rfind("input ", 0), 0U) << said;
+  EXPECT_NE(said.find(" note schedule: the task \"Manual\" begins (Run)\n"), std::string::npos) << said;
+}
