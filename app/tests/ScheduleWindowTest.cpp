@@ -562,9 +562,10 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
       if (watching && std::this_thread::get_id() == main_thread) ++sent;
       if (command.opcode() != 0x2A || writing.exchange(true)) return;
-      // Long enough for any pass to act, and bounded, so that a pass that
-      // waits for the drive fails the test rather than hanging it.
-      for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Held until the test has looked (a pass on a loaded machine under a
+      // sanitizer takes well over twenty seconds), and bounded, so that a
+      // pass that waits for the drive fails the test rather than hanging it.
+      for (int i = 0; i < 30000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     rig.hooks.at('F')->before = [&](const ScsiCommand&) {
       if (watching) ++sent;
