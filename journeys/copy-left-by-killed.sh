@@ -2,7 +2,8 @@
 # The program killed (as a crash ends it) while the copy window writes a
 # copy of a disc to a slowed blank CD-R: its scratch copy of the source
 # disc's files stays in the cache folder, as nothing of the program runs to
-# remove it. The next start, finding no other copy of the program running,
+# remove it. A start while another copy of the program runs leaves it (it
+# may be that copy's); the next start, finding no other copy running,
 # removes it and says so on stderr in one line.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
@@ -32,9 +33,24 @@ dialog=$(journey_new_window "$before")
 journey_click "$dialog" 497 383
 journey_wait_for "the copy to write to D" past_mb 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
+# Another copy of the program starts meanwhile (without drives).
+: >"$JOURNEY_OUT/no-drives.ini"
+BURNER_DRIVE_MAP="$JOURNEY_OUT/no-drives.ini" journey_spawn "$JOURNEY_BIN/burner" >"$JOURNEY_OUT/other.log" 2>&1
+other=${JOURNEY_PIDS[-1]}
+journey_wait_for "the other copy's tips" journey_window '^Everyday Tips$'
 journey_kill_program
 [ -f "$scratch/big.bin" ] || journey_fail "the scratch copy went with the killed program: nothing to look for"
 journey_log "the killed program left $(du -sk "$scratch" | cut -f1) KB in $scratch"
+
+# A start beside the other copy leaves the scratch copy alone, as it may
+# be that copy's.
+journey_start_program
+journey_wait_for "the start beside the other copy to show its start page" \
+  grep -q "TForm in 'Vantor All to CD DVD Burner' shown" "$JOURNEY_OUT/burner.log"
+[ -f "$scratch/big.bin" ] || journey_fail "a start beside another running copy removed the scratch copy"
+journey_end_program
+kill "$other"
+journey_wait_for "the other copy to end" bash -c "! kill -0 $other"
 
 journey_start_program
 journey_start_page >/dev/null
