@@ -516,7 +516,20 @@ void TAudioForm::bBurnClick(TControl*) {
   }
   // The drive of a run that just ended comes back with its process.
   if (TAudioBurningForm* burning = AppForms().AudioBurningForm) burning->AwaitProcessEnd();
-  if (Main() && !cbDrives->Text().isEmpty()) {
+  // Refused before anything is written or started: an earlier run's audio
+  // process would take this run's job for its own and show its progress in
+  // this run's window.
+  if (const QString earlier = EarlierAudioBurnRunning(); !earlier.isEmpty()) {
+    MessageBox(earlier + " No other audio CD can be burned while it writes.", "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (cbDrives->Text().isEmpty()) {
+    MessageBox("There is no drive to burn the audio CD on: no recorder of this machine is free for this "
+               "program. Start the program again once a recorder is connected and free.",
+               "Information", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (Main()) {
     TQCDBurner& r = Main()->qcdb();
     const std::string id = cbDrives->Text().toStdString();
     if (r.SelectedDeviceId != id) r.SetDeviceID(id);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/AppGlobals.h"
+#include "app/DiscCheck.h"
 #include "app/FormPlacing.h"
 #include "app/LogFiles.h"
 #include "app/Audio.h"
@@ -259,6 +260,12 @@ bool TAudioBurningForm::StartScheduled(const QStringList& tracks, const TSchedul
   job.Tracks = tracks;
   job.Drive = options.Drive;
   if (job.Drive.isEmpty() && Main()) job.Drive = Main()->cbDrives->Text();
+  // An earlier run's audio process still uses the exchange file: the task
+  // would take its status and its abort order for its own.
+  if (const QString earlier = EarlierAudioBurnRunning(); !earlier.isEmpty()) {
+    AddLogLine(">>> " + LogTimeText() + " " + earlier, clLogRed);
+    return false;
+  }
   QString error;
   const QString path = audio_exchange::ExchangeFilePath();
   // The scheduled run writes its job over the file; one left by a run that

@@ -1,5 +1,6 @@
 #include "app/DiscCheck.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -8,8 +9,11 @@
 #include <utility>
 
 #include "app/AudioBurning.h"
+#include "app/Unit1.h"
+#include "platform/core/AudioExchange.h"
 #include "platform/core/Formats.h"
 #include "platform/gui/Dialogs.h"
+#include "recorder/xrSPTI.h"
 
 namespace {
 
@@ -141,22 +145,61 @@ QString DriveBusyText(char letter, const std::uint8_t* sense) {
          ". Please wait until it has finished, then try again.";
 }
 
-QString AudioBurnLeftRunningText(const std::string& probe_error, int track, int tracks) {
-  // Only the lock's holder is believed: the process of that name started by
-  // this program (installed under that name) writes audio CDs and nothing else.
+namespace {
+
+// The drive and the process id a probe's reason names when the audio
+// burning process holds the drive; nothing for any other reason. Only the
+// lock's holder is believed: the process of that name started by this
+// program (installed under that name) writes audio CDs and nothing else.
+std::optional<std::pair<QString, QString>> AudioProcessHolder(const std::string& probe_error) {
   static const QRegularExpression kHeld(
       QString(R"(^([A-Z]): .* is in use by another program \(process (\d+), %1\)$)")
           .arg(QRegularExpression::escape(kAudioProcessName)));
   const QRegularExpressionMatch held = kHeld.match(QString::fromStdString(probe_error));
-  if (!held.hasMatch()) return {};
+  if (!held.hasMatch()) return std::nullopt;
+  return std::pair{held.captured(1), held.captured(2)};
+}
+
+// Whether process `pid` still runs as the audio burning process: a pid
+// given to another program since is not it.
+bool AudioProcessRuns(const QString& pid) {
+  QFile comm("/proc/" + pid + "/comm");
+  return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == kAudioProcessName;
+}
+
+}  // namespace
+
+QString AudioBurnLeftRunningText(const std::string& probe_error, int track, int tracks) {
+  const auto holder = AudioProcessHolder(probe_error);
+  if (!holder) return {};
   QString text = QString(
                      "Drive %1: is still writing an audio CD for an earlier run of this program (its audio "
                      "burning process %2, process %3")
-                     .arg(held.captured(1), kAudioProcessName, held.captured(2));
+                     .arg(holder->first, kAudioProcessName, holder->second);
   if (track >= 0 && track < tracks) text += QString(", at track %1 of %2").arg(track + 1).arg(tracks);
   return text +
          "). The drive is left out of the drive lists until that burn has ended: the process finishes the "
          "disc and ends by itself. Start this program again then to use the drive.";
+}
+
+QString AudioBurnStillRunning(const std::string& probe_error) {
+  int track = -1, tracks = 0;
+  const QString exchange = audio_exchange::ExchangeFilePath();
+  if (const std::optional<audio_exchange::Job> job = audio_exchange::ReadJob(exchange, nullptr);
+      job && !probe_error.empty() &&
+      DriveLetterText(job->Drive) == QString("%1:").arg(QChar(probe_error[0]))) {
+    track = audio_exchange::ReadStatus(exchange).Track;
+    tracks = static_cast<int>(job->Tracks.size());
+  }
+  return AudioBurnLeftRunningText(probe_error, track, tracks);
+}
+
+QString EarlierAudioBurnRunning() {
+  for (const std::string& error : Spti().probeErrors) {
+    const auto holder = AudioProcessHolder(error);
+    if (holder && AudioProcessRuns(holder->second)) return AudioBurnStillRunning(error);
+  }
+  return {};
 }
 
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumState* told) {

@@ -30,6 +30,14 @@ QString DriveBusyText(char letter, const std::uint8_t* sense);
 // below 0 when not), and to be the program's again at a start after that
 // burn. Empty for any other reason.
 QString AudioBurnLeftRunningText(const std::string& probe_error, int track = -1, int tracks = 0);
+// The same words, with the track the exchange file says that process is at
+// when the file names that drive.
+QString AudioBurnStillRunning(const std::string& probe_error);
+// The words for a drive the start left out because an earlier run's audio
+// burning process held it, while that process still runs; empty when none
+// does. Such a process reads and writes the one exchange file: no audio
+// burn may start beside it.
+QString EarlierAudioBurnRunning();
 // Empty when the disc in the selected drive can take a copy of `sectors`
 // blocks as a new session: it is blank or appendable (or overwritable),
 // the drive writes its kind, and it has that much free space. Else one sentence

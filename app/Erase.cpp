@@ -105,10 +105,16 @@ void TEraseForm::ResetProgress() {
 }
 
 void TEraseForm::SetMainWindowsEnabled(bool enabled) {
-  // Every window that can send a drive command waits while this one is open.
-  if (TForm1* main = AppForms().Form1) main->SetEnabled(enabled);
-  if (TAudioForm* audio = AppForms().AudioForm) audio->SetEnabled(enabled);
-  if (TStartForm* start = AppForms().StartForm) start->SetEnabled(enabled);
+  // Every window that can send a drive command waits while this one is
+  // open, below it: one shown meanwhile (the start page, as the data window
+  // closes) must not hide it.
+  const std::vector<TCustomForm*> windows{AppForms().Form1, AppForms().AudioForm, AppForms().StartForm};
+  if (!enabled) {
+    BlockWhileShown(windows);
+    return;
+  }
+  for (TCustomForm* window : windows)
+    if (window) window->SetEnabled(true);
 }
 
 void TEraseForm::DoShow() {

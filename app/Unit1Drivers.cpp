@@ -97,21 +97,6 @@ QString MegabytesText(std::int64_t bytes) {
   return QString::fromStdString(FormatFloat("#,##0.00", static_cast<double>(bytes) / 1048576.0)) + " MB";
 }
 
-// The words for a drive the audio burning process of an earlier run still
-// holds, with the track it is at when the exchange file tells and names
-// that drive; empty for a drive left out for another reason.
-QString AudioBurnStillRunning(const std::string& probe_error) {
-  int track = -1, tracks = 0;
-  const QString exchange = audio_exchange::ExchangeFilePath();
-  if (const std::optional<audio_exchange::Job> job = audio_exchange::ReadJob(exchange, nullptr);
-      job && !probe_error.empty() &&
-      DriveLetterText(job->Drive) == QString("%1:").arg(QChar(probe_error[0]))) {
-    track = audio_exchange::ReadStatus(exchange).Track;
-    tracks = static_cast<int>(job->Tracks.size());
-  }
-  return AudioBurnLeftRunningText(probe_error, track, tracks);
-}
-
 // A drive that did not answer the probe (the user may not open its device,
 // a recorder's files cannot be read, another program holds it) is in no
 // drive list: each is named once, at start, on stderr with the probe's

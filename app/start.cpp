@@ -1,6 +1,8 @@
 #include "app/start.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "app/AppGlobals.h"
 #include "app/ProgramEnd.h"
@@ -9,6 +11,8 @@
 #include "effects/QRXPanels.h"
 #include "effects/QRXShapeButton.h"
 #include "effects/QRXTrayIcon.h"
+#include "platform/core/RunLock.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
@@ -254,9 +258,32 @@ void TStartForm::BuildTray() {
   TrayIcon->OnDblClick = [open_backup](TComponent*) { open_backup(); };
 }
 
+namespace {
+
+// Every copy of the program holds the run lock in its cache folder for its
+// whole run. A copy that died (killed, crashed) could not remove the copy
+// window's scratch copy of a source disc: the first copy to start after it,
+// finding no other running, does.
+void HoldRunLock() {
+  static std::unique_ptr<TRunLock> held;
+  if (held) return;
+  const TAppStrings& s = AppStrings();
+  held = std::make_unique<TRunLock>((s.CacheDir + "/running.lock").toStdString(), [&s] {
+    QDir left(s.TempPath("copy"));
+    if (!left.exists()) return;
+    const bool removed = left.removeRecursively();
+    SayOnStderr(("an earlier run of this program ended before it could remove its scratch copy of a disc in " +
+                 left.path() + (removed ? "; it is removed now" : "; it could not all be removed"))
+                    .toStdString());
+  });
+}
+
+}  // namespace
+
 void TStartForm::DoCreate() {
   AppForms().StartForm = this;
   SetProgramStrings(Application().ExeName());
+  HoldRunLock();
   const TAppStrings& s = AppStrings();
   Application().SetTitle(s.ProductName);
   SetCaption(s.ProductName);

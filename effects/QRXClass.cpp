@@ -1,7 +1,5 @@
 #include "effects/QRXClass.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,6 +10,7 @@
 #include <filesystem>
 
 #include "effects/QRXUtils.h"
+#include "platform/core/RunLock.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Timer.h"
 
@@ -182,19 +181,16 @@ TQRXApplication::TQRXApplication(std::string instanceName)
   std::string lockName = instanceName + ".lock";
   const std::string folder = LockFolder();
   if (folder == "/tmp") lockName = instanceName + "-" + std::to_string(getuid()) + ".lock";
-  lock_fd_ = ::open((folder + "/" + lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    another_instance_ = errno == EWOULDBLOCK;
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-  }
+  // Every copy holds the lock for its whole run, so a copy started while a
+  // later one still runs knows it too, when the first has ended.
+  run_lock_ = std::make_unique<TRunLock>(folder + "/" + lockName, nullptr);
+  another_instance_ = run_lock_->Held() && !run_lock_->WasAlone();
   timer_pool_ = std::make_unique<TQRXTimerPool>(nullptr, 50);
   log_file_name_ = GetPrefixPath(TQRXPathPrefix::ppProgram, true) + ChangeFileExt(exe, ".LOG");
 }
 
 TQRXApplication::~TQRXApplication() {
   timer_pool_.reset();
-  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 std::uint16_t TQRXApplication::AllocTimer(std::uint16_t interval, TQRXTimerCallback callback) {

@@ -6,9 +6,9 @@
 // divides (the first tick after the timer starts counts 1). TQRXApplication
 // holds the library-wide pool (50 ms), hands out timer identifiers, caches
 // the 8 x 8 pattern bitmap of dotted frames and dithered shapes, and tells
-// whether another copy of the program runs: each copy takes a lock file
-// named after the executable in the user's runtime folder, and a copy that
-// finds it taken knows it is not the first.
+// whether another copy of the program runs: each copy holds a lock file
+// named after the executable in the user's runtime folder (TRunLock), and a
+// copy that finds it held knows it is not alone.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 
+class TRunLock;
 class TTimer;
 class TQRXTimerPool;
 
@@ -142,7 +143,8 @@ class TQRXApplication : public TComponent {
   explicit TQRXApplication(std::string instanceName = {});
   ~TQRXApplication() override;
 
-  // Another copy of the program held the lock when this one started.
+  // Another copy of the program held the lock when this one started (a
+  // lock file that cannot be opened tells nothing: false).
   bool AnotherInstance() const { return another_instance_; }
   const std::string& LogFileName() const { return log_file_name_; }
   // Ticks of the clock the high-resolution timers count in, per second.
@@ -166,7 +168,7 @@ class TQRXApplication : public TComponent {
   std::unique_ptr<TBitmap> pattern_;
   TColor pattern_color_ = 0x1FFFFFFF;
   std::array<bool, kTimerSlots + 1> slot_used_{};
-  int lock_fd_ = -1;
+  std::unique_ptr<TRunLock> run_lock_;
   bool another_instance_ = false;
   std::string log_file_name_;
 };

@@ -6,8 +6,13 @@
 # leaves: track 1 whole, track 2 cut short and closed, the disc closed;
 # cdparanoia rips the cut track at the length the drive shows, and stderr
 # says in one line what was left.
+#
+# quit-audio-ctrl-c runs this journey with the signal a terminal's Ctrl+C
+# sends to the program's whole process group: it sets
+# JOURNEY_AUDIO_SIGNAL_GROUP=1 before it sources this file.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
+group=${JOURNEY_AUDIO_SIGNAL_GROUP:-0}
 JOURNEY_TIMEOUT=120
 journey_begin
 journey_add_drive E cd-r
@@ -17,16 +22,36 @@ sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 
 journey_make_three_tracks
-journey_start_program
+if [ "$group" = 1 ]; then
+  # As a shell in a terminal starts it: in a process group of its own,
+  # where SIGINT is not ignored as it is for a script's background job.
+  JOURNEY_PROGRAM_PREFIX="setsid env --default-signal=INT" journey_start_program
+  [ "$(ps -o pgid= -p "$JOURNEY_PROGRAM_OWN_PID" | tr -d ' ')" = "$JOURNEY_PROGRAM_OWN_PID" ] ||
+    journey_fail "the program does not lead a process group of its own"
+else
+  journey_start_program
+fi
 journey_burn_audio_files "${tracks[@]}"
 in_track_2() { grep -q '^Status=Burning track 2 of 3\.' "$exchange" 2>/dev/null && grep -q '^Progress=[1-9]' "$exchange"; }
 journey_wait_for "the burn of track 2" in_track_2
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no burner-encode runs under the program while it burns"
-journey_log "burner-encode $encoder burns track 2; SIGTERM to the program"
-kill -TERM "$JOURNEY_PROGRAM_PID"
+if [ "$group" = 1 ]; then
+  journey_log "burner-encode $encoder burns track 2; SIGINT to the program's process group, as Ctrl+C sends it"
+  journey_program_may_end
+  kill -INT -- "-$JOURNEY_PROGRAM_OWN_PID"
+  signal_status=130
+else
+  journey_log "burner-encode $encoder burns track 2; SIGTERM to the program"
+  kill -TERM "$JOURNEY_PROGRAM_PID"
+  signal_status=143
+fi
 journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
 ! kill -0 "$encoder" 2>/dev/null || journey_fail "burner-encode $encoder runs on after the program has ended"
+# 0 until a signal's end gives 128 + its number, as shells show it.
+status=$(cat "$JOURNEY_PROGRAM_FILES.status")
+[ "$status" = 0 ] || [ "$status" = "$signal_status" ] ||
+  journey_fail "the program $(journey_program_how_ended) after the signal"
 
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
 journey_log "$(tr '\n' ' ' <"$JOURNEY_OUT/show.txt")"

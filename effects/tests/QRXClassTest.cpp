@@ -211,11 +211,22 @@ TEST_F(QRXApplicationTest, OneCopyLockAndLogFile) {
     EXPECT_TRUE(second.AnotherInstance());
   }
   first.reset();
-  TQRXApplication third(name);
-  EXPECT_FALSE(third.AnotherInstance());
+  auto third = std::make_unique<TQRXApplication>(name);
+  EXPECT_FALSE(third->AnotherInstance());
   EXPECT_TRUE(QFile::exists(dir_.filePath(QString::fromStdString(name + ".lock"))));
+  {
+    // The copy that was alone ends while a later one runs: a copy started
+    // then is still not alone.
+    TQRXApplication fourth(name);
+    EXPECT_TRUE(fourth.AnotherInstance());
+    third.reset();
+    TQRXApplication fifth(name);
+    EXPECT_TRUE(fifth.AnotherInstance());
+  }
+  TQRXApplication sixth(name);
+  EXPECT_FALSE(sixth.AnotherInstance());
 
-  const std::string log = third.LogFileName();
+  const std::string log = sixth.LogFileName();
   EXPECT_EQ(log, GetPrefixPath(TQRXPathPrefix::ppProgram, true) + "burner_effects_tests.LOG");
   EXPECT_EQ(&QRXApplication(), &QRXApplication());
 }

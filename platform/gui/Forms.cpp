@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/X11Windows.h"
@@ -48,6 +52,23 @@ class TMDIClient : public TWinControl {
 
  private:
   TCustomForm* form_;
+};
+
+// Calls `exposed` whenever the window it watches is exposed (mapped, or
+// uncovered) while shown.
+class TExposeWatch : public QObject {
+ public:
+  TExposeWatch(QObject* parent, std::function<void()> exposed) : QObject(parent), exposed_(std::move(exposed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose)
+      if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed()) exposed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> exposed_;
 };
 
 QEvent::Type TMDIActivateEvent::EventType() {
@@ -220,6 +241,47 @@ void TCustomForm::ShowModalTo(TCustomForm* owner) {
   ShowInFront();
 }
 
+void TCustomForm::BlockWhileShown(const std::vector<TCustomForm*>& windows) {
+  for (TCustomForm* window : windows) {
+    if (!window || window == this) continue;
+    window->SetEnabled(false);
+    if (std::find(blocked_.begin(), blocked_.end(), window) == blocked_.end()) blocked_.emplace_back(window);
+  }
+}
+
+std::vector<QWidget*> TCustomForm::Blockers() const {
+  std::vector<QWidget*> blockers;
+  if (mdi_parent_) return blockers;
+  std::vector<QWidget*> modal_to_this;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == this || !window->isVisible()) continue;
+    if (window->windowModality() == Qt::WindowModal && window->parentWidget() &&
+        window->parentWidget()->window() == this) {
+      modal_to_this.push_back(window);
+    } else if (auto* form = dynamic_cast<TCustomForm*>(window);
+               form &&
+               std::find(form->blocked_.begin(), form->blocked_.end(), this) != form->blocked_.end()) {
+      blockers.push_back(window);
+    }
+  }
+  blockers.insert(blockers.end(), modal_to_this.begin(), modal_to_this.end());
+  // Of the windows modal to the whole program only the one shown last
+  // blocks: the ones below it are blocked by it in turn.
+  if (QWidget* modal = QApplication::activeModalWidget();
+      modal && modal != this && modal->isVisible() && modal->windowModality() == Qt::ApplicationModal &&
+      std::find(blockers.begin(), blockers.end(), modal) == blockers.end())
+    blockers.push_back(modal);
+  return blockers;
+}
+
+void TCustomForm::KeepBlockersAbove(bool activate) {
+  if (!isVisible()) return;
+  const std::vector<QWidget*> blockers = Blockers();
+  if (blockers.empty()) return;
+  for (QWidget* blocker : blockers) blocker->raise();
+  if (activate) blockers.back()->activateWindow();
+}
+
 void TCustomForm::ShowInFront() {
   if (form_style_ == fsNormal && !mdi_parent_) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -233,7 +295,10 @@ void TCustomForm::ShowInFront() {
   }
   Show();
   raise();
-  activateWindow();
+  if (Blockers().empty())
+    activateWindow();
+  else
+    KeepBlockersAbove(true);
 }
 
 void TCustomForm::EndModalToOwner() {
@@ -466,6 +531,17 @@ bool TCustomForm::event(QEvent* event) {
       // An MDI child hears of its own activation, not of its window's.
       case QEvent::WindowActivate:
         if (OnActivate && !mdi_parent_) OnActivate(this);
+        // Activated while blocked (a window manager raised it on a click):
+        // the window that blocks it comes back above it, with the keyboard.
+        if (!mdi_parent_ && !Blockers().empty()) {
+          QPointer<TCustomForm> self(this);
+          QMetaObject::invokeMethod(
+              this,
+              [self] {
+                if (self) self->KeepBlockersAbove(true);
+              },
+              Qt::QueuedConnection);
+        }
         break;
       case QEvent::WindowDeactivate:
         if (OnDeactivate && !mdi_parent_) OnDeactivate(this);
@@ -492,8 +568,30 @@ void TCustomForm::showEvent(QShowEvent* event) {
   if (!positioned_) ApplyPosition();
   if (active_control_ && active_control_->CanFocus()) active_control_->setFocus();
   if (mdi_parent_) CallGuarded(this, [&] { mdi_parent_->SetActiveMDIChild(this); });
-  if (!mdi_parent_) KeepStayOnTopFormsAbove();
+  if (!mdi_parent_) {
+    KeepStayOnTopFormsAbove();
+    WatchExposure();
+    // Once the window system has it: shown over the window that blocks it,
+    // it goes below that window again.
+    QPointer<TCustomForm> shown(this);
+    QMetaObject::invokeMethod(
+        this,
+        [shown] {
+          if (shown) shown->KeepBlockersAbove(false);
+        },
+        Qt::QueuedConnection);
+  }
   CallGuarded(this, [&] { DoShow(); });
+}
+
+void TCustomForm::WatchExposure() {
+  QWindow* window = windowHandle();
+  if (expose_watch_ || !window) return;
+  QPointer<TCustomForm> self(this);
+  expose_watch_ = new TExposeWatch(this, [self] {
+    if (self) self->KeepBlockersAbove(false);
+  });
+  window->installEventFilter(expose_watch_);
 }
 
 void TCustomForm::KeepStayOnTopFormsAbove() {
@@ -521,6 +619,8 @@ void TCustomForm::hideEvent(QHideEvent* event) {
   if (TCustomForm* parent = mdi_parent_; parent && parent->active_mdi_child_ == this)
     CallGuarded(this, [&] { parent->SetActiveMDIChild(parent->NextMDIChild(this)); });
   EndModalToOwner();
+  for (const QPointer<TCustomForm>& blocked : std::exchange(blocked_, {}))
+    if (blocked) blocked->SetEnabled(true);
   if (on_top_while_shown_) {
     // Back to a plain window once the flags may change (not while hiding).
     on_top_while_shown_ = false;

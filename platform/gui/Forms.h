@@ -86,6 +86,17 @@ class TCustomForm : public TWinControl {
   // takes no input until the form is hidden (other windows do), and the
   // form lies above the owner, which a window manager keeps so.
   void ShowModalTo(TCustomForm* owner);
+  // Keeps `windows` from taking input while this form shows, as a modal
+  // window keeps the windows it blocks, and keeps this form above them.
+  // They take input again once it hides.
+  void BlockWhileShown(const std::vector<TCustomForm*>& windows);
+  // A window never ends above a window that blocks it (a modal window, a
+  // window modal to it, a form that blocks it by BlockWhileShown): shown,
+  // raised by the program, or raised and activated by a window manager (a
+  // click on it), it puts its blockers back above it, and the top one takes
+  // the keyboard, so the user can always reach the question that stands.
+  // The visible windows that block this one, the ones to lie top-most last.
+  std::vector<QWidget*> Blockers() const;
 
   // The close protocol: asks CloseQuery, then OnClose decides (hide by
   // default, minimize for an MDI child that can be minimized, nothing for
@@ -165,6 +176,10 @@ class TCustomForm : public TWinControl {
   // Places an MDI child by its window state.
   void PlaceMDIChild();
   void KeepStayOnTopFormsAbove();
+  // Raises the blockers above this form (see Blockers); with `activate`,
+  // the top-most of them takes the keyboard.
+  void KeepBlockersAbove(bool activate);
+  void WatchExposure();
   // The top-most shown MDI child other than `except`, else null.
   TCustomForm* NextMDIChild(const TCustomForm* except) const;
 
@@ -176,6 +191,12 @@ class TCustomForm : public TWinControl {
   QEventLoop* modal_loop_ = nullptr;
   // The form this one is modal to (ShowModalTo) while it shows.
   QPointer<TCustomForm> modal_owner_;
+  // The forms kept from input while this one shows (BlockWhileShown).
+  std::vector<QPointer<TCustomForm>> blocked_;
+  // Watches this form's window for exposure while it shows: a window
+  // manager that maps or raises it late, after the program put its
+  // blockers above it, has it exposed then.
+  QObject* expose_watch_ = nullptr;
   bool positioned_ = false;
   // Kept on top by ShowInFront for the time it is shown.
   bool on_top_while_shown_ = false;

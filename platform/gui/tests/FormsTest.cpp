@@ -160,6 +160,51 @@ TEST(Forms, CloseActionsOfAModelessForm) {
   EXPECT_TRUE(freed.isNull());
 }
 
+// Which shown windows a window must stay below: the form that blocks it,
+// a window modal to it, and the program-modal window shown last; a blocked
+// form takes input again once its blocker hides.
+TEST(Forms, BlockersOfAWindow) {
+  auto main = CreateUnique<TForm>();
+  auto other = CreateUnique<TForm>();
+  auto eraser = CreateUnique<TForm>();
+  main->Show();
+  other->Show();
+  EXPECT_TRUE(main->Blockers().empty());
+
+  eraser->BlockWhileShown({main.get(), nullptr});
+  eraser->Show();
+  EXPECT_FALSE(main->isEnabled());
+  EXPECT_TRUE(other->isEnabled());
+  EXPECT_EQ(main->Blockers(), std::vector<QWidget*>{eraser.get()});
+  EXPECT_TRUE(other->Blockers().empty());
+  EXPECT_TRUE(eraser->Blockers().empty());
+
+  auto tips = Create<TForm>(nullptr);
+  tips->ShowModalTo(other.get());
+  EXPECT_EQ(other->Blockers(), std::vector<QWidget*>{tips});
+  tips->Hide();
+  EXPECT_TRUE(other->Blockers().empty());
+
+  // A box over the eraser blocks every other window, the eraser too; the
+  // box itself stays below nothing.
+  auto box = CreateUnique<TForm>();
+  std::vector<QWidget*> main_blockers, eraser_blockers, box_blockers;
+  QTimer::singleShot(0, [&] {
+    main_blockers = main->Blockers();
+    eraser_blockers = eraser->Blockers();
+    box_blockers = box->Blockers();
+    box->SetModalResult(mrOk);
+  });
+  box->ShowModal();
+  EXPECT_EQ(main_blockers, (std::vector<QWidget*>{eraser.get(), box.get()}));
+  EXPECT_EQ(eraser_blockers, std::vector<QWidget*>{box.get()});
+  EXPECT_TRUE(box_blockers.empty());
+
+  eraser->Hide();
+  EXPECT_TRUE(main->isEnabled());
+  EXPECT_TRUE(main->Blockers().empty());
+}
+
 TEST(Forms, BorderStyleStayOnTopAndPosition) {
   auto form = CreateUnique<TForm>();
   form->SetBorderStyle(bsNone);
