@@ -124,6 +124,8 @@ ScopedDialogService::~ScopedDialogService() { installed_service.store(previous_)
 // ---- Qt dialogs ----
 
 TModalResult QtDialogService::Message(const MessageRequest& request) {
+  // Nobody is there to answer: the answer Escape gives.
+  if (Application().NobodyThere()) return CancelAnswer(request);
   MessageRequest shown = request;
   shown.escape_button = CancelAnswer(request);
   TMessageWindow box(shown, DialogParent());
@@ -131,6 +133,7 @@ TModalResult QtDialogService::Message(const MessageRequest& request) {
 }
 
 std::optional<QString> QtDialogService::Input(const InputRequest& request) {
+  if (Application().NobodyThere()) return std::nullopt;
   bool ok = false;
   QString value = QInputDialog::getText(DialogParent(), request.caption, request.prompt, QLineEdit::Normal,
                                         request.value, &ok);
@@ -139,6 +142,11 @@ std::optional<QString> QtDialogService::Input(const InputRequest& request) {
 }
 
 FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
+  if (Application().NobodyThere()) {
+    FileDialogResult none;
+    none.filter_index = request.filter_index;
+    return none;
+  }
   TFileDialogWindow dialog(DialogParent(), request.title, request.initial_dir);
   const bool save = request.kind == FileDialogKind::Save || request.kind == FileDialogKind::SavePicture;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -166,6 +174,7 @@ FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
 }
 
 std::optional<QString> QtDialogService::Folder(const QString& caption, const QString& start) {
+  if (Application().NobodyThere()) return std::nullopt;
   TFileDialogWindow dialog(DialogParent(), caption, start);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -174,23 +183,27 @@ std::optional<QString> QtDialogService::Folder(const QString& caption, const QSt
 }
 
 std::optional<QString> QtDialogService::BrowseFolder(const FolderBrowseRequest& request) {
+  if (Application().NobodyThere()) return std::nullopt;
   TFolderBrowserDialog dialog(request, DialogParent());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
 }
 
 std::optional<QColor> QtDialogService::Color(const QColor& initial) {
+  if (Application().NobodyThere()) return std::nullopt;
   QColor color = QColorDialog::getColor(initial, DialogParent());
   if (!color.isValid()) return std::nullopt;
   return color;
 }
 
 bool QtDialogService::Print(QPrinter& printer) {
+  if (Application().NobodyThere()) return false;
   QPrintDialog dialog(&printer, DialogParent());
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogService::PrinterSetup(QPrinter& printer) {
+  if (Application().NobodyThere()) return false;
   QPageSetupDialog dialog(&printer, DialogParent());
   return dialog.exec() == QDialog::Accepted;
 }
