@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <atomic>
 
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageWindow.h"
 #include "platform/gui/Printing.h"
@@ -69,6 +70,12 @@ std::optional<QString> TakeScriptedText(std::deque<std::optional<QString>>& queu
 
 }  // namespace
 
+QString NobodyAnsweredLine(const MessageRequest& request, TModalResult answer) {
+  const QString text = request.text.simplified();
+  return "nobody was there to answer the box \"" + request.caption + "\"" +
+         (text.isEmpty() ? QString() : " (\"" + text + "\")") + ": it was answered " + ButtonName(answer) + ".";
+}
+
 std::vector<FileFilter> ParseFileFilter(const QString& filter) {
   std::vector<FileFilter> result;
   if (filter.trimmed().isEmpty()) return result;
@@ -124,12 +131,18 @@ ScopedDialogService::~ScopedDialogService() { installed_service.store(previous_)
 // ---- Qt dialogs ----
 
 TModalResult QtDialogService::Message(const MessageRequest& request) {
-  // Nobody is there to answer: the answer Escape gives.
-  if (Application().NobodyThere()) return CancelAnswer(request);
-  MessageRequest shown = request;
-  shown.escape_button = CancelAnswer(request);
-  TMessageWindow box(shown, DialogParent());
-  return box.Execute();
+  // Nobody is there to answer (now, or since the box was put): the answer
+  // Escape gives, and what the box said goes to stderr, where it is read.
+  TModalResult answer = CancelAnswer(request);
+  if (!Application().NobodyThere()) {
+    MessageRequest shown = request;
+    shown.escape_button = answer;
+    TMessageWindow box(shown, DialogParent());
+    answer = box.Execute();
+    if (!Application().NobodyThere()) return answer;
+  }
+  SayOnStderr(NobodyAnsweredLine(request, answer).toStdString());
+  return answer;
 }
 
 std::optional<QString> QtDialogService::Input(const InputRequest& request) {
