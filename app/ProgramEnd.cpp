@@ -215,7 +215,9 @@ void StopWorkAtEnd() {
     default: {
       TQCDBurner& r = main->qcdb();
       r.AbortAndWait();
-      const bool closed = s.Work == TRunningWork::CloseSession && r.UnfinishedSession() == 0;
+      // A drive that does not answer is not taken to have closed it.
+      const bool closed =
+          s.Work == TRunningWork::CloseSession && r.ReadDiscInfoBlock() && r.UnfinishedSession() == 0;
       detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(), closed);
       break;
     }
