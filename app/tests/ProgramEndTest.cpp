@@ -199,6 +199,26 @@ TEST_F(ProgramEnd, ASignalWhileTheQuitQuestionStandsEndsTheProgramAndNamesTheUns
       << said.toStdString();
 }
 
+TEST_F(ProgramEnd, AQuitWhileASessionIsClosedKeepsItsWindowAndSaysItWaitsForTheClose) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& burn = *d.burn;
+  main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+  const TForm1::TWorkScope closing(&main, TRunningWork::CloseSession);
+  burn.Show();
+  const QString said = StderrOf([] { StopWorkAtEnd(); });
+  // The window that says the session is being closed stays; the others go.
+  EXPECT_TRUE(burn.isVisible());
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(said.contains("burner: still ending: waiting for drive E: to finish closing the unfinished "
+                            "session, which it cannot cut short; at most "))
+      << said.toStdString();
+  // The blank disc has no session left open: the close is said done.
+  EXPECT_TRUE(said.contains("It was stopped as Abort stops it; the drive closed the unfinished session first; "
+                            "nothing of the burn was written.\n"))
+      << said.toStdString();
+}
+
 TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {
   const struct {
     const char* how;
