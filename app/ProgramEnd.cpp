@@ -1,21 +1,8 @@
 #include "app/ProgramEnd.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QDialog>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QWidget>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-
-#if QT_CONFIG(sessionmanager)
-#include <QSessionManager>
-#endif
+#include <cstdio>
 
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
@@ -27,44 +14,22 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDrvLib.h"
 
 namespace {
 
-// Written by the signal handler, which may do no more than write(2).
-std::atomic<int> end_pipe_write{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnEndSignal(int signal_number) {
-  const int saved = errno;
-  const int fd = end_pipe_write.load();
-  const auto byte = static_cast<unsigned char>(signal_number);
-  if (fd >= 0) {
-    const ssize_t written = ::write(fd, &byte, 1);
-    static_cast<void>(written);
-  }
-  errno = saved;
-}
-
 // The module's one object: how the program is ending.
 struct TProgramEndState {
-  // The start page of the program whose end was agreed: a new one (a
-  // test's next window rig) starts afresh.
-  QPointer<TStartForm> StartPage;
-  bool HadStartPage = false;
   bool Ending = false;
   TQuitWay Way = TQuitWay::StartPageClose;
-  int PipeRead = -1;
+  // The signal that asked, for TQuitWay::Signal.
+  int SignalNumber = 0;
+  // StopWorkAtEnd has done its work.
+  bool WorkStopped = false;
 };
 
 TProgramEndState& State() {
   static TProgramEndState state;
-  TStartForm* page = AppForms().StartForm;
-  if (state.StartPage.data() != page || state.HadStartPage != (page != nullptr)) {
-    state.StartPage = page;
-    state.HadStartPage = page != nullptr;
-    state.Ending = false;
-    state.Way = TQuitWay::StartPageClose;
-  }
   return state;
 }
 
@@ -92,19 +57,33 @@ void BringBack(TForm* form) {
   form->activateWindow();
 }
 
-// A signal or the session's end: the program ends as by Exit, without a
-// question. The boxes standing (the quit question among them) are
-// answered as by Escape, so that nothing holds the end up.
-void EndWithoutAsking(TQuitWay way) {
-  TProgramEndState& state = State();
-  if (state.Ending) return;
-  state.Ending = true;
-  state.Way = way;
-  Application().Terminate();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(window);
-    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+// The ways of ending the system asks for, as the quit's words name them.
+TQuitWay WayOf(TEndCause cause) {
+  switch (cause) {
+    case TEndCause::Signal:
+      return TQuitWay::Signal;
+    case TEndCause::SessionEnd:
+      return TQuitWay::SessionEnd;
+    case TEndCause::DisplayGone:
+      return TQuitWay::DisplayGone;
   }
+  return TQuitWay::Signal;
+}
+
+// A DVD-R kind's drive empties its buffer in its own time, polled.
+bool LongDrain() {
+  const auto type = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());
+  return type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential;
+}
+
+// The data window's compilation, changed and not saved, when nobody was
+// there to be asked: named on stderr, since nothing keeps it.
+void SayUnsavedCompilation(TQuitWay way) {
+  TForm1* main = AppForms().Form1;
+  if (!main || !main->Modified || !NobodyThere(way)) return;
+  const TTreeNode* root = main->Editor().DiscRoot();
+  const QString file = main->SaveDialog1 ? main->SaveDialog1->FileName : QString();
+  SayOnStderr(UnsavedCompilationLine(way, root ? root->Text() : QString(), file).toStdString());
 }
 
 }  // namespace
@@ -158,49 +137,71 @@ bool ConfirmEnd(TQuitWay way) {
 
 bool ProgramEnding() { return State().Ending; }
 
-void CatchEndSignals() {
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
-  State().PipeRead = fds[0];
-  end_pipe_write = fds[1];
-  for (const int signal_number : {SIGTERM, SIGINT}) {
-    struct sigaction current {};
-    // A signal ignored by whoever started the program (SIGINT for a
-    // background job) stays ignored.
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
+void EndAsked(const TEndRequest& request) {
+  TProgramEndState& state = State();
+  // The display's end always stops the work: the process ends after it.
+  if (request.Cause == TEndCause::DisplayGone) {
+    if (!NobodyThere(state.Way) || !state.Ending) {
+      state.Way = TQuitWay::DisplayGone;
+      state.SignalNumber = 0;
+    }
+    state.Ending = true;
+    StopWorkAtEnd();
+    return;
+  }
+  // The first end the system asked for is the one the program ends by;
+  // one the user agreed to, still on its way (a save question standing),
+  // gives way to it.
+  if (state.Ending && NobodyThere(state.Way)) return;
+  state.Ending = true;
+  state.Way = WayOf(request.Cause);
+  state.SignalNumber = request.SignalNumber;
+  Application().EndWithNobodyThere();
+}
+
+int ProgramExitStatus() {
+  const TProgramEndState& state = State();
+  if (!state.Ending) return 0;
+  switch (state.Way) {
+    case TQuitWay::Signal:
+      return 128 + state.SignalNumber;
+    case TQuitWay::DisplayGone:
+      return kDisplayGoneStatus;
+    default:
+      return 0;
   }
 }
 
-void WatchEndRequests() {
-  if (State().PipeRead >= 0) {
-    const int fd = State().PipeRead;
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd] {
-      unsigned char byte;
-      while (::read(fd, &byte, 1) > 0) {
-      }
-      EndWithoutAsking(TQuitWay::Signal);
-    });
-  }
-#if QT_CONFIG(sessionmanager)
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
-                   [](QSessionManager&) { EndWithoutAsking(TQuitWay::SessionEnd); });
-#endif
-}
+void ForgetProgramEndForTests() { State() = TProgramEndState{}; }
 
 void StopWorkAtEnd() {
+  TProgramEndState& state = State();
+  if (state.WorkStopped) return;
   TForm1* main = AppForms().Form1;
-  if (!main) return;
-  const TQuitSituation s = CurrentQuitSituation(State().Way);
-  if (s.Work != TRunningWork::None) {
+  const TQuitSituation s = CurrentQuitSituation(state.Way);
+  // Nothing is shown once the display has gone.
+  const bool shown = state.Way != TQuitWay::DisplayGone;
+  if (s.Work != TRunningWork::None && shown) {
     // Nothing more is painted: no window stands frozen while the work is
-    // waited for.
-    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    // waited for, but the burn window of a session being closed, which
+    // says so, until it is closed.
+    TForm* keep = s.Work == TRunningWork::CloseSession ? WorkWindow(s.Work) : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window != keep) window->hide();
+    if (keep) {
+      if (keep->WindowState() == wsMinimized) keep->SetWindowState(wsNormal);
+      keep->Show();
+      keep->raise();
+    }
+  }
+  const TAudioBurningForm* audio = AppForms().AudioBurningForm;
+  const TEndWait wait = EndWait(s, LongDrain(), audio ? audio->ReportTimeoutSeconds : 0);
+  if (!wait.What.isEmpty()) {
+    SayWhileEnding(wait.What.toStdString(), wait.AtMostSeconds);
+    // The only wait that may take minutes with no way to cut it short is
+    // said at once.
+    if (s.Work == TRunningWork::CloseSession)
+      std::fputs(WhileEndingLine(wait.What.toStdString(), wait.AtMostSeconds, true).c_str(), stderr);
   }
   QString detail;
   switch (s.Work) {
@@ -209,16 +210,23 @@ void StopWorkAtEnd() {
     case TRunningWork::SessionImport:
       break;
     case TRunningWork::AudioBurn:
-      if (TAudioBurningForm* audio = AppForms().AudioBurningForm) detail = audio->StopForQuit();
+      if (TAudioBurningForm* audio_form = AppForms().AudioBurningForm) detail = audio_form->StopForQuit();
       break;
     default: {
       TQCDBurner& r = main->qcdb();
       r.AbortAndWait();
-      detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite());
+      // A drive that does not answer is not taken to have closed it.
+      const bool closed =
+          s.Work == TRunningWork::CloseSession && r.ReadDiscInfoBlock() && r.UnfinishedSession() == 0;
+      detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(), closed);
       break;
     }
   }
+  SayWhileEnding({}, 0);
   // The write that read the copy's files has ended.
   if (TBurningForm* burning = AppForms().BurningForm) burning->RemoveCopyFiles();
   if (s.Work != TRunningWork::None) SayOnStderr(QuitLeftLine(s, detail).toStdString());
+  SayUnsavedCompilation(state.Way);
+  state.WorkStopped = true;
 }
+

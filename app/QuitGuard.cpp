@@ -48,8 +48,8 @@ QString Cost(const TQuitSituation& s) {
              "whole, and the next data burn on it closes that session first. On a write-once disc the space "
              "it took is lost.";
     case TRunningWork::CloseSession:
-      return abort +
-             "nothing of this burn is written, and the next data burn on the disc closes the session.";
+      return "A drive cannot stop closing a session once it has begun: if you quit now, the program ends "
+             "once the drive has closed it, which can take some minutes, and nothing of this burn is written.";
     case TRunningWork::ImageBurn:
       return abort +
              "the disc keeps the part of the image written so far, which is no usable copy of it. A "
@@ -94,13 +94,65 @@ QString HowItEnded(TQuitWay way) {
       return "ended by a signal";
     case TQuitWay::SessionEnd:
       return "ended with the desktop session";
+    case TQuitWay::DisplayGone:
+      return "ended as its display went away";
     default:
       break;
   }
   return "quit by the user";
 }
 
+// The drive's own limits on the program's wait for a burn it stops: the
+// write in flight, then the flush of the drive's buffer (a DVD-R kind's
+// drive is given longer, and polled while it drains), in seconds.
+constexpr int kWriteLimit = 120;
+constexpr int kFlushLimit = 2 * 120;
+constexpr int kDrainLimit = 1800 + 2 * 60 * 60;
+// Closing an unfinished session: a close of its track, then of the
+// session, each waited for while the drive says it is busy.
+constexpr int kCloseLimit = 2 * (180 + 6000);
+
 }  // namespace
+
+bool NobodyThere(TQuitWay way) {
+  return way == TQuitWay::Signal || way == TQuitWay::SessionEnd || way == TQuitWay::DisplayGone;
+}
+
+TEndWait EndWait(const TQuitSituation& s, bool long_drain, int audio_silence_seconds) {
+  const QString work = TheWork(s.Work) + " on " + Place(s);
+  switch (s.Work) {
+    case TRunningWork::DataBurn:
+    case TRunningWork::Copy:
+    case TRunningWork::ImageBurn:
+      return {"waiting for " + work + " to stop as Abort stops it: the drive finishes its last write and "
+                  "empties its buffer",
+              kWriteLimit + (long_drain ? kDrainLimit : kFlushLimit)};
+    case TRunningWork::ImageBuild:
+      return {"waiting for " + work + " to stop as Abort stops it", 0};
+    case TRunningWork::CloseSession:
+      return {"waiting for " + (s.Where.isEmpty() ? QString("the drive") : "drive " + s.Where) +
+                  " to finish closing the unfinished session, which it cannot cut short",
+              kCloseLimit};
+    case TRunningWork::AudioBurn:
+      return {"waiting for the audio burning process on " + Place(s) +
+                  " to close its track and the disc's session; it is stopped once it has said nothing for " +
+                  QString::number(audio_silence_seconds) + " s",
+              0};
+    case TRunningWork::Erase:
+    case TRunningWork::SessionImport:
+    case TRunningWork::None:
+      break;
+  }
+  return {};
+}
+
+QString UnsavedCompilationLine(TQuitWay way, const QString& name, const QString& file) {
+  const QString why = way == TQuitWay::DisplayGone ? QString("no window could be shown any more")
+                                                   : QString("nobody was there to answer the save question");
+  QString line = "the compilation \"" + name + "\" in the data window had changes that were not saved";
+  if (!file.isEmpty()) line += " to \"" + file + "\"";
+  return line + ": the program was " + HowItEnded(way) + " and " + why + ".";
+}
 
 QString WaitingTaskFate(const TScheduleTask& task, TDateTime now) {
   if (task.UseTime && task.Time != kNoTime && task.Equal) {
@@ -125,6 +177,7 @@ TQuitQuestion QuitQuestion(const TQuitSituation& s) {
   switch (s.Way) {
     case TQuitWay::Signal:
     case TQuitWay::SessionEnd:
+    case TQuitWay::DisplayGone:
       return question;
     case TQuitWay::MainWindowClose:
       // The program goes on; asked only when the work would be left with
@@ -172,7 +225,8 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
   return line;
 }
 
-QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks) {
+QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
+                      bool session_closed) {
   const QString blocks = QString("%1 of %2 blocks").arg(written_blocks).arg(track_blocks);
   switch (work) {
     case TRunningWork::DataBurn:
@@ -185,7 +239,9 @@ QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64
       if (written_blocks == 0) return "nothing was written to the disc";
       return blocks + " of the image were written: the disc holds no usable copy of it";
     case TRunningWork::CloseSession:
-      return "nothing of the burn was written; the next data burn on the disc closes the unfinished session";
+      if (session_closed) return "the drive closed the unfinished session first; nothing of the burn was written";
+      return "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
+             "the disc closes it first";
     default:
       break;
   }

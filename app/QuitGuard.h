@@ -19,11 +19,17 @@ enum class TQuitWay {
   TrayExit,
   // The data window's close: the program goes on, with the start page.
   MainWindowClose,
-  // SIGTERM or SIGINT: nobody is there to answer.
+  // SIGTERM, SIGINT or SIGHUP: nobody is there to answer.
   Signal,
   // The desktop session ends.
   SessionEnd,
+  // The X display has ended: nothing can be shown any more.
+  DisplayGone,
 };
+
+// A way of ending that nobody is there for: no question is put, every box
+// gets the answer for nobody there.
+bool NobodyThere(TQuitWay way);
 
 struct TQuitSituation {
   TRunningWork Work = TRunningWork::None;
@@ -64,7 +70,26 @@ QString QuitLeftLine(const TQuitSituation& situation, const QString& detail);
 // the program is started again that day.
 QString WaitingTaskFate(const TScheduleTask& task, TDateTime now = Now());
 
+// What the program waits for while it stops `situation`'s work at its end,
+// for a further signal to say: the words, and at most how many seconds it
+// takes (0: the wait has no bound of its own to tell). `long_drain`: the
+// disc is a DVD-R kind, whose drive may take long to empty its buffer.
+struct TEndWait {
+  QString What;
+  int AtMostSeconds = 0;
+};
+TEndWait EndWait(const TQuitSituation& situation, bool long_drain, int audio_silence_seconds);
+
+// The line said on stderr when the data window's compilation, changed
+// since it was last saved, is lost because nobody was there to answer the
+// save question: `name` is the disc's name, `file` the task file it was
+// last saved to or loaded from (empty: none).
+QString UnsavedCompilationLine(TQuitWay way, const QString& name, const QString& file);
+
 // What a burn stopped at the program's end left on the disc, for
 // QuitLeftLine: how much of its track was written and what becomes of the
 // session. Empty for work that writes no disc.
-QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks);
+// For a burn stopped while it closed an unfinished session, `session_closed`
+// tells whether the drive has closed it.
+QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
+                      bool session_closed = false);

@@ -25,6 +25,7 @@
 #include "app/start.h"
 #include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/EndRequests.h"
 #include "platform/gui/InputTrace.h"
 #include "skin/se_controls.h"
 
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PreferX11UnderWayland();
-  // From here on SIGTERM and SIGINT end the program as Exit does.
+  // From here on SIGTERM, SIGINT and SIGHUP end the program as Exit does.
   CatchEndSignals();
   if (const std::string failure = XDisplayFailure(given); !failure.empty()) {
     SayOnStderr(failure);
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
   }
   InitializeModules();
   TApplication application;
+  // Before any window or box: an end the system asks for is taken while
+  // the start-up boxes stand too.
+  WatchEndRequests(EndAsked);
   InstallInputTraceFromEnvironment();
   // The skin library's start-up: the paint buffer its controls share and
   // the default message settings, which the application object owns.
@@ -148,11 +152,10 @@ int main(int argc, char** argv) {
   ConnectLayoutDialog();
   ConnectVersionCheck();
   ShowTipsAtStart();
-  WatchEndRequests();
   application.Run();
   // Whatever ended the loop, no work runs on, and no process, after it.
   StopWorkAtEnd();
   FinalizeSkinControls();
   FinalizeModules();
-  return 0;
+  return ProgramExitStatus();
 }

@@ -8,6 +8,8 @@
 
 #include <QTemporaryFile>
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "app/Burning.h"
 #include "app/ProgramEnd.h"
 #include "app/schedule.h"
+#include "platform/gui/Application.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/DateTime.h"
@@ -27,6 +30,23 @@ using apptest::DialogRig;
 using apptest::WindowRig;
 
 class ProgramEnd : public apptest::ScratchFolderTest {};
+
+// What `call` writes on stderr.
+template <class F>
+QString StderrOf(F&& call) {
+  QTemporaryFile said;
+  if (!said.open()) return "(no scratch file)";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(said.handle(), 2);
+  call();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  QFile written(said.fileName());
+  if (!written.open(QIODevice::ReadOnly)) return "(not read back)";
+  return QString::fromUtf8(written.readAll());
+}
 
 TEST_F(ProgramEnd, TheDataWindowsCloseAsksOnlyWhileTheBurnWindowIsNotOnTheScreen) {
   DialogRig d({{'E', VirtualMedium::CdR}});
@@ -121,21 +141,10 @@ TEST_F(ProgramEnd, ABurnHeldAtAWriteIsStoppedAsAbortStopsItAndSaidOnStderr) {
   main.qcdb().Abort();
   release = true;
 
-  QTemporaryFile said;
-  ASSERT_TRUE(said.open());
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  ::dup2(said.handle(), 2);
-  StopWorkAtEnd();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
+  const QString line = StderrOf([] { StopWorkAtEnd(); });
   rig.hooks.at('E')->before = nullptr;
 
   EXPECT_FALSE(main.qcdb().Writing());
-  QFile written(said.fileName());
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  const QString line = QString::fromUtf8(written.readAll());
   EXPECT_TRUE(
       line.startsWith("burner: the program was quit by the user while the data burn ran on drive E:. It was "
                       "stopped as Abort stops it; "))
@@ -151,6 +160,93 @@ TEST_F(ProgramEnd, ABurnHeldAtAWriteIsStoppedAsAbortStopsItAndSaidOnStderr) {
   EXPECT_EQ(disc.status, "appendable");
   ASSERT_EQ(disc.tracks.size(), 1u);
   EXPECT_LT(disc.tracks[0].size, 3000000u / 2048);
+}
+
+TEST_F(ProgramEnd, ASignalWhileTheQuitQuestionStandsEndsTheProgramAndNamesTheUnsavedCompilation) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  main.Modified = true;
+  const QString name = main.Editor().DiscRoot()->Text();
+  ASSERT_TRUE(name.startsWith("My Disc ")) << name.toStdString();
+  const TForm1::TWorkScope erasing(&main, TRunningWork::Erase);
+  // SIGTERM comes while the quit question stands; the question then gets
+  // the answer for nobody there (No), and so does the save question after it.
+  d.rig.dialogs.OnMessage = [](const MessageRequest& box) {
+    if (box.caption == "Quit") EndAsked({TEndCause::Signal, SIGTERM});
+  };
+  d.rig.dialogs.AnswerMessage(mrNo);
+  d.rig.dialogs.AnswerMessage(mrCancel);
+  EXPECT_TRUE(ConfirmEnd(TQuitWay::StartPageClose));
+  EXPECT_TRUE(ProgramEnding());
+  EXPECT_TRUE(Application().NobodyThere());
+  EXPECT_TRUE(Application().Terminated());
+  // The data window's close on the way asks nothing more of the quit, and
+  // the save question's Cancel keeps the compilation unsaved.
+  main.Close();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(d.rig.dialogs.Calls().back().message.text, "The task has been changed, save it?");
+  EXPECT_EQ(ProgramExitStatus(), 128 + SIGTERM);
+  // A later signal does not change how the program ended.
+  EndAsked({TEndCause::Signal, SIGHUP});
+  EXPECT_EQ(ProgramExitStatus(), 128 + SIGTERM);
+
+  const QString said = StderrOf([] { StopWorkAtEnd(); });
+  EXPECT_TRUE(said.contains("burner: the program was ended by a signal while the erase ran on its drive."))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("burner: the compilation \"" + name +
+                            "\" in the data window had changes that were not saved: the program was ended "
+                            "by a signal and nobody was there to answer the save question.\n"))
+      << said.toStdString();
+}
+
+TEST_F(ProgramEnd, AQuitWhileASessionIsClosedKeepsItsWindowAndSaysItWaitsForTheClose) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  TBurningForm& burn = *d.burn;
+  main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+  const TForm1::TWorkScope closing(&main, TRunningWork::CloseSession);
+  burn.Show();
+  const QString said = StderrOf([] { StopWorkAtEnd(); });
+  // The window that says the session is being closed stays; the others go.
+  EXPECT_TRUE(burn.isVisible());
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(said.contains("burner: still ending: waiting for drive E: to finish closing the unfinished "
+                            "session, which it cannot cut short; at most "))
+      << said.toStdString();
+  // The blank disc has no session left open: the close is said done.
+  EXPECT_TRUE(said.contains("It was stopped as Abort stops it; the drive closed the unfinished session first; "
+                            "nothing of the burn was written.\n"))
+      << said.toStdString();
+}
+
+TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {
+  const struct {
+    const char* how;
+    std::function<void()> end;
+    int status;
+  } cases[] = {
+      {"nothing asked", [] {}, 0},
+      {"the user's quit", [] { ConfirmEnd(TQuitWay::TrayExit); }, 0},
+      {"SIGHUP", [] { EndAsked({TEndCause::Signal, SIGHUP}); }, 129},
+      {"SIGINT", [] { EndAsked({TEndCause::Signal, SIGINT}); }, 130},
+      {"the session's end", [] { EndAsked({TEndCause::SessionEnd, 0}); }, 0},
+      {"the display's end", [] { EndAsked({TEndCause::DisplayGone, 0}); }, kDisplayGoneStatus},
+      // The user agreed, then a signal came before the end was through.
+      {"a signal after the user's quit",
+       [] {
+         ConfirmEnd(TQuitWay::TrayExit);
+         EndAsked({TEndCause::Signal, SIGTERM});
+       },
+       143},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    c.end();
+    EXPECT_EQ(ProgramExitStatus(), c.status);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ const char* WayName(TQuitWay way) {
       return "signal";
     case TQuitWay::SessionEnd:
       return "session end";
+    case TQuitWay::DisplayGone:
+      return "display gone";
   }
   return "?";
 }
@@ -52,6 +54,7 @@ TEST(QuitGuard, EveryWorkAgainstEveryWayOfEnding) {
       {TQuitWay::TrayExit, true, true, true},          {TQuitWay::TrayExit, false, true, true},
       {TQuitWay::MainWindowClose, true, false, false}, {TQuitWay::MainWindowClose, false, true, false},
       {TQuitWay::Signal, false, false, false},         {TQuitWay::SessionEnd, false, false, false},
+      {TQuitWay::DisplayGone, false, false, false},
   };
   for (const TRunningWork work : kEveryWork) {
     for (const auto& w : ways) {
@@ -86,7 +89,7 @@ TEST(QuitGuard, EveryWorkAgainstEveryWayOfEnding) {
 
 TEST(QuitGuard, NothingRunningAsksNothing) {
   for (const TQuitWay way : {TQuitWay::StartPageClose, TQuitWay::TrayExit, TQuitWay::MainWindowClose,
-                             TQuitWay::Signal, TQuitWay::SessionEnd}) {
+                             TQuitWay::Signal, TQuitWay::SessionEnd, TQuitWay::DisplayGone}) {
     SCOPED_TRACE(WayName(way));
     TQuitSituation s;
     s.Way = way;
@@ -104,8 +107,10 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
   } cases[] = {
       {TRunningWork::DataBurn, "A data burn is writing to drive E:.", "unfinished session"},
       {TRunningWork::Copy, "A disc copy is being made on drive E:.", "unfinished session"},
-      {TRunningWork::CloseSession,
-       "A data burn is closing the unfinished session on drive E:", "nothing of this burn is written"},
+      // The close cannot be cut short: the program waits for it.
+      {TRunningWork::CloseSession, "A data burn is closing the unfinished session on drive E:",
+       "the program ends once the drive has closed it, which can take some minutes, and nothing of this burn "
+       "is written."},
       {TRunningWork::ImageBurn, "An image is being burned to drive E:.", "no usable copy"},
       {TRunningWork::Erase, "Drive E: is erasing its disc.", "goes on erasing after the program has ended"},
       {TRunningWork::AudioBurn, "An audio burn is writing to drive E:.", "once the audio burning process"},
@@ -188,9 +193,63 @@ TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {
   EXPECT_EQ(CutBurnDetail(TRunningWork::Copy, 0, 14799), "nothing was written to the disc");
   EXPECT_EQ(CutBurnDetail(TRunningWork::ImageBurn, 10, 20),
             "10 of 20 blocks of the image were written: the disc holds no usable copy of it");
-  EXPECT_TRUE(CutBurnDetail(TRunningWork::CloseSession, 0, 5).startsWith("nothing of the burn was written"));
+  // A session being closed: whether the drive has closed it by the end.
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, true),
+            "the drive closed the unfinished session first; nothing of the burn was written");
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, false),
+            "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
+            "the disc closes it first");
   EXPECT_TRUE(CutBurnDetail(TRunningWork::ImageBuild, 10, 20).isEmpty());
   EXPECT_TRUE(CutBurnDetail(TRunningWork::Erase, 10, 20).isEmpty());
+}
+
+TEST(QuitGuard, WhatTheEndWaitsForAndAtMostHowLong) {
+  const struct {
+    TRunningWork work;
+    bool long_drain;
+    const char* what;
+    int at_most;
+  } cases[] = {
+      {TRunningWork::DataBurn, false,
+       "waiting for the data burn on drive E: to stop as Abort stops it: the drive finishes its last write "
+       "and empties its buffer",
+       360},
+      {TRunningWork::Copy, true,
+       "waiting for the disc copy on drive E: to stop as Abort stops it: the drive finishes its last write "
+       "and empties its buffer",
+       120 + 1800 + 7200},
+      {TRunningWork::CloseSession, false,
+       "waiting for drive E: to finish closing the unfinished session, which it cannot cut short", 12360},
+      {TRunningWork::AudioBurn, false,
+       "waiting for the audio burning process on drive E: to close its track and the disc's session; it is "
+       "stopped once it has said nothing for 180 s",
+       0},
+      {TRunningWork::Erase, false, "", 0},
+      {TRunningWork::None, false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(RunningWorkText(c.work));
+    TQuitSituation s;
+    s.Work = c.work;
+    s.Where = "E:";
+    const TEndWait wait = EndWait(s, c.long_drain, 180);
+    EXPECT_EQ(wait.What, c.what);
+    EXPECT_EQ(wait.AtMostSeconds, c.at_most);
+  }
+}
+
+TEST(QuitGuard, AChangedCompilationNobodyCouldSaveIsNamed) {
+  EXPECT_EQ(UnsavedCompilationLine(TQuitWay::Signal, "My Disc", "/home/me/backup.tsk"),
+            "the compilation \"My Disc\" in the data window had changes that were not saved to "
+            "\"/home/me/backup.tsk\": the program was ended by a signal and nobody was there to answer the "
+            "save question.");
+  EXPECT_EQ(UnsavedCompilationLine(TQuitWay::DisplayGone, "My Disc", ""),
+            "the compilation \"My Disc\" in the data window had changes that were not saved: the program was "
+            "ended as its display went away and no window could be shown any more.");
+  for (const TQuitWay way : {TQuitWay::Signal, TQuitWay::SessionEnd, TQuitWay::DisplayGone})
+    EXPECT_TRUE(NobodyThere(way));
+  for (const TQuitWay way : {TQuitWay::StartPageClose, TQuitWay::TrayExit, TQuitWay::MainWindowClose})
+    EXPECT_FALSE(NobodyThere(way));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/ProgramEnd.h"
 #include "app/Unit1.h"
 #include "app/Unit1Views.h"
 #include "app/start.h"
@@ -131,6 +132,7 @@ class WindowRig {
     };
     if (before_start) before_start(*this);
     machine.Start(map);
+    ForgetProgramEndForTests();
     start = Create<TStartForm>(nullptr);
     form = Create<TForm1>(nullptr);
     AppForms().Form1 = form;

@@ -1,6 +1,7 @@
 #include "platform/gui/Application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QWidget>
 #include <algorithm>
@@ -80,6 +81,16 @@ void TApplication::Terminate() {
   const auto hooks = TerminateHooks();
   for (const auto& [id, hook] : hooks) hook();
   for (QEventLoop* loop : loops_) loop->quit();
+}
+
+void TApplication::EndWithNobodyThere() {
+  nobody_there_ = true;
+  Terminate();
+  // Boxes answer as by Escape; a form shown modally ends its loop above.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+  }
 }
 
 int TApplication::AddTerminateHook(std::function<void()> hook) {

@@ -52,6 +52,12 @@ class TApplication : public TComponent {
   // Runs `loop` (a modal form's) until it quits; Terminate quits it too.
   void RunLoop(QEventLoop& loop);
   bool Terminated() const { return terminated_; }
+  // The program ends with nobody at its windows (a signal, the session's
+  // or the display's end): Terminate, and every box and dialog standing
+  // now or asked for from now on gets the answer for nobody there (its
+  // Cancel, No or OK) without a person's choice.
+  void EndWithNobodyThere();
+  bool NobodyThere() const { return nobody_there_; }
 
   // Minimises every visible top-level form; Restore brings them back.
   void Minimize();
@@ -101,6 +107,7 @@ class TApplication : public TComponent {
   std::vector<QEventLoop*> loops_;
   QString title_;
   bool terminated_ = false;
+  bool nobody_there_ = false;
   bool minimized_ = false;
   bool show_main_form_ = true;
   bool show_hint_ = true;

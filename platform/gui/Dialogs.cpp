@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <atomic>
 
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageWindow.h"
 #include "platform/gui/Printing.h"
@@ -69,6 +70,12 @@ std::optional<QString> TakeScriptedText(std::deque<std::optional<QString>>& queu
 
 }  // namespace
 
+QString NobodyAnsweredLine(const MessageRequest& request, TModalResult answer) {
+  const QString text = request.text.simplified();
+  return "nobody was there to answer the box \"" + request.caption + "\"" +
+         (text.isEmpty() ? QString() : " (\"" + text + "\")") + ": it was answered " + ButtonName(answer) + ".";
+}
+
 std::vector<FileFilter> ParseFileFilter(const QString& filter) {
   std::vector<FileFilter> result;
   if (filter.trimmed().isEmpty()) return result;
@@ -124,13 +131,22 @@ ScopedDialogService::~ScopedDialogService() { installed_service.store(previous_)
 // ---- Qt dialogs ----
 
 TModalResult QtDialogService::Message(const MessageRequest& request) {
-  MessageRequest shown = request;
-  shown.escape_button = CancelAnswer(request);
-  TMessageWindow box(shown, DialogParent());
-  return box.Execute();
+  // Nobody is there to answer (now, or since the box was put): the answer
+  // Escape gives, and what the box said goes to stderr, where it is read.
+  TModalResult answer = CancelAnswer(request);
+  if (!Application().NobodyThere()) {
+    MessageRequest shown = request;
+    shown.escape_button = answer;
+    TMessageWindow box(shown, DialogParent());
+    answer = box.Execute();
+    if (!Application().NobodyThere()) return answer;
+  }
+  SayOnStderr(NobodyAnsweredLine(request, answer).toStdString());
+  return answer;
 }
 
 std::optional<QString> QtDialogService::Input(const InputRequest& request) {
+  if (Application().NobodyThere()) return std::nullopt;
   bool ok = false;
   QString value = QInputDialog::getText(DialogParent(), request.caption, request.prompt, QLineEdit::Normal,
                                         request.value, &ok);
@@ -139,6 +155,11 @@ std::optional<QString> QtDialogService::Input(const InputRequest& request) {
 }
 
 FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
+  if (Application().NobodyThere()) {
+    FileDialogResult none;
+    none.filter_index = request.filter_index;
+    return none;
+  }
   TFileDialogWindow dialog(DialogParent(), request.title, request.initial_dir);
   const bool save = request.kind == FileDialogKind::Save || request.kind == FileDialogKind::SavePicture;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -166,6 +187,7 @@ FileDialogResult QtDialogService::File(const FileDialogRequest& request) {
 }
 
 std::optional<QString> QtDialogService::Folder(const QString& caption, const QString& start) {
+  if (Application().NobodyThere()) return std::nullopt;
   TFileDialogWindow dialog(DialogParent(), caption, start);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -174,23 +196,27 @@ std::optional<QString> QtDialogService::Folder(const QString& caption, const QSt
 }
 
 std::optional<QString> QtDialogService::BrowseFolder(const FolderBrowseRequest& request) {
+  if (Application().NobodyThere()) return std::nullopt;
   TFolderBrowserDialog dialog(request, DialogParent());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
 }
 
 std::optional<QColor> QtDialogService::Color(const QColor& initial) {
+  if (Application().NobodyThere()) return std::nullopt;
   QColor color = QColorDialog::getColor(initial, DialogParent());
   if (!color.isValid()) return std::nullopt;
   return color;
 }
 
 bool QtDialogService::Print(QPrinter& printer) {
+  if (Application().NobodyThere()) return false;
   QPrintDialog dialog(&printer, DialogParent());
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogService::PrinterSetup(QPrinter& printer) {
+  if (Application().NobodyThere()) return false;
   QPageSetupDialog dialog(&printer, DialogParent());
   return dialog.exec() == QDialog::Accepted;
 }

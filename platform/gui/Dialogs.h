@@ -242,6 +242,11 @@ class ScriptedDialogService final : public DialogService {
   std::deque<bool> setups_;
 };
 
+// What stderr says of a box answered for nobody there (the program ends
+// with nobody at its windows: TApplication::EndWithNobodyThere): its
+// caption, its text on one line, and the answer it got.
+QString NobodyAnsweredLine(const MessageRequest& request, TModalResult answer);
+
 // The host's message-box call: MB_* flags in, ID* answer out.
 int MessageBox(const QString& text, const QString& caption, unsigned flags);
 void ShowMessage(const QString& text);

@@ -117,6 +117,8 @@ QStyle::StandardPixmap PixmapOf(MessageIcon icon) {
 
 }  // namespace
 
+QString ButtonName(TModalResult result) { return LabelOf(result).remove('&'); }
+
 QString TMessageWindow::Shortened(const QString& text) {
   QString words;
   words.reserve(std::min(text.size(), kLongestShownText + 2 * kLongestShownWord));

@@ -18,6 +18,10 @@
 class QPushButton;
 class QScrollArea;
 
+// A box's button for `result` as it is named to a reader ("OK", "Cancel",
+// "No"), without its shortcut mark.
+QString ButtonName(TModalResult result);
+
 class TMessageWindow : public QDialog {
   Q_OBJECT
 

@@ -45,7 +45,8 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_flush", calls.flush) &&
                    Resolve(library, "xcb_get_setup", calls.get_setup) &&
                    Resolve(library, "xcb_setup_roots_iterator", calls.setup_roots_iterator) &&
-                   Resolve(library, "xcb_get_extension_data", calls.get_extension_data);
+                   Resolve(library, "xcb_get_extension_data", calls.get_extension_data) &&
+                   Resolve(library, "xcb_connection_has_error", calls.connection_has_error);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
   dlclose(library);
   return all ? &calls : nullptr;
@@ -69,6 +70,12 @@ const XcbCalls* Calls() {
   if (!Connection()) return nullptr;
   static const XcbCalls* calls = LoadCalls();
   return calls;
+}
+
+bool ConnectionBroken() {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  return c && x && x->connection_has_error(c) != 0;
 }
 
 std::optional<QRect> ServerGeometry(const QWindow* window) {

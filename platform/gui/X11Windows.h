@@ -55,6 +55,7 @@ struct XcbCalls {
   const xcb_setup_t* (*get_setup)(xcb_connection_t*);
   xcb_screen_iterator_t (*setup_roots_iterator)(const xcb_setup_t*);
   const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
+  int (*connection_has_error)(xcb_connection_t*);
 };
 
 // Looks `name` up in `library` (a dlopen handle) and stores it in
@@ -69,6 +70,9 @@ bool Resolve(void* library, const char* name, F& function) {
 // does not run on X (another platform, or the library lacks a call).
 xcb_connection_t* Connection();
 const XcbCalls* Calls();
+// True once the program's connection to the X server has broken (the
+// server ended, or the connection was cut): it never works again.
+bool ConnectionBroken();
 
 // Where the X server has the window and how large it is, in root
 // coordinates; nothing when the window is not on the X server.

@@ -1,0 +1,199 @@
+#include "platform/gui/EndRequests.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+#include "platform/gui/X11Windows.h"
+
+namespace {
+
+constexpr const char* kStillEnding = "burner: still ending: ";
+
+// Written by the signal handler, which may do no more than write(2).
+std::atomic<int> end_pipe_write{-1};
+int end_pipe_read = -1;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// What a further signal answers while the program ends: two slots, the one
+// in force named by `answer_slot` (-1: none, the signal is passed on). The
+// other is filled before it is put in force, so the handler never reads a
+// slot being written.
+struct TAnswer {
+  char Head[1024] = {};
+  std::size_t Length = 0;
+  bool Bounded = false;
+  // CLOCK_MONOTONIC seconds at which the wait gives up.
+  long Deadline = 0;
+};
+TAnswer answers[2];
+std::atomic<int> answer_slot{-1};
+static_assert(std::atomic<long>::is_always_lock_free);
+
+long MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec);
+}
+
+// `value` in decimal at `out` (room for 20 digits); returns its length.
+// Async-signal-safe.
+std::size_t Digits(long value, char* out) {
+  char reversed[24];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < sizeof reversed);
+  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// The answer's tail: "; at most N s more.\n" or ".\n". Async-signal-safe.
+std::size_t Tail(bool bounded, long left, char* out) {
+  std::size_t n = 0;
+  auto put = [&](const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out + n, text, length);
+    n += length;
+  };
+  if (bounded) {
+    put("; at most ");
+    n += Digits(std::max(0L, left), out + n);
+    put(" s more");
+  }
+  put(".\n");
+  return n;
+}
+
+void WriteAll(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+extern "C" void OnEndSignal(int signal_number) {
+  const int saved = errno;
+  const int slot = answer_slot.load();
+  if (slot >= 0) {
+    const TAnswer& answer = answers[slot];
+    char tail[64];
+    const std::size_t tail_length = Tail(answer.Bounded, answer.Deadline - MonotonicSeconds(), tail);
+    WriteAll(2, answer.Head, answer.Length);
+    WriteAll(2, tail, tail_length);
+  } else if (const int fd = end_pipe_write.load(); fd >= 0) {
+    const auto byte = static_cast<unsigned char>(signal_number);
+    WriteAll(fd, reinterpret_cast<const char*>(&byte), 1);
+  }
+  errno = saved;
+}
+
+std::function<void(const TEndRequest&)>& Ended() {
+  static std::function<void(const TEndRequest&)> ended;
+  return ended;
+}
+
+// The display's end, found where Qt says something: Qt warns that its
+// connection broke before it ends the process, and any later word of it is
+// said on a broken connection too. The program's end runs here, in the
+// main thread, once.
+QtMessageHandler previous_handler = nullptr;
+bool display_end_running = false;
+
+void WatchForDisplayEnd(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (previous_handler)
+    previous_handler(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  if (display_end_running || !qApp || QThread::currentThread() != qApp->thread()) return;
+  if (!x11::ConnectionBroken()) return;
+  display_end_running = true;
+  if (Ended()) Ended()({TEndCause::DisplayGone, 0});
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(kDisplayGoneStatus);
+}
+
+}  // namespace
+
+void CatchEndSignals() {
+  if (end_pipe_read >= 0) return;
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  end_pipe_read = fds[0];
+  end_pipe_write = fds[1];
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void WatchEndRequests(std::function<void(const TEndRequest&)> ended) {
+  Ended() = std::move(ended);
+  if (end_pipe_read >= 0) {
+    const int fd = end_pipe_read;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd] {
+      unsigned char byte = 0;
+      int signal_number = 0;
+      while (::read(fd, &byte, 1) > 0) {
+        // The first signal is the one that asked.
+        if (signal_number == 0) signal_number = byte;
+      }
+      if (signal_number != 0 && Ended()) Ended()({TEndCause::Signal, signal_number});
+    });
+  }
+#if QT_CONFIG(sessionmanager)
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
+    if (Ended()) Ended()({TEndCause::SessionEnd, 0});
+  });
+#endif
+  if (QGuiApplication::platformName() == QLatin1String("xcb") && !previous_handler)
+    previous_handler = qInstallMessageHandler(WatchForDisplayEnd);
+}
+
+std::string WhileEndingLine(const std::string& waiting_for, long left_seconds, bool bounded) {
+  char tail[64];
+  const std::size_t length = Tail(bounded, left_seconds, tail);
+  return kStillEnding + waiting_for + std::string(tail, length);
+}
+
+void SayWhileEnding(const std::string& waiting_for, int at_most_seconds) {
+  if (waiting_for.empty()) {
+    answer_slot = -1;
+    return;
+  }
+  const int slot = answer_slot.load() == 0 ? 1 : 0;
+  TAnswer& answer = answers[slot];
+  const std::string head = kStillEnding + waiting_for;
+  answer.Length = std::min(head.size(), sizeof answer.Head);
+  std::memcpy(answer.Head, head.data(), answer.Length);
+  answer.Bounded = at_most_seconds > 0;
+  answer.Deadline = MonotonicSeconds() + at_most_seconds;
+  answer_slot = slot;
+}
