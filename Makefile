@@ -22,8 +22,28 @@ build: configure
 run: build
 	$(BUILD)/bin/burner
 
-test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+# The tests split into those that keep a core busy (the test programs) and
+# those that mostly wait (the journeys: a program under Xvfb, waiting for
+# windows, burns and read-backs). The first kind take a "cpus" slot each, one
+# per job; the journeys take a "waits" slot each, WAITS per job, so that they
+# wait side by side while the busy tests keep to the cores. CTest runs them
+# all in one run; the slots are in $(BUILD)/test-slots.json. The build's and
+# the tests' wall times are printed last, also when either fails.
+WAITS ?= 3
+
+test: bootstrap
+	@started=$$(date +%s); status=0; \
+	$(MAKE) --no-print-directory $(BUILD)/build.ninja && cmake --build $(BUILD) -j $(JOBS) || status=$$?; \
+	built=$$(date +%s); \
+	if [ $$status = 0 ]; then \
+	  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}], "waits": [{"id": "0", "slots": %d}]}]}\n' \
+	    $(JOBS) $$(( $(JOBS) * $(WAITS) )) >$(BUILD)/test-slots.json; \
+	  (cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(( $(JOBS) * ($(WAITS) + 1) )) \
+	    --resource-spec-file test-slots.json) || status=$$?; \
+	fi; \
+	ended=$$(date +%s); \
+	echo "make test: build $$(scripts/minutes $$((built - started))), tests $$(scripts/minutes $$((ended - built))) (wall time; JOBS=$(JOBS), WAITS=$(WAITS))"; \
+	exit $$status
 
 # Address + undefined-behaviour sanitizers over the whole test suite.
 asan: bootstrap

@@ -8,6 +8,35 @@
 # TEST_MAIN names a library that provides main() for the tests (the Qt tests
 # need an application object); the default is GoogleTest's own main.
 
+# Precompiled headers: the standard library, Qt and GoogleTest headers that
+# most sources include, parsed once per target instead of once per source
+# (a third of a test source's compile time went into parsing them). Only
+# outside headers: our own stay out, so that a source that forgets one of
+# ours still fails to build.
+set(BURNER_PCH_STD <algorithm> <array> <atomic> <chrono> <cstdint> <cstdlib> <cstring>
+    <filesystem> <functional> <map> <memory> <optional> <string> <vector>)
+set(BURNER_PCH_QT <QApplication> <QDir> <QFile> <QImage> <QPainter> <QString> <QTimer> <QWidget>)
+set(BURNER_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+#   burner_precompile(<target> [QT] [TEST])
+function(burner_precompile target)
+  cmake_parse_arguments(P "QT;TEST" "" "" ${ARGN})
+  if(NOT BURNER_PCH)
+    return()
+  endif()
+  set(headers ${BURNER_PCH_STD})
+  if(P_QT)
+    list(APPEND headers ${BURNER_PCH_QT})
+    if(P_TEST)
+      list(APPEND headers <QTest>)
+    endif()
+  endif()
+  if(P_TEST)
+    list(APPEND headers ${BURNER_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Every test program runs under burner-test-runner (cmake/TestRunner.cpp),
 # through which CTest lists a test as skipped only when it really skipped,
 # never when the skip marker shows in a log a failing test prints.
@@ -20,6 +49,9 @@ endif()
 # named <prefix><Suite>.<Test>, run through burner-test-runner:
 #
 #   burner_discover_tests(<program> <prefix> [PROPERTIES name value...])
+#
+# Each takes one "cpus" slot of `make test`'s resource file: a test program
+# keeps a core busy.
 function(burner_discover_tests program prefix)
   cmake_parse_arguments(D "" "" "PROPERTIES" ${ARGN})
   set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:burner-test-runner>)
@@ -30,7 +62,7 @@ function(burner_discover_tests program prefix)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${prefix}"
-    PROPERTIES ${D_PROPERTIES})
+    PROPERTIES ${D_PROPERTIES} RESOURCE_GROUPS cpus:1)
 endfunction()
 
 function(burner_module target)
@@ -41,6 +73,11 @@ function(burner_module target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
+    set(uses_qt)
+    if(M_DEPS MATCHES "Qt6::|burner_gui")
+      set(uses_qt QT)
+    endif()
+    burner_precompile(${target} ${uses_qt})
   else()
     # A folder that holds only headers so far.
     add_library(${target} INTERFACE)
@@ -64,6 +101,11 @@ function(burner_module target)
     BURNER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BURNER_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
+  set(test_uses_qt)
+  if(M_DEPS MATCHES "Qt6::|burner_gui" OR M_TEST_DEPS MATCHES "Qt6::")
+    set(test_uses_qt QT)
+  endif()
+  burner_precompile(${target}_tests ${test_uses_qt} TEST)
   # One value per property: the discovery script splits a value at its
   # semicolons, so a second variable goes in through the modifications.
   burner_discover_tests(${target}_tests "${target}."
