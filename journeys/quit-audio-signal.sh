@@ -13,7 +13,7 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
+journey_drive_setting E write_timing 3000
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 
 journey_make_three_tracks
@@ -24,8 +24,7 @@ journey_wait_for "the burn of track 2" in_track_2
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no burner-encode runs under the program while it burns"
 journey_log "burner-encode $encoder burns track 2; SIGTERM to the program"
-kill -TERM "$JOURNEY_PROGRAM_PID"
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_end_program
 ! kill -0 "$encoder" 2>/dev/null || journey_fail "burner-encode $encoder runs on after the program has ended"
 
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"

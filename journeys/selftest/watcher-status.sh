@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# A journey of the harness itself: the watcher of journey_start_program
+# tells the program's own status. RUNS starts of a stand-in that exits 0
+# on SIGTERM (journeys/selftest/standin.c), each sent SIGTERM through
+# JOURNEY_PROGRAM_PID, as a journey's `kill` and journey_end_program send
+# it, once it takes it. Now and then the program ends while the watcher's
+# trap for the signal runs: the watcher must record status 0 all the same,
+# and end with it (watcher-status.sh RUNS).
+source "$(dirname "$0")/../lib.sh"
+runs=$1
+journey_begin
+JOURNEY_PROGRAM="$JOURNEY_TOOLS/journey-standin"
+for ((run = 1; run <= runs; run++)); do
+  journey_start_program 0
+  journey_wait_for "the stand-in to be ready" grep -q "^ready $JOURNEY_PROGRAM_OWN_PID\$" "$JOURNEY_OUT/burner.log"
+  kill "$JOURNEY_PROGRAM_PID"
+  watcher=0
+  wait "$JOURNEY_PROGRAM_PID" || watcher=$?
+  recorded=$(cat "$JOURNEY_PROGRAM_FILES.status" 2>/dev/null || true)
+  [ "$recorded" = 0 ] && [ "$watcher" = 0 ] ||
+    journey_fail "run $run of $runs: the program exited with status 0 on SIGTERM, but its watcher recorded \"$recorded\" (the program $(journey_program_how_ended)) and ended with status $watcher"
+done
+journey_log "$runs runs: the watcher recorded status 0 and ended with it each time"
+journey_pass
