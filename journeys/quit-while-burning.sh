@@ -131,7 +131,7 @@ said=$(grep -c '^burner: the program was quit by the user while the data burn ra
 
 # --- The next start's burn on F tells of the unfinished session.
 mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-2.log"
-slow F 0
+journey_drive_setting F write_timing 0
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
