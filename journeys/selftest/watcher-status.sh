@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A journey of the harness itself: the watcher of journey_start_program
-# tells the program's own status. RUNS starts of a stand-in that exits 0
+# tells the program's own status. Many starts of a stand-in that exits 0
 # on SIGTERM (journeys/selftest/standin.c), each sent SIGTERM through
 # JOURNEY_PROGRAM_PID, as a journey's `kill` and journey_end_program send
 # it, once it takes it. Now and then the program ends while the watcher's
 # trap for the signal runs: the watcher must record status 0 all the same,
-# and end with it (watcher-status.sh RUNS).
+# and end with it. The test around it is check-program-end.sh, with
+# JOURNEY_SELFTEST=watcher-status.sh.
+#   status-after-sigterm   200 runs
 source "$(dirname "$0")/../lib.sh"
-runs=$1
+case $1 in
+  status-after-sigterm) runs=200 ;;
+  *) echo "watcher-status.sh: no such case: $1" >&2; exit 2 ;;
+esac
 journey_begin
 JOURNEY_PROGRAM="$JOURNEY_TOOLS/journey-standin"
 for ((run = 1; run <= runs; run++)); do
