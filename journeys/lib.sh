@@ -331,26 +331,30 @@ journey_start_program() {
     # end with status 0 or 128 + the signal's number then.
     for signal in TERM HUP INT USR1 USR2; do
       # shellcheck disable=SC2064
-      trap "trapped=1; echo $signal >>'$files.asked'; kill -$signal \"\$own\" 2>/dev/null || true" "$signal"
+      trap "trapped=1; echo $signal >>'$files.asked'; kill -$signal \"\${own:-\$(cat '$files.pid')}\" 2>/dev/null || true" "$signal"
     done
-    # shellcheck disable=SC2086
-    BURNER_TRACE_INPUT=1 ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
+    # The program's status is taken by a shell of its own, which no signal
+    # interrupts: the watcher's wait, ended early by a trapped signal, may
+    # lose it (bash has taken the program's end by then and gives -1 after).
+    # shellcheck disable=SC2016,SC2086
+    BURNER_TRACE_INPUT=1 bash -c '"$@" & echo "$!" >"$0.pid"; wait "$!"; echo "$?" >"$0.exit"' \
+      "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
       >"$JOURNEY_OUT/burner.log" 2>&1 &
-    own=$!
-    echo "$own" >"$files.pid"
-    # A trapped signal ends the wait early, with 128 + its number, and the
-    # program may end (and bash take its status) while the trap runs: the
-    # program is waited for again until a wait ends with no trap run, which
-    # gives its own status (bash keeps the status of a child it has taken).
+    taker=$!
+    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do sleep 0.01; done
+    own=$(cat "$files.pid" 2>/dev/null || true)
+    # A trapped signal ends the wait early: it is waited for again until a
+    # wait ends with no trap run.
     while :; do
       trapped=0
-      status=0
-      wait "$own" || status=$?
+      taken=0
+      wait "$taker" || taken=$?
       [ "$trapped" = 1 ] || break
     done
-    echo "$status" >"$files.status.new"
+    status=$(cat "$files.exit" 2>/dev/null || true)
+    echo "${status:-$taken}" >"$files.status.new"
     mv -f "$files.status.new" "$files.status"
-    exit "$status"
+    exit "${status:-$taken}"
   ) 2>/dev/null &
   JOURNEY_PIDS+=($!)
   JOURNEY_PROGRAM_PID=$!
