@@ -337,7 +337,7 @@ journey_start_program() {
     # interrupts: the watcher's wait, ended early by a trapped signal, may
     # lose it (bash has taken the program's end by then and gives -1 after).
     # shellcheck disable=SC2016,SC2086
-    BURNER_TRACE_INPUT=1 bash -c '"$@" & echo "$!" >"$0.pid"; wait "$!"; echo "$?" >"$0.exit"' \
+    BURNER_TRACE_INPUT=1 bash -c '"$@" & echo "$!" >"$0.pid"; wait "$!"; echo "$?" >"$0.exit.new"; mv -f "$0.exit.new" "$0.exit"' \
       "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
       >"$JOURNEY_OUT/burner.log" 2>&1 &
     taker=$!
@@ -365,10 +365,12 @@ journey_start_program() {
   JOURNEY_PROGRAM_OWN_PID=$(cat "$files.pid")
 }
 
-# Whether the program journey_start_program started still runs.
+# Whether the program journey_start_program started still runs. Its own
+# pid is not another's while this holds: the shell that takes its status
+# notes its end (program-N.exit) as soon as it has taken it.
 journey_program_running() {
   [ -n "${JOURNEY_PROGRAM_PID:-}" ] && [ ! -e "$JOURNEY_PROGRAM_FILES.status" ] &&
-    kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null
+    [ ! -e "$JOURNEY_PROGRAM_FILES.exit" ] && kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null
 }
 
 # Succeeds once the program has ended: a condition for journey_wait_for.
@@ -383,7 +385,7 @@ journey_program_how_ended() {
     printf 'is still running'
     return 0
   fi
-  status=$(cat "$files.status" 2>/dev/null || true)
+  status=$(journey_program_status "$files")
   if [ -z "$status" ]; then
     printf 'has ended, how is not known (its watcher was stopped)'
   elif [ "$status" -gt 128 ] && kill -l $((status - 128)) >/dev/null 2>&1; then
@@ -392,6 +394,11 @@ journey_program_how_ended() {
     printf 'exited with status %d' "$status"
   fi
 }
+
+# The status of the program of start FILES (program-N) as its watcher
+# wrote it, or as the shell that takes it noted it first; nothing while it
+# runs.
+journey_program_status() { cat "$1.status" 2>/dev/null || cat "$1.exit" 2>/dev/null || true; }
 
 # What is wrong with how the program of start FILES (program-N; the last
 # start when not given) ended, on one line, or nothing when nothing is. A
@@ -409,10 +416,10 @@ journey_program_end_fault() {
   if [ "$files" = "${JOURNEY_PROGRAM_FILES:-}" ]; then
     ! journey_program_running || return 0
     words=$(journey_program_last_words)
-  elif [ ! -e "$files.status" ]; then
+  elif [ -z "$(journey_program_status "$files")" ]; then
     return 0
   fi
-  status=$(cat "$files.status" 2>/dev/null || true)
+  status=$(journey_program_status "$files")
   [ ! -e "$files.asked" ] || asked=$(sort -u "$files.asked")
   if [ -z "$status" ]; then
     allowed=''
