@@ -337,7 +337,10 @@ journey_start_program() {
     # interrupts: the watcher's wait, ended early by a trapped signal, may
     # lose it (bash has taken the program's end by then and gives -1 after).
     # shellcheck disable=SC2016,SC2086
-    BURNER_TRACE_INPUT=1 bash -c '"$@" & echo "$!" >"$0.pid"; wait "$!"; echo "$?" >"$0.exit.new"; mv -f "$0.exit.new" "$0.exit"' \
+    # Its own words on a program killed by a signal ("Killed") stay out of
+    # the program's log.
+    BURNER_TRACE_INPUT=1 bash -c 'exec 3>&2 2>/dev/null; "$@" 2>&3 3>&- & echo "$!" >"$0.pid"; wait "$!"
+      echo "$?" >"$0.exit.new"; mv -f "$0.exit.new" "$0.exit"' \
       "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
       >"$JOURNEY_OUT/burner.log" 2>&1 &
     taker=$!
@@ -788,7 +791,10 @@ journey_shot() {
 # import -window WID ARGS...: a picture of a window. Given a window that does
 # not exist (the program has closed it, or ended), import says so and then
 # waits for a click to choose another: it is stopped as soon as the window
-# is gone, and fails.
+# is gone, and fails. While import waits so, it holds the X server, and a
+# look for the window from another client gets no answer: one that gets
+# none for long (ten seconds, stretched by JOURNEY_TIME_SCALE) counts the
+# window as gone.
 journey_import() {
   local wid=$1 status=0 import guard
   shift
@@ -797,7 +803,7 @@ journey_import() {
   if [ "$wid" != root ]; then
     (
       while kill -0 "$import" 2>/dev/null; do
-        xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
+        timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
         sleep 0.1
       done
     ) &
