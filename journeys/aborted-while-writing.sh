@@ -15,7 +15,7 @@ image=$(journey_drive_image E)
 # The drive writes at four times a real one's pace at the speed the burn
 # asks for (some 20 MB/s), not at the speed of the page cache, so each
 # abort lands while the data still flows however busy the machine is.
-sed -i 's/^write_timing = .*/write_timing = 25/' "$image.state"
+journey_drive_setting E write_timing 25
 
 mkdir -p "$XDG_CONFIG_HOME/burner"
 printf '[Burning]\r\nImportSession=1\r\nSessionNo=-1\r\nCloseDisc=0\r\n' >"$XDG_CONFIG_HOME/burner/Option.ini"

@@ -13,7 +13,7 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
+journey_drive_setting E write_timing 3000
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 

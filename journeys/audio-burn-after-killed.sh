@@ -64,6 +64,5 @@ journey_wait_for "the earlier audio process to go" bash -c "! kill -0 $encoder"
 burn_refused "There is no drive to burn the audio CD on"
 
 journey_end_program
-status=$(cat "$JOURNEY_PROGRAM_FILES.status")
-[ "$status" = 0 ] || [ "$status" = 143 ] || journey_fail "the program $(journey_program_how_ended) after SIGTERM"
+[ "$(journey_program_status "$JOURNEY_PROGRAM_FILES")" = 143 ] || journey_fail "the program $(journey_program_how_ended) after SIGTERM"
 journey_pass

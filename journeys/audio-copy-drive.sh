@@ -15,7 +15,7 @@ for letter in E F G; do journey_add_drive $letter cd-rw; done
 journey_vdrive import E "$JOURNEY_OUT/source.iso" cd-rw >/dev/null
 journey_vdrive insert F cd-r >/dev/null
 journey_vdrive insert G cd-r >/dev/null
-for letter in E F G; do sed -i 's/^timing = .*/timing = 10/' "$(journey_drive_image "$letter").state"; done
+for letter in E F G; do journey_drive_setting "$letter" timing 10; done
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 statuses() { printf '%s/%s/%s' "$(disc_status E)" "$(disc_status F)" "$(disc_status G)"; }
 journey_assert "the discs are not as the journey made them" [ "$(statuses)" = complete/blank/blank ]

@@ -25,7 +25,7 @@ journey_vdrive import E "$JOURNEY_OUT/small.iso" cd-rw >/dev/null
 journey_vdrive import F "$JOURNEY_OUT/large.iso" cd-rw >/dev/null
 journey_vdrive import G "$JOURNEY_OUT/small.iso" cd-rw >/dev/null
 # The virtual drives work ten times as fast as real ones.
-for letter in E F G; do sed -i 's/^timing = .*/timing = 10/' "$(journey_drive_image "$letter").state"; done
+for letter in E F G; do journey_drive_setting "$letter" timing 10; done
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 tray() { journey_vdrive show "$1" | sed -n 's/^Tray: *//p'; }
 all_drives() { for l in E F G; do printf '%s:%s/%s ' "$l" "$(disc_status $l)" "$(tray $l)"; done; }

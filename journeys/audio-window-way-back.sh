@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # modes: openbox none
 # An audio CD of three WAVs on a CD-R in a drive slowed to a sixtieth of
-# its speed (less in a slower build). Closing the audio burning window while it burns puts it aside
+# its speed (in a slower build less, down to the recorder's slowest, a
+# hundredth). Closing the audio burning window while it burns puts it aside
 # (under a window manager it goes off the screen) and brings the audio
 # window back, whose Burn shows the same burn again: one audio process,
 # its status not begun anew. Then the program is killed; its audio process
@@ -17,8 +18,7 @@ image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
 # The burn takes some two minutes (longer in a slower build): the steps up
 # to the box of the next start come while the process writes track 1.
-timing=$((6000 * (JOURNEY_TIME_SCALE > 2 ? JOURNEY_TIME_SCALE / 2 : 1)))
-sed -i "s/^write_timing = .*/write_timing = $timing/" "$image.state"
+journey_slow_drive E write_timing $((6000 * (JOURNEY_TIME_SCALE > 2 ? JOURNEY_TIME_SCALE / 2 : 1)))
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 

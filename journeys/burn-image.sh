@@ -45,7 +45,7 @@ journey_vdrive import G "$JOURNEY_OUT/old.iso" dvd+r --appendable >/dev/null
 journey_vdrive import H "$JOURNEY_OUT/old.iso" dvd+rw >/dev/null
 journey_vdrive insert I dvd+r >/dev/null
 journey_vdrive insert J dvd+rw >/dev/null
-sed -i 's/^tray = .*/tray = open/' "$(journey_drive_image F).state"
+journey_drive_setting F tray open
 for letter in E F G H I; do journey_vdrive show "$letter" >"$JOURNEY_OUT/before-$letter.txt"; done
 
 journey_start_program
@@ -172,8 +172,7 @@ journey_progress_bar_full "$dialog" "the short image's burn"
 journey_wait_for "the dialog to close" journey_burn_dialog_finishes "$dialog"
 
 # Each disc, read back: the image byte for byte, and its files.
-kill "$JOURNEY_PROGRAM_PID"
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_end_program
 size=$(stat -c %s "$HOME/photos.iso")
 for letter in H E I; do
   journey_vdrive close "$letter" >/dev/null

@@ -25,8 +25,8 @@ journey_add_drive T cd-r
 journey_vdrive import J "$JOURNEY_OUT/pressed.iso" dvd-rom >/dev/null
 journey_vdrive import S "$JOURNEY_OUT/source.iso" cd-rw >/dev/null
 journey_vdrive insert T cd-r >/dev/null
-for letter in J S T; do sed -i 's/^timing = .*/timing = 10/' "$(journey_drive_image "$letter").state"; done
-sed -i 's/^tray = .*/tray = open/' "$(journey_drive_image S).state"
+for letter in J S T; do journey_drive_setting "$letter" timing 10; done
+journey_drive_setting S tray open
 field() { journey_vdrive show "$1" | sed -n "s/^$2: *//p"; }
 drives() { for l in J S T; do printf '%s:%s/%s ' "$l" "$(field $l Status)" "$(field $l Tray)"; done; }
 journey_log "before: $(drives)"

@@ -18,8 +18,8 @@ journey_add_drive G cd-r
 journey_vdrive import F "$JOURNEY_OUT/source.iso" cd-rw >/dev/null
 journey_vdrive insert E cd-rw >/dev/null
 journey_vdrive insert G cd-r >/dev/null
-for letter in E F G; do sed -i 's/^timing = .*/timing = 10/' "$(journey_drive_image "$letter").state"; done
-for letter in E G; do sed -i 's/^tray = .*/tray = open/' "$(journey_drive_image "$letter").state"; done
+for letter in E F G; do journey_drive_setting "$letter" timing 10; done
+for letter in E G; do journey_drive_setting "$letter" tray open; done
 tray() { journey_vdrive show "$1" | sed -n 's/^Tray: *//p'; }
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 trays() { printf '%s/%s/%s' "$(tray E)" "$(tray F)" "$(tray G)"; }

@@ -59,7 +59,7 @@ said=$(grep -c "^burner: an earlier run of this program ended before it could re
   "$JOURNEY_OUT/burner.log" || true)
 [ "$said" = 1 ] || journey_fail "stderr does not say once what was removed: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
 journey_end_program
-[ "$(cat "$JOURNEY_PROGRAM_FILES.status")" = 0 ] || [ "$(cat "$JOURNEY_PROGRAM_FILES.status")" = 143 ] ||
+[ "$(journey_program_status "$JOURNEY_PROGRAM_FILES")" = 143 ] ||
   journey_fail "the program $(journey_program_how_ended) after SIGTERM"
 rm -f "$JOURNEY_OUT/src.iso" "$src/big.bin" "$(journey_drive_image D)" "$(journey_drive_image E)"
 journey_pass

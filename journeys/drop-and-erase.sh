@@ -25,7 +25,7 @@ journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 journey_vdrive import F "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 # The virtual drives work ten times as fast as real ones: an erase takes
 # seconds, not minutes.
-for letter in E F; do sed -i 's/^timing = .*/timing = 10/' "$(journey_drive_image "$letter").state"; done
+for letter in E F; do journey_drive_setting "$letter" timing 10; done
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 journey_assert "both discs hold a session" [ "$(disc_status E)/$(disc_status F)" = complete/complete ]
 

@@ -11,7 +11,7 @@ journey_add_drive E dvd-rw
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" dvd-rw >/dev/null
 # The drive formats at twenty times a real one's pace: seconds, not a minute.
-sed -i 's/^timing = .*/timing = 5/' "$image.state"
+journey_drive_setting E timing 5
 tray_is() { "$JOURNEY_BIN/vdrive" show "$image" | grep -q "^Tray: *$1\$"; }
 
 # The folders' sizes as the list gives them: the text line and the 200,000 bytes.

@@ -55,11 +55,10 @@ for row in "${cases[@]}"; do
   journey_log "--- case $n: SIGTERM while the box of ${fields[0]} stands"
   "${fields[0]}"
   journey_shot "box-$n"
-  journey_program_may_end
-  kill -TERM "$JOURNEY_PROGRAM_OWN_PID"
+  journey_signal_program TERM
   # Nobody answers: the program ends by itself, within seconds.
   JOURNEY_TIMEOUT=10 journey_wait_program_end
-  got=$(cat "$JOURNEY_PROGRAM_FILES.status")
+  got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
   [ "$got" = 143 ] || journey_fail "case $n: the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
   for said in "${fields[@]:1}"; do
     [ "$(grep -c -E "$said" "$JOURNEY_OUT/burner.log" || true)" = 1 ] ||

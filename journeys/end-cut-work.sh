@@ -57,7 +57,7 @@ start_copy() {
 }
 
 # The terminal's end: SIGHUP straight to the program.
-hang_up() { kill -HUP "$JOURNEY_PROGRAM_OWN_PID"; }
+hang_up() { journey_signal_program HUP; }
 # The display's end: the X server is stopped; nothing on it is looked at
 # any more.
 end_display() {
@@ -83,10 +83,10 @@ for row in "${cases[@]}"; do
   journey_wait_for "$work to write to D" past_mb 2
   [ "$work" != "the disc copy" ] || [ -f "$scratch/big.bin" ] ||
     journey_fail "the copy writes from no copy of the source in $scratch"
-  journey_program_may_end
+  journey_program_may_end "$status"
   "$end_it"
   journey_wait_program_end
-  got=$(cat "$JOURNEY_PROGRAM_FILES.status")
+  got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
   [ "$got" = "$status" ] || journey_fail "case $n: the program $(journey_program_how_ended), not with status $status$(journey_program_last_words)"
   [ ! -e "$scratch" ] || journey_fail "case $n: the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"
   said=$(grep -c "^burner: the program was $how while $work ran on drive D:\\. It was stopped as Abort stops it; [0-9]* of [0-9]* blocks of its track were written, left in an unfinished session" \

@@ -25,7 +25,7 @@ done
 # minute a twentieth gave, and at a fiftieth the erase ended before the
 # second copy round.
 timing=$((5 * JOURNEY_TIME_SCALE > 15 ? 5 * JOURNEY_TIME_SCALE : 15))
-sed -i "s/^timing = .*/timing = $timing/" "$(journey_drive_image F).state"
+journey_slow_drive F timing "$timing"
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 

@@ -22,7 +22,7 @@ journey_add_drive F cd-rw
 journey_vdrive import F "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 # F blanks fully in 10 minutes, half a real drive's time: long enough for
 # the audio window's steps under any load.
-sed -i 's/^timing = .*/timing = 50/' "$(journey_drive_image F).state"
+journey_drive_setting F timing 50
 disc_status() { journey_vdrive show "$1" | sed -n 's/^Status: *//p'; }
 blanking() { [ "$(disc_status F)" = blanking ]; }
 e_before=$(journey_vdrive show E)

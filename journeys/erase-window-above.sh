@@ -77,5 +77,5 @@ quit=$(journey_window '^Quit$')
 journey_program_may_end
 journey_key_to "$quit" "the quit question" alt+y
 journey_wait_program_end
-[ "$(cat "$JOURNEY_PROGRAM_FILES.status")" = 0 ] || journey_fail "the program $(journey_program_how_ended) after its Close"
+[ "$(journey_program_status "$JOURNEY_PROGRAM_FILES")" = 0 ] || journey_fail "the program $(journey_program_how_ended) after its Close"
 journey_pass

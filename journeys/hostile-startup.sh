@@ -91,8 +91,9 @@ journey_assert "the main window went away" test -n "$(journey_windows 'Burn Data
 # The program ends: the main window's close, then the start page's.
 journey_click "$main" 986 11
 start=$(journey_window '^Vantor All to CD DVD Burner$')
+journey_program_may_end
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 
 listing >"$JOURNEY_OUT/program-after.txt"
 journey_assert "something was written beside the program (program-before.txt, program-after.txt)" \

@@ -50,8 +50,19 @@ journey_cleanup() {
   # must not find its X server gone first, which ends it another way (at
   # exit, where a sanitizer looks for leaks).
   if journey_program_running; then
-    kill "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+    journey_signal_program TERM
     wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  fi
+  # How every start of the program ended: a crash, also one as the
+  # clean-up ends it, fails a journey that would pass.
+  local fault
+  fault=$(journey_program_ends_fault)
+  if [ -n "$fault" ] && [ "$status" = 0 ]; then
+    journey_note_failure "$fault"
+    JOURNEY_PASSED=0
+    status=1
+  elif [ -n "$fault" ]; then
+    journey_log "besides: $fault"
   fi
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     journey_kill_own "${JOURNEY_PIDS[i]}"
@@ -88,10 +99,15 @@ journey_kill_own() {
   [[ $running != *" $1 "* ]] || kill "$1" 2>/dev/null || true
 }
 
-# Marks the journey as passed; call it last.
+# Marks the journey as passed; call it last. Every start of the program
+# must have ended well, if it has ended (journey_program_end_fault); the
+# clean-up judges the end of one that still runs.
 journey_pass() {
   # A failure inside a command substitution ends only that subshell.
   [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
+  local fault
+  fault=$(journey_program_ends_fault)
+  [ -z "$fault" ] || journey_fail "$fault"
   JOURNEY_PASSED=1
   journey_log "passed"
 }
@@ -101,13 +117,19 @@ journey_pass() {
 # scene (journey_report_scene) go to stderr and stay in the output folder,
 # beside the screenshots: the failure in "failed", the scene in scene.txt.
 journey_fail() {
-  [ ! -e "$JOURNEY_OUT/failed" ] || exit 1
+  journey_note_failure "$@"
+  exit 1
+}
+
+# The part of journey_fail that keeps the failure, for the clean-up, which
+# must go on after it.
+journey_note_failure() {
+  [ ! -e "$JOURNEY_OUT/failed" ] || return 0
   printf '%s\n' "$*" >"$JOURNEY_OUT/failed"
   journey_log "FAIL: $*"
   journey_shot "failure" || true
   { printf '[%s] FAIL: %s\n' "$(date +%H:%M:%S)" "$*" && journey_report_scene; } >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   tail -n +2 "$JOURNEY_OUT/scene.txt" >&2 || true
-  exit 1
 }
 
 # What the screen held when a journey failed: the windows from the top of
@@ -219,19 +241,60 @@ journey_start_display() {
 }
 
 # Adds a virtual recorder to the drive map: journey_add_drive E cd-r.
-# Its image is $JOURNEY_OUT/drives/drive-E.img.
+# Its image is $JOURNEY_OUT/drives/drive-E.img. A drive whose disc is
+# there already must be one the recorder takes (journey_vdrive).
 journey_add_drive() {
   local letter=$1 medium=$2
   printf '[%s]\nImage=%s\nMedium=%s\n\n' "$letter" "$(journey_drive_image "$letter")" "$medium" >>"$BURNER_DRIVE_MAP"
+  [ ! -e "$(journey_drive_image "$letter").state" ] || journey_vdrive show "$letter" >/dev/null
 }
 
 journey_drive_image() { printf '%s' "$JOURNEY_OUT/drives/drive-$1.img"; }
 
-# vdrive on a drive of the map: journey_vdrive show E.
+# vdrive on a drive of the map: journey_vdrive show E. Its status and
+# output are vdrive's, but a drive whose state the recorder refuses (a
+# setting out of its range) fails the journey at once, with vdrive's
+# words: the program leaves such a drive out of its drive lists, and the
+# journey would fail only much later, waiting for what the drive never does.
 journey_vdrive() {
-  local verb=$1 letter=$2
+  local verb=$1 letter=$2 status=0 said
   shift 2
-  "$JOURNEY_BIN/vdrive" "$verb" "$(journey_drive_image "$letter")" "$@"
+  { said=$("$JOURNEY_BIN/vdrive" "$verb" "$(journey_drive_image "$letter")" "$@" 2>&1 >&3 3>&-) || status=$?; } 3>&1
+  [ -z "$said" ] || printf '%s\n' "$said" >&2
+  case $said in
+    *"Invalid virtual recorder state"*) journey_fail "the recorder refuses drive $letter: $said" ;;
+  esac
+  return "$status"
+}
+
+# Sets KEY of the state of drive L's disc (the state file vdrive insert or
+# import made) to VALUE, and fails the journey at once unless the recorder
+# takes it (journey_vdrive): journey_drive_setting L KEY VALUE.
+journey_drive_setting() {
+  local letter=$1 key=$2 value=$3 state
+  state="$(journey_drive_image "$letter").state"
+  grep -q "^$key = " "$state" 2>/dev/null || journey_fail "drive $letter has no setting \"$key\" in $state"
+  sed -i "s/^$key = .*/$key = $value/" "$state"
+  journey_vdrive show "$letter" >/dev/null
+}
+
+# The most a recorder's timing and write_timing take: a hundredth of a real
+# drive's pace.
+JOURNEY_SLOWEST_DRIVE=10000
+
+# Slows drive L: its KEY (timing for blanking and formatting, write_timing
+# for writing) set to PERCENT of a real drive's time, or to the most the
+# recorder takes (JOURNEY_SLOWEST_DRIVE) when PERCENT, stretched for a
+# slower build, would pass it; the log tells the percent set
+# (journey_slow_drive L KEY PERCENT).
+journey_slow_drive() {
+  local letter=$1 key=$2 percent=$3 held=''
+  if [ "$percent" -gt "$JOURNEY_SLOWEST_DRIVE" ]; then
+    held=" (held there from $percent, past what the recorder takes)"
+    percent=$JOURNEY_SLOWEST_DRIVE
+  fi
+  journey_drive_setting "$letter" "$key" "$percent"
+  journey_log "drive $letter: $key $percent% of a real drive's time$held"
 }
 
 # Starts the program with the given arguments and waits for nothing: its
@@ -239,6 +302,8 @@ journey_vdrive() {
 #
 # JOURNEY_PROGRAM_PREFIX, when set, is a command the program is run
 # through (words split at blanks), as "env --default-signal=INT".
+# JOURNEY_PROGRAM, when set, is run in the program's place (the harness's
+# own tests run a stand-in).
 #
 # The program runs under a watcher, a subshell whose pid is
 # JOURNEY_PROGRAM_PID: it stands for the program (a signal sent to it goes
@@ -247,9 +312,12 @@ journey_vdrive() {
 # how the program ended to program-N.status, N counting the starts of the
 # journey (JOURNEY_PROGRAM_FILES is "$JOURNEY_OUT/program-N"). The
 # program's own pid is JOURNEY_PROGRAM_OWN_PID. Every wait reads the status
-# file and fails at once when the program has ended unannounced
-# (journey_check_program).
+# file and fails at once when the program has ended unannounced or badly
+# (journey_check_program); so do journey_pass and the clean-up, for every
+# start of the journey.
 journey_start_program() {
+  # The program started before must have ended well by now, if it has ended.
+  [ -z "${JOURNEY_PROGRAM_PID:-}" ] || journey_check_program "the program was started again"
   # Started from the home folder, as from a desktop: file dialogs open there.
   cd "$HOME"
   JOURNEY_PROGRAM_COUNT=$((${JOURNEY_PROGRAM_COUNT:-0} + 1))
@@ -259,26 +327,37 @@ journey_start_program() {
   # Each click, focus change and window the program sees goes to its log.
   (
     own=
-    # A signal the journey sends asks the program to end: such an end is
-    # no failure of a wait.
+    # A signal the journey sends asks the program to end; the program may
+    # end with status 0 or 128 + the signal's number then.
     for signal in TERM HUP INT USR1 USR2; do
       # shellcheck disable=SC2064
-      trap "echo $signal >>'$files.asked'; kill -$signal \"\$own\" 2>/dev/null || true" "$signal"
+      trap "trapped=1; echo $signal >>'$files.asked'; kill -$signal \"\${own:-\$(cat '$files.pid')}\" 2>/dev/null || true" "$signal"
     done
-    # shellcheck disable=SC2086
-    BURNER_TRACE_INPUT=1 ${JOURNEY_PROGRAM_PREFIX:-} "$JOURNEY_BIN/burner" "$@" >"$JOURNEY_OUT/burner.log" 2>&1 &
-    own=$!
-    echo "$own" >"$files.pid"
-    # A trapped signal ends the wait early; the program is waited for again
-    # until it is gone (a zombie still answers kill -0).
+    # The program's status is taken by a shell of its own, which no signal
+    # interrupts: the watcher's wait, ended early by a trapped signal, may
+    # lose it (bash has taken the program's end by then and gives -1 after).
+    # shellcheck disable=SC2016,SC2086
+    # Its own words on a program killed by a signal ("Killed") stay out of
+    # the program's log.
+    BURNER_TRACE_INPUT=1 bash -c 'exec 3>&2 2>/dev/null; "$@" 2>&3 3>&- & echo "$!" >"$0.pid"; wait "$!"
+      echo "$?" >"$0.exit.new"; mv -f "$0.exit.new" "$0.exit"' \
+      "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
+      >"$JOURNEY_OUT/burner.log" 2>&1 &
+    taker=$!
+    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do sleep 0.01; done
+    own=$(cat "$files.pid" 2>/dev/null || true)
+    # A trapped signal ends the wait early: it is waited for again until a
+    # wait ends with no trap run.
     while :; do
-      status=0
-      wait "$own" || status=$?
-      kill -0 "$own" 2>/dev/null || break
+      trapped=0
+      taken=0
+      wait "$taker" || taken=$?
+      [ "$trapped" = 1 ] || break
     done
-    echo "$status" >"$files.status.new"
+    status=$(cat "$files.exit" 2>/dev/null || true)
+    echo "${status:-$taken}" >"$files.status.new"
     mv -f "$files.status.new" "$files.status"
-    exit "$status"
+    exit "${status:-$taken}"
   ) 2>/dev/null &
   JOURNEY_PIDS+=($!)
   JOURNEY_PROGRAM_PID=$!
@@ -289,24 +368,27 @@ journey_start_program() {
   JOURNEY_PROGRAM_OWN_PID=$(cat "$files.pid")
 }
 
-# Whether the program journey_start_program started still runs.
+# Whether the program journey_start_program started still runs. Its own
+# pid is not another's while this holds: the shell that takes its status
+# notes its end (program-N.exit) as soon as it has taken it.
 journey_program_running() {
   [ -n "${JOURNEY_PROGRAM_PID:-}" ] && [ ! -e "$JOURNEY_PROGRAM_FILES.status" ] &&
-    kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null
+    [ ! -e "$JOURNEY_PROGRAM_FILES.exit" ] && kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null
 }
 
 # Succeeds once the program has ended: a condition for journey_wait_for.
 journey_program_ended() { ! journey_program_running; }
 
 # How the program ended, as "exited with status 0" or "was killed by
-# signal 9 (SIGKILL)"; "is still running" while it runs.
+# signal 9 (SIGKILL)"; "is still running" while it runs. FILES names the
+# start (program-N) when not the last.
 journey_program_how_ended() {
-  local status
-  if journey_program_running; then
+  local files=${1:-${JOURNEY_PROGRAM_FILES:-}} status
+  if [ "$files" = "${JOURNEY_PROGRAM_FILES:-}" ] && journey_program_running; then
     printf 'is still running'
     return 0
   fi
-  status=$(cat "$JOURNEY_PROGRAM_FILES.status" 2>/dev/null || true)
+  status=$(journey_program_status "$files")
   if [ -z "$status" ]; then
     printf 'has ended, how is not known (its watcher was stopped)'
   elif [ "$status" -gt 128 ] && kill -l $((status - 128)) >/dev/null 2>&1; then
@@ -314,6 +396,63 @@ journey_program_how_ended() {
   else
     printf 'exited with status %d' "$status"
   fi
+}
+
+# The status of the program of start FILES (program-N) as its watcher
+# wrote it, or as the shell that takes it noted it first; nothing while it
+# runs.
+journey_program_status() { cat "$1.status" 2>/dev/null || cat "$1.exit" 2>/dev/null || true; }
+
+# What is wrong with how the program of start FILES (program-N; the last
+# start when not given) ended, on one line, or nothing when nothing is. A
+# program that runs has not ended wrong. One the journey said would end
+# (journey_program_may_end: a Quit) may end with status 0; one the journey
+# sent a signal (to JOURNEY_PROGRAM_PID, whose watcher notes it, or by
+# journey_signal_program) with status 0 or 128 + the signal's number.
+# Anything else is a fault: a signal nobody sent (a crash, SIGKILL from
+# outside), a status nobody expected, an end the journey did not bring
+# about. An earlier start whose watcher has not told its end yet is left
+# to the clean-up, which ends it.
+journey_program_end_fault() {
+  local files=${1:-${JOURNEY_PROGRAM_FILES:-}} status asked='' allowed signal number words=''
+  [ -n "$files" ] && [ -e "$files.pid" ] || return 0
+  if [ "$files" = "${JOURNEY_PROGRAM_FILES:-}" ]; then
+    ! journey_program_running || return 0
+    words=$(journey_program_last_words)
+  elif [ -z "$(journey_program_status "$files")" ]; then
+    return 0
+  fi
+  status=$(journey_program_status "$files")
+  [ ! -e "$files.asked" ] || asked=$(sort -u "$files.asked")
+  if [ -z "$status" ]; then
+    allowed=''
+  elif [ -n "$asked" ] || [ -e "$files.expected" ]; then
+    [ "$status" != 0 ] || return 0
+    allowed='status 0'
+    for number in $(cat "$files.expected" 2>/dev/null); do
+      [ "$status" != "$number" ] || return 0
+      allowed+=" or $number"
+    done
+    for signal in $asked; do
+      number=$((128 + $(kill -l "$signal")))
+      [ "$status" != "$number" ] || return 0
+      allowed+=" or $number (after the journey's SIG$signal)"
+    done
+    allowed=", where it was to end with $allowed"
+  else
+    allowed=', an end the journey did not bring about'
+  fi
+  printf 'the program %s%s%s' "$(journey_program_how_ended "$files")" "$words" "$allowed"
+}
+
+# The first fault of journey_program_end_fault among every start of the
+# journey, or nothing.
+journey_program_ends_fault() {
+  local n fault
+  for ((n = 1; n <= ${JOURNEY_PROGRAM_COUNT:-0}; n++)); do
+    fault=$(journey_program_end_fault "$JOURNEY_OUT/program-$n")
+    [ -z "$fault" ] || { printf '%s' "$fault"; return 0; }
+  done
 }
 
 # The program's last lines on stderr (its input trace aside), on one line
@@ -325,21 +464,35 @@ journey_program_last_words() {
   [ -z "$said" ] || printf ' (its last lines: %s)' "$said"
 }
 
-# Says that the program may end from now on (a click on Quit, a window
-# whose closing ends it): the waits no longer fail when it has ended. The
-# next journey_start_program forgets it. A signal the journey sends to
-# JOURNEY_PROGRAM_PID, and a wait for the program's end
-# (journey_wait_program_end, or a journey_wait_for whose command names
-# JOURNEY_PROGRAM_PID), say it too.
+# Says that the program may end from now on, with status 0 (a click on
+# Quit, a window whose closing ends it) or STATUS when given (the end of
+# its display): the waits no longer fail when it has ended so. The next journey_start_program forgets it. A wait for the
+# program's end (journey_wait_program_end, or a journey_wait_for whose
+# command names JOURNEY_PROGRAM_PID) says it too.
 journey_program_may_end() {
-  [ -z "${JOURNEY_PROGRAM_FILES:-}" ] || : >>"$JOURNEY_PROGRAM_FILES.expected"
+  [ -z "${JOURNEY_PROGRAM_FILES:-}" ] || echo "${1:-}" >>"$JOURNEY_PROGRAM_FILES.expected"
 }
 
-journey_program_end_expected() {
-  [ -e "$JOURNEY_PROGRAM_FILES.expected" ] || [ -e "$JOURNEY_PROGRAM_FILES.asked" ]
+# Sends signal SIGNAL (TERM, INT, KILL...) straight to the program, not
+# through its watcher (which cannot pass on SIGKILL, and as a script's
+# background job does not take SIGINT), and notes it as the journey's: the
+# program may end with status 0 or 128 + the signal's number then. Only
+# while the program still runs, as the clean-up does: its pid, once it has
+# ended, is soon another's on a busy machine. With "group", to the whole
+# process group the program leads (started under setsid), as a terminal's
+# Ctrl+C reaches every process of its foreground job.
+journey_signal_program() {
+  journey_program_running || return 0
+  echo "$1" >>"$JOURNEY_PROGRAM_FILES.asked"
+  if [ "${2:-}" = group ]; then
+    kill -"$1" -- "-$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+  else
+    kill -"$1" "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+  fi
 }
 
-# Waits for the program to end by itself (after Quit) and logs how it did.
+# Waits for the program to end by itself (after Quit), logs how it did and
+# fails the journey when it ended badly (journey_program_end_fault).
 journey_wait_program_end() {
   journey_program_may_end
   journey_wait_for "the program to end" journey_program_ended
@@ -357,8 +510,7 @@ journey_end_program() {
 # Kills the program as a crash does (SIGKILL, which its watcher cannot pass
 # on, so straight to the program) and waits until it has gone.
 journey_kill_program() {
-  journey_program_may_end
-  kill -KILL "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || true
+  journey_signal_program KILL
   journey_wait_program_end
 }
 
@@ -380,14 +532,29 @@ journey_check_display() {
     journey_fail "the X server ended$(journey_xvfb_said): $1"
 }
 
-# Fails at once, naming WHAT, when the program has ended and nobody said it
-# would (journey_program_may_end): nothing it was to do can come any more.
-# The failure says how it ended and its last words. A wait passes WHAT as
-# its failure at the deadline; "timed out" is left out of it here.
+# Fails at once, naming WHAT, when the program has ended badly or when
+# nobody said it would (journey_program_end_fault): nothing it was to do
+# can come any more. The failure says how it ended and its last words. A
+# wait passes WHAT as its failure at the deadline; "timed out" is left out
+# of it here.
 journey_check_program() {
-  [ -n "${JOURNEY_PROGRAM_PID:-}" ] || return 0
-  journey_program_running || journey_program_end_expected ||
-    journey_fail "the program $(journey_program_how_ended)$(journey_program_last_words): ${1#timed out }"
+  local fault
+  journey_program_settle
+  fault=$(journey_program_end_fault)
+  [ -z "$fault" ] || journey_fail "$fault: ${1#timed out }"
+}
+
+# Waits until the watcher has told the end of a program whose process has
+# ended (it is gone, or a zombie its watcher has not taken yet): a look
+# that saw the end's effect (its windows gone) before the watcher could
+# tell would miss it.
+journey_program_settle() {
+  local state deadline
+  journey_program_running || return 0
+  state=$(sed 's/.*) //' "/proc/$JOURNEY_PROGRAM_OWN_PID/stat" 2>/dev/null | cut -d' ' -f1 || true)
+  [ -z "$state" ] || [ "$state" = Z ] || return 0
+  deadline=$(journey_deadline)
+  while journey_program_running && [ $SECONDS -lt "$deadline" ]; do sleep 0.01; done
 }
 
 # Both checks: what every wait does before it looks again.
@@ -398,26 +565,21 @@ journey_check_alive() {
 
 # What every wait does after a look that did not see what it waits for:
 # fails with FAILURE when the X server or the program has ended (see
-# journey_check_alive; after one more look, CMD..., as the end itself may
-# have brought what is awaited: a window gone, a file written) or at
-# DEADLINE, and otherwise pauses a moment. Returns 1 when that last look
-# saw it, so that the wait ends well: journey_between_looks FAILURE
-# DEADLINE CMD...
+# journey_check_alive) or at DEADLINE, and otherwise pauses a moment. A
+# wait that saw what it waits for checks the program once more
+# (journey_check_program): an end nobody announced may itself have brought
+# it (a window gone), and it is a failure all the same:
+# journey_between_looks FAILURE DEADLINE.
 journey_between_looks() {
-  local failure=$1 deadline=$2
-  shift 2
-  if [ -n "${JOURNEY_PROGRAM_PID:-}" ] && ! journey_program_running && ! journey_program_end_expected; then
-    [ $# = 0 ] || ! "$@" >/dev/null 2>&1 || return 1
-  fi
-  journey_check_alive "$failure"
-  [ $SECONDS -lt "$deadline" ] || journey_fail "$failure"
+  journey_check_alive "$1"
+  [ $SECONDS -lt "$2" ] || journey_fail "$1"
   sleep 0.1
 }
 
 # Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
 # journey_wait_for "what we wait for" command args... A wait whose command
 # names the program's pid (bash -c "! kill -0 $JOURNEY_PROGRAM_PID") waits
-# for its end, which is then no failure.
+# for its end, which is then no failure when it is a good one.
 journey_wait_for() {
   local what=$1
   shift
@@ -426,8 +588,9 @@ journey_wait_for() {
     case " $* " in *[!0-9]"$JOURNEY_PROGRAM_PID"[!0-9]*) journey_program_may_end ;; esac
   fi
   until "$@" >/dev/null 2>&1; do
-    journey_between_looks "timed out waiting for $what" "$deadline" "$@" || return 0
+    journey_between_looks "timed out waiting for $what" "$deadline"
   done
+  journey_check_program "waiting for $what"
 }
 
 # The visible top-level windows whose title matches REGEX, one id per line.
@@ -441,6 +604,7 @@ journey_poll_window() {
   while :; do
     ids=$("$@")
     if [ -n "$ids" ]; then
+      journey_check_program "as the window awaited appeared ($*)"
       printf '%s\n' "$ids" | tail -n 1
       return 0
     fi
@@ -457,11 +621,10 @@ journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_
 journey_window_gone() {
   local regex=$1 deadline=$(journey_deadline)
   while [ -n "$(journey_windows "$regex")" ]; do
-    journey_between_looks "window /$regex/ did not go" "$deadline" journey_no_window "$regex" || return 0
+    journey_between_looks "window /$regex/ did not go" "$deadline"
   done
+  journey_check_program "waiting for window /$regex/ to go"
 }
-
-journey_no_window() { [ -z "$(journey_windows "$1")" ]; }
 
 # Waits until window WID is no longer shown: WHAT names it in the failure.
 journey_window_closed() {
@@ -637,10 +800,11 @@ journey_shot() {
 
 # import -window WID ARGS...: a picture of a window. Given a window that does
 # not exist (the program has closed it, or ended), import says so and then
-# grabs the X server and waits for a click to choose another: it is stopped
-# as soon as the window is gone, and fails. A window that goes between the
-# guard's look and import's own leaves the guard's next look (xwininfo)
-# waiting on the grabbed server: a look that gets no answer stops import too.
+# waits for a click to choose another: it is stopped as soon as the window
+# is gone, and fails. While import waits so, it holds the X server, and a
+# look for the window from another client gets no answer: one that gets
+# none for long (ten seconds, stretched by JOURNEY_TIME_SCALE) counts the
+# window as gone.
 journey_import() {
   local wid=$1 status=0 import guard
   shift
@@ -649,10 +813,7 @@ journey_import() {
   if [ "$wid" != root ]; then
     (
       while kill -0 "$import" 2>/dev/null; do
-        timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || {
-          kill "$import" 2>/dev/null
-          break
-        }
+        timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
         sleep 0.1
       done
     ) &

@@ -34,8 +34,9 @@ journey_assert "the log does not say why the task was left out" \
 # Past the schedule timer's first ticks (every ten seconds), then the end
 # of the program, when the list's index is written.
 sleep 12
+journey_program_may_end
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 journey_every_line_says_burner
 after=$(stat -c %s "$list")
 journey_log "the list held $before bytes and holds $after"

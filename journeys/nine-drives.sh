@@ -27,8 +27,9 @@ journey_vdrive eject M >"$JOURNEY_OUT/eject-M.txt" 2>&1 ||
 journey_shot start-page "$start"
 
 # The program ends (the start page's close) and leaves M as vdrive left it.
+journey_program_may_end
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 journey_vdrive show M >"$JOURNEY_OUT/show-M.txt" 2>&1
 journey_assert "M: is no longer as vdrive left it: $(cat "$JOURNEY_OUT/show-M.txt")" \
   grep -q "^Medium: *none" "$JOURNEY_OUT/show-M.txt"

@@ -72,8 +72,9 @@ journey_wait_for "the data window to close or ask" closed_or_asked
 query=$(journey_windows '^Query')
 [ -z "$query" ] || journey_key_to "$query" "the question" alt+n
 start=$(journey_window '^Vantor All to CD DVD Burner$')
+journey_program_may_end
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 
 # What a reader must find: each name as the log said, the kept one of the two.
 want="$JOURNEY_OUT/want"

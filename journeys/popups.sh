@@ -153,8 +153,7 @@ one_start() {
 
   [ "$round" = 1 ] && questions "$main"
 
-  kill "$JOURNEY_PROGRAM_PID"
-  wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  journey_end_program
 }
 
 # A question over the erase window, and the list of what the disc cannot

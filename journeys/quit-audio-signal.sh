@@ -18,7 +18,7 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
+journey_drive_setting E write_timing 3000
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 
 journey_make_three_tracks
@@ -38,19 +38,18 @@ encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no burner-encode runs under the program while it burns"
 if [ "$group" = 1 ]; then
   journey_log "burner-encode $encoder burns track 2; SIGINT to the program's process group, as Ctrl+C sends it"
-  journey_program_may_end
-  kill -INT -- "-$JOURNEY_PROGRAM_OWN_PID"
+  journey_signal_program INT group
   signal_status=130
 else
   journey_log "burner-encode $encoder burns track 2; SIGTERM to the program"
-  kill -TERM "$JOURNEY_PROGRAM_PID"
+  journey_signal_program TERM
   signal_status=143
 fi
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 ! kill -0 "$encoder" 2>/dev/null || journey_fail "burner-encode $encoder runs on after the program has ended"
-# 0 until a signal's end gives 128 + its number, as shells show it.
-status=$(cat "$JOURNEY_PROGRAM_FILES.status")
-[ "$status" = 0 ] || [ "$status" = "$signal_status" ] ||
+# A signal's end gives 128 + its number, as shells show it.
+status=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
+[ "$status" = "$signal_status" ] ||
   journey_fail "the program $(journey_program_how_ended) after the signal"
 
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"

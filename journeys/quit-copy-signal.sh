@@ -11,7 +11,7 @@ journey_begin
 journey_add_drive D cd-r
 journey_add_drive E cd-r
 "$JOURNEY_BIN/vdrive" insert "$(journey_drive_image D)" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 10000/' "$(journey_drive_image D).state"
+journey_drive_setting D write_timing 10000
 
 src="$JOURNEY_OUT/src"
 mkdir -p "$src"
@@ -37,8 +37,7 @@ journey_wait_for "the copy to write to D" past_mb 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
 # Straight to the program: its watcher, a script's background job, may
 # not take SIGINT to pass it on.
-journey_program_may_end
-kill -INT "$JOURNEY_PROGRAM_OWN_PID"
+journey_signal_program INT
 journey_wait_program_end
 [ ! -e "$scratch" ] || journey_fail "the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"
 

@@ -25,10 +25,7 @@ for letter in E F; do "$JOURNEY_BIN/vdrive" insert "$(journey_drive_image $lette
 mkdir -p "$HOME/mine"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 1000000 /dev/urandom >"$HOME/mine/photo-$i.jpg"; done
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "10,000,000" >"$HOME/mine.tsk"
-slow() { sed -i "s/^write_timing = .*/write_timing = $2/" "$(journey_drive_image "$1").state"; }
-timing=$((640 * JOURNEY_TIME_SCALE > 10000 ? 10000 : 640 * JOURNEY_TIME_SCALE))
-slow E "$timing"
-slow F "$timing"
+for letter in E F; do journey_slow_drive "$letter" write_timing $((640 * JOURNEY_TIME_SCALE)); done
 
 show() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image "$1")"; }
 written_mb() { echo $(($(du -k "$(journey_drive_image "$1")" | cut -f1) / 1024)); }
@@ -87,8 +84,9 @@ journey_shot burned-E
 main=$(journey_window 'Burn Data CD/DVD$')
 journey_click_close "$main"
 start=$(journey_window '^Vantor All to CD DVD Burner$')
+journey_program_may_end
 journey_click "$start" 555 15
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 journey_read_session E 1 "$JOURNEY_OUT/got-E"
 diff -r "$HOME/mine" "$JOURNEY_OUT/got-E/mine" >"$JOURNEY_OUT/diff-E.txt" 2>&1 ||
   journey_fail "the burn the user kept going does not read back: $(head -5 "$JOURNEY_OUT/diff-E.txt")"
@@ -115,8 +113,9 @@ journey_assert "the program ended though the user kept the burn going" journey_p
 exit_from_standin
 box=$(question Quit "A data burn is writing to drive F:")
 still_writing F || journey_fail "the burn on F ended before the user quit: $(show F)"
+journey_program_may_end
 journey_key_to "$box" "the quit question" alt+y
-journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+journey_wait_program_end
 show F >"$JOURNEY_OUT/show-quit.txt"
 journey_log "after the quit: $(tr '\n' ' ' <"$JOURNEY_OUT/show-quit.txt")"
 grep -q '^Status: *appendable' "$JOURNEY_OUT/show-quit.txt" ||
@@ -132,7 +131,7 @@ said=$(grep -c '^burner: the program was quit by the user while the data burn ra
 
 # --- The next start's burn on F tells of the unfinished session.
 mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-2.log"
-slow F 0
+journey_drive_setting F write_timing 0
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")

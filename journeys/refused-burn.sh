@@ -49,8 +49,7 @@ refused() {
   journey_key_to "$box" "the box" Return
   journey_window_closed "$box" "the box"
   journey_assert "a burn window opened for the $what" [ -z "$(journey_windows '^Burn data disc$')" ]
-  kill "$JOURNEY_PROGRAM_PID"
-  journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  journey_end_program
   journey_vdrive show E >"$JOURNEY_OUT/after-$what.txt"
   cmp -s "$JOURNEY_OUT/before-$what.txt" "$JOURNEY_OUT/after-$what.txt" ||
     journey_fail "the $what changed: $(diff "$JOURNEY_OUT/before-$what.txt" "$JOURNEY_OUT/after-$what.txt")"

@@ -19,7 +19,7 @@ journey_add_drive E cd-rw
 journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 # E blanks fully in twenty minutes, a real drive's time: the whole journey
 # comes while it blanks, under any load.
-sed -i 's/^timing = .*/timing = 100/' "$(journey_drive_image E).state"
+journey_drive_setting E timing 100
 printf 'My Disc(%s*%s()#)#\r\n' "$work/src" "10" >"$HOME/src.tsk"
 journey_make_three_tracks
 disc_status() { journey_vdrive show E | sed -n 's/^Status: *//p'; }

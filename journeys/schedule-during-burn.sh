@@ -49,9 +49,8 @@ plan_due() {
   due_epoch=$(((now + lead + 59) / 60 * 60))
   due=$(date -d "@$due_epoch" +%H:%M)
   local timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / mine_bytes))
-  [ "$timing" -le 10000 ] || timing=10000
-  sed -i "s/^write_timing = .*/write_timing = $timing/" "$image.state"
-  journey_log "the task falls due at $due; drive E writes at $timing% of a real drive's pace"
+  journey_slow_drive E write_timing "$timing"
+  journey_log "the task falls due at $due"
 }
 
 # One task in the schedule list, due today at `due`: exactly then
@@ -128,8 +127,7 @@ burn_while_task_falls_due() {
   journey_shot "ran-$name"
   journey_assert "the schedule log does not say once that $name waited, started and ended: $(cat "$log")" \
     test "$(log_lines "Backup task waits for a data burn to end:$task_file ")/$(log_lines "Start backup task:$task_file ")/$(log_lines "Backup task done ")" = "1/1/$((done_before + 1))"
-  kill "$JOURNEY_PROGRAM_PID"
-  journey_wait_for "the program to end" bash -c "! kill -0 $JOURNEY_PROGRAM_PID"
+  journey_end_program
 }
 
 no_setup() { :; }

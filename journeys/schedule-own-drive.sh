@@ -34,9 +34,8 @@ now=$(date +%s)
 due_epoch=$(((now + 60 * JOURNEY_TIME_SCALE + 59) / 60 * 60))
 due=$(date -d "@$due_epoch" +%H:%M)
 timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / image_bytes))
-[ "$timing" -le 10000 ] || timing=10000
-sed -i "s/^write_timing = .*/write_timing = $timing/" "$image_f.state"
-journey_log "the task falls due at $due; drive F writes at $timing% of a real drive's pace"
+journey_slow_drive F write_timing "$timing"
+journey_log "the task falls due at $due"
 printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
   "$schedule_dir/Nightly.tsk" "$due" >"$schedule_dir/ScheduleList.ini"
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }

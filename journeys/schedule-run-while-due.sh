@@ -14,7 +14,7 @@ journey_vdrive insert E cd-r >/dev/null
 image=$(journey_drive_image E)
 # The drive writes slowly: the due task's burn of some 6 MB goes on for
 # about fifty seconds.
-sed -i "s/^write_timing = .*/write_timing = 10000/" "$image.state"
+journey_drive_setting E write_timing 10000
 
 schedule_dir="$XDG_DATA_HOME/burner/Schedule"
 log="$schedule_dir/Log.txt"

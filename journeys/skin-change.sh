@@ -63,8 +63,7 @@ change_skin() {
 
 # Restarts the program, which comes up in the skin chosen last.
 restart_program() {
-  kill "$JOURNEY_PROGRAM_PID"
-  wait "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  journey_end_program
   open_data_window
 }
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A journey of the harness itself: the watcher of journey_start_program
+# tells the program's own status. 200 starts of a stand-in that exits 0 on
+# SIGTERM (journeys/selftest/standin.c), each sent SIGTERM once it takes
+# it. Now and then the program ends while the watcher's trap for a signal
+# runs: the watcher must record status 0 all the same, and end with it.
+# The test around it is check-program-end.sh, with
+# JOURNEY_SELFTEST=watcher-status.sh.
+#   status-after-sigterm       SIGTERM to JOURNEY_PROGRAM_PID, as a journey's
+#                              `kill` and journey_end_program send it
+#   status-after-two-sigterms  SIGTERM straight to the program and then to
+#                              JOURNEY_PROGRAM_PID (the clean-up's signal and
+#                              a journey's, together)
+source "$(dirname "$0")/../lib.sh"
+case=$1 runs=200
+case $case in
+  status-after-sigterm | status-after-two-sigterms) ;;
+  *) echo "watcher-status.sh: no such case: $case" >&2; exit 2 ;;
+esac
+journey_begin
+JOURNEY_PROGRAM="$JOURNEY_TOOLS/journey-standin"
+for ((run = 1; run <= runs; run++)); do
+  journey_start_program 0
+  journey_wait_for "the stand-in to be ready" grep -q "^ready $JOURNEY_PROGRAM_OWN_PID\$" "$JOURNEY_OUT/burner.log"
+  [ "$case" != status-after-two-sigterms ] || journey_signal_program TERM
+  kill "$JOURNEY_PROGRAM_PID"
+  watcher=0
+  wait "$JOURNEY_PROGRAM_PID" || watcher=$?
+  recorded=$(cat "$JOURNEY_PROGRAM_FILES.status" 2>/dev/null || true)
+  [ "$recorded" = 0 ] && [ "$watcher" = 0 ] ||
+    journey_fail "run $run of $runs: the program exited with status 0 on SIGTERM, but its watcher recorded \"$recorded\" (the program $(journey_program_how_ended)) and ended with status $watcher"
+done
+journey_log "$runs runs: the watcher recorded status 0 and ended with it each time"
+journey_pass
