@@ -50,7 +50,7 @@ burn_refused() {
   [[ $text == *"$words"* ]] || journey_fail "Burn's box does not say \"$words\": $text"
   journey_key_to "$box" "Burn's message" Return
   journey_window_closed "$box" "Burn's message"
-  journey_no_window '^Burn audio CD$' || journey_fail "Burn opened the audio burning window"
+  [ -z "$(journey_windows '^Burn audio CD$')" ] || journey_fail "Burn opened the audio burning window"
   [ -z "$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)" ] ||
     journey_fail "Burn started an audio process"
 }

@@ -916,6 +916,7 @@ void TSeCustomForm::DoAfterMessage(QEvent* event, bool& handled) {
       }
       break;
     case QEvent::Show:
+      if (!event->spontaneous()) managed_since_shown_ = false;
       if (animation_->Enabled() && loaded_window_state_ == kwsNormal) AnimateShow();
       break;
     case QEvent::WindowStateChange:
@@ -950,7 +951,11 @@ void TSeCustomForm::FollowWindowSystem() {
   // Iconified: on X the manager's WM_STATE says so (Qt holds a window
   // minimised from the program's request on, done or not); elsewhere Qt.
   const std::optional<x11::ManagerState> server = x11::StateOnServer(form->windowHandle());
-  const bool iconic = server ? *server == x11::ManagerState::Iconic : form->isMinimized();
+  if (server == x11::ManagerState::Normal) managed_since_shown_ = true;
+  // A state left from before the program showed the window again is not
+  // followed: the window would go back to the tray as the manager maps it.
+  const bool iconic =
+      server ? *server == x11::ManagerState::Iconic && managed_since_shown_ : form->isMinimized();
   if (iconic) {
     if (window_state_ == kwsMinimized || window_state_ == kwsTray) return;
     previous_state_ = window_state_;

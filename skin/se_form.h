@@ -280,6 +280,10 @@ class TSeCustomForm : public TSeHook, public TSeFrameActions {
   TRect normal_bounds_;
   // Maximised by the window manager (its menu, a pager), not by the frame.
   bool manager_maximized_ = false;
+  // The window manager has called the window Normal since the program last
+  // showed it: until then its WM_STATE is what it was before the window
+  // was hidden (Iconic, after a minimise that took it to the tray).
+  bool managed_since_shown_ = false;
   bool attached_ = false;
   bool composited_ = false;
   bool frame_paint_ = true;
