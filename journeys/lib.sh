@@ -652,10 +652,12 @@ journey_key_to() {
 # to close, so that the next click reaches the window under it. A window
 # manager may leave a new dialog without the keyboard (it keeps it for the
 # window clicked last), so the dialog is clicked first, as a person would:
-# on its "File name:" label, which takes no click itself.
+# on its "File name:" label, which takes no click itself, once the manager
+# has placed it (on a loaded machine a new dialog is read at one place and
+# framed at another, and the click meant for it lands on what lay there).
 journey_answer_file_dialog() {
   local dialog=$1 path=$2
-  journey_geometry "$dialog"
+  journey_settled_geometry "$dialog"
   journey_click "$dialog" 38 $((WH - 54))
   journey_focused "$dialog" "the file dialog"
   journey_type "$path"

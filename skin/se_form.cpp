@@ -916,7 +916,11 @@ void TSeCustomForm::DoAfterMessage(QEvent* event, bool& handled) {
       }
       break;
     case QEvent::Show:
-      if (!event->spontaneous()) managed_since_shown_ = false;
+      // A window the program shows again while its WM_STATE still says
+      // Iconic (it went to the tray minimised) waits for the manager to
+      // call it Normal before that state is believed again.
+      if (!event->spontaneous())
+        managed_since_shown_ = x11::StateOnServer(form->windowHandle()) != x11::ManagerState::Iconic;
       if (animation_->Enabled() && loaded_window_state_ == kwsNormal) AnimateShow();
       break;
     case QEvent::WindowStateChange:

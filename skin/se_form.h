@@ -280,9 +280,9 @@ class TSeCustomForm : public TSeHook, public TSeFrameActions {
   TRect normal_bounds_;
   // Maximised by the window manager (its menu, a pager), not by the frame.
   bool manager_maximized_ = false;
-  // The window manager has called the window Normal since the program last
-  // showed it: until then its WM_STATE is what it was before the window
-  // was hidden (Iconic, after a minimise that took it to the tray).
+  // False while a window the program showed again still holds the Iconic
+  // WM_STATE it had before it was hidden (a minimise that took it to the
+  // tray), until the window manager calls it Normal.
   bool managed_since_shown_ = false;
   bool attached_ = false;
   bool composited_ = false;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -55,6 +56,9 @@ class DialogRig {
     // window rig runs the event loop once more as it goes: nothing may
     // reach the dialogs after they are gone.
     if (rig.start != nullptr) rig.start->CheckLatestVersion = nullptr;
+    // A burn's end still queued (a burn the test stopped as the program's
+    // end stops it) reads the options window: it runs while that is alive.
+    QTest::qWait(20);
     burn.reset();
     AppForms().BurningForm = nullptr;
     options.reset();
