@@ -83,6 +83,9 @@ journey_shot burned-E
 # Nothing runs: the program ends without a question.
 main=$(journey_window 'Burn Data CD/DVD$')
 journey_click_close "$main"
+# The start page lies under the data window: its close is clicked once the
+# data window has gone, or the click lands on the data window.
+journey_window_gone 'Burn Data CD/DVD$'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_program_may_end
 journey_click "$start" 555 15

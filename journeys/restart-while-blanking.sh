@@ -83,6 +83,7 @@ journey_assert "Burn opened the burn dialog on a blanking drive" [ -z "$(journey
 
 # The audio window's Burn with tracks.
 journey_click_close "$main"
+journey_window_gone 'Burn Data CD/DVD$'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
 journey_click "$start" 158 168  # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
