@@ -38,6 +38,11 @@
 #                          the clean-up must leave that one alone
 source "$(dirname "$0")/../lib.sh"
 case=$1
+# A SIGSEGV sent from outside stands for a crash: in a sanitizer build the
+# sanitizer's own handler would take it and end the program with status 1
+# and a report of a crash that is not one.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS }handle_segv=0"
 journey_begin
 killed_at="$JOURNEY_OUT/fault-at"
 # A stand-in in the program's place, ending as END says on a signal
