@@ -21,6 +21,7 @@
 #include "app/tests/DialogRig.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/DateTime.h"
+#include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
 #include "recorder/xrCDBC.h"
 
@@ -30,23 +31,6 @@ using apptest::DialogRig;
 using apptest::WindowRig;
 
 class ProgramEnd : public apptest::ScratchFolderTest {};
-
-// What `call` writes on stderr.
-template <class F>
-QString StderrOf(F&& call) {
-  QTemporaryFile said;
-  if (!said.open()) return "(no scratch file)";
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  ::dup2(said.handle(), 2);
-  call();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  QFile written(said.fileName());
-  if (!written.open(QIODevice::ReadOnly)) return "(not read back)";
-  return QString::fromUtf8(written.readAll());
-}
 
 TEST_F(ProgramEnd, TheDataWindowsCloseAsksOnlyWhileTheBurnWindowIsNotOnTheScreen) {
   DialogRig d({{'E', VirtualMedium::CdR}});

@@ -21,25 +21,9 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessageWindow.h"
+#include "platform/gui/testmain/StderrOf.h"
 
 namespace {
-
-// What `call` writes on stderr.
-template <class F>
-QString StderrOf(F&& call) {
-  QTemporaryFile said;
-  if (!said.open()) return "(no scratch file)";
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  ::dup2(said.handle(), 2);
-  call();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  QFile written(said.fileName());
-  if (!written.open(QIODevice::ReadOnly)) return "(not read back)";
-  return QString::fromUtf8(written.readAll());
-}
 
 TEST(EndRequests, ASignalIsHandedOnInTheLoopAndAFurtherOneDuringTheEndSaysWhatWaits) {
   CatchEndSignals();
