@@ -65,7 +65,8 @@ inline constexpr int kXvfbChildLimitMs = 600000;
 // `window_manager` "openbox" the child starts once openbox owns the screen
 // (a window manager that comes after the program's connection leaves its
 // first window unmapped); the run fails, saying so, when openbox has not
-// taken the screen after a minute. `server_args` go to the Xvfb server.
+// taken the screen after three minutes (on a machine loaded far past its
+// cores, a minute was seen to pass without it). `server_args` go to the Xvfb server.
 inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment,
                              int timeout_ms = kXvfbChildLimitMs, const QString& window_manager = {},
                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
@@ -79,7 +80,7 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
     wrapper += QStringList{
         "sh", "-c",
         "openbox --sm-disable >/dev/null 2>&1 &\n"
-        "for i in $(seq 600); do\n"
+        "for i in $(seq 1800); do\n"
         "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
         "  sleep 0.1\n"
         "done\n"
