@@ -29,7 +29,9 @@ run: build
 # wait side by side while the busy tests keep to the cores. CTest runs them
 # all in one run; the slots are in $(BUILD)/test-slots.json. The build's and
 # the tests' wall times are printed last, also when either fails.
-WAITS ?= 3
+# Two journeys per core: at three, two cores' runs lost a journey now and
+# then to a window manager or a file dialog too slow for its waits.
+WAITS ?= 2
 
 test: bootstrap
 	@started=$$(date +%s); status=0; \
