@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
+#include "TestPaths.h"
 
 namespace apptest {
 namespace {

@@ -23,6 +23,7 @@
 #include "skin/se_binding_lists.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinform.h"
+#include "TestPaths.h"
 
 namespace apptest {
 namespace {

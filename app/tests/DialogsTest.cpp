@@ -44,6 +44,7 @@
 #include "skin/se_binding_buttons.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinform.h"
+#include "TestPaths.h"
 
 namespace {
 

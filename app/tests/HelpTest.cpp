@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "app/AppGlobals.h"
+#include "TestPaths.h"
 
 namespace {
 

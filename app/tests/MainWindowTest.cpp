@@ -28,6 +28,7 @@
 #include "shell/EwFileExplorer28Tree.h"
 #include "skin/se_binding_views.h"
 #include "skin/se_engine.h"
+#include "TestPaths.h"
 
 namespace {
 

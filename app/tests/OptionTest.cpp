@@ -23,6 +23,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Spin.h"
 #include "skin/se_skinsource.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "app/tests/WindowRig.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_engine.h"
+#include "TestPaths.h"
 
 namespace {
 

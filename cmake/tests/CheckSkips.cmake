@@ -14,7 +14,8 @@ set(expected
   "skips.Skips.ASkipWhoseProgramFailsAtExitFails=Failed"
   "skips.Skips.ALeakCheckerThatCrashedOnceIsRunAgain=Passed"
   "skips.Skips.ALeakCheckerThatCrashesEveryTimeFails=Failed"
-  "skips.Skips.AFailedTestIsNotRunAgainForALeakCheckerCrash=Failed")
+  "skips.Skips.AFailedTestIsNotRunAgainForALeakCheckerCrash=Failed"
+  "skips.Skips.AHangIsEndedAtItsTimeLimit=Timeout")
 
 file(REMOVE_RECURSE "${WORK}")
 set(launcher)

@@ -18,6 +18,7 @@
 #include "effects/QRXPreviews.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/testmain/ChildRun.h"
+#include "TestPaths.h"
 
 namespace {
 

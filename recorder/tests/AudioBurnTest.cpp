@@ -8,6 +8,7 @@
 
 #include "recorder/tests/BurnFixture.h"
 #include "recorder/xrAudio.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "recorder/tests/DriveMachine.h"
 #include "recorder/xrASPI.h"
 #include "recorder/xrDrvLib.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "recorder/tests/BurnFixture.h"
+#include "TestPaths.h"
 
 namespace {
 

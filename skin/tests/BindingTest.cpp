@@ -18,6 +18,7 @@
 #include "skin/se_binding_controls.h"
 #include "skin/se_engine.h"
 #include "skin/se_objectclasses.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,7 @@
 #include "platform/gui/Forms.h"
 #include "skin/se_scrollbar.h"
 #include "skin/se_trackbar.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "skin/se_objectclasses2.h"
 #include "skin/se_skinhints.h"
 #include "skin/se_skinobject.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "skin/se_skinmenus.h"
 #include "skin/se_skinobject.h"
 #include "skin/se_skinsource.h"
+#include "TestPaths.h"
 
 namespace {
 

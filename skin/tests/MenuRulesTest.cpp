@@ -37,6 +37,7 @@
 #include "skin/se_skinmenus.h"
 #include "skin/se_skinobject.h"
 #include "skin/tests/MenuSteps.h"
+#include "TestPaths.h"
 
 namespace {
 

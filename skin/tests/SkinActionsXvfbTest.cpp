@@ -29,6 +29,7 @@
 #include "skin/se_objectclasses.h"
 #include "skin/se_objectclasses2.h"
 #include "skin/se_skinmenus.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "skin/se_binding_controls.h"
 #include "skin/se_engine.h"
 #include "skin/se_skinsource.h"
+#include "TestPaths.h"
 
 class SkinBindingTest : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@
 #include "skin/se_objectclasses.h"
 #include "skin/se_objectclasses2.h"
 #include "skin/se_skinform.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

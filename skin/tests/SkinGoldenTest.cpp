@@ -36,6 +36,7 @@
 #include "skin/se_skinhints.h"
 #include "skin/se_skinsource.h"
 #include "skin/tests/SkinnedControls.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -39,6 +39,7 @@
 #include "skin/se_skinmenus.h"
 #include "skin/tests/MenuSteps.h"
 #include "skin/tests/RealInput.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "skin/se_objectclasses.h"
 #include "skin/se_skinsource.h"
 #include "skin/se_stream.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

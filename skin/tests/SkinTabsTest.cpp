@@ -16,6 +16,7 @@
 #include "skin/se_binding_tabs.h"
 #include "skin/se_engine.h"
 #include "skin/se_tabsheets.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -28,6 +28,7 @@
 #include "skin/se_objectclasses.h"
 #include "skin/se_skinform.h"
 #include "skin/tests/RealInput.h"
+#include "TestPaths.h"
 
 namespace {
 

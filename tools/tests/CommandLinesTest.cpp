@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/tests/ToolTest.h"
+#include "TestPaths.h"
 
 namespace {
 

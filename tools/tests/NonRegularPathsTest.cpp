@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/tests/ToolTest.h"
+#include "TestPaths.h"
 
 namespace {
 

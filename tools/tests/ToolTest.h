@@ -24,6 +24,7 @@
 #include "platform/core/tests/NonRegularFiles.h"
 #include "platform/gui/testmain/Patience.h"
 #include "tools/tests/ChildTool.h"
+#include "TestPaths.h"
 
 namespace tool_tests {
 

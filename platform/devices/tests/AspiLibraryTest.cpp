@@ -9,6 +9,7 @@
 #include "platform/devices/DriveMap.h"
 #include "platform/devices/WinHost.h"
 #include "platform/devices/tests/DeviceFixtures.h"
+#include "TestPaths.h"
 
 namespace {
 

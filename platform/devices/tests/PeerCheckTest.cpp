@@ -11,6 +11,7 @@
 
 #include "platform/devices/VirtualRecorder.h"
 #include "platform/devices/tests/DeviceFixtures.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/devices/tests/MmcTestUtil.h"
 #include "platform/devices/tests/VirtualRecorderTestFixture.h"
 #include "platform/gui/testmain/Patience.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/core/AudioExchange.h"
 #include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
+#include "TestPaths.h"
 
 extern char** environ;
 

@@ -95,4 +95,11 @@ TEST(Skips, AFailedTestIsNotRunAgainForALeakCheckerCrash) {
   EXPECT_TRUE(SecondRun()) << "failed before the leak checker crashed";
 }
 
+// As a box waiting for a person would hold a test for ever: CTest ends it at
+// the project's time limit and names it. It gives up by itself long after,
+// should it outlive the kill.
+TEST(Skips, AHangIsEndedAtItsTimeLimit) {
+  for (int slept = 0; slept < 120; ++slept) sleep(1);
+}
+
 }  // namespace
