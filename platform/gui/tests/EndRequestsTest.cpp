@@ -166,8 +166,11 @@ TEST(EndRequestsXvfb, TheDisplaysEndIsSeenWhateverTheLoggingRules) {
     environment.emplace_back("BURNER_DISPLAY_END_CHILD", "1");
     const ChildRun child = RunUnderXvfb("EndRequests.DisplayEndChild", environment);
     if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the display's end was not tried";
-    EXPECT_TRUE(child.ended && !child.crashed && child.exit_code == kDisplayGoneStatus) << child.log.toStdString();
+    // Its status is left alone: a failed test's is the display's end's
+    // too, and xvfb-run's own clean-up may put another in its place.
+    EXPECT_TRUE(child.ended && !child.crashed) << child.log.toStdString();
     EXPECT_TRUE(child.log.contains("the display's end reached the program")) << child.log.toStdString();
+    EXPECT_FALSE(child.log.contains("outlived its display")) << child.log.toStdString();
     // Rules the user set still hold for what the program says.
     EXPECT_EQ(child.log.contains("X11 connection broke"), c.environment.empty()) << child.log.toStdString();
   }
