@@ -84,17 +84,9 @@ blocks=$(awk '{ print $4 }' <<<"$track")
 mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-1.log"
 
 # --- A second copy's start-up box (the first holds drive D).
-journey_start_program
-journey_start_page >/dev/null
-first_watcher=$JOURNEY_PROGRAM_PID
-mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-first.log"
-start_through_tee
-box=$(journey_window '^Information$')
-grep -q -F "is in use by another program" <<<"$(journey_box_text "$box")" ||
-  journey_fail "the second copy's box does not say the drive is in use: $(journey_box_text "$box")"
+journey_start_second_copy start_through_tee
 close_terminal TERM
 ended_with 143 "SIGTERM behind the start-up box"
-kill "$first_watcher"
-journey_wait_for "the first copy to end" bash -c "! kill -0 $first_watcher"
+journey_end_first_copy
 rm -f "$(journey_drive_image D)"
 journey_pass
