@@ -273,10 +273,10 @@ TProgramRun RunProgramAndSignal(const std::string& scratch, int signal, bool rea
   std::filesystem::permissions(scratch + "/runtime", std::filesystem::perms::owner_all);
   std::ofstream(scratch + "/DriveMap.ini").flush();
   for (const std::string& setting :
-       {"HOME=" + scratch + "/home", "XDG_CONFIG_HOME=" + scratch + "/config", "XDG_DATA_HOME=" + scratch + "/data",
-        "XDG_CACHE_HOME=" + scratch + "/cache", "XDG_RUNTIME_DIR=" + scratch + "/runtime",
-        "BURNER_DRIVE_MAP=" + scratch + "/DriveMap.ini", std::string("QT_QPA_PLATFORM=offscreen"),
-        std::string("BURNER_TRACE_INPUT=1")})
+       {"HOME=" + scratch + "/home", "XDG_CONFIG_HOME=" + scratch + "/config",
+        "XDG_DATA_HOME=" + scratch + "/data", "XDG_CACHE_HOME=" + scratch + "/cache",
+        "XDG_RUNTIME_DIR=" + scratch + "/runtime", "BURNER_DRIVE_MAP=" + scratch + "/DriveMap.ini",
+        std::string("QT_QPA_PLATFORM=offscreen"), std::string("BURNER_TRACE_INPUT=1")})
     environment.push_back(setting);
   std::vector<char*> envp;
   for (std::string& setting : environment) envp.push_back(setting.data());
@@ -322,11 +322,7 @@ TEST_F(ProgramEnd, TheProgramEndedByASignalReturnsItsStatusAlsoWithNobodyReading
     int signal;
     bool reader_gone;
   } cases[] = {
-      {SIGHUP, false},
-      {SIGTERM, false},
-      {SIGINT, false},
-      {SIGHUP, true},
-      {SIGTERM, true},
+      {SIGHUP, false}, {SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}, {SIGTERM, true},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -79,7 +79,8 @@ TEST(EndRequests, AWriteToAPipeWhoseReaderHasGoneFailsAndTheProgramLivesOn) {
   child.start("sh", {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
   ASSERT_TRUE(child.waitForFinished(60000));
   bool number = false;
-  const qulonglong ignored = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toULongLong(&number, 16);
+  const qulonglong ignored =
+      QString::fromLatin1(child.readAllStandardOutput()).trimmed().toULongLong(&number, 16);
   ASSERT_TRUE(number);
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
 }
