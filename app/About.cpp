@@ -8,6 +8,7 @@
 #include "app/Option.h"
 #include "app/SkinFrame.h"
 #include "app/start.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Http.h"
 #include "platform/gui/Shell.h"
@@ -98,6 +99,8 @@ void CheckLatestVersion(const QString& failure_text, int timeout_ms) {
   url.setPort(site.port(80));
   url.setPath("/update.txt");
   const HttpResponse response = site.host().isEmpty() ? HttpResponse{} : Http().Get(url.toString(), timeout_ms);
+  // The program ended while it asked: no answer is owed to anyone.
+  if (Application().Terminated()) return;
   const QString body = QString::fromUtf8(response.body);
   const std::optional<double> latest = response.ok ? ParseVersionNumber(body) : std::nullopt;
   if (!latest || !running) {

@@ -16,15 +16,9 @@ printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "6" >"$HOME/mine.tsk"
 
 # A first copy holds drive D; the second one's start-up box says so.
 startup_box() {
-  journey_start_program
-  journey_start_page >/dev/null
-  first_watcher=$JOURNEY_PROGRAM_PID
-  # Its words go on to a log of its own.
-  mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-first.log"
-  journey_start_program
-  box=$(journey_window '^Information$')
-  grep -q -F "is in use by another program" <<<"$(journey_box_text "$box")" ||
-    journey_fail "the second copy's box does not say the drive is in use: $(journey_box_text "$box")"
+  journey_start_second_copy
+  first_copy=1
+  box=$JOURNEY_BOX
 }
 startup_box_said='^burner: nobody was there to answer the box "Information" \(".*is in use by another program.*"\): it was answered OK\.$'
 
@@ -67,10 +61,9 @@ for row in "${cases[@]}"; do
   journey_every_line_says_burner
   mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-$n.log"
   # The first copy of the start-up case goes too.
-  if [ -n "${first_watcher:-}" ]; then
-    kill "$first_watcher"
-    journey_wait_for "the first copy to end" bash -c "! kill -0 $first_watcher"
-    first_watcher=
+  if [ -n "${first_copy:-}" ]; then
+    journey_end_first_copy
+    first_copy=
   fi
 done
 journey_pass

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program ended by the system while it writes a blank CD-R on drive D:
 # by SIGHUP (the terminal it was started from closed) during a data burn
-# and during a disc copy, and by the X server's end during a copy. Each
+# and during a disc copy, and by the X server's end during a copy, also
+# with logging rules that silence Qt's warnings. While it waits for the
+# burn to stop, a further signal is answered on stderr. Each
 # time it stops the work as Abort does and says so in one line on stderr:
 # D holds a track cut short, closed at its length, in a session left
 # unfinished (vdrive and xorriso read it so), the copy's scratch copy of
@@ -66,25 +68,45 @@ end_display() {
   journey_kill_own "$xvfb"
 }
 
-# work | end | what the line says ended it | exit status
+# While the program waits for the work to stop (its windows gone), a
+# further signal is answered on stderr; it is sent again until the answer
+# is there, since one that comes before the wait is said finds nobody to
+# answer it.
+further_signal() {
+  journey_window_gone 'Burn Data CD/DVD$'
+  journey_wait_for "the answer to a further signal on stderr" further_signal_answered
+}
+further_signal_answered() {
+  journey_signal_program TERM
+  journey_moment
+  grep -q '^burner: still ending: waiting for the data burn on drive D: to stop' "$JOURNEY_OUT/burner.log"
+}
+
+# work | end | what the line says ended it | exit status | Qt's logging rules | then
 cases=(
-  "start_data_burn|hang_up|ended by a signal|the data burn|129"
-  "start_copy|hang_up|ended by a signal|the disc copy|129"
-  "start_copy|end_display|ended as its display went away|the disc copy|1"
+  "start_data_burn|hang_up|ended by a signal|the data burn|129||further_signal"
+  "start_copy|hang_up|ended by a signal|the disc copy|129||"
+  "start_copy|end_display|ended as its display went away|the disc copy|1||"
+  "start_copy|end_display|ended as its display went away|the disc copy|1|*.warning=false|"
 )
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r start_work end_it how work status <<<"$row"
+  IFS='|' read -r start_work end_it how work status rules then <<<"$row"
   n=$((n + 1))
-  journey_log "--- case $n: $start_work, then $end_it"
+  journey_log "--- case $n: $start_work, then $end_it${rules:+, with QT_LOGGING_RULES=$rules}"
+  # The display a case before ended is started again.
+  [ -n "${JOURNEY_XVFB_PID:-}" ] || journey_start_display
   blank_d
+  if [ -n "$rules" ]; then export QT_LOGGING_RULES=$rules; else unset QT_LOGGING_RULES; fi
   journey_start_program
+  unset QT_LOGGING_RULES
   "$start_work"
   journey_wait_for "$work to write to D" past_mb 2
   [ "$work" != "the disc copy" ] || [ -f "$scratch/big.bin" ] ||
     journey_fail "the copy writes from no copy of the source in $scratch"
   journey_program_may_end "$status"
   "$end_it"
+  [ -z "$then" ] || "$then"
   journey_wait_program_end
   got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
   [ "$got" = "$status" ] || journey_fail "case $n: the program $(journey_program_how_ended), not with status $status$(journey_program_last_words)"

@@ -1006,6 +1006,29 @@ journey_standin_menu() {
   journey_click "$menu" 40 "$dy"
 }
 
+# A second copy of the program, started by STARTER... (journey_start_program
+# when none is given) while a first copy holds the drives: waits for the
+# second's start-up box, which must say that a drive is in use, and sets
+# JOURNEY_BOX to it and JOURNEY_FIRST_COPY to the first copy's watcher (its
+# words go on to burner-first.log).
+journey_start_second_copy() {
+  journey_start_program
+  journey_start_page >/dev/null
+  JOURNEY_FIRST_COPY=$JOURNEY_PROGRAM_PID
+  mv "$JOURNEY_OUT/burner.log" "$JOURNEY_OUT/burner-first.log"
+  "${@:-journey_start_program}"
+  JOURNEY_BOX=$(journey_window '^Information$')
+  grep -q -F "is in use by another program" <<<"$(journey_box_text "$JOURNEY_BOX")" ||
+    journey_fail "the second copy's box does not say the drive is in use: $(journey_box_text "$JOURNEY_BOX")"
+}
+
+# Ends the first copy of journey_start_second_copy (SIGTERM through its
+# watcher) and waits until it has gone.
+journey_end_first_copy() {
+  kill "$JOURNEY_FIRST_COPY"
+  journey_wait_for "the first copy to end" bash -c "! kill -0 $JOURNEY_FIRST_COPY"
+}
+
 # The start page START's Schedule, its Options: the backup tasks' drive set
 # to item INDEX of the drive list (0 first), OK, and the schedule closed
 # (journey_schedule_drive START INDEX).

@@ -41,22 +41,25 @@ class TreeSizeProgress {
     wait_.emplace();
   }
 
-  // Called at every entry of the walk; false once the user asked to stop.
+  // Called at every entry of the walk; false once the user asked to stop,
+  // or the program ends.
   bool Update(const TreeSize& so_far, const std::string& at) {
     const std::uint64_t now = TheClock().TickMs();
-    if (now - last_ < kSliceMs) return !stop_;
+    if (now - last_ < kSliceMs) return GoingOn();
     last_ = now;
     if (!form_) {
-      if (now - started_ < kShowAfterMs) return true;
+      if (now - started_ < kShowAfterMs) return GoingOn();
       MakeWindow();
     }
     label_->setText("Counting the files of \"" + path_ + "\"\n\n" + QString::fromStdString(at) + "\n\n" +
                     QString::number(so_far.files) + " files, " + MegabytesText(so_far.bytes));
     Application().ProcessMessages();
-    return !stop_;
+    return GoingOn();
   }
 
  private:
+  bool GoingOn() const { return !stop_ && !Application().Terminated(); }
+
   void MakeWindow() {
     wait_.reset();  // the window says the program is busy, and Stop wants the arrow
     form_.reset(Create<TForm>(nullptr));

@@ -4,6 +4,8 @@
 // Abort stops it, with one line on stderr.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryFile>
@@ -12,7 +14,12 @@
 #include <functional>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Burning.h"
 #include "app/ProgramEnd.h"
@@ -230,6 +237,101 @@ TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {
     DialogRig d({{'E', VirtualMedium::CdR}});
     c.end();
     EXPECT_EQ(ProgramExitStatus(), c.status);
+  }
+}
+
+// The program itself, on the offscreen platform with no drives, ended by
+// `signal` once its first window shows: how it ended and what it said
+// until then. With `reader_gone`, the reader of its stdout and stderr has
+// gone before the signal, as `tee` has when the terminal closed.
+struct TProgramRun {
+  bool Exited = false;  // false: killed by a signal, or did not end
+  int Status = -1;
+  std::string Said;
+};
+
+// Reads what `fd` gives into `said` until `enough` holds, the writers have
+// gone or two minutes have passed.
+void ReadUntil(int fd, std::string& said, const std::function<bool()>& enough) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  char buffer[4096];
+  while (!enough() && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 1000) <= 0) continue;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+TProgramRun RunProgramAndSignal(const std::string& scratch, int signal, bool reader_gone) {
+  TProgramRun run;
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+  for (const char* folder : {"home", "config", "data", "cache", "runtime"})
+    std::filesystem::create_directories(scratch + "/" + folder);
+  std::filesystem::permissions(scratch + "/runtime", std::filesystem::perms::owner_all);
+  std::ofstream(scratch + "/DriveMap.ini").flush();
+  for (const std::string& setting :
+       {"HOME=" + scratch + "/home", "XDG_CONFIG_HOME=" + scratch + "/config",
+        "XDG_DATA_HOME=" + scratch + "/data", "XDG_CACHE_HOME=" + scratch + "/cache",
+        "XDG_RUNTIME_DIR=" + scratch + "/runtime", "BURNER_DRIVE_MAP=" + scratch + "/DriveMap.ini",
+        std::string("QT_QPA_PLATFORM=offscreen"), std::string("BURNER_TRACE_INPUT=1")})
+    environment.push_back(setting);
+  std::vector<char*> envp;
+  for (std::string& setting : environment) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  const std::string program = BURNER_BINARY_DIR "/bin/burner";
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return run;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execve(program.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  // Its first window shown: its end requests are watched by then.
+  ReadUntil(output[0], run.Said, [&] { return run.Said.find(" shown ") != std::string::npos; });
+  if (reader_gone) ::close(output[0]);
+  ::kill(child, signal);
+  if (!reader_gone) {
+    ReadUntil(output[0], run.Said, [] { return false; });
+    ::close(output[0]);
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      run.Said += "\n(did not end: killed)";
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.Exited = WIFEXITED(status);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST_F(ProgramEnd, TheProgramEndedByASignalReturnsItsStatusAlsoWithNobodyReadingItsStderr) {
+  const struct {
+    int signal;
+    bool reader_gone;
+  } cases[] = {
+      {SIGHUP, false}, {SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}, {SIGTERM, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.reader_gone ? ", the reader of stderr gone" : ""));
+    const TProgramRun run = RunProgramAndSignal(Path("run-" + std::to_string(++n)), c.signal, c.reader_gone);
+    ASSERT_NE(run.Said.find(" shown "), std::string::npos) << "the program showed no window: " << run.Said;
+    // Its own end, not the signal's default action.
+    EXPECT_TRUE(run.Exited) << "ended with status " << run.Status << ": " << run.Said;
+    EXPECT_EQ(run.Status, 128 + c.signal) << run.Said;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #if QT_CONFIG(sessionmanager)
@@ -108,9 +112,52 @@ extern "C" void OnEndSignal(int signal_number) {
   errno = saved;
 }
 
+// A write to a pipe whose reader has gone (stderr into `tee` when the
+// terminal closed) fails with EPIPE instead of ending the program. A
+// handler rather than SIG_IGN, so that the processes the program starts
+// get the default back.
+extern "C" void OnBrokenPipe(int) {}
+
 std::function<void(const TEndRequest&)>& Ended() {
   static std::function<void(const TEndRequest&)> ended;
   return ended;
+}
+
+// Logging rules (QT_LOGGING_RULES, qtlogging.ini) that silence warnings
+// would keep Qt's warning of a broken connection from the message handler,
+// and the process would end without the program's end. The program's own
+// filter lets every category's warnings through and keeps the names of
+// those the rules silenced: the handler drops their words, but still
+// looks at the connection.
+std::atomic<QLoggingCategory::CategoryFilter> rules_filter{nullptr};
+std::mutex silenced_mutex;
+std::set<std::string> silenced_warnings;
+
+void LetWarningsThrough(QLoggingCategory* category) {
+  if (const QLoggingCategory::CategoryFilter rules = rules_filter.load()) rules(category);
+  const bool silenced = !category->isWarningEnabled();
+  {
+    const std::lock_guard<std::mutex> lock(silenced_mutex);
+    if (silenced)
+      silenced_warnings.insert(category->categoryName());
+    else
+      silenced_warnings.erase(category->categoryName());
+  }
+  category->setEnabled(QtWarningMsg, true);
+}
+
+bool SilencedByRules(QtMsgType type, const QMessageLogContext& context) {
+  if (type != QtWarningMsg) return false;
+  const std::lock_guard<std::mutex> lock(silenced_mutex);
+  return silenced_warnings.count(context.category ? context.category : "default") > 0;
+}
+
+void LetWarningsThroughFromNowOn() {
+  if (rules_filter.load()) return;
+  rules_filter = QLoggingCategory::installFilter(LetWarningsThrough);
+  // The categories that exist were filtered before the rules' filter was
+  // known: once more, with the rules.
+  QLoggingCategory::installFilter(LetWarningsThrough);
 }
 
 // The display's end, found where Qt says something: Qt warns that its
@@ -121,10 +168,12 @@ QtMessageHandler previous_handler = nullptr;
 bool display_end_running = false;
 
 void WatchForDisplayEnd(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (previous_handler)
-    previous_handler(type, context, message);
-  else
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  if (!SilencedByRules(type, context)) {
+    if (previous_handler)
+      previous_handler(type, context, message);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
   if (display_end_running || !qApp || QThread::currentThread() != qApp->thread()) return;
   if (!x11::ConnectionBroken()) return;
   display_end_running = true;
@@ -132,6 +181,17 @@ void WatchForDisplayEnd(QtMsgType type, const QMessageLogContext& context, const
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(kDisplayGoneStatus);
+}
+
+// A signal ignored by whoever started the program stays ignored.
+void HandleUnlessIgnored(int signal_number, void (*handler)(int)) {
+  struct sigaction current {};
+  if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -142,15 +202,8 @@ void CatchEndSignals() {
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
   end_pipe_read = fds[0];
   end_pipe_write = fds[1];
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
-  }
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) HandleUnlessIgnored(signal_number, OnEndSignal);
+  HandleUnlessIgnored(SIGPIPE, OnBrokenPipe);
 }
 
 void WatchEndRequests(std::function<void(const TEndRequest&)> ended) {
@@ -173,8 +226,10 @@ void WatchEndRequests(std::function<void(const TEndRequest&)> ended) {
     if (Ended()) Ended()({TEndCause::SessionEnd, 0});
   });
 #endif
-  if (QGuiApplication::platformName() == QLatin1String("xcb") && !previous_handler)
+  if (QGuiApplication::platformName() == QLatin1String("xcb") && !previous_handler) {
     previous_handler = qInstallMessageHandler(WatchForDisplayEnd);
+    LetWarningsThroughFromNowOn();
+  }
 }
 
 std::string WhileEndingLine(const std::string& waiting_for, long left_seconds, bool bounded) {

@@ -8,9 +8,10 @@
 //
 // A display that ends takes the program with it: Qt's X connection warns
 // once it has found the server gone and then ends the process. The warning
-// goes through the program's message handler, where the connection is
-// checked: a broken one hands the program its end at once, and the process
-// ends with kDisplayGoneStatus when that call returns.
+// goes through the program's message handler, whatever logging rules the
+// user set (the words they silence are dropped there), where the
+// connection is checked: a broken one hands the program its end at once,
+// and the process ends with kDisplayGoneStatus when that call returns.
 
 #include <functional>
 #include <string>
@@ -35,6 +36,8 @@ inline constexpr int kDisplayGoneStatus = 1;
 // once: they are kept for WatchEndRequests. Call before Qt starts, so that
 // no earlier handler takes them. A signal ignored by whoever started the
 // program (SIGINT for a background job, SIGHUP under nohup) stays ignored.
+// SIGPIPE ends the program no more: a write to a pipe whose reader has
+// gone (stderr into `tee`, when the terminal closed) is dropped.
 void CatchEndSignals();
 
 // Once the application object exists (before any window or box): hands

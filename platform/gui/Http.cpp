@@ -8,11 +8,24 @@
 #include <QUrl>
 #include <memory>
 
+#include "platform/gui/Application.h"
+
+namespace {
+
+// The answer when the program ends while it waits, or before it asks.
+const char* const kProgramEnding = "The program is ending";
+
+}  // namespace
+
 HttpResponse QtHttpClient::Get(const QString& url, int timeout_ms) {
   HttpResponse response;
   const QUrl target(url);
   if (!target.isValid() || (target.scheme() != "http" && target.scheme() != "https")) {
     response.error = "Invalid URL: " + url;
+    return response;
+  }
+  if (Application().Terminated()) {
+    response.error = kProgramEnding;
     return response;
   }
   QNetworkAccessManager manager;
@@ -28,12 +41,22 @@ HttpResponse QtHttpClient::Get(const QString& url, int timeout_ms) {
     reply->abort();
   });
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // The program's end does not wait for the answer.
+  bool ended = false;
+  const int end_hook = TApplication::AddTerminateHook([&] {
+    ended = true;
+    reply->abort();
+  });
   timer.start(timeout_ms > 0 ? timeout_ms : 60000);
   if (!reply->isFinished()) loop.exec();
   timer.stop();
+  TApplication::RemoveTerminateHook(end_hook);
   response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   response.body = reply->readAll();
-  if (timed_out) {
+  if (ended) {
+    response.status = 0;
+    response.error = kProgramEnding;
+  } else if (timed_out) {
     response.status = 0;
     response.error = "The request timed out";
   } else if (reply->error() != QNetworkReply::NoError) {

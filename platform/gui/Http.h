@@ -1,7 +1,8 @@
 #pragma once
 // HTTP GET with a time-out (the version check). The call waits for the
 // answer while the event loop keeps running, as the host's HTTP component
-// did; a time-out aborts the request.
+// did; a time-out aborts the request, and so does the program's end
+// (TApplication::Terminate), after which nothing more is asked.
 
 #include <QByteArray>
 #include <QString>

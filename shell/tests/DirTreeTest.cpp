@@ -13,6 +13,7 @@
 
 #include "ExplorerFixture.h"
 #include "platform/core/Clock.h"
+#include "platform/gui/Application.h"
 #include "shell/EwFileExplorer28.h"
 #include "shell/EwFileExplorer28Icons.h"
 #include "shell/EwFileExplorer28List.h"
@@ -373,7 +374,7 @@ class SteppingClock final : public Clock {
   mutable std::uint64_t ticks_ = 0;
 };
 
-TEST_F(DirTreeTest, ALongTreeSizeShowsItsProgressRunsTheEventsAndStopsOnRequest) {
+TEST_F(DirTreeTest, ALongTreeSizeShowsItsProgressRunsTheEventsAndStopsOnRequestOrAtTheProgramsEnd) {
   for (int i = 0; i < 40; ++i) MakeFile(QString("Gamma/f%1.bin").arg(i), 10);
   SteppingClock clock;
   ScopedClock scoped_clock(clock);
@@ -399,6 +400,19 @@ TEST_F(DirTreeTest, ALongTreeSizeShowsItsProgressRunsTheEventsAndStopsOnRequest)
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "TreeSizeProgress");
   // Let to run, the same walk counts everything.
   EXPECT_EQ(tree_->ShowTreeSize(), 400.0);
+  EXPECT_EQ(Messages().size(), boxes_before + 1);
+
+  // The program's end stops it as Stop does.
+  TApplication application;
+  bool counting = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) counting |= w->objectName() == "TreeSizeProgress";
+    application.Terminate();
+  });
+  EXPECT_EQ(tree_->ShowTreeSize(), 0.0);
+  EXPECT_TRUE(counting);
+  EXPECT_EQ(Messages().size(), boxes_before + 1);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "TreeSizeProgress");
 }
 
 TEST_F(DirTreeTest, DraggedFoldersCarryFileUrls) {

@@ -7,13 +7,17 @@
 #include "platform/gui/EndRequests.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -21,6 +25,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessageWindow.h"
+#include "platform/gui/X11Windows.h"
+#include "platform/gui/testmain/ChildRun.h"
 #include "platform/gui/testmain/StderrOf.h"
 
 namespace {
@@ -57,6 +63,26 @@ TEST(EndRequests, ASignalIsHandedOnInTheLoopAndAFurtherOneDuringTheEndSaysWhatWa
   ::raise(SIGINT);
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 10000));
   EXPECT_EQ(asked[1].SignalNumber, SIGINT);
+}
+
+TEST(EndRequests, AWriteToAPipeWhoseReaderHasGoneFailsAndTheProgramLivesOn) {
+  CatchEndSignals();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  errno = 0;
+  EXPECT_EQ(::write(fds[1], "burner: x\n", 10), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(fds[1]);
+  // A process the program starts has SIGPIPE as usual, not ignored.
+  QProcess child;
+  child.start("sh", {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  bool number = false;
+  const qulonglong ignored =
+      QString::fromLatin1(child.readAllStandardOutput()).trimmed().toULongLong(&number, 16);
+  ASSERT_TRUE(number);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
 }
 
 TEST(EndRequests, TheLineAFurtherSignalWrites) {
@@ -98,6 +124,57 @@ TEST(EndRequests, BoxesStandingOrComingGetTheAnswerForNobodyThere) {
   QTest::qWait(0);
   EXPECT_FALSE(shown);
   EXPECT_FALSE(dialogs.Input({}).has_value());
+}
+
+// The child half of the next test; does nothing in a normal run. The X
+// connection is cut under Qt, as a server that dies cuts it: Qt finds it
+// broken and ends the process; the program's end must have run first.
+TEST(EndRequests, DisplayEndChild) {
+  if (qEnvironmentVariableIsEmpty("BURNER_DISPLAY_END_CHILD"))
+    GTEST_SKIP() << "runs only as the child of EndRequestsXvfb.TheDisplaysEndIsSeenWhateverTheLoggingRules";
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  WatchEndRequests([](const TEndRequest& request) {
+    if (request.Cause == TEndCause::DisplayGone) std::fputs("the display's end reached the program\n", stdout);
+    std::fflush(stdout);
+  });
+  xcb_connection_t* connection = x11::Connection();
+  ASSERT_NE(connection, nullptr);
+  ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
+  QTest::qWaitFor([] { return false; }, 60000);
+  ADD_FAILURE() << "the process outlived its display";
+}
+
+TEST(EndRequestsXvfb, TheDisplaysEndIsSeenWhateverTheLoggingRules) {
+  if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "runs as the parent, off X11";
+  QTemporaryFile ini;
+  ASSERT_TRUE(ini.open());
+  ini.write("[Rules]\n*.warning=false\n");
+  ini.flush();
+  // Qt's own word of the broken connection is a warning: rules that
+  // silence warnings keep it from any message handler.
+  const struct {
+    const char* rules;
+    ChildEnvironment environment;
+  } cases[] = {
+      {"none", {}},
+      {"QT_LOGGING_RULES=*.warning=false", {{"QT_LOGGING_RULES", "*.warning=false"}}},
+      {"QT_LOGGING_RULES=default.warning=false", {{"QT_LOGGING_RULES", "default.warning=false"}}},
+      {"a qtlogging.ini that silences warnings", {{"QT_LOGGING_CONF", ini.fileName()}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    ChildEnvironment environment = c.environment;
+    environment.emplace_back("BURNER_DISPLAY_END_CHILD", "1");
+    const ChildRun child = RunUnderXvfb("EndRequests.DisplayEndChild", environment);
+    if (!child.ran) GTEST_SKIP() << "xvfb-run is not installed: the display's end was not tried";
+    // Its status is left alone: a failed test's is the display's end's
+    // too, and xvfb-run's own clean-up may put another in its place.
+    EXPECT_TRUE(child.ended && !child.crashed) << child.log.toStdString();
+    EXPECT_TRUE(child.log.contains("the display's end reached the program")) << child.log.toStdString();
+    EXPECT_FALSE(child.log.contains("outlived its display")) << child.log.toStdString();
+    // Rules the user set still hold for what the program says.
+    EXPECT_EQ(child.log.contains("X11 connection broke"), c.environment.empty()) << child.log.toStdString();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/gui/Application.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/FileOps.h"
@@ -85,16 +87,21 @@ void WriteScript(const QString& path, const QByteArray& body) {
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Answers "/update.txt" with a version, "/slow" never, anything else 404.
+// Answers "/update.txt" with a version, "/slow" never (it calls OnSlow),
+// anything else 404; counts the requests.
 class LocalHttpServer {
  public:
   LocalHttpServer() {
     server_.listen(QHostAddress::LocalHost);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [socket] {
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
           const QByteArray request = socket->readAll();
-          if (request.startsWith("GET /slow ")) return;  // keep them waiting
+          ++requests;
+          if (request.startsWith("GET /slow ")) {  // keep them waiting
+            if (OnSlow) OnSlow();
+            return;
+          }
           if (request.startsWith("GET /update.txt ")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\n1.9");
           } else {
@@ -109,6 +116,8 @@ class LocalHttpServer {
   QString Url(const QString& path) const {
     return QString("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
+  int requests = 0;
+  std::function<void()> OnSlow;
 
  private:
   QTcpServer server_;
@@ -146,6 +155,27 @@ TEST(Http, GetAnswersSuccessNotFoundAndTimeOut) {
   fake.responses[server.Url("/x")] = {true, 200, "2.0", {}};
   EXPECT_EQ(fake.Get(server.Url("/x"), 10).body, "2.0");
   EXPECT_FALSE(fake.Get(server.Url("/y"), 10).ok);
+}
+
+TEST(Http, TheProgramsEndCutsTheWaitForAnAnswerShort) {
+#ifdef BURNER_TSAN
+  GTEST_SKIP() << "not meaningful under ThreadSanitizer";
+#endif
+  TApplication application;
+  LocalHttpServer server;
+  QtHttpClient http;
+  // The end comes while the answer is awaited, far within the time-out.
+  server.OnSlow = [&] { application.Terminate(); };
+  const HttpResponse cut = http.Get(server.Url("/slow"), 20000);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.error, "The program is ending");
+  // Once the program ends, nothing more is asked.
+  const int before = server.requests;
+  const HttpResponse later = http.Get(server.Url("/update.txt"), 5000);
+  EXPECT_FALSE(later.ok);
+  EXPECT_EQ(later.error, "The program is ending");
+  EXPECT_EQ(server.requests, before);
 }
 
 TEST(Printing, ADocumentPrintedToPdfReadsBack) {
