@@ -31,6 +31,7 @@
 #include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
 #include "recorder/xrCDBC.h"
+#include "TestPaths.h"
 
 namespace {
 
