@@ -64,9 +64,11 @@ inline constexpr int kXvfbChildLimitMs = 600000;
 // Runs the program under xvfb-run, on the X server's platform. With
 // `window_manager` "openbox" the child starts once openbox owns the screen
 // (a window manager that comes after the program's connection leaves its
-// first window unmapped); the run fails, saying so, when openbox has not
-// taken the screen after three minutes (on a machine loaded far past its
-// cores, a minute was seen to pass without it). `server_args` go to the Xvfb server.
+// first window unmapped); an openbox that ends before it owns the screen is
+// started again, said on the child's log with its last words; the run fails,
+// saying so with what openbox said, when openbox has not taken the screen
+// after three minutes (on a machine loaded far past its cores, a minute was
+// seen to pass without it). `server_args` go to the Xvfb server.
 inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& environment,
                              int timeout_ms = kXvfbChildLimitMs, const QString& window_manager = {},
                              const QString& server_args = QStringLiteral("-screen 0 1024x768x24")) {
@@ -79,12 +81,18 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
   if (window_manager == QLatin1String("openbox"))
     wrapper += QStringList{
         "sh", "-c",
-        "openbox --sm-disable >/dev/null 2>&1 &\n"
+        "said=$(mktemp)\n"
+        "openbox --sm-disable >\"$said\" 2>&1 & manager=$!\n"
         "for i in $(seq 1800); do\n"
-        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
+        "  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then rm -f \"$said\"; exec \"$@\"; fi\n"
+        "  if ! kill -0 $manager 2>/dev/null; then\n"
+        "    echo \"openbox ended before it owned the screen ($(tail -n 3 \"$said\" | tr '\\n' ' ')); started again\" >&2\n"
+        "    openbox --sm-disable >\"$said\" 2>&1 & manager=$!\n"
+        "  fi\n"
         "  sleep 0.1\n"
         "done\n"
-        "echo 'openbox never owned the screen' >&2\n"
+        "echo \"openbox never owned the screen; it said: $(cat \"$said\")\" >&2\n"
+        "rm -f \"$said\"\n"
         "exit 1",
         "sh"};
   return RunThisProgram(wrapper, filter, env, timeout_ms);
