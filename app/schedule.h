@@ -92,6 +92,11 @@ class TScheduleForm : public TForm {
 
   TAddScheduleForm* Editor() const { return editor_; }
 
+  // The program's end cut the run whose burn runs (after its work was
+  // stopped, `detail` saying what that left): its end is said now, in the
+  // log alone, and a burn end that comes after it is not said again.
+  void EndCutRun(const QString& detail);
+
  protected:
   void DoCreate() override;
   void DoClose(TCloseAction& action) override;
@@ -109,6 +114,8 @@ class TScheduleForm : public TForm {
     QString TaskFile;
     TTaskStarter Starter = TTaskStarter::RunButton;
     TScheduleOptions Options;  // Drive: the list's entry once it is found
+    TDateTime Began = 0;       // the day the run began
+    bool Audio = false;        // its burn is the audio burning process's
   };
   TTaskRun NewRun(const std::string& name, const QString& task_file, TTaskStarter starter) const;
   TTaskHold RunData(TTaskRun& run);
@@ -143,6 +150,8 @@ class TScheduleForm : public TForm {
   std::vector<TScheduleTask> tasks_;
   // The run whose burn runs: its end comes from the burn's end.
   std::optional<TTaskRun> burning_;
+  // The program's end said the end of the run that was burning.
+  bool cut_by_program_end_ = false;
   // The day each task's run by the timer began in this run of the program:
   // a task that wrote nothing is not run again until the next start.
   std::map<std::string, TDateTime> ran_;
