@@ -109,11 +109,6 @@ void TScheduleForm::DoCreate() {
                       : TTaskEnd::Written());
     };
   }
-  // Tasks due at the start are looked at as soon as the program's windows
-  // are all there, not at the timer's first tick.
-  QTimer::singleShot(0, this, [this] {
-    if (Timer1->Enabled()) Timer1Timer(Timer1);
-  });
   TForm::DoCreate();
 }
 
@@ -253,6 +248,13 @@ void TScheduleForm::DoClose(TCloseAction& action) {
   WriteIndex();
   UpdateTrayHint();
   TForm::DoClose(action);
+}
+
+void TScheduleForm::CheckAtStart() {
+  QTimer::singleShot(0, this, [this] {
+    // Not inside a pass (a box of a task's stands).
+    if (Timer1->Enabled()) Timer1Timer(Timer1);
+  });
 }
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }

@@ -58,6 +58,10 @@ class TScheduleForm : public TForm {
 
   void UpdateTimerInterval();
   void Timer1Timer(TTimer* sender = nullptr);
+  // Once the windows that runs use are all there: the tasks due at the
+  // start are looked at as soon as events are taken, not at the timer's
+  // first tick.
+  void CheckAtStart();
   // Runs a task: its boxes, then its burn, all on the task's own drive. A
   // box runs the program's events, and work may begin while it stands
   // (another task that falls due while Run's task asks); the task then does

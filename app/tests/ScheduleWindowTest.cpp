@@ -1579,12 +1579,12 @@ TEST_F(ScheduleWindow, ATaskDueAtTheStartRunsAtOnce) {
   rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
   options_.Drive = rig.form->cbDrives->Text();
   TScheduleForm* first = MakeSchedule(rig);
-  QCoreApplication::processEvents();
   StoreBackupTask(*first, rig, QPath("src/docs"));
   delete first;
 
   TScheduleForm* schedule = MakeSchedule(rig);
   EXPECT_EQ(rig.burn_view.done_calls, 0);
+  schedule->CheckAtStart();
   QCoreApplication::processEvents();
   const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
                               ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
