@@ -1646,7 +1646,9 @@ TEST_F(ScheduleWindow, ARunCutByTheProgramsEndIsSaidInTheLog) {
   release = true;
   StopWorkAtEnd();
   rig.hooks.at('E')->before = nullptr;
-  QTest::qWait(50);  // a burn's end still queued, as the rig's end meets it
+  // The burn's end, queued meanwhile, comes (as the loop would take it
+  // after the display's end) and says nothing more.
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;
   EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
