@@ -1529,6 +1529,35 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
             "The backup task \"Nightly\" is done: it was written on the drive " + drive + ".");
   EXPECT_FALSE(fs::exists(log_file));
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  // An audio task's burn ends in a box as well: done, or failed with the
+  // process's own words, a track's path as it is.
+  Write("music.atf", "/music/missing.wav\r\n");
+  TScheduleTask audio = task;
+  audio.Type = kAudioTaskType;
+  audio.TaskFile = Path("music.atf");
+  schedule->StoreTask(audio);
+  options_.Log = true;
+  for (const QString& status : {QString(), QString("Error: track 1 (/music/missing.wav) cannot be decoded")}) {
+    SCOPED_TRACE(status.toStdString());
+    schedule->StartScheduledAudioBurn = [&](const QStringList&, const TScheduleOptions&) {
+      rig.form->ScheduledBurnEnded(status);
+      return true;
+    };
+    fs::remove(log_file);
+    const std::size_t asked = rig.dialogs.Calls().size();
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(schedule->btnRun);
+    ASSERT_EQ(rig.dialogs.Calls().size(), asked + 1);
+    const QString said = rig.dialogs.Calls().back().message.text;
+    const std::string log = isotest::ReadAll(log_file);
+    if (status.isEmpty()) {
+      EXPECT_EQ(said, "The backup task \"Nightly\" is done: it was written on the drive " + drive + ".");
+      EXPECT_NE(log.find("Backup task done "), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(said, "The backup task \"Nightly\" wrote nothing on the drive " + drive + ":\n" + status);
+      EXPECT_NE(log.find("Drive " + drive.toStdString() + ": " + status.toStdString()), std::string::npos) << log;
+    }
+  }
   const TIniFile ini(TScheduleForm::ListFile().toStdString());
   EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), task.LastBackup.value_or(0)) << "Run wrote Last Backup";
 }
