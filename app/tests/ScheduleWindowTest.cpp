@@ -7,6 +7,7 @@
 // own drive.
 
 #include <QDateTime>
+#include <csignal>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -1683,6 +1684,32 @@ TEST_F(ScheduleWindow, ARunCutByTheProgramsEndIsSaidInTheLog) {
   EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
   EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
   EXPECT_NE(log.find("The program was ended while the task ran: "), std::string::npos) << log;
+  ForgetProgramEndForTests();
+}
+
+// A signal that comes while a due task asks whether it may start ends the
+// program: the question gets the answer for nobody there, and the task's
+// end says that the program ended, not that the user cancelled it.
+TEST_F(ScheduleWindow, AQuestionTheProgramsEndAnswersIsNoCancelOfTheUsers) {
+  Write("src/docs/a.txt", "alpha");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nInform_Task Done=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  rig.dialogs.OnMessage = [](const MessageRequest& box) {
+    if (box.text.contains("is going to start.")) EndAsked({TEndCause::Signal, SIGTERM});
+  };
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrCancel);  // nobody there
+  schedule.Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), before + 1) << "a box after the program's end";
+  const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
+                              ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                              : std::string();
+  EXPECT_EQ(log.find("cancelled by the user"), std::string::npos) << log;
+  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("The program was ended while the task ran."), std::string::npos) << log;
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   ForgetProgramEndForTests();
 }
 
