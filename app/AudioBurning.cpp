@@ -55,8 +55,6 @@ T* PlaceSkinned(TWinControl* parent, int left, int top, int width, int height, c
   return control;
 }
 
-bool IsFailure(const QString& text) { return text.contains("Error") && !text.contains("missing"); }
-
 // Where the program was built or installed with its helpers: beside the
 // executable, else the build's bin folder named by BURNER_BIN_DIR.
 QString ShippedProcess() {
@@ -470,7 +468,7 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
   CurrentTrack = status.Track;
   StatusText = status.Text;
 
-  if (IsFailure(StatusText)) {
+  if (status.Kind == audio_exchange::StatusKind::Error) {
     if (btnAbort->Tag() != 1) AddLogLine(">>> " + LogTimeText() + " " + StatusText, clLogRed);
     AddLogLine(">>> " + LogTimeText() + " " + kAbortText, clLogRed);
     labStatus->SetCaption(StatusText);
@@ -494,7 +492,7 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
     done += static_cast<long long>(std::nearbyint(TrackSeconds * progress / 100.0));
     DoneSeconds = static_cast<int>(std::min<long long>(done, INT32_MAX));
     labFinished->SetCaption(QString::number(DoneSeconds) + " Seconds");
-    if (StatusText != LastStatusText && !StatusText.contains("missing")) {
+    if (StatusText != LastStatusText && status.Kind != audio_exchange::StatusKind::Notice) {
       const unsigned colour = StatusText == kDoneText ? clLogGreen : StatusText == kAbortText ? clLogRed : clLogBlue;
       AddLogLine(">>> " + LogTimeText() + " " + StatusText, colour);
       LastStatusText = StatusText;

@@ -670,7 +670,10 @@ void TBurningForm::EndIfNothingStarted() {
   if (main->Timer1->Enabled() || btnEject->Enabled()) return;
   // The driver stopped before writing (nothing to add, the user declined,
   // the layout failed) and has said why: the dialog must still be closable.
+  // The failure said before it is the reason, not this last word.
+  const QString why = refusal_;
   AddLogLine(">>> " + LogTimeText() + " Nothing was written.", clLogRed);
+  if (!why.isEmpty()) refusal_ = why;
   main->RootFiles.clear();
   OperationDone(false);
 }
@@ -693,7 +696,13 @@ void TBurningForm::btnEjectClick() {
 // --- TBurnProgressView
 
 void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
-  if (colour == clLogRed) refusal_ = QString(text).remove(QRegularExpression("^>>> (\\d\\d:\\d\\d:\\d\\d )?"));
+  // Why a start wrote nothing: every failure the log names since Start, its
+  // cause first, each without the line's mark and time.
+  if (colour == clLogRed) {
+    static const QRegularExpression mark("^>>> (\\d{1,2}:\\d\\d:\\d\\d( [AP]M)? )?");
+    const QString said = QString(text).remove(mark);
+    refusal_ = refusal_.isEmpty() ? said : refusal_ + (refusal_.endsWith('.') ? " " : ". ") + said;
+  }
   AddColouredLine(memo1, text, colour);
 }
 

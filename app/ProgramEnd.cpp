@@ -226,6 +226,8 @@ void StopWorkAtEnd() {
   // The write that read the copy's files has ended.
   if (TBurningForm* burning = AppForms().BurningForm) burning->RemoveCopyFiles();
   if (s.Work != TRunningWork::None) SayOnStderr(QuitLeftLine(s, detail).toStdString());
+  // A backup task's run that this cut ends in its one log line.
+  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->EndCutRun(detail);
   SayUnsavedCompilation(state.Way);
   state.WorkStopped = true;
 }

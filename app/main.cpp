@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   ConnectInformationDialogs();
   ConnectLayoutDialog();
   ConnectVersionCheck();
+  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->CheckAtStart();
   ShowTipsAtStart();
   application.Run();
   // Whatever ended the loop, no work runs on, and no process, after it.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,6 +11,8 @@
 #include "app/AddSchedule.h"
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
+#include "app/ProgramEnd.h"
+#include "app/TaskFile.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -47,11 +50,19 @@ QString TaskTitle(const QString& task_file) {
   return name.left(std::max<int>(0, name.size() - 4));
 }
 
-// The task file's text; empty when it cannot be read.
-std::string TaskText(const QString& path) {
+// The task file's text; empty, with why in `problem`, when it cannot be read.
+std::string TaskText(const QString& path, QString& problem) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) {
+    problem = "The task file \"" + path + "\" cannot be read: " + file.errorString() + ".";
+    return {};
+  }
   return file.readAll().toStdString();
+}
+
+// Why a run cut by the program's end wrote nothing (or what it left).
+std::string ProgramEndReason(const QString& detail) {
+  return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
 }
 
 }  // namespace
@@ -79,12 +90,23 @@ void TScheduleForm::DoCreate() {
     start->ScheduledTaskCount = [this] { return static_cast<int>(tasks_.size()); };
   }
   if (TForm1* main = AppForms().Form1) {
-    main->ScheduledBurnEnded = [this](const QString& error) {
+    main->ScheduledBurnEnded = [this, main](const QString& error) {
+      // The run's end was said when the program's end cut it.
+      if (!burning_ && cut_by_program_end_) return;
       // A burn the schedule did not start as a task's (none is known) is
       // still said in the log.
       const TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
       burning_.reset();
-      EndRun(run, error.isEmpty() ? TTaskEnd::Written() : TTaskEnd::NotWritten(S(error)));
+      // A test write goes through the burn and leaves the disc as it was:
+      // no backup was made.
+      const bool simulated = run.Audio ? false : main->qcdb().TestWrite();
+      EndRun(run, !error.isEmpty() ? TTaskEnd::NotWritten(S(error))
+                  : simulated
+                      ? TTaskEnd::NotWritten("Test Write is on (Options, Burning): the drive only simulated the "
+                                             "burn, and the disc is as it was before. Uncheck Test Write to back "
+                                             "the task up.",
+                                             TTaskBox::Always)
+                      : TTaskEnd::Written());
     };
   }
   TForm::DoCreate();
@@ -228,6 +250,13 @@ void TScheduleForm::DoClose(TCloseAction& action) {
   TForm::DoClose(action);
 }
 
+void TScheduleForm::CheckAtStart() {
+  QTimer::singleShot(0, this, [this] {
+    // Not inside a pass (a box of a task's stands).
+    if (Timer1->Enabled()) Timer1Timer(Timer1);
+  });
+}
+
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
 
 std::vector<TScheduleTask> TScheduleForm::WaitingTasks() const {
@@ -294,6 +323,7 @@ void TScheduleForm::Timer1Timer(TTimer*) {
 TScheduleForm::TTaskRun TScheduleForm::NewRun(const std::string& name, const QString& task_file,
                                               TTaskStarter starter) const {
   TTaskRun run{name, task_file, starter, ReadOptions()};
+  run.Began = DateOf(Now());
   InputTraceNote("schedule: the task \"" + Q(name) + "\" begins (" +
                  (starter == TTaskStarter::Timer ? "due" : "Run") + ")");
   return run;
@@ -301,8 +331,11 @@ TScheduleForm::TTaskRun TScheduleForm::NewRun(const std::string& name, const QSt
 
 void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
   const TDateTime now = Now();
-  const TTaskEndWord word = TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile), S(run.Options.Drive),
-                                        run.Options.Inform, now);
+  // A run that ended before its drive was looked at names the drive it
+  // would have used.
+  const QString listed = run.Options.Drive.isEmpty() ? TaskDrive(run.Options) : QString();
+  const TTaskEndWord word = TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile),
+                                        S(listed.isEmpty() ? run.Options.Drive : listed), run.Options.Inform, now);
   InputTraceNote("schedule: the task \"" + Q(run.Name) + "\" ends: " + Q(word.LogLine) +
                  (word.BoxText.empty() ? QString() : QString(" (a box says so)")));
   if (run.Options.Log) {
@@ -313,12 +346,14 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
     const auto task =
         std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == run.Name; });
     if (task != tasks_.end()) {
-      task->LastBackup = DateOf(now);
+      // The day's backup is that of the day the run began (the day it was
+      // due), also when its burn ends after midnight.
+      task->LastBackup = run.Began;
       TIniFile ini(S(ListFile()));
       ini.WriteDate(task->Name, "Last Backup", *task->LastBackup);
     }
   }
-  if (!word.BoxText.empty()) MessageBox(Q(word.BoxText), "Information", MB_OK | MB_ICONWARNING);
+  if (!word.BoxText.empty()) MessageBox(Q(word.BoxText), Q(end.Caption), MB_OK | MB_ICONWARNING);
 }
 
 TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
@@ -332,7 +367,7 @@ TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
   const TScheduleTask& task = tasks_[index];
   TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter);
   if (!QFileInfo(run.TaskFile).isFile()) {
-    EndRun(run, TTaskEnd::NotWritten("The task file does not exists.", TTaskBox::Always));
+    EndRun(run, TTaskEnd::NotWritten("The task file does not exists. Missing: " + task.TaskFile, TTaskBox::Always));
     return {};
   }
   return task.Type == kDataTaskType ? RunData(run) : RunAudio(run);
@@ -384,7 +419,9 @@ bool TScheduleForm::PrepareRun(const QString& kind, TTaskRun& run, TTaskHold& me
     const QString question = kind + " burning task \"" + TaskTitle(run.TaskFile) + "\" is going to start.\n\r" +
                              "Click OK to start or click Cancel to abort.";
     if (MessageBox(question, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
-      EndRun(run, TTaskEnd::Declined());
+      // The program's end answers the box for nobody there.
+      EndRun(run, ProgramEnding() ? TTaskEnd::NotWritten(ProgramEndReason({}), TTaskBox::Never)
+                                  : TTaskEnd::Declined());
       return false;
     }
     if (WorkBegan(met)) return false;
@@ -425,7 +462,8 @@ bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
     if (options.EjectNoDisc && !tray_open && state != TMediumState::Busy) recorder.EjectMedium();
     const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
     if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
-      EndRun(run, TTaskEnd::NotWritten(S(problem) + " The task was cancelled."));
+      EndRun(run, ProgramEnding() ? TTaskEnd::NotWritten(S(problem) + " " + ProgramEndReason({}), TTaskBox::Never)
+                                  : TTaskEnd::NotWritten(S(problem) + " The task was cancelled."));
       return false;
     }
     if (WorkBegan(met)) return false;
@@ -456,10 +494,17 @@ void TScheduleForm::AfterBurnStart(const TTaskRun& run, const QString& refusal) 
 
 TTaskHold TScheduleForm::RunData(TTaskRun& run) {
   // A file that is no task file is refused before the user or the drive is
-  // asked for anything.
-  const std::optional<TTaskNode> root = TForm1::ReadTaskFileOrRefuse(run.TaskFile);
-  if (!root) {
-    EndRun(run, TTaskEnd::NotWritten("The task file is not a task file, or it cannot be read.", TTaskBox::Shown));
+  // asked for anything, in the task's own word.
+  std::optional<TTaskNode> root;
+  try {
+    root = ReadTaskFile(QFile::encodeName(run.TaskFile).toStdString());
+  } catch (const ENotTaskFile& e) {
+    TTaskEnd end = TTaskEnd::NotWritten(e.Message() + " Nothing was loaded.", TTaskBox::Always);
+    end.Caption = "Not a task file";
+    EndRun(run, end);
+    return {};
+  } catch (const Exception& e) {
+    EndRun(run, TTaskEnd::NotWritten("The task file cannot be read: " + e.Message(), TTaskBox::Always));
     return {};
   }
   TTaskHold met;
@@ -494,10 +539,12 @@ TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
   TTaskHold met;
   if (!PrepareRun("Audio", run, met)) return met;
   if (!WaitUntilReady(run, met)) return met;
-  const QString text = QString::fromStdString(TaskText(run.TaskFile));
+  QString problem;
+  const QString text = QString::fromStdString(TaskText(run.TaskFile, problem));
   QStringList tracks = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
   if (tracks.isEmpty()) {
-    EndRun(run, TTaskEnd::NotWritten("The task file is empty, or it cannot be read."));
+    if (problem.isEmpty()) problem = "The task file \"" + run.TaskFile + "\" names no track.";
+    EndRun(run, TTaskEnd::NotWritten(S(problem)));
     return {};
   }
   if (!StartScheduledAudioBurn) {
@@ -505,12 +552,21 @@ TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
     return {};
   }
   AnnounceStart(run.TaskFile, run.Options);
+  run.Audio = true;
   burning_ = run;
   if (!StartScheduledAudioBurn(tracks, run.Options) && burning_) {
     burning_.reset();
     EndRun(run, TTaskEnd::NotWritten("The audio burning process could not start."));
   }
   return {};
+}
+
+void TScheduleForm::EndCutRun(const QString& detail) {
+  cut_by_program_end_ = true;
+  if (!burning_) return;
+  const TTaskRun run = *burning_;
+  burning_.reset();
+  EndRun(run, TTaskEnd::NotWritten(ProgramEndReason(detail), TTaskBox::Never));
 }
 
 void TScheduleForm::OpenEditor(const QString& mode) {

@@ -58,6 +58,10 @@ class TScheduleForm : public TForm {
 
   void UpdateTimerInterval();
   void Timer1Timer(TTimer* sender = nullptr);
+  // Once the windows that runs use are all there: the tasks due at the
+  // start are looked at as soon as events are taken, not at the timer's
+  // first tick.
+  void CheckAtStart();
   // Runs a task: its boxes, then its burn, all on the task's own drive. A
   // box runs the program's events, and work may begin while it stands
   // (another task that falls due while Run's task asks); the task then does
@@ -92,6 +96,11 @@ class TScheduleForm : public TForm {
 
   TAddScheduleForm* Editor() const { return editor_; }
 
+  // The program's end cut the run whose burn runs (after its work was
+  // stopped, `detail` saying what that left): its end is said now, in the
+  // log alone, and a burn end that comes after it is not said again.
+  void EndCutRun(const QString& detail);
+
  protected:
   void DoCreate() override;
   void DoClose(TCloseAction& action) override;
@@ -109,6 +118,8 @@ class TScheduleForm : public TForm {
     QString TaskFile;
     TTaskStarter Starter = TTaskStarter::RunButton;
     TScheduleOptions Options;  // Drive: the list's entry once it is found
+    TDateTime Began = 0;       // the day the run began
+    bool Audio = false;        // its burn is the audio burning process's
   };
   TTaskRun NewRun(const std::string& name, const QString& task_file, TTaskStarter starter) const;
   TTaskHold RunData(TTaskRun& run);
@@ -143,6 +154,8 @@ class TScheduleForm : public TForm {
   std::vector<TScheduleTask> tasks_;
   // The run whose burn runs: its end comes from the burn's end.
   std::optional<TTaskRun> burning_;
+  // The program's end said the end of the run that was burning.
+  bool cut_by_program_end_ = false;
   // The day each task's run by the timer began in this run of the program:
   // a task that wrote nothing is not run again until the next start.
   std::map<std::string, TDateTime> ran_;

@@ -280,27 +280,29 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
                          const std::string& taskFile, const std::string& drive, bool inform, TDateTime now) {
   const std::string when = DateToStr(now) + " " + TimeToStr(now);
   const bool by_timer = starter == TTaskStarter::Timer;
+  const std::string again = "It runs again when the program next starts while the task is due.";
+  const std::string on = drive.empty() ? std::string("(none set)") : drive;
+  const std::string task = "The backup task \"" + taskName + "\"";
   TTaskEndWord word;
+  bool boxed = !by_timer && end.Box != TTaskBox::Never;
   switch (end.Kind) {
     case TTaskEndKind::Written:
       word.LogLine = ScheduleDoneLogLine(now);
       word.WritesLastBackup = by_timer;
+      word.BoxText = task + " is done: it was written on the drive " + on + ".";
       break;
     case TTaskEndKind::Declined:
-      word.LogLine = "Backup task cancelled by the user:" + taskFile + " " + when;
-      word.WritesLastBackup = by_timer;
+      word.LogLine = "Backup task cancelled by the user:" + taskFile + " " + when + (by_timer ? " " + again : "");
+      word.BoxText = task + " was cancelled: nothing was written on the drive " + on + ".";
       break;
-    case TTaskEndKind::NotWritten: {
-      const std::string again = by_timer ? " It runs again when the program next starts while the task is due."
-                                         : std::string();
-      const std::string on = drive.empty() ? std::string("(none set)") : drive;
-      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " + end.Reason + again;
-      if (end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && (inform || !by_timer)))
-        word.BoxText = "The backup task \"" + taskName + "\" wrote nothing on the drive " + on + ":\n" + end.Reason +
-                       (by_timer ? "\n\nIt runs again when the program next starts while the task is due." : "");
+    case TTaskEndKind::NotWritten:
+      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " + end.Reason +
+                     (by_timer ? " " + again : "");
+      word.BoxText = task + " wrote nothing on the drive " + on + ":\n" + end.Reason + (by_timer ? "\n\n" + again : "");
+      boxed = boxed || end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && inform);
       break;
-    }
   }
+  if (!boxed) word.BoxText.clear();
   return word;
 }
 

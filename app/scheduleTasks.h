@@ -114,16 +114,19 @@ std::string ScheduleBusyText(TTaskHold hold);
 // How a task's run ended: it wrote its disc (and the burn read it back), the
 // user declined it at its start question, or it wrote nothing, for a reason.
 enum class TTaskEndKind { Written, Declined, NotWritten };
-// When a task that wrote nothing says so in a box: with "Inform me" on (a
-// run that nobody watches says it in the log alone), always (the drive is
-// gone, the task file is missing), or never, as a box said why already.
-enum class TTaskBox { IfInformed, Always, Shown };
+// When a due task that wrote nothing says so in a box: with "Inform me" on
+// (a run that nobody watches says it in the log alone), always (the drive is
+// gone, the task file is missing, the burn only simulated), or never, as
+// nobody can see one (the program is ending). Run's task always says its
+// end in a box but when nobody can see one.
+enum class TTaskBox { IfInformed, Always, Never };
 struct TTaskEnd {
   TTaskEndKind Kind = TTaskEndKind::NotWritten;
   std::string Reason;  // why nothing was written
   TTaskBox Box = TTaskBox::IfInformed;
-  static TTaskEnd Written() { return {TTaskEndKind::Written, {}, TTaskBox::IfInformed}; }
-  static TTaskEnd Declined() { return {TTaskEndKind::Declined, {}, TTaskBox::IfInformed}; }
+  std::string Caption = "Information";  // the box's
+  static TTaskEnd Written() { return {TTaskEndKind::Written}; }
+  static TTaskEnd Declined() { return {TTaskEndKind::Declined}; }
   static TTaskEnd NotWritten(std::string reason, TTaskBox box = TTaskBox::IfInformed) {
     return {TTaskEndKind::NotWritten, std::move(reason), box};
   }
@@ -132,18 +135,17 @@ struct TTaskEnd {
 // window's Run button.
 enum class TTaskStarter { Timer, RunButton };
 // What the program says at the end of a task's run. Only a written task is
-// "done", and only a run the timer started that wrote its disc or that the
-// user declined counts as the day's run (Last Backup): a task that wrote
-// nothing is not run again while the program runs, and falls due again at
-// the next start while its schedule allows.
+// "done", and only a run the timer started that wrote its disc counts as
+// the day's run (Last Backup, the day the run began): a task that wrote
+// nothing, or that the user declined, is not run again while the program
+// runs, and falls due again at the next start while its schedule allows.
 struct TTaskEndWord {
   std::string LogLine;  // for the schedule log (when it is kept)
   std::string BoxText;  // "" when no box is shown
   bool WritesLastBackup = false;
 };
 // `drive` is the drive's text in the drive list; `inform` the options' "Inform
-// me". Run's task that wrote nothing always says so in a box, unless one
-// said why already.
+// me".
 TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::string& taskName,
                          const std::string& taskFile, const std::string& drive, bool inform, TDateTime now);
 

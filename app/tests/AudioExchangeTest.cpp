@@ -42,6 +42,13 @@ TEST(AudioExchange, JobRoundTripsAndKeepsOrLosesTheOldStatus) {
   EXPECT_EQ(back->Tracks, job.Tracks);
   EXPECT_EQ(back->Drive, job.Drive);
 
+  // A status's kind is a key of its own, and a step after an error or a
+  // notice is a step again.
+  for (const ax::StatusKind kind : {ax::StatusKind::Error, ax::StatusKind::Notice, ax::StatusKind::Step}) {
+    ASSERT_TRUE(ax::WriteStatus(path, {.Track = 0, .Progress = 5, .Text = "the disc is missing", .Kind = kind}));
+    EXPECT_EQ(ax::ReadStatus(path).Kind, kind);
+    EXPECT_EQ(ax::ReadStatus(path).Text, "the disc is missing");
+  }
   ASSERT_TRUE(ax::WriteStatus(path, {.Track = 1, .Progress = 40, .Text = "Writing", .Disc = {}}));
   ASSERT_TRUE(ax::WriteOrder(path, "Abort"));
   // The scheduled run writes over the old file: status and order survive.

@@ -129,7 +129,8 @@ inline void InstallFakeProcess(AudioRig& rig, const QString& body) {
              "[ \"$#\" -eq 1 ] && [ \"$1\" = 'pq3vtz#rw%M7@jcx5hb#' ] || exit 9\n"
              "f=\"$BURNER_EXCHANGE_FILE\"\n"
              "status() { { printf '[Status]\\r\\nTrack=%s\\r\\nProgress=%s\\r\\nStatus=%s\\r\\n' \"$1\" \"$2\" \"$3\"; "
-             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; } > \"$f.w\" && mv \"$f.w\" \"$f\"; }\n"
+             "[ -z \"$4\" ] || printf 'Disc=%s\\r\\n' \"$4\"; [ -z \"$5\" ] || printf 'Kind=%s\\r\\n' \"$5\"; } "
+             "> \"$f.w\" && mv \"$f.w\" \"$f\"; }\n"
              "go() { until [ -e \"$f.go$1\" ]; do sleep 0.05; done; rm -f \"$f.go$1\"; }\n" +
              body + "\n")
                 .toUtf8());

@@ -290,11 +290,15 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
        {" Preparing. Please wait.", " Processing: /music/track1.wav  (Track 1)", " Writing",
         " Processing: /music/track3.wav  (Track 3)", " Writing track 3", " Write/Burn Audio CD Process done."},
        {"abort"}},
+      // Whether a status is an error or a notice is said by its kind, never
+      // by a word of its text: a step may say "Error", and an error may
+      // name a track whose path says "missing".
       {"Failed",
-       "status 0 10 'Error: disc is missing'; sleep 0.5; status 0 20 'Error 52 while writing'; sleep 10",
+       "status 0 5 'Error correction is on'; go 1; status 0 10 'the disc is missing' '' Notice; go 2; "
+       "status 0 20 'Error: track 1 (/music/missing.wav) cannot be decoded' '' Error; sleep 10",
        false,
-       {" Error 52 while writing", " Burning is abort."},
-       {"missing"}},
+       {" Error correction is on", " Error: track 1 (/music/missing.wav) cannot be decoded", " Burning is abort."},
+       {"the disc is missing", "absent"}},
       {"Aborted",
        "status 0 10 Writing; while ! grep -q 'Message=Abort' \"$f\"; do sleep 0.1; done; "
        "status 1 40 'Burning is abort.' 'The disc holds track 1 whole and track 2 cut at 1:36 of 4:00; the disc "
@@ -325,6 +329,18 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
     if (c.click_abort) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
       QTest::mouseClick(rig.burning->btnAbort, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    if (std::string(c.name) == "Failed") {
+      // The step with "Error" in it neither ends the burn nor goes unlogged;
+      // the notice is shown, and not logged.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Error correction is on"); }, kPatienceMs))
+          << rig.Log().toStdString();
+      EXPECT_TRUE(rig.burning->Running());
+      LetStandInGoOn(rig, 1);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return rig.burning->labStatus->Caption() == "the disc is missing"; },
+                                  kPatienceMs));
+      EXPECT_TRUE(rig.burning->Running());
+      LetStandInGoOn(rig, 2);
     }
     if (std::string(c.name) == "Done") {
       EXPECT_TRUE(QTest::qWaitFor([&] { return rig.LogHas(" Writing"); }, kPatienceMs)) << rig.Log().toStdString();
@@ -570,8 +586,8 @@ TEST(AudioBurningWindow, AScheduledRunBringsItsOwnLengthsAndClearsAStaleFile) {
   ASSERT_TRUE(audio_exchange::WriteJob(rig.Exchange(), {{"/old.wav"}, "E"}, true, nullptr));
   ASSERT_TRUE(audio_exchange::WriteOrder(rig.Exchange(), "Abort"));
   InstallFakeProcess(rig,
-                     "grep -q 'Message=Abort' \"$f\" && { status 0 0 'Error: stale order'; exit 0; }\n"
-                     "grep -q 'b.wav' \"$f\" || { status 0 0 'Error: no job'; exit 0; }\n"
+                     "grep -q 'Message=Abort' \"$f\" && { status 0 0 'Error: stale order' '' Error; exit 0; }\n"
+                     "grep -q 'b.wav' \"$f\" || { status 0 0 'Error: no job' '' Error; exit 0; }\n"
                      "status 1 100 'Write/Burn Audio CD Process done.'");
   TScheduleOptions options;
   options.ShowBurningWindow = false;

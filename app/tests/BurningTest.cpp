@@ -696,6 +696,7 @@ TEST_F(BurnDialog, ASourceThatChangedSizeSinceItWasListedIsNamed) {
       grow << std::string(5000, 'x');
     }
     if (listed == "schedule") {
+      d.rig.dialogs.AnswerMessage(mrOk);  // the run's end, as Run says it
       d.schedule->RunDataTask(QPath("task.tsk"));
     } else {
       d.rig.PressBurn();
@@ -840,6 +841,7 @@ TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
   main.btnNewClick();
   d.burn->cCloseDisc->SetChecked(true);  // the options' box wins for a hidden run
   d.options->cCloseDisc->SetChecked(false);
+  d.rig.dialogs.AnswerMessage(mrOk);  // the run's end, as Run says it
   d.schedule->RunDataTask(QPath("task.tsk"));
   ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
   EXPECT_FALSE(d.burn->isVisible());

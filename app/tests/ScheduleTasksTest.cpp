@@ -108,6 +108,9 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
   const std::string again = " It runs again when the program next starts while the task is due.";
   const std::string box = "The backup task \"Second\" wrote nothing on the drive " + drive + ":\n" + closed;
   const std::string box_again = box + "\n\nIt runs again when the program next starts while the task is due.";
+  const std::string done = "The backup task \"Second\" is done: it was written on the drive " + drive + ".";
+  const std::string cancelled =
+      "The backup task \"Second\" was cancelled: nothing was written on the drive " + drive + ".";
   const struct {
     const char* what;
     TTaskEnd end;
@@ -118,22 +121,25 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
   } cases[] = {
       {"written, due", TTaskEnd::Written(), TTaskStarter::Timer, true, "Backup task done 3/10/2026 12:09:30 PM", "",
        true},
-      {"written, by Run", TTaskEnd::Written(), TTaskStarter::RunButton, true,
-       "Backup task done 3/10/2026 12:09:30 PM", "", false},
+      {"written, by Run", TTaskEnd::Written(), TTaskStarter::RunButton, false,
+       "Backup task done 3/10/2026 12:09:30 PM", done, false},
       {"declined, due", TTaskEnd::Declined(), TTaskStarter::Timer, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", "", true},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM" + again, "", false},
       {"declined, by Run", TTaskEnd::Declined(), TTaskStarter::RunButton, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", "", false},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", cancelled, false},
       {"not written, due, nobody asked", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, false,
        "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
       {"not written, due, informed", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, true,
        "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
       {"not written, due, a box always", TTaskEnd::NotWritten(closed, TTaskBox::Always), TTaskStarter::Timer,
        false, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
-      {"not written, due, a box said why", TTaskEnd::NotWritten(closed, TTaskBox::Shown), TTaskStarter::Timer,
+      {"not written, due, nobody to see a box", TTaskEnd::NotWritten(closed, TTaskBox::Never), TTaskStarter::Timer,
        true, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
       {"not written, by Run", TTaskEnd::NotWritten(closed), TTaskStarter::RunButton, false,
        "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, box, false},
+      {"not written, by Run, nobody to see a box", TTaskEnd::NotWritten(closed, TTaskBox::Never),
+       TTaskStarter::RunButton, true,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 // own drive.
 
 #include <QDateTime>
+#include <csignal>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "app/AddSchedule.h"
 #include "app/Erase.h"
+#include "app/ProgramEnd.h"
 #include "app/Sessions.h"
 #include "app/TaskFile.h"
 #include "app/schedule.h"
@@ -1430,48 +1432,61 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
   TScheduleForm* schedule = MakeSchedule(rig);
   const TScheduleTask task = StoreBackupTask(*schedule, rig, QPath("src/docs"));
   const std::string log_file = TScheduleForm::LogFile().toStdString();
+  const QString drive = rig.form->cbDrives->Text();
+  Write("empty.atf", "\r\n");
   std::unique_ptr<TForm1::TWorkScope> work;
   const struct {
     const char* what;
     std::function<void()> set_up;
     int boxes;           // boxes Run shows, all answered OK but the question (Cancel)
-    const char* said;    // in the last box
+    QStringList said;    // in the last box
     const char* logged;  // in the schedule log's last line ("" for none)
   } cases[] = {
-      {"no row selected", [&] { schedule->ltvTask->SetSelected(nullptr); }, 1, "Please select a task first.", ""},
+      {"no row selected", [&] { schedule->ltvTask->SetSelected(nullptr); }, 1, {"Please select a task first."}, ""},
       {"a row that holds no task",
        [&] {
          schedule->ltvTask->Items()->Add();
          schedule->ltvTask->SetSelected(schedule->ltvTask->Items()->Item(1));
        },
-       1, "Please select a task first.", ""},
+       1, {"Please select a task first."}, ""},
       {"the task file missing",
        [&] {
          TScheduleTask gone = task;
          gone.TaskFile = Path("gone.tsk");
          schedule->StoreTask(gone);
        },
-       1, "The task file does not exists.", "Backup task not written:"},
+       1, {"The task file does not exists.", "\"Nightly\" wrote nothing on the drive " + drive, "gone.tsk"},
+       "Backup task not written:"},
       {"no task file", [&] {
          TScheduleTask odd = task;
          odd.TaskFile = Path("not-a-task.tsk");
          schedule->StoreTask(odd);
        },
-       1, "Nothing was loaded.", "Backup task not written:"},
-      {"declined at its question", [&] { options_.Inform = true; }, 1, "is going to start.",
-       "Backup task cancelled by the user:"},
-      {"its drive gone", [&] { options_.Drive = "0:4:0,G: VIRTUAL BD-R"; }, 1, "0:4:0,G: VIRTUAL BD-R",
+       1, {"is not a task file", "\"Nightly\" wrote nothing on the drive " + drive, "not-a-task.tsk"},
+       "Backup task not written:"},
+      {"an audio task whose file names no track",
+       [&] {
+         TScheduleTask audio = task;
+         audio.Type = kAudioTaskType;
+         audio.TaskFile = Path("empty.atf");
+         schedule->StoreTask(audio);
+       },
+       1, {"\"Nightly\" wrote nothing on the drive " + drive, "empty.atf\" names no track"},
+       "Backup task not written:"},
+      {"declined at its question", [&] { options_.Inform = true; }, 2,
+       {"\"Nightly\" was cancelled: nothing was written on the drive " + drive}, "Backup task cancelled by the user:"},
+      {"its drive gone", [&] { options_.Drive = "0:4:0,G: VIRTUAL BD-R"; }, 1, {"0:4:0,G: VIRTUAL BD-R"},
        "Backup task not written:"},
       {"no disc, and the options cancel the task",
        [&] {
          options_.QueryNotReady = false;
          rig.recorders.at('E')->OpenTray();
        },
-       1, "wrote nothing", "Backup task not written:"},
-      {"no burn dialog to start", [&] { schedule->StartScheduledBurn = nullptr; }, 1, "The burn dialog is not there yet.",
-       "Backup task not written:"},
+       1, {"wrote nothing"}, "Backup task not written:"},
+      {"no burn dialog to start", [&] { schedule->StartScheduledBurn = nullptr; }, 1,
+       {"The burn dialog is not there yet."}, "Backup task not written:"},
       {"work running", [&] { work = std::make_unique<TForm1::TWorkScope>(rig.form, TRunningWork::DataBurn); }, 1,
-       "The task cannot run while", ""},
+       {"The task cannot run while"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1485,8 +1500,9 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
     for (int i = 0; i < c.boxes; ++i) rig.dialogs.AnswerMessage(options_.Inform && i == 0 ? mrCancel : mrOk);
     rig.Click(schedule->btnRun);
     ASSERT_EQ(rig.dialogs.Calls().size(), before + c.boxes);
-    EXPECT_TRUE(rig.dialogs.Calls().back().message.text.contains(c.said))
-        << rig.dialogs.Calls().back().message.text.toStdString();
+    for (const QString& part : c.said)
+      EXPECT_TRUE(rig.dialogs.Calls().back().message.text.contains(part))
+          << rig.dialogs.Calls().back().message.text.toStdString();
     const std::string log = fs::exists(log_file) ? isotest::ReadAll(log_file) : std::string();
     if (*c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     else EXPECT_EQ(log, "");
@@ -1497,8 +1513,228 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
     while (schedule->ltvTask->Items()->Count() > 1) schedule->ltvTask->Items()->Delete(1);
     MakeScheduleBurn(rig, schedule);
   }
+  // A task that Run burns well says so in a box too, though the options
+  // neither inform nor keep a log.
+  schedule->StoreTask(task);
+  schedule->ltvTask->SetSelected(schedule->ltvTask->Items()->Item(0));
+  options_ = {};
+  options_.Drive = drive;
+  options_.Log = false;
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);
+  rig.Click(schedule->btnRun);
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  ASSERT_EQ(rig.dialogs.Calls().size(), before + 1) << "Run's burn ended without a word";
+  EXPECT_EQ(rig.dialogs.Calls().back().message.text,
+            "The backup task \"Nightly\" is done: it was written on the drive " + drive + ".");
+  EXPECT_FALSE(fs::exists(log_file));
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  // An audio task's burn ends in a box as well: done, or failed with the
+  // process's own words, a track's path as it is.
+  Write("music.atf", "/music/missing.wav\r\n");
+  TScheduleTask audio = task;
+  audio.Type = kAudioTaskType;
+  audio.TaskFile = Path("music.atf");
+  schedule->StoreTask(audio);
+  options_.Log = true;
+  for (const QString& status : {QString(), QString("Error: track 1 (/music/missing.wav) cannot be decoded")}) {
+    SCOPED_TRACE(status.toStdString());
+    schedule->StartScheduledAudioBurn = [&](const QStringList&, const TScheduleOptions&) {
+      rig.form->ScheduledBurnEnded(status);
+      return true;
+    };
+    fs::remove(log_file);
+    const std::size_t asked = rig.dialogs.Calls().size();
+    rig.dialogs.AnswerMessage(mrOk);
+    rig.Click(schedule->btnRun);
+    ASSERT_EQ(rig.dialogs.Calls().size(), asked + 1);
+    const QString said = rig.dialogs.Calls().back().message.text;
+    const std::string log = isotest::ReadAll(log_file);
+    if (status.isEmpty()) {
+      EXPECT_EQ(said, "The backup task \"Nightly\" is done: it was written on the drive " + drive + ".");
+      EXPECT_NE(log.find("Backup task done "), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(said, "The backup task \"Nightly\" wrote nothing on the drive " + drive + ":\n" + status);
+      EXPECT_NE(log.find("Drive " + drive.toStdString() + ": " + status.toStdString()), std::string::npos) << log;
+    }
+  }
   const TIniFile ini(TScheduleForm::ListFile().toStdString());
   EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), task.LastBackup.value_or(0)) << "Run wrote Last Backup";
+}
+
+// A daily task set for 23:40 whose burn ends after midnight was that day's
+// backup: Last Backup is the day it began, and the task runs again that
+// night at 23:40, not a day later.
+TEST_F(ScheduleWindow, ADailyTaskWhoseBurnEndsAfterMidnightRunsAgainThatNight) {
+  Write("src/docs/a.txt", "alpha");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  rig.clock.Set(LocalTime(2026, 3, 20, 23, 40, 5));
+  options_.Drive = rig.form->cbDrives->Text();
+  TScheduleForm* schedule = MakeSchedule(rig);
+  TScheduleTask task = StoreBackupTask(*schedule, rig, QPath("src/docs"), "Nightly", "23:40");
+  task.Scheduling = "1 Days";
+  task.EndDate = Date() + 30;
+  task.LastBackup = Date() - 1;
+  schedule->StoreTask(task);
+
+  schedule->Timer1Timer();
+  ASSERT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+  // The burn ends on the program's clock after midnight.
+  rig.clock.Set(LocalTime(2026, 3, 21, 0, 15, 0));
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  ASSERT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date() - 1) << "counted as the next day's backup";
+  }
+  const auto runs = rig.burn_view.done_calls;
+  schedule->Timer1Timer();
+  EXPECT_EQ(rig.burn_view.done_calls, runs) << "ran again before its time";
+  rig.clock.Set(LocalTime(2026, 3, 21, 23, 40, 5));
+  schedule->Timer1Timer();
+  ASSERT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 2)
+      << "that night's backup never ran";
+  ASSERT_TRUE(rig.WaitForBurnEnd());
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task done "), 2) << log;
+  delete schedule;
+}
+
+// Tasks due when the program starts are looked at as soon as its windows
+// are there, before the timer's first tick.
+TEST_F(ScheduleWindow, ATaskDueAtTheStartRunsAtOnce) {
+  Write("src/docs/a.txt", "alpha");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
+  rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
+  options_.Drive = rig.form->cbDrives->Text();
+  TScheduleForm* first = MakeSchedule(rig);
+  StoreBackupTask(*first, rig, QPath("src/docs"));
+  delete first;
+
+  TScheduleForm* schedule = MakeSchedule(rig);
+  EXPECT_EQ(rig.burn_view.done_calls, 0);
+  schedule->CheckAtStart();
+  QCoreApplication::processEvents();
+  const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
+                              ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                              : std::string();
+  EXPECT_NE(log.find("Start backup task:"), std::string::npos) << "not looked at before the timer's tick";
+  EXPECT_TRUE(rig.WaitForBurnEnd());
+  delete schedule;
+}
+
+// With Test Write on in the options, a due task's burn only simulates: the
+// disc stays blank, so the task is not done and not counted, and a box and
+// the log say why, though nobody asked to be informed.
+TEST_F(ScheduleWindow, ADueTaskWhoseBurnOnlySimulatedIsNotDoneAndSaysWhy) {
+  Write("src/docs/a.txt", "alpha");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Burning]\r\nTestWrite=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 20, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() > before; }, kPatienceMs))
+      << "nothing said";
+  const QString said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("Test Write")) << said.toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(log.find("Backup task done "), std::string::npos) << log;
+  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("Test Write"), std::string::npos) << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a simulated burn counts as the day's backup";
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+}
+
+// A due task's burn cut by the program's end ends its run in one log line
+// that says so, and the burn's end coming after that adds none.
+TEST_F(ScheduleWindow, ARunCutByTheProgramsEndIsSaidInTheLog) {
+  Write("src/docs/a.bin", isotest::Pattern(3000000, 7));
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 20, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  // The burn held at its tenth block write until the program's end has
+  // asked the recorder to stop.
+  std::atomic<int> writes{0};
+  std::atomic<bool> release{false};
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x2A || ++writes != 10) return;
+    for (int i = 0; i < 6000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  schedule.Timer1Timer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return writes.load() >= 10; }, kPatienceMs)) << d.Log().toStdString();
+  rig.form->qcdb().Abort();
+  release = true;
+  StopWorkAtEnd();
+  rig.hooks.at('E')->before = nullptr;
+  // The burn's end, queued meanwhile, comes (as the loop would take it
+  // after the display's end) and says nothing more.
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
+  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("The program was ended while the task ran: "), std::string::npos) << log;
+  ForgetProgramEndForTests();
+}
+
+// A signal that comes while a due task asks whether it may start ends the
+// program: the question gets the answer for nobody there, and the task's
+// end says that the program ended, not that the user cancelled it.
+TEST_F(ScheduleWindow, AQuestionTheProgramsEndAnswersIsNoCancelOfTheUsers) {
+  Write("src/docs/a.txt", "alpha");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nInform_Task Done=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  rig.dialogs.OnMessage = [](const MessageRequest& box) {
+    if (box.text.contains("is going to start.")) EndAsked({TEndCause::Signal, SIGTERM});
+  };
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrCancel);  // nobody there
+  schedule.Timer1Timer();
+  EXPECT_EQ(rig.dialogs.Calls().size(), before + 1) << "a box after the program's end";
+  const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
+                              ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                              : std::string();
+  EXPECT_EQ(log.find("cancelled by the user"), std::string::npos) << log;
+  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("The program was ended while the task ran."), std::string::npos) << log;
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+  ForgetProgramEndForTests();
+}
+
+// A data task whose source folder has gone says that in its end, with the
+// task and the drive, not the time of a last word; so does Run.
+TEST_F(ScheduleWindow, ATaskWhoseFolderHasGoneNamesItInItsEnd) {
+  Write("gone/a.txt", "alpha");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("gone"));
+  fs::remove_all(Path("gone"));
+  schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(0));
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);  // the burn's own box
+  rig.dialogs.AnswerMessage(mrOk);  // the task's end
+  rig.Click(schedule.btnRun);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() >= before + 2; }, kPatienceMs));
+  const QString said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("/gone/a.txt: not found.")) << said.toStdString();
+  EXPECT_FALSE(said.contains(QRegularExpression("\\d:\\d\\d:\\d\\d"))) << said.toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("/gone/a.txt: not found."), std::string::npos) << log;
 }
 
 }  // namespace

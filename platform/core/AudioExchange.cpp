@@ -194,6 +194,8 @@ Status ReadStatus(const QString& path) {
     status.Track = look.ReadInteger("Status", "Track", -1);
     status.Progress = look.ReadInteger("Status", "Progress", -1);
     status.Text = FromIni(look.ReadString("Status", "Status", "Unknown"));
+    const std::string kind = look.ReadString("Status", "Kind", "");
+    status.Kind = kind == "Error" ? StatusKind::Error : kind == "Notice" ? StatusKind::Notice : StatusKind::Step;
     status.Disc = FromIni(look.ReadString("Status", "Disc", ""));
   });
   return status;
@@ -206,6 +208,10 @@ bool WriteStatus(const QString& path, const Status& status) {
         ini.WriteInteger("Status", "Track", status.Track);
         ini.WriteInteger("Status", "Progress", status.Progress);
         ini.WriteString("Status", "Status", ToIni(status.Text));
+        if (status.Kind == StatusKind::Step)
+          ini.DeleteKey("Status", "Kind");
+        else
+          ini.WriteString("Status", "Kind", status.Kind == StatusKind::Error ? "Error" : "Notice");
         if (status.Disc.isEmpty())
           ini.DeleteKey("Status", "Disc");
         else

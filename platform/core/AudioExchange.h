@@ -36,10 +36,17 @@ struct Job {
   std::vector<std::string> TrackFiles{};
 };
 
+// What a status is to the window, said in a key of its own ("Kind") and
+// never by a word of its text: a step of the work (logged when it changes),
+// a passing notice (shown, not logged, no end), or an error that ended the
+// burn. A status without the key is a step.
+enum class StatusKind { Step, Notice, Error };
+
 struct Status {
   int Track = -1;     // index of the track being processed, -1 before the first
   int Progress = -1;  // percent of the current track
   QString Text = "Unknown";
+  StatusKind Kind = StatusKind::Step;
   // What the disc holds once a burn has stopped short; empty otherwise.
   QString Disc;
 };

@@ -125,21 +125,22 @@ class EncodeRun {
   }
 
  private:
-  void Report(int track, int percent, const std::string& text, const std::string& disc = {}) {
+  void Report(int track, int percent, const std::string& text, const std::string& disc = {},
+              audio_exchange::StatusKind kind = audio_exchange::StatusKind::Step) {
     audio_exchange::Status status;
     status.Track = track;
     status.Progress = percent;
     status.Text = QString::fromStdString(text);
+    status.Kind = kind;
     status.Disc = QString::fromStdString(disc);
     // A window that has gone (and removed the file) no longer listens.
     audio_exchange::WriteStatus(path_, status);
   }
 
-  int Fail(int track, std::string text) {
-    // The window reads a status with "missing" in it as a passing notice,
-    // so an error must never say it.
-    for (std::size_t at; (at = text.find("missing")) != std::string::npos;) text.replace(at, 7, "absent");
-    Report(track, percent_ < 0 ? 0 : percent_, "Error: " + text);
+  int Fail(int track, const std::string& text) {
+    // The status says it is an error in a key of its own: the text, a
+    // user's path in it too, is given as it is.
+    Report(track, percent_ < 0 ? 0 : percent_, "Error: " + text, {}, audio_exchange::StatusKind::Error);
     // Also for whoever started it from a terminal or keeps its output.
     std::fprintf(stderr, "burner-encode: Error: %s\n", text.c_str());
     return 1;

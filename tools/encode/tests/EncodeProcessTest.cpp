@@ -224,6 +224,9 @@ TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
        "Error: track 2 (" + (dir_ / "notes.mp3").string() + ") cannot be decoded: it is not in an audio format"},
       {{QString::fromStdString((dir_ / "gone.wav").string())}, "E:",
        "Error: track 1 (" + (dir_ / "gone.wav").string() + ") cannot be decoded: No such file or directory."},
+      // A user's path is given as it is, whatever words it holds.
+      {{QString::fromStdString((dir_ / "music/missing.wav").string())}, "E:",
+       "Error: track 1 (" + (dir_ / "music/missing.wav").string() + ") cannot be decoded: No such file or directory."},
       {{QString::fromStdString(wav)}, "Q:", "Error: the drive \"Q:\" is not on this machine."},
       // Only regular files are tracks: a FIFO would hold the process in
       // its open for ever, a device might never end.
@@ -238,9 +241,10 @@ TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
     SCOPED_TRACE(c.text);
     WriteJob(c.tracks, c.drive);
     EXPECT_EQ(RunEncode({kAccessCode}, 60), 1) << output_;
-    const QString text = audio_exchange::ReadStatus(exchange_).Text;
-    EXPECT_TRUE(text.startsWith(QString::fromStdString(c.text))) << text.toStdString();
-    EXPECT_FALSE(text.contains("missing"));
+    const audio_exchange::Status status = audio_exchange::ReadStatus(exchange_);
+    EXPECT_TRUE(status.Text.startsWith(QString::fromStdString(c.text))) << status.Text.toStdString();
+    EXPECT_EQ(status.Kind, audio_exchange::StatusKind::Error);
+    EXPECT_NE(output_.find(c.text.substr(7)), std::string::npos) << output_;
     EXPECT_FALSE(fs::exists(dir_ / "e.img.audio"));
   }
 }
