@@ -125,10 +125,20 @@ struct TTaskEnd {
   std::string Reason;  // why nothing was written
   TTaskBox Box = TTaskBox::IfInformed;
   std::string Caption = "Information";  // the box's
-  static TTaskEnd Written() { return {TTaskEndKind::Written}; }
-  static TTaskEnd Declined() { return {TTaskEndKind::Declined}; }
+  static TTaskEnd Written() { return Of(TTaskEndKind::Written); }
+  static TTaskEnd Declined() { return Of(TTaskEndKind::Declined); }
   static TTaskEnd NotWritten(std::string reason, TTaskBox box = TTaskBox::IfInformed) {
-    return {TTaskEndKind::NotWritten, std::move(reason), box};
+    TTaskEnd end = Of(TTaskEndKind::NotWritten);
+    end.Reason = std::move(reason);
+    end.Box = box;
+    return end;
+  }
+
+ private:
+  static TTaskEnd Of(TTaskEndKind kind) {
+    TTaskEnd end;
+    end.Kind = kind;
+    return end;
   }
 };
 // Who started the run: the timer, for a task that fell due, or the

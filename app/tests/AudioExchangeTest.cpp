@@ -45,7 +45,7 @@ TEST(AudioExchange, JobRoundTripsAndKeepsOrLosesTheOldStatus) {
   // A status's kind is a key of its own, and a step after an error or a
   // notice is a step again.
   for (const ax::StatusKind kind : {ax::StatusKind::Error, ax::StatusKind::Notice, ax::StatusKind::Step}) {
-    ASSERT_TRUE(ax::WriteStatus(path, {.Track = 0, .Progress = 5, .Text = "the disc is missing", .Kind = kind}));
+    ASSERT_TRUE(ax::WriteStatus(path, {.Track = 0, .Progress = 5, .Text = "the disc is missing", .Kind = kind, .Disc = {}}));
     EXPECT_EQ(ax::ReadStatus(path).Kind, kind);
     EXPECT_EQ(ax::ReadStatus(path).Text, "the disc is missing");
   }

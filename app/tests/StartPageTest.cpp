@@ -260,8 +260,12 @@ TEST(StartPage, EndingTheProgramWhileWorkRunsAsksFirstAndNoKeepsItGoing) {
       EXPECT_EQ(s.page().isVisible(), !quit);
       // Close and Exit close the main window first (the window manager's
       // close ends the program with the page, the main form).
-      if (way_number < 2) EXPECT_EQ(s.rig.form->isVisible(), !quit);
-      if (!quit) EXPECT_TRUE(s.rig.form->isVisible());
+      if (way_number < 2) {
+        EXPECT_EQ(s.rig.form->isVisible(), !quit);
+      }
+      if (!quit) {
+        EXPECT_TRUE(s.rig.form->isVisible());
+      }
     }
     ++way_number;
   }
