@@ -301,6 +301,20 @@ void TCustomForm::ShowInFront() {
     KeepBlockersAbove(true);
 }
 
+void TCustomForm::ShowOnScreen() {
+  Show();
+  if (isMinimized()) {
+    if (Application().IsMinimized()) Application().Restore();
+    // Minimised by the window manager alone, or shown again minimised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  }
+  raise();
+  if (Blockers().empty())
+    activateWindow();
+  else
+    KeepBlockersAbove(true);
+}
+
 void TCustomForm::EndModalToOwner() {
   if (!modal_owner_) return;
   modal_owner_ = nullptr;
