@@ -595,7 +595,7 @@ TAudioForm* CreateAudioForms() {
       start->Hide();
       const TAppStrings& s = AppStrings();
       audio->SetTitle(s.ProductName + " V" + s.ProductVersion + " - Burn Audio CD");
-      audio->Show();
+      audio->ShowOnScreen();
       audio->btnNew->Click();
     };
   }

@@ -755,16 +755,17 @@ void TOptionForm::ShowFromMain() {
   pgcOption->SetActivePageIndex(0);
 }
 
-void TOptionForm::SetWindowsEnabled(bool enabled) {
+void TOptionForm::BlockOtherWindows() {
   const TAppForms& forms = AppForms();
-  for (TForm* form : std::initializer_list<TForm*>{forms.StartForm, forms.Form1, forms.AudioForm, forms.ScheduleForm})
-    if (form) form->SetEnabled(enabled);
+  // Kept from input, and kept below this window: a click on one of them
+  // brings the options back above it, with the keyboard.
+  BlockWhileShown({forms.StartForm, forms.Form1, forms.AudioForm, forms.ScheduleForm});
 }
 
 void TOptionForm::DoShow() {
   shown_values_.clear();
   for (const TOptionKey& key : keys_) shown_values_.push_back(key.Get());
-  SetWindowsEnabled(false);
+  BlockOtherWindows();
   FillSkinList();
   TForm::DoShow();
 }
@@ -776,7 +777,6 @@ void TOptionForm::DoClose(TCloseAction& action) {
     for (std::size_t i = 0; i < keys_.size(); ++i) keys_[i].Set(shown_values_[i]);
   shown_values_.clear();
   btnStop->Click();
-  SetWindowsEnabled(true);
   TForm::DoClose(action);
 }
 

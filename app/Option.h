@@ -159,7 +159,9 @@ class TOptionForm : public TForm {
   // The start page's background from the swatches or the picture; false
   // when the picture could not be loaded.
   bool ApplyBackground();
-  void SetWindowsEnabled(bool enabled);
+  // Keeps the start page, data, audio and schedule windows from input while
+  // the options show.
+  void BlockOtherWindows();
   void PlayTest();
   TSoundRow* RowOf(int index);
 

@@ -316,7 +316,9 @@ void TStartForm::OpenDataWindow(const QString& caption_suffix, const QString& ma
   auto* tools = iso ? form->tbISO : form->tbBurn;
   tools->SetLeft(form->tbDrive->Left() + form->tbDrive->Width());
   form->tbHelp->SetLeft(tools->Left() + tools->Width());
-  form->Show();
+  // Minimised before (the start page came back from the tray meanwhile),
+  // it comes back on the screen.
+  form->ShowOnScreen();
   form->btnNewClick();
 }
 

@@ -22,28 +22,6 @@ timing=$((5 * JOURNEY_TIME_SCALE > 15 ? 5 * JOURNEY_TIME_SCALE : 15))
 sed -i "s/^timing = .*/timing = $timing/" "$(journey_drive_image E).state"
 blanking() { [ "$(journey_vdrive show E | sed -n 's/^Status: *//p')" = blanking ]; }
 
-# The window of the screen's that holds WID: WID itself without a window
-# manager, else the frame it was put in.
-screen_window() {
-  local id=$1 root parent
-  root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-  for _ in 1 2 3 4 5 6 7 8; do
-    parent=$(xwininfo -tree -id "$id" 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    [ -n "$parent" ] && [ "$((parent))" != "$((root))" ] && [ "$((parent))" != 0 ] || break
-    id=$parent
-  done
-  printf '%d' "$id"
-}
-# Whether window A lies above window B on the screen (the root's children
-# are listed top-most first).
-above() {
-  local a b order
-  a=$(screen_window "$1")
-  b=$(screen_window "$2")
-  order=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r w; do printf '%d\n' "$w"; done)
-  [ "$(grep -n -x -e "$a" -e "$b" <<<"$order" | head -1 | cut -d: -f2)" = "$a" ]
-}
-
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
@@ -58,12 +36,12 @@ journey_wait_for "E to blank" blanking
 journey_click_close "$main"
 journey_window_gone 'Burn Data CD/DVD$'
 start=$(journey_window '^Vantor All to CD DVD Burner$')
-journey_wait_for "the erase window above the start page it brought back" above "$erase" "$start"
+journey_wait_for "the erase window above the start page it brought back" journey_above "$erase" "$start"
 journey_shot start-page-back
 # A click on the start page, beside the erase window.
 journey_click "$start" 30 300
 journey_click_taken
-journey_wait_for "the erase window above the start page clicked" above "$erase" "$start"
+journey_wait_for "the erase window above the start page clicked" journey_above "$erase" "$start"
 
 journey_click "$erase" 200 292 # Abort
 message=$(journey_window '^Information$')

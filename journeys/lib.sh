@@ -667,6 +667,29 @@ journey_answer_file_dialog() {
 
 journey_window_name() { xdotool getwindowname "$1"; }
 
+# The window of the screen's that holds WID: WID itself without a window
+# manager, else the frame it was put in.
+journey_screen_window() {
+  local id=$1 root parent
+  root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  for _ in 1 2 3 4 5 6 7 8; do
+    parent=$(xwininfo -tree -id "$id" 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$parent" ] && [ "$((parent))" != "$((root))" ] && [ "$((parent))" != 0 ] || break
+    id=$parent
+  done
+  printf '%d' "$id"
+}
+
+# Whether window A lies above window B on the screen (the root's children
+# are listed top-most first): journey_above A B.
+journey_above() {
+  local a b order
+  a=$(journey_screen_window "$1")
+  b=$(journey_screen_window "$2")
+  order=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r w; do printf '%d\n' "$w"; done)
+  [ "$(grep -n -x -e "$a" -e "$b" <<<"$order" | head -1 | cut -d: -f2)" = "$a" ]
+}
+
 # Sets WX, WY, WW, WH to where the window stands on the screen.
 journey_geometry() {
   local X Y WIDTH HEIGHT SCREEN WINDOW shell

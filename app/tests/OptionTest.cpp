@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <random>
 
 #include "app/OptionSkins.h"
@@ -570,11 +571,19 @@ TEST(Options, WhileOpenTheMainAndScheduleWindowsWait) {
   d.options->btnCancelClick();
   for (TForm* form : std::initializer_list<TForm*>{d.rig.start, d.rig.form, d.schedule.get()})
     EXPECT_TRUE(form->Enabled()) << form->Caption().toStdString();
-  // The schedule window's Options opens the schedule page.
+  // The schedule window's Options opens the schedule page; each window the
+  // options keep from input brings them back above it when clicked.
+  d.schedule->Show();
   d.schedule->btnOptionClick();
   EXPECT_TRUE(d.options->isVisible());
   EXPECT_EQ(d.options->pgcOption->GetActivePageIndex(), 2);
+  for (TForm* form : std::initializer_list<TForm*>{d.rig.start, d.rig.form, d.schedule.get()}) {
+    const std::vector<QWidget*> blockers = form->Blockers();
+    EXPECT_NE(std::find(blockers.begin(), blockers.end(), d.options.get()), blockers.end())
+        << form->Caption().toStdString();
+  }
   d.options->btnCancelClick();
+  EXPECT_TRUE(d.schedule->Enabled());
 }
 
 }  // namespace

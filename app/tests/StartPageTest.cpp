@@ -128,6 +128,29 @@ TEST(StartPage, DataButtonsOpenTheMainWindowWithTheirCaptionMaskAndToolBar) {
   }
 }
 
+TEST(StartPage, ADataWindowLeftMinimisedComesBackOnTheScreenWhenItsButtonOpensIt) {
+  StartRig s;
+  TStartForm& page = s.page();
+  TForm1& main = *s.rig.form;
+  for (const bool whole_program : {true, false}) {
+    SCOPED_TRACE(whole_program ? "the program minimised" : "the window manager minimised the window");
+    QTest::mouseClick(page.btnBurn, Qt::LeftButton, {}, Middle(page.btnBurn));
+    ASSERT_TRUE(main.isVisible());
+    if (whole_program)
+      Application().Minimize();
+    else
+      main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(main.isMinimized());
+    // The tray's Main Window, then the page's Data CD/DVD.
+    page.Show();
+    QTest::mouseClick(page.btnBurn, Qt::LeftButton, {}, Middle(page.btnBurn));
+    EXPECT_FALSE(page.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_FALSE(Application().IsMinimized());
+  }
+}
+
 TEST(StartPage, LinksAndHelpOpenThroughTheShell) {
   StartRig s;
   TStartForm& page = s.page();

@@ -39,6 +39,7 @@ TApplication::TApplication() : dispatcher_(std::make_unique<QtDispatcher>()) {
   if (qApp) qApp->setQuitOnLastWindowClosed(false);
   if (qApp) x11::KeepWindowPositionsTrue();
   if (qApp) x11::KeepRestoredWindowsShown();
+  if (qApp) x11::HearPressesOnEveryWindow();
 }
 
 TApplication::~TApplication() {

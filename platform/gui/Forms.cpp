@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/InputTrace.h"
 #include "platform/gui/X11Windows.h"
 
 // ---- The MDI client area --------------------------------------------------
@@ -278,7 +279,12 @@ void TCustomForm::KeepBlockersAbove(bool activate) {
   if (!isVisible()) return;
   const std::vector<QWidget*> blockers = Blockers();
   if (blockers.empty()) return;
-  for (QWidget* blocker : blockers) blocker->raise();
+  for (QWidget* blocker : blockers) {
+    // Minimised by the window manager, it would leave this window taking
+    // no input and nothing on the screen to answer.
+    if (blocker->isMinimized()) blocker->setWindowState(blocker->windowState() & ~Qt::WindowMinimized);
+    blocker->raise();
+  }
   if (activate) blockers.back()->activateWindow();
 }
 
@@ -294,6 +300,20 @@ void TCustomForm::ShowInFront() {
     }
   }
   Show();
+  raise();
+  if (Blockers().empty())
+    activateWindow();
+  else
+    KeepBlockersAbove(true);
+}
+
+void TCustomForm::ShowOnScreen() {
+  Show();
+  if (isMinimized()) {
+    if (Application().IsMinimized()) Application().Restore();
+    // Minimised by the window manager alone, or shown again minimised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  }
   raise();
   if (Blockers().empty())
     activateWindow();
@@ -554,6 +574,12 @@ bool TCustomForm::event(QEvent* event) {
           Application().WindowRestored();
         break;
       default:
+        // Pressed while blocked (Qt gives it no mouse event then): the
+        // window that blocks it comes back, above it, with the keyboard.
+        if (event->type() == QEvent::Type(x11::WindowPressEvent()) && !mdi_parent_ && !Blockers().empty()) {
+          InputTraceNote("press on " + windowTitle() + " while blocked: its blocker brought back");
+          KeepBlockersAbove(true);
+        }
         break;
     }
   } catch (...) {

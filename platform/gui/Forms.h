@@ -82,6 +82,10 @@ class TCustomForm : public TWinControl {
   // a window kept on top (fsStayOnTop) is up, the form is kept on top with
   // it until it hides, and shown last, above it.
   void ShowInFront();
+  // Shows a form the user asked for: on the screen, never left minimised
+  // (the program, when it counts itself minimised, comes back with it),
+  // raised and with the keyboard, or below the window that blocks it.
+  void ShowOnScreen();
   // Shows the form modal to `owner` alone and returns at once: the owner
   // takes no input until the form is hidden (other windows do), and the
   // form lies above the owner, which a window manager keeps so.

@@ -46,7 +46,9 @@ const XcbCalls* LoadCalls() {
                    Resolve(library, "xcb_get_setup", calls.get_setup) &&
                    Resolve(library, "xcb_setup_roots_iterator", calls.setup_roots_iterator) &&
                    Resolve(library, "xcb_get_extension_data", calls.get_extension_data) &&
-                   Resolve(library, "xcb_connection_has_error", calls.connection_has_error);
+                   Resolve(library, "xcb_connection_has_error", calls.connection_has_error) &&
+                   Resolve(library, "xcb_query_extension", calls.query_extension) &&
+                   Resolve(library, "xcb_query_extension_reply", calls.query_extension_reply);
   // The reference NOLOAD took is dropped; Qt's own keeps the library in.
   dlclose(library);
   return all ? &calls : nullptr;
@@ -448,6 +450,94 @@ std::optional<ManagerState> StateOnServer(const QWindow* window) {
 int ManagerStateChangeEvent() {
   static const int type = QEvent::registerEventType();
   return type;
+}
+
+int WindowPressEvent() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
+namespace {
+
+// The X input extension's opcode, which its events carry (Qt takes the
+// mouse through it when the server has it); 0 without it.
+uint8_t InputExtensionOpcode() {
+  xcb_connection_t* c = Connection();
+  const XcbCalls* x = Calls();
+  static constexpr char kName[] = "XInputExtension";
+  xcb_query_extension_reply_t* reply =
+      x->query_extension_reply(c, x->query_extension(c, sizeof kName - 1, kName), nullptr);
+  const uint8_t opcode = reply && reply->present ? reply->major_opcode : 0;
+  std::free(reply);
+  return opcode;
+}
+
+// A button press: the window it went to and the server's time of it.
+struct Press {
+  xcb_window_t window;
+  xcb_timestamp_t time;
+  bool operator==(const Press&) const = default;
+};
+
+// A button press read from a core event or from the input extension's
+// (version 2) device event, whose wire format has the event type at byte 8
+// (ButtonPress is 4), the time at byte 12 and the event window at byte 24.
+std::optional<Press> ReadPress(const xcb_generic_event_t* event, uint8_t input_opcode) {
+  const uint8_t type = event->response_type & 0x7f;
+  if (type == XCB_BUTTON_PRESS) {
+    const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+    return Press{press->event, press->time};
+  }
+  if (type != XCB_GE_GENERIC || input_opcode == 0) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(event);
+  if (bytes[1] != input_opcode) return std::nullopt;
+  uint16_t event_type;
+  std::memcpy(&event_type, bytes + 8, sizeof event_type);
+  if (event_type != 4) return std::nullopt;
+  Press press;
+  std::memcpy(&press.time, bytes + 12, sizeof press.time);
+  std::memcpy(&press.window, bytes + 24, sizeof press.window);
+  return press;
+}
+
+class PressWatch final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const std::optional<Press> press = ReadPress(static_cast<const xcb_generic_event_t*>(message), input_opcode_);
+    // One press may come from the pointer and from the device behind it.
+    if (!press || press == last_) return false;
+    last_ = press;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+      if (!window->handle() || window->winId() != press->window) continue;
+      // A native child window's press counts for its top-level window.
+      while (window->parent()) window = window->parent();
+      // Sent now, before Qt reads the press: the widget sees the program
+      // as the press found it.
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window) {
+          QEvent pressed{QEvent::Type(WindowPressEvent())};
+          QCoreApplication::sendEvent(widget, &pressed);
+          break;
+        }
+      break;
+    }
+    return false;
+  }
+
+ private:
+  const uint8_t input_opcode_ = InputExtensionOpcode();
+  std::optional<Press> last_;
+};
+
+}  // namespace
+
+void HearPressesOnEveryWindow() {
+  if (!Calls()) return;
+  static PressWatch* watch = nullptr;
+  if (watch) return;
+  watch = new PressWatch;
+  qApp->installNativeEventFilter(watch);
 }
 
 void KeepRestoredWindowsShown() {

@@ -56,6 +56,9 @@ struct XcbCalls {
   xcb_screen_iterator_t (*setup_roots_iterator)(const xcb_setup_t*);
   const xcb_query_extension_reply_t* (*get_extension_data)(xcb_connection_t*, xcb_extension_t*);
   int (*connection_has_error)(xcb_connection_t*);
+  xcb_query_extension_cookie_t (*query_extension)(xcb_connection_t*, uint16_t, const char*);
+  xcb_query_extension_reply_t* (*query_extension_reply)(xcb_connection_t*, xcb_query_extension_cookie_t,
+                                                        xcb_generic_error_t**);
 };
 
 // Looks `name` up in `library` (a dlopen handle) and stores it in
@@ -116,6 +119,17 @@ std::optional<ManagerState> StateOnServer(const QWindow* window);
 // manager has done it (Qt holds it minimised from the request on), nor
 // when the manager never does. Registered by KeepRestoredWindowsShown.
 int ManagerStateChangeEvent();
+
+// The event a top-level widget gets (sent to it) for each mouse button
+// press the X server delivers into its window, before Qt reads the press:
+// Qt gives a window that a modal window blocks no mouse event at all.
+// Registered by HearPressesOnEveryWindow.
+int WindowPressEvent();
+
+// From now on, every press on a window of the program is told to its
+// top-level widget (WindowPressEvent). Safe to call more than once; does
+// nothing off X.
+void HearPressesOnEveryWindow();
 
 // From now on, every top-level window of the program has its recorded
 // position checked as it is mapped (see X11Windows.cpp for why). Safe to

@@ -12,6 +12,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/X11Windows.h"
 
 namespace {
 
@@ -203,6 +204,43 @@ TEST(Forms, BlockersOfAWindow) {
   eraser->Hide();
   EXPECT_TRUE(main->isEnabled());
   EXPECT_TRUE(main->Blockers().empty());
+}
+
+// What the window system says of a press on `window` (which Qt itself
+// keeps from a window a modal window blocks).
+void PressOn(QWidget* window) {
+  QEvent pressed{QEvent::Type(x11::WindowPressEvent())};
+  QCoreApplication::sendEvent(window, &pressed);
+}
+
+TEST(Forms, APressOnABlockedWindowBringsItsMinimisedBlockerBack) {
+  auto main = CreateUnique<TForm>();
+  auto other = CreateUnique<TForm>();
+  auto eraser = CreateUnique<TForm>();
+  main->Show();
+  other->Show();
+  eraser->BlockWhileShown({main.get()});
+  eraser->Show();
+  eraser->setWindowState(eraser->windowState() | Qt::WindowMinimized);
+  PressOn(other.get());
+  EXPECT_TRUE(eraser->isMinimized()) << "a press on a window it does not block";
+  PressOn(main.get());
+  EXPECT_FALSE(eraser->isMinimized());
+
+  // A box modal to the whole program, minimised: a press on any other
+  // window brings it back.
+  auto box = CreateUnique<TForm>();
+  bool minimised = false, back = false;
+  QTimer::singleShot(0, [&] {
+    box->setWindowState(box->windowState() | Qt::WindowMinimized);
+    minimised = box->isMinimized();
+    PressOn(other.get());
+    back = !box->isMinimized();
+    box->SetModalResult(mrOk);
+  });
+  box->ShowModal();
+  EXPECT_TRUE(minimised);
+  EXPECT_TRUE(back);
 }
 
 TEST(Forms, BorderStyleStayOnTopAndPosition) {
