@@ -51,6 +51,7 @@ endfunction()
 #   optimising them (BURNER_TEST_OPTIMIZE, -O0 by default; a sanitizer or
 #   Debug build keeps its own flags).
 set(BURNER_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation of the test programs' own sources in an optimised build")
+set(BURNER_TEST_UNITY_BATCH 6 CACHE STRING "Test sources compiled as one in an optimised build (1: each alone)")
 function(burner_test_program program)
   set(paths_dir ${PROJECT_BINARY_DIR}/test-paths)
   file(CONFIGURE OUTPUT ${paths_dir}/TestPaths.h CONTENT
@@ -63,6 +64,9 @@ function(burner_test_program program)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
   if(NOT BURNER_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${program} PRIVATE ${BURNER_TEST_OPTIMIZE})
+    if(BURNER_TEST_UNITY_BATCH GREATER 1)
+      set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BURNER_TEST_UNITY_BATCH})
+    endif()
   endif()
 endfunction()
 

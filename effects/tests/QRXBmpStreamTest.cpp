@@ -8,21 +8,14 @@
 #include "effects/QRXBmpStream.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Bitmap.h"
+#include "effects/tests/StreamBytes.h"
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(TMemoryStream& s) { return {s.Memory(), s.Memory() + s.Size()}; }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
          std::uint32_t(b[at + 3]) << 24;
-}
-
-TMemoryStream& Fill(TMemoryStream& s, const std::vector<std::uint8_t>& bytes) {
-  s.Clear();
-  if (!bytes.empty()) s.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-  s.SetPosition(0);
-  return s;
 }
 
 std::vector<std::uint8_t> Noise(std::size_t n) {
@@ -61,7 +54,7 @@ TEST(CompressedStream, BlocksAtTheSliceBoundary) {
   const auto one = Noise(kCompressedSlice);
   Fill(src, one);
   WriteCompressedStream(src, dst, src.Size());
-  auto b = Bytes(dst);
+  auto b = Contents(dst);
   EXPECT_EQ(U32At(b, 0), b.size() - 4);
   EXPECT_EQ(U32At(b, 4), kCompressedSlice + 1);
   EXPECT_EQ(b.size(), 4 + 4 + kCompressedSlice + 1);
@@ -72,7 +65,7 @@ TEST(CompressedStream, BlocksAtTheSliceBoundary) {
   dst.Clear();
   Fill(src, two);
   WriteCompressedStream(src, dst, src.Size());
-  b = Bytes(dst);
+  b = Contents(dst);
   ASSERT_EQ(b.size(), 4 + 4 + kCompressedSlice + 1 + 4 + 2);
   EXPECT_EQ(U32At(b, b.size() - 6), 2u);
   EXPECT_EQ(b[b.size() - 2], 0x80);
@@ -80,13 +73,13 @@ TEST(CompressedStream, BlocksAtTheSliceBoundary) {
   dst.SetPosition(0);
   TMemoryStream back;
   ReadCompressedStream(dst, back);
-  EXPECT_EQ(Bytes(back), two);
+  EXPECT_EQ(Contents(back), two);
 
   // Nothing at all: Total 0 and no blocks.
   dst.Clear();
   Fill(src, {});
   WriteCompressedStream(src, dst, src.Size());
-  EXPECT_EQ(Bytes(dst), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Contents(dst), (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(CompressedStream, RoundTripsInsideOtherData) {
@@ -102,7 +95,7 @@ TEST(CompressedStream, RoundTripsInsideOtherData) {
   EXPECT_EQ(ReadStreamInteger(dst), 1234);
   TMemoryStream back;
   ReadCompressedStream(dst, back);
-  EXPECT_EQ(Bytes(back), content);
+  EXPECT_EQ(Contents(back), content);
   EXPECT_EQ(ReadStreamByte(dst), 0x5C);  // the reader stops at the record's end
 }
 
@@ -144,7 +137,7 @@ TEST(StreamRecords, ScalarsAndShortStrings) {
   WriteStreamShortString(s, "Hello");
   WriteStreamShortString(s, std::string(255, 'z'));
   WriteStreamShortString(s, std::string(253, 'a') + "\xC3\xA9");
-  const auto b = Bytes(s);
+  const auto b = Contents(s);
   EXPECT_EQ(b[0], 0xFE);
   EXPECT_EQ(b[3], 0xFF);
   s.SetPosition(0);
@@ -185,7 +178,7 @@ TEST(StreamRecords, StringLists) {
     TMemoryStream s;
     WriteStringsToStream(s, lines, compressed);
     if (!compressed) {
-      EXPECT_EQ(U32At(Bytes(s), 0), lines.Text().size());
+      EXPECT_EQ(U32At(Contents(s), 0), lines.Text().size());
     }
     s.SetPosition(0);
     TStringList back;

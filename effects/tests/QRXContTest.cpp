@@ -7,6 +7,7 @@
 
 #include "effects/QRXCont.h"
 #include "platform/gui/Sound.h"
+#include "effects/tests/StreamBytes.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ Bytes Wav(unsigned channels, unsigned rate, unsigned samples, unsigned format = 
   return b;
 }
 
-TMemoryStream& Fill(TMemoryStream& s, const Bytes& bytes) {
-  s.Clear();
-  if (!bytes.empty()) s.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-  s.SetPosition(0);
-  return s;
-}
-
-Bytes Contents(TMemoryStream& s) { return {s.Memory(), s.Memory() + s.Size()}; }
 
 Bytes WaveBytes(const TQRXWave& w) {
   TMemoryStream s;

@@ -10,12 +10,11 @@
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Shell.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
 
 QImage Render(TControl& control) { return control.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 TBitmap Canvas(int w, int h) {
   TBitmap b;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "effects/QRXDraw.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ QRgb Rgb(TColor c) {
   const uint32_t v = ColorToRGB(c);
   return Px(GetRValue(v), GetGValue(v), GetBValue(v));
 }
-
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
 

@@ -13,11 +13,9 @@
 #include "effects/QRXShapeButton.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
-
-QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // A library control that offers a background: horizontal stripes, one
 // colour per 10 rows, so a pixel tells where in the bitmap it came from.

@@ -15,10 +15,9 @@
 #include "platform/core/Clock.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
-
-QImage Grab(TControl& control) { return control.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 int Differing(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return -1;

@@ -12,11 +12,9 @@
 #include "effects/QRXSpeedButtons.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
-
-QImage Grab(TControl& control) { return control.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 TBitmap Solid(int w, int h, TColor colour) {
   TBitmap b;

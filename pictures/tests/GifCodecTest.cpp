@@ -19,7 +19,7 @@ std::string BytesOf(TMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
-QByteArray Bytes(std::initializer_list<int> values) {
+QByteArray ByteArray(std::initializer_list<int> values) {
   QByteArray out;
   for (int v : values) out.append(char(v));
   return out;
@@ -28,7 +28,7 @@ QByteArray Bytes(std::initializer_list<int> values) {
 // A minimal GIF89a: 2 x 2 logical screen, a 2-colour global table, then
 // `body` and the trailer.
 QByteArray WithScreen(const QByteArray& body, bool trailer = true) {
-  QByteArray out = Bytes({'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+  QByteArray out = ByteArray({'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
   out += body;
   if (trailer) out += char(0x3B);
   return out;
@@ -36,7 +36,7 @@ QByteArray WithScreen(const QByteArray& body, bool trailer = true) {
 
 // An image descriptor of w x h at 0,0 without a local table, then LZW data.
 QByteArray Descriptor(int w, int h, int packed = 0) {
-  return Bytes({0x2C, 0, 0, 0, 0, w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed});
+  return ByteArray({0x2C, 0, 0, 0, 0, w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed});
 }
 
 // Packs codes of the given widths, LSB first, into one data sub-block with
@@ -421,16 +421,16 @@ TEST(GifCodec, EncoderEdgeCases) {
 TEST(GifCodec, SignatureVersionAndTrailerRules) {
   const QByteArray frame = Descriptor(1, 1) + LzwData(2, {{4, 3}, {1, 3}, {5, 3}});
   // Four bytes in front of the signature, lower case, any version text.
-  QByteArray shifted = Bytes({1, 2, 3, 4}) + WithScreen(frame);
+  QByteArray shifted = ByteArray({1, 2, 3, 4}) + WithScreen(frame);
   shifted[4] = 'g';
   shifted[8] = 'x';
   TGIFImage image;
   image.LoadFromBytes(shifted);
   EXPECT_EQ(image.Images().Count(), 1);
   EXPECT_EQ(image.Images()[0].Pixels(0, 0), 1);
-  EXPECT_EQ(ErrorOf(Bytes({0, 0, 0, 0, 0, 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0})),
+  EXPECT_EQ(ErrorOf(ByteArray({0, 0, 0, 0, 0, 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0})),
             "Invalid GIF signature");
-  EXPECT_EQ(ErrorOf(Bytes({'G', 'I', 'F', '8'})), "Premature end of data");
+  EXPECT_EQ(ErrorOf(ByteArray({'G', 'I', 'F', '8'})), "Premature end of data");
 
   Recorder rec;
   TGIFImage noTrailer;
@@ -442,9 +442,9 @@ TEST(GifCodec, SignatureVersionAndTrailerRules) {
 
   // Zero bytes between blocks are skipped; a comment after the last image
   // becomes a frame that holds only the comment.
-  QByteArray comment = Bytes({0x21, 0xFE, 3, 'e', 'n', 'd', 0});
+  QByteArray comment = ByteArray({0x21, 0xFE, 3, 'e', 'n', 'd', 0});
   TGIFImage tail;
-  tail.LoadFromBytes(WithScreen(Bytes({0, 0}) + frame + comment));
+  tail.LoadFromBytes(WithScreen(ByteArray({0, 0}) + frame + comment));
   ASSERT_EQ(tail.Images().Count(), 2);
   EXPECT_TRUE(tail.Images()[1].Empty());
   EXPECT_EQ(tail.Images()[1].Extensions().Count(), 1);
@@ -470,9 +470,9 @@ TEST(GifCodec, SignatureVersionAndTrailerRules) {
 TEST(GifCodec, ExtensionBlocks) {
   const QByteArray frame = Descriptor(1, 1) + LzwData(2, {{4, 3}, {1, 3}, {5, 3}});
   auto app = [](int size, const char* id, std::initializer_list<int> data) {
-    QByteArray out = Bytes({0x21, 0xFF, size});
+    QByteArray out = ByteArray({0x21, 0xFF, size});
     out += QByteArray(id, size);
-    out += Bytes(data);
+    out += ByteArray(data);
     return out;
   };
   // Both loop identifiers; a sub-block of 5 with id 1 skips the two extra bytes.
@@ -494,7 +494,7 @@ TEST(GifCodec, ExtensionBlocks) {
   ASSERT_EQ(unknown->Blocks.size(), 1u);
   EXPECT_EQ(ErrorOf(WithScreen(app(9, "ABCDEFGHI", {0}) + frame)),
             "Unsupported Application Extension block size");
-  EXPECT_EQ(ErrorOf(WithScreen(Bytes({0x21, 0x77, 0}) + frame)), "Unknown extension type");
+  EXPECT_EQ(ErrorOf(WithScreen(ByteArray({0x21, 0x77, 0}) + frame)), "Unknown extension type");
 
   // A loop extension without a buffer length is 19 bytes.
   TGIFImage image;
@@ -519,9 +519,9 @@ TEST(GifCodec, FrameEdgeCases) {
 
   // Data that end early leave the transparent index (here 1) in the rest,
   // and extra sub-blocks after the end code are skipped.
-  const QByteArray gce = Bytes({0x21, 0xF9, 4, 1, 0, 0, 1, 0});
+  const QByteArray gce = ByteArray({0x21, 0xF9, 4, 1, 0, 0, 1, 0});
   QByteArray data = LzwData(2, {{4, 3}, {0, 3}, {5, 3}});
-  data.insert(data.size() - 1, Bytes({2, 0x55, 0x66}));
+  data.insert(data.size() - 1, ByteArray({2, 0x55, 0x66}));
   TGIFImage early;
   early.LoadFromBytes(
       WithScreen(gce + Descriptor(2, 2) + data + Descriptor(1, 1) + LzwData(2, {{4, 3}, {0, 3}, {5, 3}})));
@@ -563,19 +563,19 @@ TEST(GifCodec, HostileStreamsAreRefusedCleanly) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"huge screen", Bytes({'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}) + frame,
+      {"huge screen", ByteArray({'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}) + frame,
        "Image dimensions too large"},
       {"huge frame", WithScreen(Descriptor(0xFFFF, 0xFFFF) + LzwData(2, {{5, 3}})),
        "Image dimensions too large"},
-      {"code size 12", WithScreen(Descriptor(2, 2) + Bytes({12, 1, 0, 0})), "Invalid LZW code size"},
-      {"code size 0", WithScreen(Descriptor(2, 2) + Bytes({0, 1, 0, 0})), "Invalid LZW code size"},
+      {"code size 12", WithScreen(Descriptor(2, 2) + ByteArray({12, 1, 0, 0})), "Invalid LZW code size"},
+      {"code size 0", WithScreen(Descriptor(2, 2) + ByteArray({0, 1, 0, 0})), "Invalid LZW code size"},
       // Code 7 defined as itself through the "not yet defined" rule, then
       // code 6 pointing at 7 and 7 at 6 cannot build a string.
       {"first code not a pixel", WithScreen(Descriptor(2, 2) + LzwData(2, {{4, 3}, {6, 3}, {5, 3}})),
        "Invalid LZW code"},
-      {"truncated table", WithScreen(Bytes({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x87, 1, 2, 3}), false),
+      {"truncated table", WithScreen(ByteArray({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x87, 1, 2, 3}), false),
        "Premature end of data"},
-      {"short plain text", WithScreen(Bytes({0x21, 0x01, 12, 0, 0}), false), "Premature end of data"},
+      {"short plain text", WithScreen(ByteArray({0x21, 0x01, 12, 0, 0}), false), "Premature end of data"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.data), c.error) << c.name;
 

@@ -192,7 +192,7 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
   }
 }
 
-VirtualFault Fault(VirtualFault::Kind kind, int opcode, int count, std::uint32_t after, std::uint8_t key = 0,
+VirtualFault SenseFault(VirtualFault::Kind kind, int opcode, int count, std::uint32_t after, std::uint8_t key = 0,
                    std::uint8_t asc = 0, std::uint8_t ascq = 0) {
   VirtualFault f;
   f.kind = kind;
@@ -225,13 +225,13 @@ TEST_F(AudioBurn, ADriveThatAsksToWaitIsWaitedForAndTheDiscComesOutWhole) {
   };
   // Track 1 takes 15 writes of 27 blocks, so the 20th write is in track 2.
   const Case cases[] = {
-      {"one busy write", Fault(K::Busy, 0x2A, 1, 20)},
-      {"busy writes in a row", Fault(K::Busy, 0x2A, 40, 20)},
-      {"long write in progress", Fault(K::Sense, 0x2A, 5, 20, 0x02, 0x04, 0x08)},
-      {"becoming ready", Fault(K::Sense, 0x2A, 3, 20, 0x02, 0x04, 0x01)},
-      {"busy while flushing", Fault(K::Busy, 0x35, 2, 0)},
-      {"busy closing a track", Fault(K::Busy, 0x5B, 1, 0)},
-      {"busy closing the session", Fault(K::Busy, 0x5B, 3, 2)},
+      {"one busy write", SenseFault(K::Busy, 0x2A, 1, 20)},
+      {"busy writes in a row", SenseFault(K::Busy, 0x2A, 40, 20)},
+      {"long write in progress", SenseFault(K::Sense, 0x2A, 5, 20, 0x02, 0x04, 0x08)},
+      {"becoming ready", SenseFault(K::Sense, 0x2A, 3, 20, 0x02, 0x04, 0x01)},
+      {"busy while flushing", SenseFault(K::Busy, 0x35, 2, 0)},
+      {"busy closing a track", SenseFault(K::Busy, 0x5B, 1, 0)},
+      {"busy closing the session", SenseFault(K::Busy, 0x5B, 3, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,9 +262,9 @@ TEST_F(AudioBurn, AFailureLeavesTheCutTrackOpenAndNoLaterBurnContinuesIt) {
     const char* error;
   };
   const Case cases[] = {
-      {"write error", Fault(K::Sense, 0x2A, 1, 20, 0x03, 0x0C, 0x00), false, "WRITE ERROR"},
-      {"a drive busy for good", Fault(K::Busy, 0x2A, -1, 20), false, "BUSY"},
-      {"a source that fails", Fault(K::Sense, 0xFE, 0, 0), true, "decoder stopped"},
+      {"write error", SenseFault(K::Sense, 0x2A, 1, 20, 0x03, 0x0C, 0x00), false, "WRITE ERROR"},
+      {"a drive busy for good", SenseFault(K::Busy, 0x2A, -1, 20), false, "BUSY"},
+      {"a source that fails", SenseFault(K::Sense, 0xFE, 0, 0), true, "decoder stopped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,7 +318,7 @@ TEST_F(AudioBurn, AFailureLeavesTheCutTrackOpenAndNoLaterBurnContinuesIt) {
 
 TEST_F(AudioBurn, AnAbortDuringAStallStopsTheWait) {
   BurnRig rig(VirtualMedium::CdR);
-  rig.vrec->AddFault(Fault(VirtualFault::Kind::Busy, 0x2A, -1, 20));
+  rig.vrec->AddFault(SenseFault(VirtualFault::Kind::Busy, 0x2A, -1, 20));
   const TwoTracks tracks;
   std::vector<TAudioSource> sources = tracks.Sources();
   TAudioWriter writer(*rig.rec);

@@ -18,8 +18,8 @@
 
 namespace {
 
-struct Selected : TSCSIDevice {
-  Selected() {
+struct SelectedDevice : TSCSIDevice {
+  SelectedDevice() {
     HaId = 1;
     Target = 2;
     Lun = 3;
@@ -29,7 +29,7 @@ struct Selected : TSCSIDevice {
 
 TEST(Executor, CompletesTheBlockAndJudgesByStatus) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   TSRB seen{};
   aspi.exec = [&](TSRB& srb) {
     seen = srb;
@@ -108,7 +108,7 @@ TEST(Executor, ErrorTextsFromInjectedSense) {
   };
   for (const auto& c : cases) {
     FakeAspi aspi;
-    Selected drive;
+    SelectedDevice drive;
     aspi.exec = c.answer;
     EXPECT_FALSE(drive.TestUnitReady()) << c.name;
     EXPECT_EQ(drive.LastError(), c.text) << c.name;
@@ -124,7 +124,7 @@ TEST(Executor, ErrorTextsFromInjectedSense) {
 
 TEST(Executor, KeepsTheSenseOfTheLastFailure) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   aspi.exec = [](TSRB& s) { FailWithSense(s, 0x02, 0x04, 0x04); };
   EXPECT_FALSE(drive.TestUnitReady());
   EXPECT_EQ(drive.LastSense()[2], 0x02);
@@ -137,7 +137,7 @@ TEST(Executor, AbortsACommandThatDoesNotEndAndWaitsAtLeastTenSeconds) {
   FakeClock clock;
   ScopedClock scoped(clock);
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   aspi.exec = [](TSRB&) {};  // never completes
   TSRB srb{};
   srb.CDBByte[0] = 0x00;
@@ -182,7 +182,7 @@ TEST(Executor, Write10OnlyCountsACompletedCommand) {
   FakeClock clock;
   ScopedClock scoped(clock);
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   std::vector<std::uint8_t> data(2048);
   aspi.exec = [](TSRB& s) { s.SRB_Status = SS_COMP; };
   EXPECT_TRUE(drive.Write10(0, 1, data.data(), 2048));
@@ -193,7 +193,7 @@ TEST(Executor, Write10OnlyCountsACompletedCommand) {
 
 TEST(Executor, OneDebugLineForAFailedFirstCommand) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   std::vector<std::pair<std::string, int>> lines;
   drive.OnDebugMessage = [&](TSCSIDevice* sender, const std::string& text, std::uint8_t type) {
     EXPECT_EQ(sender, &drive);
@@ -219,7 +219,7 @@ TEST(Executor, OneDebugLineForAFailedFirstCommand) {
 TEST(Executor, NoDebugLineForQuietCommandsOrLongWrite) {
   for (int variant = 0; variant < 2; ++variant) {
     FakeAspi aspi;
-    Selected drive;
+    SelectedDevice drive;
     int lines = 0;
     drive.OnDebugMessage = [&](TSCSIDevice*, const std::string&, std::uint8_t) { ++lines; };
     if (variant == 0) {
@@ -240,7 +240,7 @@ TEST(Executor, NoDebugLineForQuietCommandsOrLongWrite) {
 
 TEST(Executor, UnalignedBufferLine) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   drive.ErrorLogged = true;
   std::vector<std::string> lines;
   drive.OnDebugMessage = [&](TSCSIDevice*, const std::string& text, std::uint8_t) { lines.push_back(text); };
@@ -263,7 +263,7 @@ void TrayOpenOrBusy(TSRB& s) {
 
 TEST(Executor, EachThreadReadsTheOutcomeOfItsOwnCommand) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   aspi.exec = TrayOpenOrBusy;
   EXPECT_FALSE(drive.TestUnitReady());
   // Another thread's command ends before this thread looks at its outcome.
@@ -291,7 +291,7 @@ bool WaitsForALock(pid_t tid) {
 
 TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
   FakeAspi aspi;
-  Selected drive;
+  SelectedDevice drive;
   std::mutex mutex;
   std::condition_variable changed;
   bool other_sending = false, other_arrived = false;

@@ -41,8 +41,8 @@ struct CannedDrive {
   }
 };
 
-struct Selected : TSCSIDevice {
-  Selected() { HaId = Target = Lun = 0; }
+struct QueriedDevice : TSCSIDevice {
+  QueriedDevice() { HaId = Target = Lun = 0; }
 };
 
 // MODE SENSE(10) answer: 8-byte header, then the page at offset 8.
@@ -81,7 +81,7 @@ Bytes Feature(std::uint16_t code, bool current_write) {
 
 TEST(Queries, CapabilitiesFromPageAndFeatures) {
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   const Bytes page = ModeAnswer(CapabilitiesPage(0x3F, 0x37, 0x80, 8467, 5540, 0));
   canned.answers[0x5A] = [page](TSRB& s) {
     const std::uint8_t code = s.CDBByte[2] & 0x3F;
@@ -113,7 +113,7 @@ TEST(Queries, CapabilitiesFromPageAndFeatures) {
 
 TEST(Queries, DvdRamWriterWithoutSpeedsAndPageAtOffsetSixteen) {
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   drive.ForceUnderrunProtection = true;
   canned.answers[0x5A] = [](TSRB& s) {
     const bool defaults = s.CDBByte[2] & 0x80;
@@ -151,7 +151,7 @@ TEST(Queries, GarbageOrShortModePagesFailWithAText) {
                                    {"all ones", Bytes(255, 0xFF)}};
   for (const auto& c : cases) {
     CannedDrive canned;
-    Selected drive;
+    QueriedDevice drive;
     canned.answers[0x5A] = CannedDrive::Data(c.answer);
     EXPECT_FALSE(drive.GetCapabilities()) << c.name;
     EXPECT_EQ(drive.LastError(), "INVALID DRIVE ANSWER (MODE PAGE 2AH)") << c.name;
@@ -192,7 +192,7 @@ TEST(Queries, WriteParametersByDiscType) {
   };
   for (const auto& c : cases) {
     CannedDrive canned;
-    Selected drive;
+    QueriedDevice drive;
     Bytes page05(52, 0);
     page05[0] = 0x85;  // the drive reports the page savable; a page sent back must not say so
     page05[1] = 0x32;
@@ -217,7 +217,7 @@ TEST(Queries, WriteParametersByDiscType) {
   }
   // DVD-RAM needs no write parameters.
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   canned.aspi.sent.clear();
   EXPECT_TRUE(drive.SetWriteParameters(false, false, false, dtDVDRAM));
   EXPECT_TRUE(canned.aspi.sent.empty());
@@ -225,7 +225,7 @@ TEST(Queries, WriteParametersByDiscType) {
 
 TEST(Queries, WriteTypeProbe) {
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   Bytes page05(60, 0);  // the drive's page is longer than ours: the copy stops at our end
   page05[0] = 0x85;
   page05[1] = 58;
@@ -266,7 +266,7 @@ TEST(Queries, DiscTypeFallbacksWithoutProfile) {
   };
   for (const auto& c : cases) {
     CannedDrive canned;
-    Selected drive;
+    QueriedDevice drive;
     canned.answers[0x46] = CannedDrive::Data(Bytes(8, 0));  // no current profile
     canned.answers[0x46] = [](TSRB& s) {
       Bytes header(8, 0);
@@ -299,7 +299,7 @@ TEST(Queries, SessionCountAndShortDiscInformation) {
   const std::vector<Case> cases = {{0x00, 1, 0}, {0x0E, 2, 2}, {0x01, 3, 2}, {0x0D, 3, 3}, {0x01, 0, 0}};
   for (const auto& c : cases) {
     CannedDrive canned;
-    Selected drive;
+    QueriedDevice drive;
     Bytes info(34, 0);
     info[1] = 32;
     info[2] = c.byte2;
@@ -308,7 +308,7 @@ TEST(Queries, SessionCountAndShortDiscInformation) {
     EXPECT_EQ(drive.GetSessionCount(), c.count) << int(c.byte2) << " " << int(c.sessions);
   }
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   Bytes info(34, 0);
   info[1] = 2;  // too short to hold the disc status
   info[2] = 0x0E;
@@ -321,7 +321,7 @@ TEST(Queries, SessionCountAndShortDiscInformation) {
 
 TEST(Queries, IsoVolumeSizeReadsBlocksSixteenToThirtyTwo) {
   CannedDrive canned;
-  Selected drive;
+  QueriedDevice drive;
   std::vector<std::uint32_t> read;
   canned.answers[0x28] = [&](TSRB& s) {
     const std::uint32_t lba =
@@ -359,7 +359,7 @@ TEST(Queries, NoiseAnswersNeverCrashOrHang) {
   for (std::uint32_t seed = 1; seed <= 150; ++seed) {
     SeededRandom random(seed);
     CannedDrive canned;
-    Selected drive;
+    QueriedDevice drive;
     canned.aspi.exec = [&](TSRB& s) {
       if ((s.SRB_Flags & SRB_DIR_IN) && s.SRB_BufPointer) {
         for (std::uint32_t i = 0; i < s.SRB_BufLen; ++i)

@@ -14,9 +14,9 @@
 
 namespace {
 
-struct Window {
+struct ButtonWindow {
   std::unique_ptr<TForm> form = CreateUnique<TForm>();
-  Window() {
+  ButtonWindow() {
     form->SetBounds(0, 0, 400, 300);
     form->Show();
     form->activateWindow();
@@ -36,7 +36,7 @@ QPoint Centre(QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }
 }  // namespace
 
 TEST(SeButtons, ClickDragOffAndSpaceOnAPushButton) {
-  Window w;
+  ButtonWindow w;
   auto* button = w.Add<TSeCustomButton>(10, 10);
   int clicks = 0;
   button->OnClick = [&](TControl*) { ++clicks; };
@@ -69,7 +69,7 @@ TEST(SeButtons, ClickDragOffAndSpaceOnAPushButton) {
 }
 
 TEST(SeButtons, KindsGiveCaptionResultDefaultAndGlyph) {
-  Window w;
+  ButtonWindow w;
   auto* button = w.Add<TSeCustomButton>(10, 10);
   button->SetKind(bkOK);
   EXPECT_EQ(button->Caption(), "OK");
@@ -109,7 +109,7 @@ TEST(SeButtons, KindsGiveCaptionResultDefaultAndGlyph) {
 }
 
 TEST(SeButtons, ReturnClicksTheDefaultOrTheFocusedButtonAndEscapeTheCancel) {
-  Window w;
+  ButtonWindow w;
   auto* edit = w.Add<TSeCustomCheckBox>(10, 80);  // something else to hold the focus
   auto* ok = w.Add<TSeCustomButton>(10, 10);
   ok->SetDefault(true);
@@ -148,7 +148,7 @@ TEST(SeButtons, ReturnClicksTheDefaultOrTheFocusedButtonAndEscapeTheCancel) {
 }
 
 TEST(SeButtons, CheckBoxCyclesAndReportsEveryChange) {
-  Window w;
+  ButtonWindow w;
   auto* box = w.Add<TSeCustomCheckBox>(10, 10);
   std::vector<TCheckBoxState> seen;
   box->OnClick = [&](TControl*) { seen.push_back(box->State()); };
@@ -177,7 +177,7 @@ TEST(SeButtons, CheckBoxCyclesAndReportsEveryChange) {
 }
 
 TEST(SeButtons, RadioButtonsAreExclusivePerParentAndGroup) {
-  Window w;
+  ButtonWindow w;
   auto* a = w.Add<TSeCustomRadioButton>(10, 10);
   auto* b = w.Add<TSeCustomRadioButton>(10, 30);
   auto* other = w.Add<TSeCustomRadioButton>(10, 50);
@@ -205,7 +205,7 @@ TEST(SeButtons, RadioButtonsAreExclusivePerParentAndGroup) {
 }
 
 TEST(SeGroupBox, CaptionCheckBoxEnablesTheChildren) {
-  Window w;
+  ButtonWindow w;
   auto* group = w.Add<TSeCustomGroupBox>(10, 10);
   group->SetCaption("Options");
   auto* child = w.Add<TSeCustomCheckBox>(10, 30, group);
@@ -236,7 +236,7 @@ TEST(SeGroupBox, CaptionCheckBoxEnablesTheChildren) {
 }
 
 TEST(SeGroupBox, AcceleratorFocusesTheFirstChild) {
-  Window w;
+  ButtonWindow w;
   auto* outside = w.Add<TSeCustomButton>(200, 10);
   auto* group = w.Add<TSeCustomGroupBox>(10, 10);
   group->SetCaption("&Write");
@@ -249,7 +249,7 @@ TEST(SeGroupBox, AcceleratorFocusesTheFirstChild) {
 }
 
 TEST(SeLabel, AutoSizeKeepsOneLineAndGrowsLeftWhenRightJustified) {
-  Window w;
+  ButtonWindow w;
   auto* label = w.Add<TSeCustomLabel>(100, 10);
   label->SetCaption("X");
   label->SetCaption("");

@@ -16,8 +16,7 @@
 #include "skin/se_binding_buttons.h"
 #include "skin/se_menus_actions.h"
 #include "skin/se_skinmenus.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/gui/testmain/PrintQString.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-struct Window {
+struct TabWindow {
   std::unique_ptr<TForm> form = CreateUnique<TForm>();
   TSeCustomTabControl* tabs;
   std::vector<int> changes;
-  explicit Window(const QStringList& captions, int width = 289, int height = 193) {
+  explicit TabWindow(const QStringList& captions, int width = 289, int height = 193) {
     form->SetBounds(0, 0, 400, 300);
     tabs = Create<TSeCustomTabControl>(form.get());
     tabs->SetParent(form.get());
@@ -55,7 +55,7 @@ QColor ToQColor(TColor c) {
 }  // namespace
 
 TEST(SeTabControl, MouseAndArrowKeysSelectTabsThroughOnChanging) {
-  Window w({"&General", "&Burning", "&Schedule"});
+  TabWindow w({"&General", "&Burning", "&Schedule"});
   EXPECT_EQ(w.tabs->TabIndex(), 0);  // the first tab came without a change report
   EXPECT_TRUE(w.changes.empty());
 
@@ -87,7 +87,7 @@ TEST(SeTabControl, MouseAndArrowKeysSelectTabsThroughOnChanging) {
 }
 
 TEST(SeTabControl, CtrlTabStepsThroughTheTabsOnlyWithTheFocusInside) {
-  Window w({"One", "Two", "Three"});
+  TabWindow w({"One", "Two", "Three"});
   auto* inside = Create<TWinControl>(w.form.get());
   inside->SetParent(w.tabs);
   inside->SetBounds(20, 40, 50, 20);
@@ -115,7 +115,7 @@ TEST(SeTabControl, CtrlTabStepsThroughTheTabsOnlyWithTheFocusInside) {
 }
 
 TEST(SeTabControl, AnAcceleratorSelectsItsTabFromAnywhereInTheWindow) {
-  Window w({"&General", "&Burning", "S&ound"});
+  TabWindow w({"&General", "&Burning", "S&ound"});
   auto* outside = Create<TWinControl>(w.form.get());
   outside->SetParent(w.form.get());
   outside->SetBounds(300, 10, 50, 20);
@@ -133,7 +133,7 @@ TEST(SeTabControl, AnAcceleratorSelectsItsTabFromAnywhereInTheWindow) {
 }
 
 TEST(SeTabControl, TabIndexFollowsTheTabsWithoutReports) {
-  Window w({});
+  TabWindow w({});
   EXPECT_EQ(w.tabs->TabIndex(), -1);
   w.tabs->SetTabIndex(0);
   EXPECT_EQ(w.tabs->TabIndex(), -1);
@@ -154,7 +154,7 @@ TEST(SeTabControl, TabIndexFollowsTheTabsWithoutReports) {
 }
 
 TEST(SeTabControl, ScrollArrowsScrollAtOnceThenRepeatWhileHeld) {
-  Window w({"A", "B", "C", "D", "E"});
+  TabWindow w({"A", "B", "C", "D", "E"});
   w.tabs->SetTabWidth(80);
   ASSERT_TRUE(w.tabs->ArrowsVisible());
   const TSeTabLayout layout = w.tabs->Layout();
@@ -204,7 +204,7 @@ TEST(SeTabControl, ScrollArrowsScrollAtOnceThenRepeatWhileHeld) {
 }
 
 TEST(SeTabControl, ClickingATabOfAnOuterRowMovesItsRowNextToThePage) {
-  Window w({"Data", "Audio", "Video", "Image", "Copy", "Erase", "Verify", "Schedule", "Log"}, 200, 160);
+  TabWindow w({"Data", "Audio", "Video", "Image", "Copy", "Erase", "Verify", "Schedule", "Log"}, 200, 160);
   w.tabs->SetMultiLine(true);
   ASSERT_EQ(w.tabs->GetRowCount(), 3);
   const int h = w.tabs->CalcTabHeight();
@@ -233,7 +233,7 @@ TEST(SeTabControl, ClickingATabOfAnOuterRowMovesItsRowNextToThePage) {
 }
 
 TEST(SeTabControl, TabsOnTheLeftOrRightNeedSeveralRows) {
-  Window w({"One", "Two"});
+  TabWindow w({"One", "Two"});
   w.tabs->SetTabPosition(tpLeft);
   EXPECT_TRUE(w.tabs->MultiLine());
   try {
@@ -253,7 +253,7 @@ TEST(SeTabControl, TabsOnTheLeftOrRightNeedSeveralRows) {
 }
 
 TEST(SeTabControl, TheCurrentTabCoversThePageFrameEdgeBelowIt) {
-  Window w({"First", "Second"});
+  TabWindow w({"First", "Second"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
   const QImage shot = w.tabs->grab().toImage();
   const int frame_top = w.tabs->GetPageRect().Top;

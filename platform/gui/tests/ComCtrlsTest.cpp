@@ -10,8 +10,7 @@
 #include "platform/core/Formats.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/gui/testmain/PrintQString.h"
 
 namespace {
 

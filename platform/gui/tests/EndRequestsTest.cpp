@@ -140,7 +140,7 @@ TEST(EndRequests, DisplayEndChild) {
   xcb_connection_t* connection = x11::Connection();
   ASSERT_NE(connection, nullptr);
   ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
-  QTest::qWaitFor([] { return false; }, 60000);
+  (void)QTest::qWaitFor([] { return false; }, 60000);  // the display's end ends the process first
   ADD_FAILURE() << "the process outlived its display";
 }
 

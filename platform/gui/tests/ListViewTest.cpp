@@ -16,8 +16,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/Menus.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/gui/testmain/PrintQString.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mask.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/gui/testmain/PrintQString.h"
 
 namespace {
 

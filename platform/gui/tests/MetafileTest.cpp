@@ -19,6 +19,7 @@
 #include "platform/gui/Metafile.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/tests/MetafileBuilder.h"
+#include "platform/gui/testmain/Pixels.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ TMetafile Load(const QByteArray& bytes) {
   m.LoadFromBytes(bytes);
   return m;
 }
-
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // Red square in the top-left quarter, blue disc in the bottom-right one, on
 // a box of 1000 units at 1000 units per inch (96 pixels).

@@ -19,8 +19,7 @@
 #include "platform/gui/Printing.h"
 #include "platform/gui/RichEdit.h"
 #include "platform/gui/testmain/Patience.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/gui/testmain/PrintQString.h"
 
 namespace {
 
