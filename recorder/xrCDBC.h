@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -213,6 +214,10 @@ class TQCDBurner : public TSCSIDevice {
   // After a burn that ended well: the drive reports the disc closed (no
   // further session can be added), as read back after the close.
   bool DiscClosed() const { return disc_closed_; }
+  // The running (or last) burn handed every block of its track to the
+  // drive and goes on to close it: Abort no longer stops it, since a drive
+  // cannot cut a close short. With Writing(), the close is under way.
+  bool TrackSentWhole() const { return track_sent_whole_; }
   // Whether the disc in the drive takes a new session of `sectors` blocks
   // after what it holds: a closed disc takes none, and the blank space
   // after its last track must hold the session (on DVD in whole 32-block
@@ -249,7 +254,14 @@ class TQCDBurner : public TSCSIDevice {
   // written to and never closed (what a burn that stopped half way leaves
   // on write-once media), else 0. What it holds is no volume anyone may
   // read: the descriptors may promise files that were never written.
-  int UnfinishedSession();
+  // A drive still taking the disc in ("not ready") is waited for; one that
+  // does not say gives 0 here, and -1 from UnfinishedSessionOrUnknown (its
+  // answer in LastError).
+  int UnfinishedSession() { return std::max(UnfinishedSessionOrUnknown(), 0); }
+  int UnfinishedSessionOrUnknown();
+  // READ DISC INFORMATION into DiscInfoBlock, once the drive is ready to
+  // answer it (a bounded wait); false with the drive's answer in LastError.
+  bool ReadDiscInfoWhenReady();
   // Closes that session, so that the next one starts after it and is the
   // disc's last; a reservation in it is padded by the drive. True when the
   // disc no longer ends in an unfinished session; else the reason is in
@@ -374,5 +386,6 @@ class TQCDBurner : public TSCSIDevice {
   // compilation laid out since clears it.
   bool unpadded_ = false;
   std::atomic<bool> disc_closed_{false};
+  std::atomic<bool> track_sent_whole_{false};
   std::string last_write_result_;
 };
