@@ -697,6 +697,13 @@ void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
   AddColouredLine(memo1, text, colour);
 }
 
+void TBurningForm::ShowEndWait(const QString& waiting_for) {
+  AddLogLine(">>> " + LogTimeText() + " The program is ending, " + waiting_for +
+                 ". This window closes once the drive is done.",
+             clLogBlue);
+  btnAbort->SetEnabled(false);
+}
+
 QString TBurningForm::SpeedText() { return cbspeed->Text(); }
 
 void TBurningForm::SetDriveBufferSize(std::uint32_t bytes) {

@@ -193,13 +193,12 @@ class TQCDBurner : public TSCSIDevice {
   // data lies on the disc, not in the image.
   int CreateImageFile(const std::string& FileName, bool Direct);
   void Abort() { abort_requested_ = true; }
+  bool AbortRequested() const { return abort_requested_; }
   // Abort, then waits for the write thread to end (the program ending
   // while it writes): it leaves the disc as Abort does. Its end is still
   // posted to OnWriteDone, for a message loop that may never run it.
-  void AbortAndWait() {
-    abort_requested_ = true;
-    JoinWriteThread();
-  }
+  // `meanwhile` runs on the calling thread every 100 ms while it waits.
+  void AbortAndWait(const std::function<void()>& meanwhile = {});
 
   // --- Burning (xrCDBCBurn.cpp)
   // True when the burn is under way and OnWriteDone will tell its end;
@@ -305,6 +304,8 @@ class TQCDBurner : public TSCSIDevice {
   void StartImageWriteThread();
   void WriteImageThread();
   void JoinWriteThread();
+  // Starts `body` as the write thread, which says when it has ended.
+  void RunWriteThread(std::function<void()> body);
   void FireWriteDone(const std::string& error);
   std::vector<TCacheItem> CacheItems();
   bool DriveBusy() const;
@@ -363,6 +364,7 @@ class TQCDBurner : public TSCSIDevice {
   mutable DriveLock device_lock_{*this};
   std::unique_ptr<TCacheThread> cache_;
   std::thread write_thread_;
+  std::atomic<bool> write_thread_ended_{true};
   std::atomic<bool> abort_requested_{false};
   std::atomic<bool> writing_{false};
   std::atomic<std::int64_t> bytes_written_{0};

@@ -224,7 +224,7 @@ bool TQCDBurner::BurnCompilation() {
   }
   if (unfinished == 0) return ContinueBurn(true, std::string());
   writing_ = true;
-  write_thread_ = std::thread([this] {
+  RunWriteThread([this] {
     const bool closed = CloseUnfinishedSession();
     const std::string error = closed ? std::string() : LastError();
     std::weak_ptr<TQCDBurner*> token = alive_;
@@ -353,7 +353,7 @@ bool TQCDBurner::StartWriteThread(bool ImageMode) {
   JoinWriteThread();
   abort_requested_ = false;
   writing_ = true;
-  write_thread_ = std::thread([this] { WriteBurnThread(); });
+  RunWriteThread([this] { WriteBurnThread(); });
   return true;
 }
 
