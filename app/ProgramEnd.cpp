@@ -76,11 +76,15 @@ bool LongDrain() {
   return type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential;
 }
 
-// Paints `form` now, without handling any event: a window that has not
-// been on the screen yet is taken to be, and its picture goes out again at
-// each call until the window manager has put it up.
+// Paints `form` now, with no event loop: only the events Qt posted to the
+// window and its controls (their layout and polish after it was shown
+// again) are handled, no timer, socket or queued call. A window that has
+// not been on the screen yet is taken to be, and its picture goes out
+// again at each call until the window manager has put it up.
 void PaintWithoutEvents(QWidget* form) {
   if (!form->isVisible()) return;
+  QCoreApplication::sendPostedEvents(form, 0);
+  for (QObject* child : form->findChildren<QObject*>()) QCoreApplication::sendPostedEvents(child, 0);
   form->setAttribute(Qt::WA_Mapped);
   form->repaint();
 }
