@@ -698,6 +698,9 @@ void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
 }
 
 void TBurningForm::ShowEndWait(const QString& waiting_for) {
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+  Show();
+  raise();
   AddLogLine(">>> " + LogTimeText() + " The program is ending, " + waiting_for +
                  ". This window closes once the drive is done.",
              clLogBlue);

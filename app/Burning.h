@@ -122,8 +122,8 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // program ends while it writes): once nothing reads it any more.
   void RemoveCopyFiles();
   // The program ends once its drive is done with a close that cannot be
-  // cut short: the log says what it waits for, and Abort, which can stop
-  // nothing now, is disabled.
+  // cut short: the window comes back on the screen, its log says what the
+  // program waits for, and Abort, which can stop nothing now, is disabled.
   void ShowEndWait(const QString& waiting_for);
   // The mode the dialog is set up for while it is open and its work has not
   // started (None once Start has shown the progress view, and when closed).

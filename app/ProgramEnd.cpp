@@ -76,15 +76,12 @@ bool LongDrain() {
   return type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential;
 }
 
-// Paints `form` now, with no event loop: only the events Qt posted to the
-// window and its controls (their layout and polish after it was shown
-// again) are handled, no timer, socket or queued call. A window that has
-// not been on the screen yet is taken to be, and its picture goes out
-// again at each call until the window manager has put it up.
+// Paints `form` now, without handling any event (no timer, socket or
+// queued call runs): a window that has not been on the screen yet is taken
+// to be, and its picture goes out again at each call until the window
+// manager has put it up.
 void PaintWithoutEvents(QWidget* form) {
   if (!form->isVisible()) return;
-  QCoreApplication::sendPostedEvents(form, 0);
-  for (QObject* child : form->findChildren<QObject*>()) QCoreApplication::sendPostedEvents(child, 0);
   form->setAttribute(Qt::WA_Mapped);
   form->repaint();
 }
@@ -207,11 +204,6 @@ void StopWorkAtEnd() {
     // says so, until it is closed.
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window != keep) window->hide();
-    if (keep) {
-      if (keep->WindowState() == wsMinimized) keep->SetWindowState(wsNormal);
-      keep->Show();
-      keep->raise();
-    }
   }
   const TAudioBurningForm* audio = AppForms().AudioBurningForm;
   const TEndWait wait = EndWait(s, LongDrain(), audio ? audio->ReportTimeoutSeconds : 0);
