@@ -233,10 +233,27 @@ TEST_F(ProgramEnd, ASessionCloseADriveSaysNothingOfIsNotCalledOpenOrClosed) {
       << said.toStdString();
 }
 
-TEST_F(ProgramEnd, AQuitWhileTheDriveClosesAWholeTracksSessionWaitsForTheCloseInTheBurnWindow) {
+// Every end while the drive closes the session of a whole track: the user's
+// quit, a signal, the display's end. The close is waited for, the words say
+// so, and the burn window (when there is a display) stays up saying it.
+TEST_F(ProgramEnd, AnEndWhileTheDriveClosesAWholeTracksSessionWaitsForTheCloseAndSaysSo) {
   Write("user/a.bin", isotest::Pattern(600000, 3));
-  for (const bool answers : {true, false}) {
-    SCOPED_TRACE(answers ? "the drive answers after the close" : "the drive does not answer after the close");
+  const struct {
+    const char* how;
+    std::function<void()> end;
+    const char* ended;
+    bool asks;
+    bool window;
+    bool answers;  // the drive answers what it made of the close
+  } cases[] = {
+      {"the user's quit", [] { EXPECT_TRUE(ConfirmEnd(TQuitWay::TrayExit)); }, "quit by the user", true, true,
+       true},
+      {"SIGHUP", [] { EndAsked({TEndCause::Signal, SIGHUP}); }, "ended by a signal", false, true, false},
+      {"the display's end", [] { EndAsked({TEndCause::DisplayGone, 0}); }, "ended as its display went away", false,
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
     DialogRig d({{'E', VirtualMedium::CdR}});
     WindowRig& rig = d.rig;
     TForm1& main = *rig.form;
@@ -251,50 +268,55 @@ TEST_F(ProgramEnd, AQuitWhileTheDriveClosesAWholeTracksSessionWaitsForTheCloseIn
       if (command.opcode() != 0x5B || held.exchange(true)) return;
       for (int i = 0; i < 6000 && !main.qcdb().AbortRequested(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!answers) rig.recorders.at('E')->AddFault(DiscInfoRefused());
+      if (!c.answers) rig.recorders.at('E')->AddFault(DiscInfoRefused());
     };
     rig.PressBurn();
     apptest::Press(burn.btnStartBurn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000)) << d.Log().toStdString();
     const std::int64_t blocks = main.qcdb().SectorsToWrite();
-
-    // The question says the track is whole and the close cannot be cut.
     burn.SetWindowState(wsMinimized);
     rig.dialogs.AnswerMessage(mrYes);
-    EXPECT_TRUE(ConfirmEnd(TQuitWay::TrayExit));
-    ASSERT_FALSE(rig.dialogs.Calls().empty());
-    const QString question = rig.dialogs.Calls().back().message.text;
-    EXPECT_TRUE(
-        question.startsWith("A data burn has written its whole track to drive E:, and the drive is "
-                            "closing the session."))
-        << question.toStdString();
-    EXPECT_FALSE(question.contains("unfinished session")) << question.toStdString();
 
-    const QString said = StderrOf([] { StopWorkAtEnd(); });
+    // The display's end stops the work where it is found.
+    const QString said = StderrOf([&] {
+      c.end();
+      StopWorkAtEnd();
+    });
     rig.hooks.at('E')->before = nullptr;
     EXPECT_FALSE(main.qcdb().Writing());
+    // The question says the track is whole and the close cannot be cut.
+    ASSERT_EQ(rig.dialogs.Calls().empty(), !c.asks);
+    if (c.asks) {
+      const QString question = rig.dialogs.Calls().back().message.text;
+      EXPECT_TRUE(question.startsWith("A data burn has written its whole track to drive E:, and the drive is "
+                                      "closing the session."))
+          << question.toStdString();
+      EXPECT_FALSE(question.contains("unfinished session")) << question.toStdString();
+    }
     // The burn window stays up and says what the program waits for; its
-    // Abort, which could stop nothing, is disabled.
-    EXPECT_TRUE(burn.isVisible());
-    EXPECT_NE(burn.WindowState(), wsMinimized);
-    EXPECT_FALSE(main.isVisible());
-    EXPECT_TRUE(
-        d.Log().contains(" The program is ending, waiting for drive E: to close the session of the data "
-                         "burn, whose track is whole; a drive cannot cut that short. This window closes "
-                         "once the drive is done."))
-        << d.Log().toStdString();
-    EXPECT_FALSE(burn.btnAbort->Enabled());
+    // Abort, which could stop nothing, is disabled. Nothing is shown once
+    // the display has gone.
+    EXPECT_EQ(d.Log().contains(" The program is ending"), c.window) << d.Log().toStdString();
+    if (c.window) {
+      EXPECT_TRUE(burn.isVisible());
+      EXPECT_FALSE(main.isVisible());
+      EXPECT_NE(burn.WindowState(), wsMinimized);
+      EXPECT_TRUE(d.Log().contains(" The program is ending, waiting for drive E: to close the session of the "
+                                   "data burn, whose track is whole; a drive cannot cut that short. This window "
+                                   "closes once the drive is done."))
+          << d.Log().toStdString();
+      EXPECT_FALSE(burn.btnAbort->Enabled());
+    }
     EXPECT_TRUE(said.contains("burner: still ending: waiting for drive E: to close the session of the data "
                               "burn, whose track is whole; a drive cannot cut that short; at most "))
         << said.toStdString();
-    const QString left = QString(
-                             "burner: the program was quit by the user while the data burn ran on drive E:. "
-                             "Its track was whole, and the program waited for the drive to close the "
-                             "session, which cannot be cut short; all %1 blocks of its track were written")
+    const QString left = QString("burner: the program was %1 while the data burn ran on drive E:. Its track was "
+                                 "whole, and the program waited for the drive to close the session, which cannot "
+                                 "be cut short; all %2 blocks of its track were written")
+                             .arg(c.ended)
                              .arg(blocks);
-    EXPECT_TRUE(
-        said.contains(left + (answers ? " and the drive closed the session.\n"
-                                      : ", but the drive did not say whether it closed the session.\n")))
+    EXPECT_TRUE(said.contains(left + (c.answers ? " and the drive closed the session.\n"
+                                                : ", but the drive did not say whether it closed the session.\n")))
         << said.toStdString();
     EXPECT_FALSE(said.contains("Abort")) << said.toStdString();
     // The disc is what a burn left alone gives: the track whole and closed.
@@ -315,26 +337,10 @@ TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {
   } cases[] = {
       {"nothing asked", [] {}, 0},
       {"the user's quit", [] { ConfirmEnd(TQuitWay::TrayExit); }, 0},
-      {"SIGHUP",
-       [] {
-         EndAsked({TEndCause::Signal, SIGHUP});
-       },
-       129},
-      {"SIGINT",
-       [] {
-         EndAsked({TEndCause::Signal, SIGINT});
-       },
-       130},
-      {"the session's end",
-       [] {
-         EndAsked({TEndCause::SessionEnd, 0});
-       },
-       0},
-      {"the display's end",
-       [] {
-         EndAsked({TEndCause::DisplayGone, 0});
-       },
-       kDisplayGoneStatus},
+      {"SIGHUP", [] { EndAsked({TEndCause::Signal, SIGHUP}); }, 129},
+      {"SIGINT", [] { EndAsked({TEndCause::Signal, SIGINT}); }, 130},
+      {"the session's end", [] { EndAsked({TEndCause::SessionEnd, 0}); }, 0},
+      {"the display's end", [] { EndAsked({TEndCause::DisplayGone, 0}); }, kDisplayGoneStatus},
       // The user agreed, then a signal came before the end was through.
       {"a signal after the user's quit",
        [] {
