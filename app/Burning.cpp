@@ -698,7 +698,13 @@ void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
 }
 
 void TBurningForm::ShowEndWait(const QString& waiting_for) {
-  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+  // Shown afresh rather than restored: no word of the window manager on
+  // the restore will be handled any more, and the window is painted
+  // without it.
+  if (WindowState() == wsMinimized) {
+    hide();
+    SetWindowState(wsNormal);
+  }
   Show();
   raise();
   AddLogLine(">>> " + LogTimeText() + " The program is ending, " + waiting_for +
