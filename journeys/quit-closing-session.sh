@@ -66,7 +66,8 @@ journey_window_closed "$box" "the quit question"
 
 # The burn window stands, drawn, while the program waits for the drive.
 dialog=$(journey_window '^Burn data disc$')
-journey_drawn_region "$dialog" 500x300+20+150 "$JOURNEY_OUT/waiting.png"
+# Drawn whole: the caption of its progress group, which nothing updates.
+journey_drawn_region "$dialog" 180x8+30+33 "$JOURNEY_OUT/waiting.png"
 journey_shot waiting-for-the-close
 still_closing || journey_log "the close ended before the burn window was seen"
 journey_wait_program_end
