@@ -382,9 +382,7 @@ bool TQCDBurner::GetSessionStart() {
   // Counted from an answer of the drive once ready: a drive not ready yet
   // would count none, and the session would go over the first one.
   if (!ReadDiscInfoWhenReady()) return false;
-  const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
-  int sessions = (DiscInfoBlock[2] & 0x03) == 0 ? 0 : DiscInfoBlock[4] | (DiscInfoBlock[9] << 8);
-  if (last_state == 0 && sessions > 0) --sessions;
+  const int sessions = SessionsInDiscInfo(DiscInfoBlock.data());
   if (!ReadTrackInformation(static_cast<std::uint32_t>(sessions + 1))) return false;
   layout_options_.SessionStart = TrackInfo.NextWritable;
   return true;
