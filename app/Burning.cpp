@@ -706,6 +706,22 @@ void TBurningForm::AddLogLine(const QString& text, unsigned colour) {
   AddColouredLine(memo1, text, colour);
 }
 
+void TBurningForm::ShowEndWait(const QString& waiting_for) {
+  // Shown afresh rather than restored: no word of the window manager on
+  // the restore will be handled any more, and the window is painted
+  // without it.
+  if (WindowState() == wsMinimized) {
+    hide();
+    SetWindowState(wsNormal);
+  }
+  Show();
+  raise();
+  AddLogLine(">>> " + LogTimeText() + " The program is ending, " + waiting_for +
+                 ". This window closes once the drive is done.",
+             clLogBlue);
+  btnAbort->SetEnabled(false);
+}
+
 QString TBurningForm::SpeedText() { return cbspeed->Text(); }
 
 void TBurningForm::SetDriveBufferSize(std::uint32_t bytes) {

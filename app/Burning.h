@@ -121,6 +121,10 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // Removes the hard disk's copy of a source disc that a copy left (the
   // program ends while it writes): once nothing reads it any more.
   void RemoveCopyFiles();
+  // The program ends once its drive is done with a close that cannot be
+  // cut short: the window comes back on the screen, its log says what the
+  // program waits for, and Abort, which can stop nothing now, is disabled.
+  void ShowEndWait(const QString& waiting_for);
   // The mode the dialog is set up for while it is open and its work has not
   // started (None once Start has shown the progress view, and when closed).
   TWorkWindow OpenNotStarted() const;

@@ -76,6 +76,16 @@ bool LongDrain() {
   return type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential;
 }
 
+// Paints `form` now, without handling any event (no timer, socket or
+// queued call runs): a window that has not been on the screen yet is taken
+// to be, and its picture goes out again at each call until the window
+// manager has put it up.
+void PaintWithoutEvents(QWidget* form) {
+  if (!form->isVisible()) return;
+  form->setAttribute(Qt::WA_Mapped);
+  form->repaint();
+}
+
 // The data window's compilation, changed and not saved, when nobody was
 // there to be asked: named on stderr, since nothing keeps it.
 void SayUnsavedCompilation(TQuitWay way) {
@@ -111,6 +121,10 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
       s.Where = DriveLetterText(QString::fromStdString(r.SelectedDeviceId));
       break;
   }
+  // A burn's whole track is on the drive, which closes it.
+  s.ClosingSession = (s.Work == TRunningWork::DataBurn || s.Work == TRunningWork::Copy ||
+                      s.Work == TRunningWork::ImageBurn) &&
+                     r.Writing() && r.TrackSentWhole();
   // A session is read while its viewer stands, which is modal.
   s.WorkWindowShown = s.Work == TRunningWork::SessionImport || OnScreen(WorkWindow(s.Work));
   if (const TScheduleForm* schedule = AppForms().ScheduleForm) s.Waiting = schedule->WaitingTasks();
@@ -178,30 +192,29 @@ void StopWorkAtEnd() {
   TProgramEndState& state = State();
   if (state.WorkStopped) return;
   TForm1* main = AppForms().Form1;
-  const TQuitSituation s = CurrentQuitSituation(state.Way);
+  TQuitSituation s = CurrentQuitSituation(state.Way);
   // Nothing is shown once the display has gone.
   const bool shown = state.Way != TQuitWay::DisplayGone;
+  // A session being closed cannot be cut short: the wait may take minutes.
+  const bool closing = s.Work == TRunningWork::CloseSession || s.ClosingSession;
+  TBurningForm* keep = closing && shown ? AppForms().BurningForm : nullptr;
   if (s.Work != TRunningWork::None && shown) {
-    // Nothing more is painted: no window stands frozen while the work is
+    // Nothing more is handled: no window stands frozen while the work is
     // waited for, but the burn window of a session being closed, which
     // says so, until it is closed.
-    TForm* keep = s.Work == TRunningWork::CloseSession ? WorkWindow(s.Work) : nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window != keep) window->hide();
-    if (keep) {
-      if (keep->WindowState() == wsMinimized) keep->SetWindowState(wsNormal);
-      keep->Show();
-      keep->raise();
-    }
   }
   const TAudioBurningForm* audio = AppForms().AudioBurningForm;
   const TEndWait wait = EndWait(s, LongDrain(), audio ? audio->ReportTimeoutSeconds : 0);
   if (!wait.What.isEmpty()) {
     SayWhileEnding(wait.What.toStdString(), wait.AtMostSeconds);
     // The only wait that may take minutes with no way to cut it short is
-    // said at once.
-    if (s.Work == TRunningWork::CloseSession)
+    // said at once, on stderr and in its window.
+    if (closing) {
       std::fputs(WhileEndingLine(wait.What.toStdString(), wait.AtMostSeconds, true).c_str(), stderr);
+      if (keep) keep->ShowEndWait(wait.What);
+    }
   }
   QString detail;
   switch (s.Work) {
@@ -214,11 +227,22 @@ void StopWorkAtEnd() {
       break;
     default: {
       TQCDBurner& r = main->qcdb();
-      r.AbortAndWait();
-      // A drive that does not answer is not taken to have closed it.
-      const bool closed =
-          s.Work == TRunningWork::CloseSession && r.ReadDiscInfoBlock() && r.UnfinishedSession() == 0;
-      detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(), closed);
+      // The window kept up is painted while the drive closes the session;
+      // nothing else runs meanwhile.
+      r.AbortAndWait(keep ? std::function<void()>([keep] { PaintWithoutEvents(keep); }) : nullptr);
+      // What the drive says of the session now: a drive that does not
+      // answer is taken to have neither closed it nor left it open.
+      const auto session = [&r] {
+        const int left = r.UnfinishedSessionOrUnknown();
+        return left < 0 ? TSessionClose::NotSaid : left == 0 ? TSessionClose::Closed : TSessionClose::Open;
+      };
+      // The track may have gone whole to the drive while it was being stopped.
+      s.ClosingSession = s.Work != TRunningWork::CloseSession && r.TrackSentWhole();
+      if (s.ClosingSession)
+        detail = ClosedTrackDetail(r.SectorsToWrite(), session());
+      else
+        detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(),
+                               s.Work == TRunningWork::CloseSession ? session() : TSessionClose::Open);
       break;
     }
   }

@@ -11,9 +11,19 @@ QString Place(const TQuitSituation& s) {
   return s.Where.isEmpty() ? QString("its drive") : "drive " + s.Where;
 }
 
+// "A data burn", as a sentence opens.
+QString AWork(TRunningWork work) {
+  QString text = Q(RunningWorkText(work));
+  text[0] = text[0].toUpper();
+  return text;
+}
+
 // The work under way, as the question opens.
 QString Doing(const TQuitSituation& s) {
   const QString place = Place(s);
+  if (s.ClosingSession)
+    return AWork(s.Work) + " has written its whole track to " + place +
+           ", and the drive is closing the session.";
   switch (s.Work) {
     case TRunningWork::DataBurn:
       return "A data burn is writing to " + place + ".";
@@ -40,6 +50,9 @@ QString Doing(const TQuitSituation& s) {
 // What quitting now does to the work.
 QString Cost(const TQuitSituation& s) {
   const QString abort = "If you quit now, it is stopped as its Abort stops it: ";
+  if (s.ClosingSession)
+    return "A drive cannot stop closing a session once it has begun: if you quit now, the program ends once "
+           "the drive has closed it, which can take some minutes, and the disc keeps the whole track.";
   switch (s.Work) {
     case TRunningWork::DataBurn:
     case TRunningWork::Copy:
@@ -111,6 +124,10 @@ constexpr int kDrainLimit = 1800 + 2 * 60 * 60;
 // Closing an unfinished session: a close of its track, then of the
 // session, each waited for while the drive says it is busy.
 constexpr int kCloseLimit = 2 * (180 + 6000);
+// Closing a whole track's session at a burn's end: the close sent again
+// while the drive is busy (1000 times, a second apart), the wait for the
+// drive to be ready, and its answer read back while it is not.
+constexpr int kTrackCloseLimit = 1000 + 240 + 2 * 60 * 60;
 
 }  // namespace
 
@@ -120,11 +137,18 @@ bool NobodyThere(TQuitWay way) {
 
 TEndWait EndWait(const TQuitSituation& s, bool long_drain, int audio_silence_seconds) {
   const QString work = TheWork(s.Work) + " on " + Place(s);
+  if (s.ClosingSession)
+    return {"waiting for " + (s.Where.isEmpty() ? QString("the drive") : "drive " + s.Where) +
+                " to close the session of " + TheWork(s.Work) +
+                ", whose track is whole; a drive cannot cut "
+                "that short",
+            (long_drain ? kDrainLimit : kFlushLimit) + kTrackCloseLimit};
   switch (s.Work) {
     case TRunningWork::DataBurn:
     case TRunningWork::Copy:
     case TRunningWork::ImageBurn:
-      return {"waiting for " + work + " to stop as Abort stops it: the drive finishes its last write and "
+      return {"waiting for " + work +
+                  " to stop as Abort stops it: the drive finishes its last write and "
                   "empties its buffer",
               kWriteLimit + (long_drain ? kDrainLimit : kFlushLimit)};
     case TRunningWork::ImageBuild:
@@ -215,6 +239,12 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
       line += "It was stopped as Abort stops it; no image file was made";
       break;
     default:
+      if (s.ClosingSession) {
+        line +=
+            "Its track was whole, and the program waited for the drive to close the session, which "
+            "cannot be cut short";
+        break;
+      }
       line += "It was stopped as Abort stops it";
       break;
   }
@@ -226,7 +256,7 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
 }
 
 QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
-                      bool session_closed) {
+                      TSessionClose close) {
   const QString blocks = QString("%1 of %2 blocks").arg(written_blocks).arg(track_blocks);
   switch (work) {
     case TRunningWork::DataBurn:
@@ -239,11 +269,34 @@ QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64
       if (written_blocks == 0) return "nothing was written to the disc";
       return blocks + " of the image were written: the disc holds no usable copy of it";
     case TRunningWork::CloseSession:
-      if (session_closed) return "the drive closed the unfinished session first; nothing of the burn was written";
-      return "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
+      switch (close) {
+        case TSessionClose::Closed:
+          return "the drive closed the unfinished session first; nothing of the burn was written";
+        case TSessionClose::NotSaid:
+          return "nothing of the burn was written, and the drive did not say whether it closed the "
+                 "unfinished "
+                 "session";
+        case TSessionClose::Open:
+          break;
+      }
+      return "nothing of the burn was written, and the unfinished session is still open: the next data burn "
+             "on "
              "the disc closes it first";
     default:
       break;
   }
   return {};
+}
+
+QString ClosedTrackDetail(std::int64_t track_blocks, TSessionClose close) {
+  const QString all = QString("all %1 blocks of its track were written").arg(track_blocks);
+  switch (close) {
+    case TSessionClose::Closed:
+      return all + " and the drive closed the session";
+    case TSessionClose::NotSaid:
+      return all + ", but the drive did not say whether it closed the session";
+    case TSessionClose::Open:
+      break;
+  }
+  return all + ", but the drive left the session open: the next data burn on the disc closes it first";
 }

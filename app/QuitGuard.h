@@ -42,6 +42,10 @@ struct TQuitSituation {
   bool WorkWindowShown = false;
   // Backup tasks that fell due and wait for the work to end.
   std::vector<TScheduleTask> Waiting;
+  // A burn (data, image or copy) has handed its whole track to the drive,
+  // which is closing it and the session: that cannot be cut short, and the
+  // end waits for it.
+  bool ClosingSession = false;
 };
 
 struct TQuitQuestion {
@@ -86,10 +90,17 @@ TEndWait EndWait(const TQuitSituation& situation, bool long_drain, int audio_sil
 // last saved to or loaded from (empty: none).
 QString UnsavedCompilationLine(TQuitWay way, const QString& name, const QString& file);
 
+// What the drive says, after the end's wait, of a session being closed.
+enum class TSessionClose { Open, Closed, NotSaid };
+
 // What a burn stopped at the program's end left on the disc, for
 // QuitLeftLine: how much of its track was written and what becomes of the
 // session. Empty for work that writes no disc.
-// For a burn stopped while it closed an unfinished session, `session_closed`
-// tells whether the drive has closed it.
+// For a burn stopped while it closed an unfinished session, `close` tells
+// what the drive says of it.
 QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
-                      bool session_closed = false);
+                      TSessionClose close = TSessionClose::Open);
+
+// What a burn whose whole track was written (ClosingSession) left, once
+// the end waited for the drive's close of its session.
+QString ClosedTrackDetail(std::int64_t track_blocks, TSessionClose close);

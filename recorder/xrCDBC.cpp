@@ -833,11 +833,30 @@ void TQCDBurner::StartImageWriteThread() {
   // from being lost to a thread that starts late.
   abort_requested_ = false;
   writing_ = true;
-  write_thread_ = std::thread([this] { WriteImageThread(); });
+  RunWriteThread([this] { WriteImageThread(); });
 }
 
 void TQCDBurner::JoinWriteThread() {
   if (write_thread_.joinable()) write_thread_.join();
+}
+
+void TQCDBurner::RunWriteThread(std::function<void()> body) {
+  write_thread_ended_ = false;
+  write_thread_ = std::thread([this, body = std::move(body)] {
+    body();
+    write_thread_ended_ = true;
+  });
+}
+
+void TQCDBurner::AbortAndWait(const std::function<void()>& meanwhile) {
+  abort_requested_ = true;
+  if (meanwhile) {
+    while (write_thread_.joinable() && !write_thread_ended_) {
+      meanwhile();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  JoinWriteThread();
 }
 
 void TQCDBurner::WriteImageThread() {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -192,13 +193,12 @@ class TQCDBurner : public TSCSIDevice {
   // data lies on the disc, not in the image.
   int CreateImageFile(const std::string& FileName, bool Direct);
   void Abort() { abort_requested_ = true; }
+  bool AbortRequested() const { return abort_requested_; }
   // Abort, then waits for the write thread to end (the program ending
   // while it writes): it leaves the disc as Abort does. Its end is still
   // posted to OnWriteDone, for a message loop that may never run it.
-  void AbortAndWait() {
-    abort_requested_ = true;
-    JoinWriteThread();
-  }
+  // `meanwhile` runs on the calling thread every 100 ms while it waits.
+  void AbortAndWait(const std::function<void()>& meanwhile = {});
 
   // --- Burning (xrCDBCBurn.cpp)
   // True when the burn is under way and OnWriteDone will tell its end;
@@ -213,6 +213,10 @@ class TQCDBurner : public TSCSIDevice {
   // After a burn that ended well: the drive reports the disc closed (no
   // further session can be added), as read back after the close.
   bool DiscClosed() const { return disc_closed_; }
+  // The running (or last) burn handed every block of its track to the
+  // drive and goes on to close it: Abort no longer stops it, since a drive
+  // cannot cut a close short. With Writing(), the close is under way.
+  bool TrackSentWhole() const { return track_sent_whole_; }
   // Whether the disc in the drive takes a new session of `sectors` blocks
   // after what it holds: a closed disc takes none, and the blank space
   // after its last track must hold the session (on DVD in whole 32-block
@@ -249,7 +253,14 @@ class TQCDBurner : public TSCSIDevice {
   // written to and never closed (what a burn that stopped half way leaves
   // on write-once media), else 0. What it holds is no volume anyone may
   // read: the descriptors may promise files that were never written.
-  int UnfinishedSession();
+  // A drive still taking the disc in ("not ready") is waited for; one that
+  // does not say gives 0 here, and -1 from UnfinishedSessionOrUnknown (its
+  // answer in LastError).
+  int UnfinishedSession() { return std::max(UnfinishedSessionOrUnknown(), 0); }
+  int UnfinishedSessionOrUnknown();
+  // READ DISC INFORMATION into DiscInfoBlock, once the drive is ready to
+  // answer it (a bounded wait); false with the drive's answer in LastError.
+  bool ReadDiscInfoWhenReady();
   // Closes that session, so that the next one starts after it and is the
   // disc's last; a reservation in it is padded by the drive. True when the
   // disc no longer ends in an unfinished session; else the reason is in
@@ -293,6 +304,8 @@ class TQCDBurner : public TSCSIDevice {
   void StartImageWriteThread();
   void WriteImageThread();
   void JoinWriteThread();
+  // Starts `body` as the write thread, which says when it has ended.
+  void RunWriteThread(std::function<void()> body);
   void FireWriteDone(const std::string& error);
   std::vector<TCacheItem> CacheItems();
   bool DriveBusy() const;
@@ -351,6 +364,7 @@ class TQCDBurner : public TSCSIDevice {
   mutable DriveLock device_lock_{*this};
   std::unique_ptr<TCacheThread> cache_;
   std::thread write_thread_;
+  std::atomic<bool> write_thread_ended_{true};
   std::atomic<bool> abort_requested_{false};
   std::atomic<bool> writing_{false};
   std::atomic<std::int64_t> bytes_written_{0};
@@ -374,5 +388,6 @@ class TQCDBurner : public TSCSIDevice {
   // compilation laid out since clears it.
   bool unpadded_ = false;
   std::atomic<bool> disc_closed_{false};
+  std::atomic<bool> track_sent_whole_{false};
   std::string last_write_result_;
 };

@@ -201,6 +201,7 @@ std::string TQCDBurner::CheckImageRoom() {
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
   disc_closed_ = false;
+  track_sent_whole_ = false;
   // A burn refused before writing wrote nothing, whatever the last one did.
   bytes_written_ = 0;
   abort_requested_ = false;
@@ -214,11 +215,16 @@ bool TQCDBurner::BurnCompilation() {
   // The session is closed first, and the new one becomes the disc's last.
   // On a real drive that pads a large reservation, which takes minutes: it
   // runs in a thread, and the burn goes on from the main thread after it.
-  if (TestWrite() || UnfinishedSession() == 0) {
-    return ContinueBurn(true, std::string());
+  const int unfinished = TestWrite() ? 0 : UnfinishedSessionOrUnknown();
+  if (unfinished < 0) {
+    // Written at a guessed address, the session could land inside one
+    // left open, or where the drive refuses it.
+    FailBeforeWriting("THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" + LastError() + "]");
+    return false;
   }
+  if (unfinished == 0) return ContinueBurn(true, std::string());
   writing_ = true;
-  write_thread_ = std::thread([this] {
+  RunWriteThread([this] {
     const bool closed = CloseUnfinishedSession();
     const std::string error = closed ? std::string() : LastError();
     std::weak_ptr<TQCDBurner*> token = alive_;
@@ -299,6 +305,7 @@ bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
 bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   JoinWriteThread();
   bytes_written_ = 0;
+  track_sent_whole_ = false;
   const TDiscType loaded = GetDiscType();
   const int block_size = IsCd(loaded) ? 55296 : 65536;
   struct stat st;
@@ -346,7 +353,7 @@ bool TQCDBurner::StartWriteThread(bool ImageMode) {
   JoinWriteThread();
   abort_requested_ = false;
   writing_ = true;
-  write_thread_ = std::thread([this] { WriteBurnThread(); });
+  RunWriteThread([this] { WriteBurnThread(); });
   return true;
 }
 
@@ -369,6 +376,7 @@ void TQCDBurner::WriteBurnThread() {
   RaisePriority();
   bytes_written_ = 0;
   disc_closed_ = false;
+  track_sent_whole_ = false;
   TCacheThread* cache;
   {
     std::lock_guard guard(device_lock_);
@@ -510,6 +518,10 @@ void TQCDBurner::WriteBurnThread() {
     }
   }
   if (!failed() && cache->BytesToDeliver() != 0) fail("INTERNAL ERROR 0005");
+  // From here on Abort changes nothing: the drive flushes the track and
+  // closes it, which it cannot cut short.
+  const bool closes = !TestWrite() && type != dtDVDRAM && FinalizeTrack();
+  if (!failed() && closes) track_sent_whole_ = true;
 
   // Flush.
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
@@ -539,7 +551,7 @@ void TQCDBurner::WriteBurnThread() {
   if (!failed() && !TestWrite() && !image_burn_ && IsOverwritable(type) && start > 0) WriteDescriptors();
 
   // Close.
-  if (!failed() && !TestWrite() && type != dtDVDRAM && FinalizeTrack()) {
+  if (!failed() && closes) {
     // With the real Close Disc setting: the session close reads it from
     // here on CD, DVD-R and sequential DVD-RW.
     SetWriteParameters(TestWrite(), UnderrunProtection(), FinalizeDisc(), type);

@@ -17,6 +17,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr int kDirSector = 2048;
 constexpr int kMaxImportDepth = 64;
 // Sectors one READ(10) of an extraction takes.
 constexpr int kExtractSectors = 31;
+// How long a drive that is not ready yet is given to say what the disc
+// ends in (a disc just put in takes some seconds).
+constexpr std::uint64_t kReadyWaitMs = 30000;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -301,8 +305,17 @@ std::uint32_t TQCDBurner::FindLastVolumeDescriptor() {
   return 0;
 }
 
-int TQCDBurner::UnfinishedSession() {
-  if (!ReadDiscInfoBlock()) return 0;
+bool TQCDBurner::ReadDiscInfoWhenReady() {
+  // Just after a start or a close the drive may answer "not ready" for a
+  // while: that answer says nothing of the disc.
+  const std::uint64_t start = TheClock().TickMs();
+  return SendWhenDriveTakesIt(*this, [this] { return ReadDiscInfoBlock(); },
+                              [start] { return TheClock().TickMs() - start >= kReadyWaitMs; }) ==
+         TDriveWaitResult::Done;
+}
+
+int TQCDBurner::UnfinishedSessionOrUnknown() {
+  if (!ReadDiscInfoWhenReady()) return -1;
   const std::uint8_t status = DiscInfoBlock[2] & 0x03;
   const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
   // An appendable disc whose last session is incomplete (written to and
@@ -312,8 +325,8 @@ int TQCDBurner::UnfinishedSession() {
 }
 
 bool TQCDBurner::CloseUnfinishedSession() {
-  const int session = UnfinishedSession();
-  if (session == 0) return true;
+  const int session = UnfinishedSessionOrUnknown();
+  if (session <= 0) return session == 0;
   const unsigned first = DiscInfoBlock[5] | (DiscInfoBlock[10] << 8);
   const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
   Debug(">>> CLOSING SESSION # " + std::to_string(session) + ", LEFT UNFINISHED BY A BURN THAT STOPPED", 1);
@@ -338,8 +351,10 @@ bool TQCDBurner::CloseUnfinishedSession() {
     }
   }
   if (!CloseTrackSessionEx(true, 2, 0, 0, 0) || !WaitWhileNotReady(1000)) return false;
-  if (UnfinishedSession() == 0) return true;
-  LastError() = "THE DRIVE LEFT THE SESSION OPEN";
+  // Closed only when the drive says so.
+  const int left = UnfinishedSessionOrUnknown();
+  if (left == 0) return true;
+  if (left > 0) LastError() = "THE DRIVE LEFT THE SESSION OPEN";
   return false;
 }
 
@@ -364,9 +379,11 @@ bool TQCDBurner::GetSessionStart() {
   // A sequential DVD-RW still sequential here holds sessions (a blank one
   // is formatted to restricted overwrite first): it is appended to at the
   // next track like any write-once disc.
-  ReadDiscInfoBlock();
-  const int sessions = GetSessionCount();
-  if (!ReadTrackInformation(static_cast<std::uint32_t>(std::max(sessions, 0) + 1))) return false;
+  // Counted from an answer of the drive once ready: a drive not ready yet
+  // would count none, and the session would go over the first one.
+  if (!ReadDiscInfoWhenReady()) return false;
+  const int sessions = SessionsInDiscInfo(DiscInfoBlock.data());
+  if (!ReadTrackInformation(static_cast<std::uint32_t>(sessions + 1))) return false;
   layout_options_.SessionStart = TrackInfo.NextWritable;
   return true;
 }

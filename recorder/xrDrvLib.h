@@ -155,6 +155,10 @@ struct DrvLibState {
 };
 DrvLibState& DrvLib();
 
+// The sessions a READ DISC INFORMATION answer counts: none on an empty
+// disc, and an empty last session (where the next one begins) is no session.
+std::int16_t SessionsInDiscInfo(const std::uint8_t* info);
+
 // The speed part of the erase start line: "10X(1,764 KB/s)".
 std::string EraseSpeedText(TDiscType type, std::uint16_t speed);
 // The percentage a drive busy with a long operation (a blank, a format)

@@ -309,15 +309,20 @@ void TSCSIDevice::GetDiscInfo(TDisc& Disc) {
   Disc = DiscInfo;
 }
 
+std::int16_t SessionsInDiscInfo(const std::uint8_t* info) {
+  const std::uint8_t status = info[2] & 0x03;
+  const std::uint8_t last_state = (info[2] >> 2) & 0x03;
+  if (status == 0) return 0;
+  std::int16_t count = info[4];
+  if (last_state == 0 && count > 0) --count;
+  return count;
+}
+
 std::int16_t TSCSIDevice::GetSessionCount() {
   const auto hold = HoldDrive();
   if (!ReadDiscInfoBlock()) return 0;
-  const std::uint8_t status = DiscInfoBlock[2] & 0x03;
-  const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
-  DiscInfoBlock[2] = last_state;
-  if (status == 0) return 0;
-  std::int16_t count = DiscInfoBlock[4];
-  if (last_state == 0 && count > 0) --count;
+  const std::int16_t count = SessionsInDiscInfo(DiscInfoBlock.data());
+  DiscInfoBlock[2] = (DiscInfoBlock[2] >> 2) & 0x03;
   return count;
 }
 

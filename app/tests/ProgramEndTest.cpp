@@ -40,6 +40,18 @@ using apptest::WindowRig;
 
 class ProgramEnd : public apptest::ScratchFolderTest {};
 
+// VirtualFault for READ DISC INFORMATION that the drive refuses every time
+// from now on: it no longer says what the disc holds.
+VirtualFault DiscInfoRefused() {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = 0x51;
+  fault.key = 0x04;
+  fault.asc = 0x44;
+  fault.count = -1;
+  return fault;
+}
+
 TEST_F(ProgramEnd, TheDataWindowsCloseAsksOnlyWhileTheBurnWindowIsNotOnTheScreen) {
   DialogRig d({{'E', VirtualMedium::CdR}});
   TForm1& main = *d.rig.form;
@@ -204,13 +216,125 @@ TEST_F(ProgramEnd, AQuitWhileASessionIsClosedKeepsItsWindowAndSaysItWaitsForTheC
   // The window that says the session is being closed stays; the others go.
   EXPECT_TRUE(burn.isVisible());
   EXPECT_FALSE(main.isVisible());
-  EXPECT_TRUE(said.contains("burner: still ending: waiting for drive E: to finish closing the unfinished "
-                            "session, which it cannot cut short; at most "))
+  EXPECT_TRUE(
+      said.contains("burner: still ending: waiting for drive E: to finish closing the unfinished "
+                    "session, which it cannot cut short; at most "))
       << said.toStdString();
   // The blank disc has no session left open: the close is said done.
-  EXPECT_TRUE(said.contains("It was stopped as Abort stops it; the drive closed the unfinished session first; "
-                            "nothing of the burn was written.\n"))
+  EXPECT_TRUE(
+      said.contains("It was stopped as Abort stops it; the drive closed the unfinished session first; "
+                    "nothing of the burn was written.\n"))
       << said.toStdString();
+}
+
+TEST_F(ProgramEnd, ASessionCloseADriveSaysNothingOfIsNotCalledOpenOrClosed) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+  const TForm1::TWorkScope closing(&main, TRunningWork::CloseSession);
+  d.burn->Show();
+  d.rig.recorders.at('E')->AddFault(DiscInfoRefused());
+  const QString said = StderrOf([] { StopWorkAtEnd(); });
+  EXPECT_TRUE(
+      said.contains("It was stopped as Abort stops it; nothing of the burn was written, and the drive did "
+                    "not say whether it closed the unfinished session.\n"))
+      << said.toStdString();
+}
+
+// Every end while the drive closes the session of a whole track: the user's
+// quit, a signal, the display's end. The close is waited for, the words say
+// so, and the burn window (when there is a display) stays up saying it.
+TEST_F(ProgramEnd, AnEndWhileTheDriveClosesAWholeTracksSessionWaitsForTheCloseAndSaysSo) {
+  Write("user/a.bin", isotest::Pattern(600000, 3));
+  const struct {
+    const char* how;
+    std::function<void()> end;
+    const char* ended;
+    bool asks;
+    bool window;
+    bool answers;  // the drive answers what it made of the close
+  } cases[] = {
+      {"the user's quit", [] { EXPECT_TRUE(ConfirmEnd(TQuitWay::TrayExit)); }, "quit by the user", true, true,
+       true},
+      {"SIGHUP", [] { EndAsked({TEndCause::Signal, SIGHUP}); }, "ended by a signal", false, true, false},
+      {"the display's end", [] { EndAsked({TEndCause::DisplayGone, 0}); }, "ended as its display went away", false,
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    TBurningForm& burn = *d.burn;
+    main.Modified = false;
+    main.btnNewClick();
+    rig.AddFromExplorer(QString::fromStdString(Path("user")));
+    // The drive holds the close of the session until the program has asked
+    // the recorder to stop.
+    std::atomic<bool> held{false};
+    rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x5B || held.exchange(true)) return;
+      for (int i = 0; i < 6000 && !main.qcdb().AbortRequested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!c.answers) rig.recorders.at('E')->AddFault(DiscInfoRefused());
+    };
+    rig.PressBurn();
+    apptest::Press(burn.btnStartBurn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000)) << d.Log().toStdString();
+    const std::int64_t blocks = main.qcdb().SectorsToWrite();
+    burn.SetWindowState(wsMinimized);
+    rig.dialogs.AnswerMessage(mrYes);
+
+    // The display's end stops the work where it is found.
+    const QString said = StderrOf([&] {
+      c.end();
+      StopWorkAtEnd();
+    });
+    rig.hooks.at('E')->before = nullptr;
+    EXPECT_FALSE(main.qcdb().Writing());
+    // The question says the track is whole and the close cannot be cut.
+    ASSERT_EQ(rig.dialogs.Calls().empty(), !c.asks);
+    if (c.asks) {
+      const QString question = rig.dialogs.Calls().back().message.text;
+      EXPECT_TRUE(question.startsWith("A data burn has written its whole track to drive E:, and the drive is "
+                                      "closing the session."))
+          << question.toStdString();
+      EXPECT_FALSE(question.contains("unfinished session")) << question.toStdString();
+    }
+    // The burn window stays up and says what the program waits for; its
+    // Abort, which could stop nothing, is disabled. Nothing is shown once
+    // the display has gone.
+    EXPECT_EQ(d.Log().contains(" The program is ending"), c.window) << d.Log().toStdString();
+    if (c.window) {
+      EXPECT_TRUE(burn.isVisible());
+      EXPECT_FALSE(main.isVisible());
+      EXPECT_NE(burn.WindowState(), wsMinimized);
+      EXPECT_TRUE(d.Log().contains(" The program is ending, waiting for drive E: to close the session of the "
+                                   "data burn, whose track is whole; a drive cannot cut that short. This window "
+                                   "closes once the drive is done."))
+          << d.Log().toStdString();
+      EXPECT_FALSE(burn.btnAbort->Enabled());
+    }
+    EXPECT_TRUE(said.contains("burner: still ending: waiting for drive E: to close the session of the data "
+                              "burn, whose track is whole; a drive cannot cut that short; at most "))
+        << said.toStdString();
+    const QString left = QString("burner: the program was %1 while the data burn ran on drive E:. Its track was "
+                                 "whole, and the program waited for the drive to close the session, which cannot "
+                                 "be cut short; all %2 blocks of its track were written")
+                             .arg(c.ended)
+                             .arg(blocks);
+    EXPECT_TRUE(said.contains(left + (c.answers ? " and the drive closed the session.\n"
+                                                : ", but the drive did not say whether it closed the session.\n")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("Abort")) << said.toStdString();
+    // The disc is what a burn left alone gives: the track whole and closed.
+    rig.recorders.at('E')->ClearFaults();
+    const VirtualDiscSummary disc = rig.recorders.at('E')->Summary();
+    ASSERT_EQ(disc.tracks.size(), 1u);
+    EXPECT_EQ(disc.tracks[0].state, "complete");
+    // (A CD track ends with two run-out blocks after the data.)
+    EXPECT_GE(disc.tracks[0].size, static_cast<std::uint32_t>(blocks));
+  }
 }
 
 TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {

@@ -194,11 +194,17 @@ TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {
   EXPECT_EQ(CutBurnDetail(TRunningWork::ImageBurn, 10, 20),
             "10 of 20 blocks of the image were written: the disc holds no usable copy of it");
   // A session being closed: whether the drive has closed it by the end.
-  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, true),
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::Closed),
             "the drive closed the unfinished session first; nothing of the burn was written");
-  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, false),
-            "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
-            "the disc closes it first");
+  EXPECT_EQ(
+      CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::Open),
+      "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
+      "the disc closes it first");
+  // A drive that does not answer is not taken to have closed it, nor to
+  // have left it open.
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::NotSaid),
+            "nothing of the burn was written, and the drive did not say whether it closed the unfinished "
+            "session");
   EXPECT_TRUE(CutBurnDetail(TRunningWork::ImageBuild, 10, 20).isEmpty());
   EXPECT_TRUE(CutBurnDetail(TRunningWork::Erase, 10, 20).isEmpty());
 }
@@ -250,6 +256,54 @@ TEST(QuitGuard, AChangedCompilationNobodyCouldSaveIsNamed) {
     EXPECT_TRUE(NobodyThere(way));
   for (const TQuitWay way : {TQuitWay::StartPageClose, TQuitWay::TrayExit, TQuitWay::MainWindowClose})
     EXPECT_FALSE(NobodyThere(way));
+}
+
+// A burn whose whole track is on the drive, which is closing the session:
+// quitting cuts nothing, and every word says so, whichever work it is.
+TEST(QuitGuard, ABurnWhoseTrackIsWholeIsWaitedForWhileTheDriveClosesTheSession) {
+  const struct {
+    TRunningWork work;
+    const char* opens;
+    const char* name;
+  } cases[] = {{TRunningWork::DataBurn, "A data burn", "data burn"},
+               {TRunningWork::ImageBurn, "An image burn", "image burn"},
+               {TRunningWork::Copy, "A disc copy", "disc copy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQuitSituation s;
+    s.Work = c.work;
+    s.Where = "E:";
+    s.Way = TQuitWay::TrayExit;
+    s.ClosingSession = true;
+    const QString text = QuitQuestion(s).Text;
+    EXPECT_TRUE(text.startsWith(QString(c.opens) +
+                                " has written its whole track to drive E:, and the drive is closing the session."
+                                "\n\nA drive cannot stop closing a session once it has begun: if you quit now, "
+                                "the program ends once the drive has closed it, which can take some minutes, and "
+                                "the disc keeps the whole track."))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Abort")) << text.toStdString();
+
+    const TEndWait wait = EndWait(s, false, 180);
+    EXPECT_EQ(wait.What, QString("waiting for drive E: to close the session of the ") + c.name +
+                             ", whose track is whole; a drive cannot cut that short");
+    // The flush, then the close sent again while busy, the ready wait and
+    // the close read back; a DVD-R kind drains its buffer first.
+    EXPECT_EQ(wait.AtMostSeconds, 240 + 1000 + 240 + 7200);
+    EXPECT_EQ(EndWait(s, true, 180).AtMostSeconds, 1800 + 7200 + 1000 + 240 + 7200);
+
+    s.Way = TQuitWay::Signal;
+    const QString line = QuitLeftLine(s, ClosedTrackDetail(5040, TSessionClose::Closed));
+    EXPECT_EQ(line, QString("the program was ended by a signal while the ") + c.name +
+                        " ran on drive E:. Its track was whole, and the program waited for the drive to close "
+                        "the session, which cannot be cut short; all 5040 blocks of its track were written and "
+                        "the drive closed the session.");
+  }
+  EXPECT_EQ(ClosedTrackDetail(5040, TSessionClose::Open),
+            "all 5040 blocks of its track were written, but the drive left the session open: the next data burn "
+            "on the disc closes it first");
+  EXPECT_EQ(ClosedTrackDetail(5040, TSessionClose::NotSaid),
+            "all 5040 blocks of its track were written, but the drive did not say whether it closed the session");
 }
 
 }  // namespace

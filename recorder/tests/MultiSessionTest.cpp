@@ -240,4 +240,74 @@ TEST_F(MultiSession, AnUnfinishedSessionThatCannotBeClosedStopsTheBurnBeforeItWr
   EXPECT_EQ(summary.tracks[0].state, "reserved");
 }
 
+// A drive that answers READ DISC INFORMATION with "not ready" for a while
+// after the start (it is still taking the disc in): the unfinished session
+// an aborted burn left is still found and closed, and the close is told
+// only once the drive says so, wherever among the queries the answers fall.
+TEST_F(MultiSession, ADriveNotReadyAtTheStartStillHasTheUnfinishedSessionClosedFirst) {
+  WriteFile(Path("big/aborted.bin"), Pattern(4 * 1024 * 1024, 6));
+  WriteFile(Path("two/new.txt"), "after a slow start\n");
+  for (const VirtualMedium medium : {VirtualMedium::CdR, VirtualMedium::DvdR}) {
+    for (const std::uint32_t after : {0u, 1u, 2u, 3u, 4u, 6u}) {
+      SCOPED_TRACE(MediumKey(medium) + ", " + std::to_string(after) + " answers before the drive is not ready");
+      BurnRig rig(medium);
+      rig.Add(Path("big"));
+      int writes = 0;
+      rig.hook->before = [&](const ScsiCommand& cmd) {
+        if (cmd.opcode() == 0x2A && ++writes == 10) rig.rec->Abort();
+      };
+      ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
+      rig.hook->before = nullptr;
+
+      VirtualFault not_ready;
+      not_ready.kind = VirtualFault::Kind::Sense;
+      not_ready.opcode = 0x51;
+      not_ready.key = 0x02;
+      not_ready.asc = 0x04;
+      not_ready.ascq = 0x01;
+      not_ready.count = 3;
+      not_ready.after = after;
+      rig.vrec->AddFault(not_ready);
+      int closed_told = 0;
+      std::string track_when_told;
+      rig.rec->OnUnfinishedSessionClosed = [&](TQCDBurner*) {
+        ++closed_told;
+        track_when_told = rig.vrec->Summary().tracks.at(0).state;
+      };
+      rig.rec->InitCompilation(600000, 20000);
+      rig.Add(Path("two"));
+      EXPECT_EQ(rig.BurnCompilation(), "");
+      EXPECT_EQ(closed_told, 1);
+      EXPECT_EQ(track_when_told, "complete");
+      const auto summary = rig.vrec->Summary();
+      ASSERT_EQ(summary.tracks.size(), 2u);
+      EXPECT_EQ(summary.tracks[0].state, "complete");
+      EXPECT_EQ(summary.tracks[1].state, "complete");
+      EXPECT_EQ(summary.sessions, 2u);
+    }
+  }
+}
+
+// A drive that never becomes ready to say what the disc ends in: the burn
+// says so and writes nothing.
+TEST_F(MultiSession, ADriveThatNeverSaysWhatTheDiscEndsInStopsTheBurnWithItsAnswer) {
+  WriteFile(Path("two/new.txt"), "never written\n");
+  BurnRig rig(VirtualMedium::CdR);
+  rig.Add(Path("two"));
+  rig.rec->Prepare(false, nullptr);
+  VirtualFault refuse;
+  refuse.kind = VirtualFault::Kind::Sense;
+  refuse.opcode = 0x51;
+  refuse.key = 0x03;
+  refuse.asc = 0x31;
+  refuse.count = -1;
+  rig.vrec->AddFault(refuse);
+  rig.vrec->ClearCommandLog();
+  const std::string text = rig.Run([&] { return rig.rec->BurnCompilation(); });
+  EXPECT_EQ(text.rfind("THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [", 0), 0u) << text;
+  const auto ops = rig.Opcodes();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x2A), 0);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x5B), 0);
+}
+
 }  // namespace
