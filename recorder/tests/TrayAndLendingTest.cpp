@@ -183,7 +183,9 @@ TEST(Tray, EachLongOperationIsToldInWords) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.key) << "/" << int(c.asc) << "/" << int(c.ascq));
     const std::optional<TDriveWork> work = DriveWorkOf(sense.data());
     ASSERT_EQ(work.has_value(), c.words != nullptr);
-    if (work) EXPECT_EQ(DriveWorkText(*work), c.words);
+    if (work) {
+      EXPECT_EQ(DriveWorkText(*work), c.words);
+    }
   }
 }
 
