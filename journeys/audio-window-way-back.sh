@@ -35,7 +35,6 @@ journey_wait_for "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
-JOURNEY_PIDS+=("$encoder")  # stopped by the clean-up should the journey fail
 
 before_close=$(come)
 journey_click_close "$burning"
@@ -51,9 +50,16 @@ journey_shot brought-back "$burning"
 journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode)" = "$encoder" ]
 journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
 
-# Killed, the program leaves its audio process writing.
+# Killed, the program leaves its audio process writing. The journey holds
+# it there until the next start has said so, whatever the load: the
+# exchange file's lock held from a report of a track, the program killed,
+# the process stopped and the lock let go (journey_hold_exchange,
+# journey_stop_audio_process).
+journey_hold_exchange "the burn of a track" grep -q '^Status=Burning track' "$exchange"
 journey_kill_program
 journey_assert "the audio process ended with the program" kill -0 "$encoder"
+journey_stop_audio_process "$encoder"
+journey_let_exchange_go
 
 journey_start_program
 box=$(journey_window '^Information$')
@@ -71,7 +77,8 @@ journey_key_to "$box" "the message" Return
 journey_window_closed "$box" "the message"
 start=$(journey_start_page)
 
-# The process finishes the disc by itself.
+# Let go on, the process finishes the disc by itself.
+kill -CONT "$encoder"
 JOURNEY_TIMEOUT=600 journey_wait_for "the audio process to end" bash -c "! kill -0 $encoder"
 show >"$JOURNEY_OUT/show.txt"
 tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")
