@@ -31,10 +31,18 @@ come() {
   awk -F= '{ sub(/\r$/, "", $2) } $1 == "Track" { t = $2 } $1 == "Progress" { p = $2 } END { print t * 1000 + p }' \
     "$exchange"
 }
-journey_wait_for "the burn of track 1" burning_track 1
+# The journey holds the process in track 1 while it closes the burning
+# window and brings it back, whatever the load, so that the burn cannot
+# end meanwhile: the exchange file's lock held from a report of track 1,
+# the process stopped and the lock let go (journey_hold_exchange,
+# journey_stop_audio_process; the program waits three minutes for a
+# report before it gives the process up).
+journey_hold_exchange "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
+journey_stop_audio_process "$encoder"
+journey_let_exchange_go
 
 before_close=$(come)
 journey_click_close "$burning"
@@ -44,6 +52,7 @@ if [ "$JOURNEY_WM" = openbox ]; then
   journey_window_gone '^Burn audio CD$'
 fi
 journey_click "$audio" 761 45  # Burn
+journey_click_taken
 back=$(journey_window '^Burn audio CD$')
 journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
 journey_shot brought-back "$burning"
@@ -52,9 +61,10 @@ journey_assert "the burn's status began anew (at $(come), before at $before_clos
 
 # Killed, the program leaves its audio process writing. The journey holds
 # it there until the next start has said so, whatever the load: the
+# process let go on (stopped, it would get SIGHUP as the program ends), the
 # exchange file's lock held from a report of a track, the program killed,
-# the process stopped and the lock let go (journey_hold_exchange,
-# journey_stop_audio_process).
+# the process stopped again and the lock let go.
+kill -CONT "$encoder"
 journey_hold_exchange "the burn of a track" grep -q '^Status=Burning track' "$exchange"
 journey_kill_program
 journey_assert "the audio process ended with the program" kill -0 "$encoder"

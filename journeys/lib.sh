@@ -48,6 +48,9 @@ journey_cleanup() {
     { printf '[%s] the journey ended with status %s\n' "$(date +%H:%M:%S)" "$status" && journey_report_scene; } \
       >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   fi
+  # An audio process the journey stopped, which a program asked to end
+  # would wait for.
+  for i in "${JOURNEY_AUDIO_PROCESSES[@]}"; do journey_kill_audio_process "$i"; done
   # The program first, straight to it (not through its watcher, which
   # would pass the signal on only once it got a turn), and to its end: it
   # must not find its X server gone first, which ends it another way (at
@@ -67,7 +70,6 @@ journey_cleanup() {
   elif [ -n "$fault" ]; then
     journey_log "besides: $fault"
   fi
-  for i in "${JOURNEY_AUDIO_PROCESSES[@]}"; do journey_kill_audio_process "$i"; done
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     journey_kill_own "${JOURNEY_PIDS[i]}"
   done
@@ -1228,12 +1230,14 @@ journey_let_exchange_go() {
   wait "$JOURNEY_EXCHANGE_HOLDER" 2>/dev/null || true
 }
 
-# Stops the audio process PID that a killed program left writing (SIGSTOP)
-# and waits until it stands: it keeps its drive, and the status it wrote
-# last, while the next start looks, whatever the load; SIGCONT lets it go
-# on. Only once the program has gone: stopped while the program runs, its
-# process group, left without the program then, gets SIGHUP. The clean-up
-# ends it (journey_kill_audio_process).
+# Stops the audio process PID (SIGSTOP) and waits until it stands: it
+# keeps its drive, and the status it wrote last, whatever the load; SIGCONT
+# lets it go on. Stop it only while the exchange file's lock is the
+# journey's (journey_hold_exchange), or the program's looks at the file
+# would wait for it. One stopped while its program runs must go on before
+# the program ends: its process group, left without the program then,
+# gets SIGHUP. The clean-up ends it (journey_kill_audio_process) before it
+# ends the program, which would wait for it.
 journey_stop_audio_process() {
   JOURNEY_AUDIO_PROCESSES+=("$1")
   kill -STOP "$1"
