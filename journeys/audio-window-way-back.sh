@@ -51,8 +51,14 @@ journey_shot closed
 if [ "$JOURNEY_WM" = openbox ]; then
   journey_window_gone '^Burn audio CD$'
 fi
+# The audio window, shown again, may still be on its way to where the
+# manager puts it: Burn is clicked once it stands, and must take the click.
+journey_settled_geometry "$audio"
+seen=$(wc -l <"$JOURNEY_OUT/burner.log")
 journey_click "$audio" 761 45  # Burn
-journey_click_taken
+journey_wait_for "Burn to take the click" bash -c \
+  'tail -n +$(($2 + 1)) "$1" | grep "^input .* click on TGraphicControl '"'Burn'"' in .*Burn Audio CD.* handled " >/dev/null' \
+  _ "$JOURNEY_OUT/burner.log" "$seen"
 back=$(journey_window '^Burn audio CD$')
 journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
 journey_shot brought-back "$burning"
