@@ -6,6 +6,13 @@
 # window, no audio process, the earlier run's job untouched in the shared
 # exchange file. Once that process has gone, Burn with the empty drive list
 # says there is no drive, and starts nothing either.
+#
+# The journey holds its own set-up whatever the load: the earlier process
+# must still hold the drive, in track 2, when the next start's Burn comes.
+# It holds the exchange file's lock once the process reports track 2, so
+# that the process stands at its next report, kills the program, stops
+# the process and lets the lock go (journey_hold_exchange,
+# journey_stop_audio_process).
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 JOURNEY_TIMEOUT=120
@@ -13,20 +20,22 @@ journey_begin
 journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 3000/' "$image.state"
+# Track 2 lasts some twenty seconds (longer in a slower build): the wait
+# for it sees it.
+journey_slow_drive E write_timing $((3000 * JOURNEY_TIME_SCALE))
 exchange="$XDG_RUNTIME_DIR/burner/Task.ini"
 job_count() { sed -n '/^\[Count\]/,/^\[/s/^Value=\([0-9]*\).*/\1/p' "$exchange"; }
-
 journey_make_three_tracks
 journey_start_program
 journey_burn_audio_files "${tracks[@]}"
 in_track_2() { grep -q '^Status=Burning track 2 of 3\.' "$exchange" 2>/dev/null && grep -q '^Progress=[1-9]' "$exchange"; }
-journey_wait_for "the burn of track 2" in_track_2
+journey_hold_exchange "the burn of track 2" in_track_2
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no burner-encode runs under the program while it burns"
 journey_kill_program
 kill -0 "$encoder" || journey_fail "the audio process ended with the program"
-trap 'kill -KILL "$encoder" 2>/dev/null || true; journey_cleanup' EXIT
+journey_stop_audio_process "$encoder"
+journey_let_exchange_go
 
 journey_start_program
 box=$(journey_window '^Information$')

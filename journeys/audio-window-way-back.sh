@@ -31,11 +31,18 @@ come() {
   awk -F= '{ sub(/\r$/, "", $2) } $1 == "Track" { t = $2 } $1 == "Progress" { p = $2 } END { print t * 1000 + p }' \
     "$exchange"
 }
-journey_wait_for "the burn of track 1" burning_track 1
+# The journey holds the process in track 1 while it closes the burning
+# window and brings it back, whatever the load, so that the burn cannot
+# end meanwhile: the exchange file's lock held from a report of track 1,
+# the process stopped and the lock let go (journey_hold_exchange,
+# journey_stop_audio_process; the program waits three minutes for a
+# report before it gives the process up).
+journey_hold_exchange "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
-JOURNEY_PIDS+=("$encoder")  # stopped by the clean-up should the journey fail
+journey_stop_audio_process "$encoder"
+journey_let_exchange_go
 
 before_close=$(come)
 journey_click_close "$burning"
@@ -44,16 +51,31 @@ journey_shot closed
 if [ "$JOURNEY_WM" = openbox ]; then
   journey_window_gone '^Burn audio CD$'
 fi
+# The audio window, shown again, may still be on its way to where the
+# manager puts it: Burn is clicked once it stands, and must take the click.
+journey_settled_geometry "$audio"
+seen=$(wc -l <"$JOURNEY_OUT/burner.log")
 journey_click "$audio" 761 45  # Burn
+journey_wait_for "Burn to take the click" bash -c \
+  'tail -n +$(($2 + 1)) "$1" | grep "^input .* click on TGraphicControl '"'Burn'"' in .*Burn Audio CD.* handled " >/dev/null' \
+  _ "$JOURNEY_OUT/burner.log" "$seen"
 back=$(journey_window '^Burn audio CD$')
 journey_assert "Burn opened another window ($back) than the burn's ($burning)" [ "$back" = "$burning" ]
 journey_shot brought-back "$burning"
 journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode)" = "$encoder" ]
 journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
 
-# Killed, the program leaves its audio process writing.
+# Killed, the program leaves its audio process writing. The journey holds
+# it there until the next start has said so, whatever the load: the
+# process let go on (stopped, it would get SIGHUP as the program ends), the
+# exchange file's lock held from a report of a track, the program killed,
+# the process stopped again and the lock let go.
+kill -CONT "$encoder"
+journey_hold_exchange "the burn of a track" grep -q '^Status=Burning track' "$exchange"
 journey_kill_program
 journey_assert "the audio process ended with the program" kill -0 "$encoder"
+journey_stop_audio_process "$encoder"
+journey_let_exchange_go
 
 journey_start_program
 box=$(journey_window '^Information$')
@@ -71,7 +93,8 @@ journey_key_to "$box" "the message" Return
 journey_window_closed "$box" "the message"
 start=$(journey_start_page)
 
-# The process finishes the disc by itself.
+# Let go on, the process finishes the disc by itself.
+kill -CONT "$encoder"
 JOURNEY_TIMEOUT=600 journey_wait_for "the audio process to end" bash -c "! kill -0 $encoder"
 show >"$JOURNEY_OUT/show.txt"
 tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")

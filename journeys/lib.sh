@@ -21,6 +21,9 @@ JOURNEY_TIMEOUT=${JOURNEY_TIMEOUT:-60}
 JOURNEY_TIME_SCALE=${JOURNEY_TIME_SCALE:-1}
 
 JOURNEY_PIDS=()
+# Audio processes a killed program left, which the journey stopped
+# (journey_stop_audio_process): the clean-up ends them.
+JOURNEY_AUDIO_PROCESSES=()
 JOURNEY_SHOT_COUNT=0
 JOURNEY_PASSED=0
 
@@ -45,6 +48,9 @@ journey_cleanup() {
     { printf '[%s] the journey ended with status %s\n' "$(date +%H:%M:%S)" "$status" && journey_report_scene; } \
       >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   fi
+  # An audio process the journey stopped, which a program asked to end
+  # would wait for.
+  for i in "${JOURNEY_AUDIO_PROCESSES[@]}"; do journey_kill_audio_process "$i"; done
   # The program first, straight to it (not through its watcher, which
   # would pass the signal on only once it got a turn), and to its end: it
   # must not find its X server gone first, which ends it another way (at
@@ -655,14 +661,49 @@ journey_key_to() {
 # on its "File name:" label, which takes no click itself, once the manager
 # has placed it (on a loaded machine a new dialog is read at one place and
 # framed at another, and the click meant for it lands on what lay there).
+#
+# The name field's completion list comes and goes as the program reads the
+# folders of the path, the later the busier the machine: keys the program
+# takes as it hides the list are lost, and while the list shows it takes
+# the next Return for itself and only closes. So the journey goes by the
+# dialog's own state, as a person who looks does: it reads the field back
+# (journey_file_dialog_field, which the program answers only once it has
+# taken every key sent before), types PATH again while the field holds
+# anything else, and presses Return while the field holds PATH, until the
+# program's input trace shows the dialog hidden. Keys go out only while
+# the dialog holds the keyboard: sent then, they reach the dialog, also
+# when the program closes it before it reads them.
 journey_answer_file_dialog() {
-  local dialog=$1 path=$2
+  local dialog=$1 path=$2 deadline seen field
   journey_settled_geometry "$dialog"
   journey_click "$dialog" 38 $((WH - 54))
   journey_focused "$dialog" "the file dialog"
+  seen=$(wc -l <"$JOURNEY_OUT/burner.log")
   journey_type "$path"
-  journey_key Return
+  deadline=$(journey_deadline)
+  until tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep '^input .* QFileDialog#QFileDialog in .* hidden ' >/dev/null; do
+    if [ "$(xdotool getwindowfocus)" = "$dialog" ]; then
+      field=$(journey_file_dialog_field)
+      if [ "$field" = "$path" ]; then
+        journey_key Return
+      elif [ "$(xdotool getwindowfocus)" = "$dialog" ]; then
+        journey_log "the file dialog's name field holds \"$field\": typed again"
+        journey_key ctrl+a
+        journey_type "$path"
+      fi
+    fi
+    journey_between_looks "timed out waiting for the file dialog to take $path" "$deadline"
+  done
   journey_window_closed "$dialog" "the file dialog"
+}
+
+# The text of the name field of the file dialog that holds the keyboard,
+# as a person copies it (Ctrl+A, Ctrl+C) to paste it elsewhere; nothing
+# when none was copied.
+journey_file_dialog_field() {
+  "$JOURNEY_TOOLS/journey-clipboard" --clear
+  journey_key ctrl+a ctrl+c
+  "$JOURNEY_TOOLS/journey-clipboard" 2>>"$JOURNEY_OUT/clipboard.log" || true
 }
 
 journey_window_name() { xdotool getwindowname "$1"; }
@@ -1203,4 +1244,56 @@ journey_rip_audio() {
   (cd "$out" && BURNER_PRELOAD_DEVICES="$device=$letter" LD_PRELOAD="$JOURNEY_BIN/burner-preload.so" \
     cdparanoia -d "$device" -q -r -B 1-) >"$out.log" 2>&1 ||
     journey_fail "cdparanoia could not read the disc: $(tail -3 "$out.log")"
+}
+
+# --- An earlier run's audio process, held where a journey needs it ---------
+
+# The audio burning process writes its status to the exchange file under
+# the file's lock. Waits until CONDITION... holds while a process of the
+# journey's own holds that lock, and keeps it held (journey_let_exchange_go):
+# the audio process then stands at its next report, whatever the load, and
+# the status CONDITION saw stays. The program's own looks at the file wait
+# too: only to be held while the program is to be killed
+# (journey_hold_exchange WHAT CONDITION...).
+journey_hold_exchange() {
+  local what=$1 deadline held="$JOURNEY_OUT/exchange-held"
+  shift
+  deadline=$(journey_deadline)
+  while :; do
+    rm -f "$held"
+    journey_spawn bash -c 'exec 9>>"$1" && flock -x 9 && : >"$2" && exec sleep 100000' _ \
+      "$XDG_RUNTIME_DIR/burner/Task.ini.lock" "$held"
+    JOURNEY_EXCHANGE_HOLDER=$!
+    journey_wait_for "the exchange file's lock" test -e "$held"
+    "$@" && return 0
+    journey_let_exchange_go
+    journey_between_looks "timed out waiting for $what" "$deadline"
+  done
+}
+
+journey_let_exchange_go() {
+  kill "$JOURNEY_EXCHANGE_HOLDER"
+  wait "$JOURNEY_EXCHANGE_HOLDER" 2>/dev/null || true
+}
+
+# Stops the audio process PID (SIGSTOP) and waits until it stands: it
+# keeps its drive, and the status it wrote last, whatever the load; SIGCONT
+# lets it go on. Stop it only while the exchange file's lock is the
+# journey's (journey_hold_exchange), or the program's looks at the file
+# would wait for it. One stopped while its program runs must go on before
+# the program ends: its process group, left without the program then,
+# gets SIGHUP. The clean-up ends it (journey_kill_audio_process) before it
+# ends the program, which would wait for it.
+journey_stop_audio_process() {
+  JOURNEY_AUDIO_PROCESSES+=("$1")
+  kill -STOP "$1"
+  journey_wait_for "the audio process $1 to stop" \
+    bash -c '[ "$(sed "s/.*) //" "/proc/$1/stat" 2>/dev/null | cut -d" " -f1)" = T ]' _ "$1"
+}
+
+# Ends the audio process PID (SIGKILL, which also ends a stopped one) if it
+# still runs as the audio process: its pid, once it has ended, may be
+# another's.
+journey_kill_audio_process() {
+  [ "$(cat "/proc/$1/comm" 2>/dev/null)" != burner-encode ] || kill -KILL "$1" 2>/dev/null || true
 }

@@ -27,6 +27,13 @@ static void OnEnd(int signal_number) {
     memset(&fallback, 0, sizeof fallback);
     fallback.sa_handler = SIG_DFL;
     sigaction(SIGSEGV, &fallback, NULL);
+    // ThreadSanitizer runs a handler with every signal blocked: raised
+    // then, the SIGSEGV would wait for the end of the handler, and the
+    // _exit below would end the stand-in with status 0 before it came.
+    sigset_t crash;
+    sigemptyset(&crash);
+    sigaddset(&crash, SIGSEGV);
+    sigprocmask(SIG_UNBLOCK, &crash, NULL);
     raise(SIGSEGV);
   }
   _exit(exit_with_signal ? 128 + signal_number : status_on_end);
