@@ -1286,6 +1286,10 @@ journey_let_exchange_go() {
 # ends the program, which would wait for it.
 journey_stop_audio_process() {
   JOURNEY_AUDIO_PROCESSES+=("$1")
+  # Pids go round fast on a busy machine: never stop one that is no longer
+  # the audio process (another journey's window manager, say).
+  [ "$(cat "/proc/$1/comm" 2>/dev/null)" = burner-encode ] ||
+    journey_fail "the audio process $1 ended before the journey could hold it"
   kill -STOP "$1"
   journey_wait_for "the audio process $1 to stop" \
     bash -c '[ "$(sed "s/.*) //" "/proc/$1/stat" 2>/dev/null | cut -d" " -f1)" = T ]' _ "$1"
