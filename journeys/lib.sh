@@ -201,10 +201,26 @@ journey_begin() {
 }
 
 # The X server's last word, if it said any, as ' ("...")'.
+# The lines a server writes for each display number it finds taken, on its
+# way to a free one, are no word on how it ended and are left out.
 journey_xvfb_said() {
   local said
-  said=$(grep -v '^[[:space:]]*$' "$JOURNEY_OUT/xvfb.log" 2>/dev/null | tail -1)
+  said=$(grep -v -e '^[[:space:]]*$' -e '^_XSERVTrans' "$JOURNEY_OUT/xvfb.log" 2>/dev/null | tail -1)
   [ -z "$said" ] || printf ' ("%s")' "$said"
+}
+
+# How the X server ended, in JOURNEY_XVFB_ENDED: " (killed by signal 9)"
+# or " (status 1)" where this shell can still tell (the server is its
+# child: not in a command substitution), else nothing.
+journey_xvfb_how_ended() {
+  local status=0
+  JOURNEY_XVFB_ENDED=""
+  wait "$JOURNEY_XVFB_PID" 2>/dev/null || status=$?
+  if [ "$status" -gt 128 ] && [ "$status" -ne 255 ]; then
+    JOURNEY_XVFB_ENDED=" (killed by signal $((status - 128)))"
+  elif [ "$status" -ne 127 ]; then
+    JOURNEY_XVFB_ENDED=" (status $status)"
+  fi
 }
 
 # The X server takes the first display number no other server holds and
@@ -534,8 +550,10 @@ journey_every_line_says_burner() {
 # Fails at once, naming WHAT, when the X server has ended: nothing the
 # journey waits for can come any more.
 journey_check_display() {
-  [ -z "${JOURNEY_XVFB_PID:-}" ] || kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null ||
-    journey_fail "the X server ended$(journey_xvfb_said): $1"
+  [ -z "${JOURNEY_XVFB_PID:-}" ] || kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null || {
+    journey_xvfb_how_ended
+    journey_fail "the X server ended${JOURNEY_XVFB_ENDED}$(journey_xvfb_said): $1"
+  }
 }
 
 # Fails at once, naming WHAT, when the program has ended badly or when
