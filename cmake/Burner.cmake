@@ -131,19 +131,24 @@ if(BURNER_TESTS AND NOT TARGET burner-test-runner)
   set_target_properties(burner-test-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
 endif()
 
+# A sanitizer build runs the program several times slower: every wait of a
+# journey, and the time limit of every test, is stretched by this factor.
+if(BURNER_SANITIZE MATCHES "thread")
+  set(burner_default_time_scale 8)
+elseif(BURNER_SANITIZE)
+  set(burner_default_time_scale 4)
+else()
+  set(burner_default_time_scale 1)
+endif()
+set(BURNER_TIME_SCALE ${burner_default_time_scale} CACHE STRING "How many times longer tests wait than in a Release build")
+
 # A test case that hangs (a box waiting for a person, a wait on a process
 # that never comes) is ended by CTest at this limit and named as timed out,
-# rather than holding the run to CI's end. Fifteen minutes, far past the
-# slowest case on a loaded two-core machine and past the ten minutes a child
-# run under Xvfb is given, so that a hung child is told by its parent
-# first; a sanitizer build runs several times slower.
-if(BURNER_SANITIZE MATCHES "thread")
-  set(burner_default_test_limit 7200)
-elseif(BURNER_SANITIZE)
-  set(burner_default_test_limit 3600)
-else()
-  set(burner_default_test_limit 900)
-endif()
+# rather than holding the run to CI's end. Fifteen minutes of a Release
+# build, far past the slowest case on a loaded two-core machine and past the
+# ten minutes a child run under Xvfb is given, so that a hung child is told
+# by its parent first.
+math(EXPR burner_default_test_limit "900 * ${BURNER_TIME_SCALE}")
 set(BURNER_TEST_TIME_LIMIT ${burner_default_test_limit} CACHE STRING "Seconds after which CTest ends a test case as hung")
 
 # Registers each GoogleTest case of test program <program> as a CTest test
