@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   ConnectInformationDialogs();
   ConnectLayoutDialog();
   ConnectVersionCheck();
+  if (TStartForm* start = AppForms().StartForm) start->WaitInTrayIfScheduled();
   if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->CheckAtStart();
   ShowTipsAtStart();
   application.Run();

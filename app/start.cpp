@@ -293,8 +293,11 @@ void TStartForm::DoCreate() {
   labSite->SetCaption(s.ProductURL);
   labCompany->SetCaption("Powered by " + s.CompanyName);
   TrayIcon->SetHint(s.ProductName);
-  if (StartedForSchedule()) TrayIcon->SetActive(true);
   TForm::DoCreate();
+}
+
+void TStartForm::WaitInTrayIfScheduled() {
+  if (StartedForSchedule()) TrayIcon->SetActive(true);
 }
 
 void TStartForm::DoShow() {

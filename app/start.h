@@ -37,6 +37,11 @@ class TStartForm : public TForm {
   // Started with "-Schedule" (the first argument, exactly): the program
   // waits for its backup tasks and greets nobody.
   static bool StartedForSchedule();
+  // Started so, the tray icon goes up: main() calls it once every window is
+  // connected, as the icon's menu and double click open them, and a
+  // window opened earlier (a start-up step runs events) would work on
+  // options not yet read.
+  void WaitInTrayIfScheduled();
 
   TQRXFill* QRXFill1 = nullptr;
   TQRXNImage *QRXNImage1 = nullptr, *QRXNImage2 = nullptr;

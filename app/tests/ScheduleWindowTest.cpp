@@ -437,7 +437,10 @@ TEST_F(ScheduleWindow, ScheduleStartWaitsInTheTrayAndRunsAOnceTaskOnceAndNeverAT
     schedule->StoreTask(task);
   }
   ASSERT_EQ(schedule->Tasks().size(), 3u);
-  // The program waits in the tray, its tip counting the tasks.
+  // Its windows connected, the program waits in the tray, its tip counting
+  // the tasks.
+  EXPECT_FALSE(rig.start->TrayIcon->Active());
+  rig.start->WaitInTrayIfScheduled();
   EXPECT_TRUE(rig.start->TrayIcon->Active());
   EXPECT_EQ(rig.start->TrayIcon->Hint(), "3 Backup Tasks");
 

@@ -26,6 +26,8 @@ using apptest::WindowRig;
 // The page made with a command line of its own.
 struct StartRig {
   explicit StartRig(const QStringList& arguments = {}) : guard(arguments), rig({{'E', VirtualMedium::DvdPlusR}}) {
+    tray_before_connected = rig.start->TrayIcon->Active();
+    rig.start->WaitInTrayIfScheduled();
     rig.start->Show();
   }
   struct CommandLine {
@@ -33,6 +35,9 @@ struct StartRig {
     ~CommandLine() { TStartForm::SetCommandLine({}); }
   } guard;
   WindowRig rig;
+  // Whether the icon was up as the page was made, before main() connects
+  // the windows its menu opens.
+  bool tray_before_connected = false;
   TStartForm& page() { return *rig.start; }
   FakeTrayIcon& tray() { return *rig.trays.made.at(0); }
 };
@@ -54,6 +59,7 @@ TEST(StartPage, ScheduleSwitchPutsTheTrayIconUpOnlyAsTheFirstExactArgument) {
   for (const auto& c : cases) {
     StartRig s(c.arguments);
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_FALSE(s.tray_before_connected);
     EXPECT_EQ(s.page().TrayIcon->Active(), c.tray);
     EXPECT_EQ(s.tray().Visible(), c.tray);
     // The switch changes nothing else: the page is shown as usual.

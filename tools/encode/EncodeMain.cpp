@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
@@ -257,5 +258,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // The stderr it inherits may be a pipe nobody reads any more: a line
+  // written there then fails (EPIPE) instead of ending the process, whose
+  // exit status still tells how the burn ended. It starts no process that
+  // would inherit the setting.
+  std::signal(SIGPIPE, SIG_IGN);
   return EncodeRun(audio_exchange::ExchangeFilePath()).Run();
 }

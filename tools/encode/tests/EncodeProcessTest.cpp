@@ -249,6 +249,40 @@ TEST_F(EncodeProcess, FailuresEndWithAnErrorStatusAndNoDiscTouched) {
   }
 }
 
+// The program's own stderr may be a pipe whose reader has gone (a terminal
+// closed, a logger ended); the process inherits it. Its error line then
+// fails to be written, and its exit status still says what happened.
+TEST_F(EncodeProcess, AFailureEndsWithItsStatusAlsoWithNobodyReadingItsStderr) {
+  WriteJob({QString::fromStdString((dir_ / "gone.wav").string())});
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, pipe_ends[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&files, pipe_ends[1]);
+  // As the program starts it: SIGPIPE at its default, which ends a writer.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = 0;
+  char* argv[] = {encode_.data(), const_cast<char*>(kAccessCode), nullptr};
+  const int spawned = ::posix_spawn(&child, encode_.c_str(), &files, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pipe_ends[1]);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(audio_exchange::ReadStatus(exchange_).Kind, audio_exchange::StatusKind::Error);
+}
+
 TEST_F(EncodeProcess, AbortOrderStopsMidTrackAndLeavesAReadableDisc) {
   // Ten minutes of tone. The test holds the process still (SIGSTOP) once a
   // few seconds are on the disc, gives the order and lets it go on, so the
