@@ -130,26 +130,38 @@ std::function<void(const TEndRequest&)>& Ended() {
 // those the rules silenced: the handler drops their words, but still
 // looks at the connection.
 std::atomic<QLoggingCategory::CategoryFilter> rules_filter{nullptr};
-std::mutex silenced_mutex;
-std::set<std::string> silenced_warnings;
+
+// Qt's threads make categories and warn up to the process's last moment,
+// after the static objects are destroyed: the names live as long as the
+// process does.
+struct TSilencedWarnings {
+  std::mutex Mutex;
+  std::set<std::string> Names;
+};
+TSilencedWarnings& SilencedWarnings() {
+  static auto* const silenced = new TSilencedWarnings;
+  return *silenced;
+}
 
 void LetWarningsThrough(QLoggingCategory* category) {
   if (const QLoggingCategory::CategoryFilter rules = rules_filter.load()) rules(category);
   const bool silenced = !category->isWarningEnabled();
   {
-    const std::lock_guard<std::mutex> lock(silenced_mutex);
+    TSilencedWarnings& warnings = SilencedWarnings();
+    const std::lock_guard<std::mutex> lock(warnings.Mutex);
     if (silenced)
-      silenced_warnings.insert(category->categoryName());
+      warnings.Names.insert(category->categoryName());
     else
-      silenced_warnings.erase(category->categoryName());
+      warnings.Names.erase(category->categoryName());
   }
   category->setEnabled(QtWarningMsg, true);
 }
 
 bool SilencedByRules(QtMsgType type, const QMessageLogContext& context) {
   if (type != QtWarningMsg) return false;
-  const std::lock_guard<std::mutex> lock(silenced_mutex);
-  return silenced_warnings.count(context.category ? context.category : "default") > 0;
+  TSilencedWarnings& warnings = SilencedWarnings();
+  const std::lock_guard<std::mutex> lock(warnings.Mutex);
+  return warnings.Names.count(context.category ? context.category : "default") > 0;
 }
 
 void LetWarningsThroughFromNowOn() {
