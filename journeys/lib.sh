@@ -248,7 +248,7 @@ journey_start_display() {
     [ "$attempt" -lt 3 ] ||
       journey_fail "the X server could not start$(journey_xvfb_said)"
   done
-  journey_log "display $DISPLAY, window manager: $JOURNEY_WM"
+  journey_log "display $DISPLAY (X server pid $JOURNEY_XVFB_PID), window manager: $JOURNEY_WM"
   if [ "$JOURNEY_WM" = openbox ]; then
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
     journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
