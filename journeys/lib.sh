@@ -42,6 +42,11 @@ journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 journey_cleanup() {
   local status=$?
   local i
+  # A subshell signalled as it is made, before it has dropped the shell's
+  # traps (journey_import's guard, ended as soon as its picture is taken),
+  # runs this trap too: the journey's world is the journey's shell's to
+  # end, and the subshell leaves it alone.
+  [ "$BASHPID" = "$JOURNEY_SHELL_PID" ] || return "$status"
   [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   # A step that failed on its own (set -e) leaves the scene too.
   if [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/scene.txt" ]; then
@@ -185,6 +190,7 @@ journey_spawn() {
 journey_begin() {
   rm -rf "$JOURNEY_OUT"
   mkdir -p "$JOURNEY_OUT"
+  JOURNEY_SHELL_PID=$BASHPID
   trap journey_cleanup EXIT
   export HOME="$JOURNEY_OUT/home"
   export XDG_CONFIG_HOME="$JOURNEY_OUT/xdg/config"

@@ -33,6 +33,9 @@
 #   killed-after-its-end   the user quits, and then journey_kill_program, with the
 #                          program's pid now another's, JOURNEY_FOREIGN_PID: the
 #                          kill must leave that one alone
+#   clean-up-in-a-subshell a subshell that runs the journey's clean-up, as one
+#                          signalled before it drops the shell's traps does:
+#                          the program and the X server must live on
 #   pid-gone-to-another    a pid the journey kept (of a process of its own that
 #                          ended) now names another's process, JOURNEY_FOREIGN_PID:
 #                          the clean-up must leave that one alone
@@ -185,6 +188,15 @@ case $case in
     journey_wait_program_end
     JOURNEY_PROGRAM_OWN_PID=$JOURNEY_FOREIGN_PID
     journey_kill_program
+    ;;
+  clean-up-in-a-subshell)
+    (
+      trap journey_cleanup EXIT
+      exit 1
+    ) || true
+    kill -0 "$JOURNEY_PROGRAM_OWN_PID" 2>/dev/null || journey_fail "a subshell's clean-up ended the program"
+    journey_check_display "a subshell's clean-up ended it"
+    journey_window '^Vantor All to CD DVD Burner$' >/dev/null
     ;;
   pid-gone-to-another)
     journey_spawn sleep 0.01
