@@ -68,13 +68,14 @@ end_display() {
   journey_kill_own "$xvfb"
 }
 
-# While the program waits for the work to stop (its windows gone), a
-# further signal is answered on stderr; it is sent again until the answer
-# is there, since one that comes before the wait is said finds nobody to
-# answer it.
+# While the program waits for the work to stop, a further signal is
+# answered on stderr; it is sent again until the answer is there, since
+# one that comes before the wait is said finds nobody to answer it. It is
+# sent at once, with no look at the screen first: a slow build stops the
+# burn in a moment a look may outlast. The windows are gone by then.
 further_signal() {
-  journey_window_gone 'Burn Data CD/DVD$'
   journey_wait_for "the answer to a further signal on stderr" further_signal_answered
+  journey_window_gone 'Burn Data CD/DVD$'
 }
 further_signal_answered() {
   journey_signal_program TERM
