@@ -77,9 +77,11 @@ further_signal() {
   journey_wait_for "the answer to a further signal on stderr" further_signal_answered
   journey_window_gone 'Burn Data CD/DVD$'
 }
+# A tenth of a second between sends whatever the build: a slow build's
+# stop may be over in the moment it stretches to.
 further_signal_answered() {
   journey_signal_program TERM
-  journey_moment
+  sleep 0.1
   grep -q '^burner: still ending: waiting for the data burn on drive D: to stop' "$JOURNEY_OUT/burner.log"
 }
 
