@@ -3,7 +3,8 @@
 # by SIGHUP (the terminal it was started from closed) during a data burn
 # and during a disc copy, and by the X server's end during a copy, also
 # with logging rules that silence Qt's warnings. While it waits for the
-# burn to stop, a further signal is answered on stderr. Each
+# burn to stop (the drive holds its cache flush three seconds), a further
+# signal is answered on stderr. Each
 # time it stops the work as Abort does and says so in one line on stderr:
 # D holds a track cut short, closed at its length, in a session left
 # unfinished (vdrive and xorriso read it so), the copy's scratch copy of
@@ -68,17 +69,19 @@ end_display() {
   journey_kill_own "$xvfb"
 }
 
+# The drive takes three seconds over the cache flush that ends an aborted
+# burn, so the program's wait for the burn to stop lasts at least that.
+hold_cache_flush() { echo "fault = hold opcode=35 ms=3000 count=1" >>"$(journey_drive_image D).state"; }
+cache_flush_held() { ! grep -q '^fault = hold' "$(journey_drive_image D).state"; }
+
 # While the program waits for the work to stop, a further signal is
 # answered on stderr; it is sent again until the answer is there, since
-# one that comes before the wait is said finds nobody to answer it. It is
-# sent at once, with no look at the screen first: a slow build stops the
-# burn in a moment a look may outlast. The windows are gone by then.
+# one that comes before the wait is said finds nobody to answer it. The
+# windows are gone by then.
 further_signal() {
   journey_wait_for "the answer to a further signal on stderr" further_signal_answered
   journey_window_gone 'Burn Data CD/DVD$'
 }
-# A tenth of a second between sends whatever the build: a slow build's
-# stop may be over in the moment it stretches to.
 further_signal_answered() {
   journey_signal_program TERM
   sleep 0.1
@@ -100,6 +103,7 @@ for row in "${cases[@]}"; do
   # The display a case before ended is started again.
   [ -n "${JOURNEY_XVFB_PID:-}" ] || journey_start_display
   blank_d
+  [ -z "$then" ] || hold_cache_flush
   if [ -n "$rules" ]; then export QT_LOGGING_RULES=$rules; else unset QT_LOGGING_RULES; fi
   journey_start_program
   unset QT_LOGGING_RULES
@@ -111,6 +115,7 @@ for row in "${cases[@]}"; do
   "$end_it"
   [ -z "$then" ] || "$then"
   journey_wait_program_end
+  [ -z "$then" ] || cache_flush_held || journey_fail "case $n: the drive was never asked to flush its cache"
   got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
   [ "$got" = "$status" ] || journey_fail "case $n: the program $(journey_program_how_ended), not with status $status$(journey_program_last_words)"
   [ ! -e "$scratch" ] || journey_fail "case $n: the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"

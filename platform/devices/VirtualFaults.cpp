@@ -20,6 +20,7 @@ constexpr KindName kKinds[] = {
     {VirtualFault::Kind::WriteError, "write-error"},
     {VirtualFault::Kind::MediumRemoved, "medium-removed"},
     {VirtualFault::Kind::Timeout, "timeout"},
+    {VirtualFault::Kind::Hold, "hold"},
 };
 
 std::string Hex(unsigned value) {
@@ -96,6 +97,17 @@ std::optional<ScsiResult> VirtualFaults::BeforeCommand(const ScsiCommand& comman
   return std::nullopt;
 }
 
+std::uint32_t VirtualFaults::HoldMs(const ScsiCommand& command, bool& changed) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const VirtualFault& fault = list[i];
+    if (fault.kind != VirtualFault::Kind::Hold) continue;
+    if (fault.opcode >= 0 && fault.opcode != command.opcode()) continue;
+    const std::uint32_t ms = fault.ms;
+    if (Fire(i, changed)) return ms;
+  }
+  return 0;
+}
+
 std::optional<ScsiResult> VirtualFaults::NotReady(bool& changed) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].kind != VirtualFault::Kind::NotReady) continue;
@@ -128,6 +140,7 @@ std::string FormatFault(const VirtualFault& fault) {
     out << " key=" << Hex(fault.key) << " asc=" << Hex(fault.asc) << " ascq=" << Hex(fault.ascq);
   }
   if (fault.kind == VirtualFault::Kind::WriteError) out << " lba=" << fault.lba;
+  if (fault.kind == VirtualFault::Kind::Hold) out << " ms=" << fault.ms;
   if (fault.count < 0) {
     out << " count=always";
   } else {
@@ -174,6 +187,9 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
     } else if (name == "lba") {
       if (!ParseNumber(value, 10, 0xFFFFFFFF, number)) return "lba \"" + value + "\" is not a block address";
       fault.lba = static_cast<std::uint32_t>(number);
+    } else if (name == "ms") {
+      if (!ParseNumber(value, 10, 3600000, number)) return "ms \"" + value + "\" is not a number of milliseconds";
+      fault.ms = static_cast<std::uint32_t>(number);
     } else if (name == "count") {
       if (value == "always") {
         fault.count = -1;
@@ -189,5 +205,6 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
       return "unknown fault field \"" + name + "\"";
     }
   }
+  if (fault.kind == VirtualFault::Kind::Hold && fault.ms == 0) return "a hold needs ms=MILLISECONDS";
   return std::nullopt;
 }

@@ -19,6 +19,9 @@ class VirtualFaults {
   // on `disc` at once), then a time-out, BUSY or injected sense for it.
   // Returns the answer that replaces the command's own.
   std::optional<ScsiResult> BeforeCommand(const ScsiCommand& command, VirtualDisc& disc, bool& changed);
+  // How long the drive takes over `command` before it carries it out (a
+  // hold for it coming due); 0 for no hold.
+  std::uint32_t HoldMs(const ScsiCommand& command, bool& changed);
   // For commands that need a ready medium: NOT READY while polls remain.
   std::optional<ScsiResult> NotReady(bool& changed);
   // For WRITE(10) of `count` blocks at `lba`.
@@ -29,7 +32,8 @@ class VirtualFaults {
   bool Fire(std::size_t index, bool& changed);
 };
 
-// A fault as one state-file value ("sense opcode=2A key=3 asc=0C ascq=00 count=2")
+// A fault as one state-file value ("sense opcode=2A key=3 asc=0C ascq=00 count=2",
+// "hold opcode=35 ms=3000 count=1")
 // and back; Parse returns an error text on failure.
 std::string FormatFault(const VirtualFault& fault);
 std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fault);

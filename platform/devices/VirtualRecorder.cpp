@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
 #include "platform/core/CommitJournal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
@@ -432,6 +433,10 @@ ScsiResult VirtualRecorder::ExecuteLocked(const ScsiCommand& command) {
   }
 
   bool fault_changed = false;
+  const std::uint32_t hold_ms = faults_->HoldMs(command, fault_changed);
+  if (fault_changed) MaybeSaveLocked(true);
+  if (hold_ms > 0) TheClock().SleepMs(hold_ms);
+  fault_changed = false;
   std::optional<ScsiResult> injected = faults_->BeforeCommand(command, disc, fault_changed);
   if (fault_changed) MaybeSaveLocked(true);
   if (injected) return *injected;

@@ -61,13 +61,15 @@ struct VirtualFault {
     WriteError,     // WRITE(10) touching `lba` fails with key/asc/ascq (default 03/0C/00)
     MediumRemoved,  // after `after` more commands the medium is gone (tray closed, empty)
     Timeout,        // the command is not delivered: timed_out, host_error set
+    Hold,           // the drive takes `ms` over the command, then carries it out
   };
   Kind kind = Kind::Sense;
-  int opcode = -1;  // -1: any command (Sense, Busy, Timeout)
+  int opcode = -1;  // -1: any command (Sense, Busy, Timeout, Hold)
   std::uint8_t key = 0;
   std::uint8_t asc = 0;
   std::uint8_t ascq = 0;
   std::uint32_t lba = 0;
+  std::uint32_t ms = 0;     // Hold: how long the command takes
   int count = 1;            // how many times it fires; -1: every time
   std::uint32_t after = 0;  // commands let through before it arms
 };

@@ -20,6 +20,7 @@
 //   track = 1 1 0 0 1200 closed runout 2  (number session start reserved recorded open|closed,
 //                                          then [audio|pregap BLOCKS] [runout BLOCKS])
 //   fault = sense opcode=2A key=3 asc=0C ascq=00 count=1
+//   fault = hold opcode=35 ms=3000 count=1  (the command takes 3 s, then is carried out)
 
 #include <string>
 

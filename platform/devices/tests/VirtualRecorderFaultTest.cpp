@@ -125,6 +125,27 @@ TEST_F(VirtualRecorderFaultTest, FaultsInTheStateFileFireAndAreUsedUp) {
   EXPECT_EQ(again.Faults()[0].count, -1);
 }
 
+// A held command answers late and is then carried out as usual: a cache
+// flush held for three seconds still empties the drive's buffer.
+TEST_F(VirtualRecorderFaultTest, AHeldCommandTakesItsTimeThenIsCarriedOut) {
+  Open(VirtualMedium::CdR);
+  recorder_.reset();
+  WriteState(ReadState() + "fault = hold opcode=35 ms=3000 count=1\n");
+  VirtualRecorder& drive = Reopen();
+  ASSERT_EQ(drive.Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive.Faults()[0]), "hold opcode=35 ms=3000 count=1");
+
+  ASSERT_TRUE(mmc::Write10(drive, 0, 16).ok());
+  const std::uint64_t slept_before = clock_.SleptMs();
+  EXPECT_TRUE(mmc::TestUnitReady(drive).ok());  // other commands are not held
+  EXPECT_EQ(clock_.SleptMs(), slept_before);
+  EXPECT_TRUE(mmc::SynchronizeCache(drive).ok());
+  EXPECT_EQ(clock_.SleptMs(), slept_before + 3000);
+  EXPECT_TRUE(mmc::SynchronizeCache(drive).ok());  // used up
+  EXPECT_EQ(clock_.SleptMs(), slept_before + 3000);
+  EXPECT_TRUE(Reopen().Faults().empty());
+}
+
 TEST_F(VirtualRecorderFaultTest, CommandLogRecordsEveryCommand) {
   VirtualRecorder& drive = Open(VirtualMedium::DvdR);
   drive.ClearCommandLog();
@@ -199,6 +220,8 @@ TEST_F(VirtualRecorderFaultTest, BadStateFilesAreRefusedWithAClearMessage) {
       {replace("timing = 100", "timing 100"), "expected \"key = value\""},
       {base + "fault = sense opcode=2A key=13\n", "key \"13\""},
       {base + "fault = explode\n", "unknown fault kind"},
+      {base + "fault = hold opcode=35\n", "a hold needs ms="},
+      {base + "fault = hold opcode=35 ms=soon\n", "ms \"soon\" is not a number of milliseconds"},
       {base + "track = 3 2 20000 0 1 open\n", "more than one incomplete track"},
       {replace("medium = cd-r", "medium = dvd+rw"), "does not match"},
       {replace("50 open", "50 open runout 2"), "run-out blocks"},
