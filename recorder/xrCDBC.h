@@ -235,10 +235,12 @@ class TQCDBurner : public TSCSIDevice {
   // disc, or one written in place (DVD+RW, restricted-overwrite DVD-RW,
   // DVD-RAM), can take it, and it must hold the whole image: the blank
   // disc's free blocks, the overwritable disc's capacity. Free is -1 where
-  // the drive does not say.
+  // the drive does not say. Unanswered holds the drive's answer when it
+  // did not say whether a write-once disc is blank (the burn refuses it).
   struct ImageRoom {
     bool Closed = false;
     bool HoldsData = false;  // a write-once disc that is not blank
+    std::string Unanswered;
     std::int64_t Needed = 0;
     std::int64_t Free = -1;
     bool Fits() const { return !Closed && !HoldsData && (Free < 0 || Needed <= Free); }

@@ -182,6 +182,7 @@ TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
     return room;
   }
   const DiscSpace space = ReadDiscSpace();
+  if (space.Status < 0) room.Unanswered = LastError().empty() ? "NO ANSWER" : LastError();
   room.Closed = space.Status == 2;
   room.HoldsData = space.Status == 1 || space.Status == 3;
   if (space.Status == 0) room.Free = space.Free;
@@ -190,6 +191,11 @@ TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
 
 std::string TQCDBurner::CheckImageRoom() {
   const ImageRoom room = RoomForImage(layout_.TrackSectors);
+  // Written from sector 0 onto a disc that may hold sessions, it would be
+  // refused half way or go over them.
+  if (!room.Unanswered.empty())
+    return "THE DRIVE DID NOT SAY WHETHER THE DISC IS BLANK, SO THE BURN DID NOT START: NOTHING WAS WRITTEN [" +
+           room.Unanswered + "]";
   if (room.Closed) return "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
   if (room.HoldsData)
     return "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A BLANK DISC";
