@@ -670,10 +670,15 @@ bool TQCDBurner::Prepare(bool ImageOnly, TDEntry* ImportTarget) {
 bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
   layout_options_ = TLayoutOptions{};
   unpadded_ = false;
+  session_start_unknown_.clear();
   if (!ImageOnly) {
     DrvLib().CurrentDiscType = GetDiscType();
     if (burn_layout_) {
-      if (!GetSessionStart()) Debug(">>> ERROR GETTING NEXT WRITABLE ADDRESS", 0);
+      // Laid out from 0 all the same; the burn refuses to write it.
+      if (!GetSessionStart()) {
+        session_start_unknown_ = LastError().empty() ? "NO ANSWER" : LastError();
+        Debug(">>> ERROR GETTING NEXT WRITABLE ADDRESS [" + session_start_unknown_ + "]", 0);
+      }
       if (layout_options_.SessionStart > 0xFF000000LL) layout_options_.SessionStart = 0;
     }
     if (SessionToImport != 0) ImportSession(SessionToImport, ImportTarget);

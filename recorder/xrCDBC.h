@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -234,10 +235,12 @@ class TQCDBurner : public TSCSIDevice {
   // disc, or one written in place (DVD+RW, restricted-overwrite DVD-RW,
   // DVD-RAM), can take it, and it must hold the whole image: the blank
   // disc's free blocks, the overwritable disc's capacity. Free is -1 where
-  // the drive does not say.
+  // the drive does not say. Unanswered holds the drive's answer when it
+  // did not say whether a write-once disc is blank (the burn refuses it).
   struct ImageRoom {
     bool Closed = false;
     bool HoldsData = false;  // a write-once disc that is not blank
+    std::string Unanswered;
     std::int64_t Needed = 0;
     std::int64_t Free = -1;
     bool Fits() const { return !Closed && !HoldsData && (Free < 0 || Needed <= Free); }
@@ -275,9 +278,19 @@ class TQCDBurner : public TSCSIDevice {
   // with the reason on the debug line, when the disc or the file fails or
   // the entry was added from the host rather than imported.
   bool ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite = false);
-  // Where the next session starts on the loaded disc (into the layout).
+  // Where the next session starts on the loaded disc (into the layout):
+  // false, with the drive's answer in LastError, when the drive did not
+  // say (a blank disc says 0, and a closed one leaves it 0 for the free
+  // space check to refuse).
   bool GetSessionStart();
+  // Where the volume on an overwritable disc ends (0 for none); 0 too
+  // when its descriptors cannot be read.
   std::uint32_t FindLastVolumeDescriptor();
+  // The same, but nothing when the drive did not answer a read of the
+  // descriptors (not ready, no answer, a medium error), its answer then in
+  // LastError; a read the drive refuses (nothing recorded there) is no
+  // volume.
+  std::optional<std::uint32_t> VolumeEndOnDisc();
 
  private:
   void Debug(const std::string& text, int level);
@@ -330,7 +343,9 @@ class TQCDBurner : public TSCSIDevice {
   };
   DiscSpace ReadDiscSpace();
   // The burn from the layout on, once no unfinished session is left.
-  bool ContinueBurn(bool closed, const std::string& close_error);
+  // `refusal` is why no session may follow (an unfinished one left as it
+  // was); empty to go on.
+  bool ContinueBurn(const std::string& refusal);
   bool ReadDiscClosed();
   void ImportSkip(const std::string& what);
   bool ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer);
@@ -382,6 +397,11 @@ class TQCDBurner : public TSCSIDevice {
   std::set<std::int64_t> import_visited_;
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;
+  // Why the last burn layout has no session start: the drive's answer when
+  // it did not say where the new session starts; empty when it did.
+  std::string session_start_unknown_;
+  // The close of an unfinished session got past its look at the disc.
+  std::atomic<bool> close_started_{false};
   bool image_burn_ = false;
   // The last layout goes out as it is, not filled up to the shortest
   // track: an image file's to burn, or a direct image build's. Any

@@ -182,6 +182,7 @@ TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
     return room;
   }
   const DiscSpace space = ReadDiscSpace();
+  if (space.Status < 0) room.Unanswered = LastError().empty() ? "NO ANSWER" : LastError();
   room.Closed = space.Status == 2;
   room.HoldsData = space.Status == 1 || space.Status == 3;
   if (space.Status == 0) room.Free = space.Free;
@@ -190,6 +191,11 @@ TQCDBurner::ImageRoom TQCDBurner::RoomForImage(std::int64_t sectors) {
 
 std::string TQCDBurner::CheckImageRoom() {
   const ImageRoom room = RoomForImage(layout_.TrackSectors);
+  // Written from sector 0 onto a disc that may hold sessions, it would be
+  // refused half way or go over them.
+  if (!room.Unanswered.empty())
+    return "THE DRIVE DID NOT SAY WHETHER THE DISC IS BLANK, SO THE BURN DID NOT START: NOTHING WAS WRITTEN [" +
+           room.Unanswered + "]";
   if (room.Closed) return "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
   if (room.HoldsData)
     return "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A BLANK DISC";
@@ -222,28 +228,36 @@ bool TQCDBurner::BurnCompilation() {
     FailBeforeWriting("THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" + LastError() + "]");
     return false;
   }
-  if (unfinished == 0) return ContinueBurn(true, std::string());
+  if (unfinished == 0) return ContinueBurn(std::string());
   writing_ = true;
+  close_started_ = false;
   RunWriteThread([this] {
-    const bool closed = CloseUnfinishedSession();
-    const std::string error = closed ? std::string() : LastError();
+    std::string refusal;
+    if (!CloseUnfinishedSession()) {
+      // The close looks at the disc again first; a drive that does not
+      // answer that look had nothing tried on it.
+      refusal = close_started_ ? "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + LastError() + "]"
+                               : "THE DRIVE DID NOT SAY WHAT THE DISC ENDS IN, SO THE BURN DID NOT START: THE "
+                                 "UNFINISHED SESSION WAS NOT CLOSED AND NOTHING WAS WRITTEN [" +
+                                     LastError() + "]";
+    }
     std::weak_ptr<TQCDBurner*> token = alive_;
-    TheDispatcher().Post([token, closed, error] {
+    TheDispatcher().Post([token, refusal] {
       if (auto self = token.lock()) {
         TQCDBurner* r = *self;
-        if (closed && r->OnUnfinishedSessionClosed) r->OnUnfinishedSessionClosed(r);
-        r->ContinueBurn(closed, error);
+        if (refusal.empty() && r->OnUnfinishedSessionClosed) r->OnUnfinishedSessionClosed(r);
+        r->ContinueBurn(refusal);
       }
     });
   });
   return true;
 }
 
-bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
+bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   JoinWriteThread();
   writing_ = false;
-  if (!closed) {
-    FailBeforeWriting("THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [" + close_error + "]");
+  if (!refusal.empty()) {
+    FailBeforeWriting(refusal);
     return false;
   }
   if (abort_requested_) {
@@ -274,6 +288,14 @@ bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
   PrepareLayout(false, nullptr);
   BuildFileSystemHeader();
   burn_layout_ = false;
+  // Written from a guessed address, the session could go over one already
+  // on the disc (an overwritable disc takes such a write).
+  if (!session_start_unknown_.empty()) {
+    FailBeforeWriting("THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING WAS "
+                      "WRITTEN [" +
+                      session_start_unknown_ + "]");
+    return false;
+  }
   // Imported files lie where the disc already holds data: without the
   // disc's next writable address the new session would overwrite them.
   const auto& files = Compilation().Files();

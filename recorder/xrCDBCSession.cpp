@@ -294,15 +294,26 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
   return handled;
 }
 
-std::uint32_t TQCDBurner::FindLastVolumeDescriptor() {
+std::uint32_t TQCDBurner::FindLastVolumeDescriptor() { return VolumeEndOnDisc().value_or(0); }
+
+std::optional<std::uint32_t> TQCDBurner::VolumeEndOnDisc() {
   std::vector<std::uint8_t> sector(kDirSector);
+  std::string unanswered;
   for (std::uint32_t lba = 32; lba >= 16; --lba) {
-    if (!ReadDiscSector(lba, sector.data())) continue;
+    if (!ReadDiscSector(lba, sector.data())) {
+      // ILLEGAL REQUEST: the drive says nothing is recorded there (an
+      // unformatted disc). Anything else leaves the sector unknown.
+      if ((LastSense()[2] & 0x0F) != 0x05 && unanswered.empty())
+        unanswered = LastError().empty() ? "NO ANSWER" : LastError();
+      continue;
+    }
     if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) continue;
     if (sector[0] != 1 && sector[0] != 2) continue;
     return Le32(sector.data() + 80);
   }
-  return 0;
+  if (unanswered.empty()) return 0u;
+  LastError() = unanswered;
+  return std::nullopt;
 }
 
 bool TQCDBurner::ReadDiscInfoWhenReady() {
@@ -327,6 +338,7 @@ int TQCDBurner::UnfinishedSessionOrUnknown() {
 bool TQCDBurner::CloseUnfinishedSession() {
   const int session = UnfinishedSessionOrUnknown();
   if (session <= 0) return session == 0;
+  close_started_ = true;
   const unsigned first = DiscInfoBlock[5] | (DiscInfoBlock[10] << 8);
   const unsigned last = DiscInfoBlock[6] | (DiscInfoBlock[11] << 8);
   Debug(">>> CLOSING SESSION # " + std::to_string(session) + ", LEFT UNFINISHED BY A BURN THAT STOPPED", 1);
@@ -373,7 +385,11 @@ bool TQCDBurner::GetSessionStart() {
   if (IsOverwritable(type)) {
     // On a whole 32-sector block: restricted overwrite takes nothing else,
     // and the blocks after it go out whole.
-    layout_options_.SessionStart = (std::int64_t{FindLastVolumeDescriptor()} + 31) / 32 * 32;
+    // A volume the drive could not read may be there all the same: a
+    // session put at 0 would go over it.
+    const std::optional<std::uint32_t> end = VolumeEndOnDisc();
+    if (!end) return false;
+    layout_options_.SessionStart = (std::int64_t{*end} + 31) / 32 * 32;
     return true;
   }
   // A sequential DVD-RW still sequential here holds sessions (a blank one
@@ -382,8 +398,14 @@ bool TQCDBurner::GetSessionStart() {
   // Counted from an answer of the drive once ready: a drive not ready yet
   // would count none, and the session would go over the first one.
   if (!ReadDiscInfoWhenReady()) return false;
+  // A closed disc has no next session: the free space check says so.
+  if ((DiscInfoBlock[2] & 0x03) == 2) return true;
   const int sessions = SessionsInDiscInfo(DiscInfoBlock.data());
   if (!ReadTrackInformation(static_cast<std::uint32_t>(sessions + 1))) return false;
+  if ((TrackInfo.raw[7] & 0x01) == 0) {
+    LastError() = "NO NEXT WRITABLE ADDRESS GIVEN FOR TRACK " + std::to_string(sessions + 1);
+    return false;
+  }
   layout_options_.SessionStart = TrackInfo.NextWritable;
   return true;
 }

@@ -232,6 +232,7 @@ TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
     Before before;
     std::string image;
     std::string refusal;  // empty: the image is burned
+    bool not_ready = false;  // the drive answers "becoming ready" to READ DISC INFORMATION
   };
   const std::string closed = "THE DISC IS CLOSED: NOTHING MORE CAN BE WRITTEN TO IT";
   const std::string holds = "THE DISC ALREADY HOLDS DATA: AN IMAGE IS WRITTEN FROM ITS FIRST SECTOR AND NEEDS A "
@@ -250,6 +251,9 @@ TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
       {"closed sequential DVD-RW", VirtualMedium::DvdRwSequential, Before::Closed, Path("src.iso"), closed},
       {"appendable CD-R", VirtualMedium::CdR, Before::Appendable, Path("src.iso"), holds},
       {"appendable DVD+R", VirtualMedium::DvdPlusR, Before::Appendable, Path("src.iso"), holds},
+      {"appendable CD-R, the drive not saying what it holds", VirtualMedium::CdR, Before::Appendable,
+       Path("src.iso"), "THE DRIVE DID NOT SAY WHETHER THE DISC IS BLANK, SO THE BURN DID NOT START: NOTHING WAS "
+       "WRITTEN [NOT READY", true},
       {"DVD+RW holding a burn, 5 GB", VirtualMedium::DvdPlusRw, Before::Closed, five_gb, no_room},
       {"DVD+RW holding a burn", VirtualMedium::DvdPlusRw, Before::Closed, Path("src.iso"), ""},
       {"restricted-overwrite DVD-RW holding a burn", VirtualMedium::DvdRwRestricted, Before::Closed,
@@ -263,8 +267,19 @@ TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
     // A blank disc holds nothing to export.
     const auto recorded = [&] { return rig.vrec->Summary().used ? rig.Disc(dir_) : std::string(); };
     const std::string disc_before = recorded();
+    if (c.not_ready) {
+      VirtualFault not_ready;
+      not_ready.kind = VirtualFault::Kind::Sense;
+      not_ready.opcode = 0x51;
+      not_ready.key = 0x02;
+      not_ready.asc = 0x04;
+      not_ready.ascq = 0x01;
+      not_ready.count = -1;
+      rig.vrec->AddFault(not_ready);
+    }
     rig.vrec->ClearCommandLog();
     const std::string text = rig.Run([&] { return rig.rec->BurnImageFile(c.image); });
+    rig.vrec->ClearFaults();
     if (!c.refusal.empty()) {
       EXPECT_EQ(text.substr(0, c.refusal.size()), c.refusal) << text;
       // Refused before the drive was set up for writing: the disc is as it was.

@@ -207,37 +207,58 @@ TEST_F(MultiSession, TheBurnAfterAnAbortedOneIsTheLastSessionWithOnlyCompleteSes
 }
 
 // When the drive will not close what an aborted burn left, the next burn
-// says why and writes nothing.
+// says why and writes nothing. A drive that stops answering (not ready) to
+// the close's own look at the disc had no close tried: the words say that.
 TEST_F(MultiSession, AnUnfinishedSessionThatCannotBeClosedStopsTheBurnBeforeItWrites) {
   WriteFile(Path("big/aborted.bin"), Pattern(4 * 1024 * 1024, 5));
   WriteFile(Path("two/new.txt"), "new\n");
-  BurnRig rig(VirtualMedium::DvdR);
-  rig.Add(Path("big"));
-  int writes = 0;
-  rig.hook->before = [&](const ScsiCommand& cmd) {
-    if (cmd.opcode() == 0x2A && ++writes == 10) rig.rec->Abort();
+  struct Case {
+    const char* what;
+    VirtualFault fault;
+    const char* words;
   };
-  ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
-  rig.hook->before = nullptr;
-
   VirtualFault refuse;
   refuse.kind = VirtualFault::Kind::Sense;
   refuse.opcode = 0x5B;
   refuse.key = 0x05;
   refuse.asc = 0x2C;
   refuse.count = -1;
-  rig.vrec->AddFault(refuse);
-  rig.vrec->ClearCommandLog();
-  rig.rec->InitCompilation(600000, 20000);
-  rig.Add(Path("two"));
-  const std::string text = rig.BurnCompilation();
-  EXPECT_EQ(text.rfind("THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED [", 0), 0u) << text;
-  const auto ops = rig.Opcodes();
-  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x2A), 0);
-  EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x53), 0);
-  const auto summary = rig.vrec->Summary();
-  ASSERT_EQ(summary.tracks.size(), 1u);
-  EXPECT_EQ(summary.tracks[0].state, "reserved");
+  // The burn's own look is answered, the close's is not.
+  VirtualFault not_ready;
+  not_ready.kind = VirtualFault::Kind::Sense;
+  not_ready.opcode = 0x51;
+  not_ready.key = 0x02;
+  not_ready.asc = 0x04;
+  not_ready.ascq = 0x01;
+  not_ready.count = -1;
+  not_ready.after = 1;
+  for (const Case& c : {Case{"the close refused", refuse, "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED ["},
+                        Case{"not ready at the close's look", not_ready,
+                             "THE DRIVE DID NOT SAY WHAT THE DISC ENDS IN, SO THE BURN DID NOT START: THE UNFINISHED "
+                             "SESSION WAS NOT CLOSED AND NOTHING WAS WRITTEN ["}}) {
+    SCOPED_TRACE(c.what);
+    BurnRig rig(VirtualMedium::DvdR);
+    rig.Add(Path("big"));
+    int writes = 0;
+    rig.hook->before = [&](const ScsiCommand& cmd) {
+      if (cmd.opcode() == 0x2A && ++writes == 10) rig.rec->Abort();
+    };
+    ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
+    rig.hook->before = nullptr;
+
+    rig.vrec->AddFault(c.fault);
+    rig.vrec->ClearCommandLog();
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("two"));
+    const std::string text = rig.BurnCompilation();
+    EXPECT_EQ(text.rfind(c.words, 0), 0u) << text;
+    const auto ops = rig.Opcodes();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x2A), 0);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x53), 0);
+    const auto summary = rig.vrec->Summary();
+    ASSERT_EQ(summary.tracks.size(), 1u);
+    EXPECT_EQ(summary.tracks[0].state, "reserved");
+  }
 }
 
 // A drive that answers READ DISC INFORMATION with "not ready" for a while
@@ -308,6 +329,60 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhatTheDiscEndsInStopsTheBurnWithItsAnsw
   const auto ops = rig.Opcodes();
   EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x2A), 0);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x5B), 0);
+}
+
+
+// A disc holding a session whose drive stops answering (not ready) from the
+// burn's first look on: asked where the new session starts, it never says.
+// The burn stops before it writes and says why, and the first session is
+// there whole. On an overwritable disc the start is read from the volume
+// descriptors; on a write-once disc the drive gives it.
+TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBeforeItWrites) {
+  WriteFile(Path("one/readme.txt"), "first\n");
+  WriteFile(Path("one/Folder/first.bin"), Pattern(700000, 8));
+  WriteFile(Path("two/new.txt"), "never written\n");
+  for (const VirtualMedium medium : {VirtualMedium::DvdPlusRw, VirtualMedium::CdR}) {
+    SCOPED_TRACE(MediumKey(medium));
+    BurnRig rig(medium);
+    rig.Add(Path("one"));
+    DrvLib().CurrentDiscType = rig.rec->GetDiscType();
+    ASSERT_EQ(rig.BurnCompilation(), "");
+    const auto first = rig.vrec->Summary();
+
+    // The look for an unfinished session is answered; from then on every
+    // command that reads the disc or its tracks is "becoming ready".
+    for (const int opcode : {0x51, 0x52, 0x28}) {
+      VirtualFault not_ready;
+      not_ready.kind = VirtualFault::Kind::Sense;
+      not_ready.opcode = opcode;
+      not_ready.key = 0x02;
+      not_ready.asc = 0x04;
+      not_ready.ascq = 0x01;
+      not_ready.count = -1;
+      not_ready.after = opcode == 0x51 ? 1 : 0;
+      rig.vrec->AddFault(not_ready);
+    }
+    rig.vrec->ClearCommandLog();
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("two"));
+    const std::string text = rig.BurnCompilation();
+    EXPECT_EQ(text.rfind("THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING WAS "
+                         "WRITTEN [",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(rig.rec->BytesWritten(), 0);
+    const auto ops = rig.Opcodes();
+    for (const std::uint8_t op : {0x2A, 0x53, 0x5B, 0x04}) EXPECT_EQ(std::count(ops.begin(), ops.end(), op), 0) << int{op};
+    const auto after = rig.vrec->Summary();
+    EXPECT_EQ(after.sessions, first.sessions);
+    EXPECT_EQ(after.used, first.used);
+
+    const std::string disc = Path("disc.iso");
+    rig.vrec->ExportIso(disc);
+    ExtractSession(disc, 0, Path("got"));
+    ExpectSameTree(Path("one"), Path("got"));
+  }
 }
 
 }  // namespace
