@@ -7,6 +7,7 @@
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/InputTrace.h"
 #include "platform/gui/RichEdit.h"
 
 TSaveDialog* CreateLogSaveDialog(TComponent* owner) {
@@ -38,6 +39,8 @@ void PrintLog(TRichEdit* log, TPrinterSetupDialog* setup, TPrintDialog* print) {
 }
 
 void AddColouredLine(TRichEdit* log, const QString& text, unsigned colour) {
+  // An error said: the journeys' waits for what it prevents stop at it.
+  if (colour == clLogRed) InputTraceNote("said in red: " + text);
   log->SetSelStart(static_cast<int>(log->Text().size()));
   log->SelAttributes()->SetColor(static_cast<TColor>(colour));
   log->Lines()->Add(text);

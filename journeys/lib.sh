@@ -234,12 +234,20 @@ journey_xvfb_how_ended() {
 # whose display then does not answer, is tried again; after the third the
 # journey fails with its last word. -noreset: the server must not reset
 # when the check's client leaves, while the program makes its first
-# connection (a program once found no display there).
+# connection (a program once found no display there). -r: no key repeats
+# itself. xdotool holds each key it types down for a moment, and on a
+# loaded machine its release can reach the server after the repeat delay:
+# the key would come twice or more ("jouuuurneys"), as a person's never
+# does. JOURNEY_XVFB_ARGS, when set, are further arguments for the server
+# (words split at blanks; the harness's own tests make its repeat delay
+# tiny with them).
 journey_start_display() {
   local fdfile="$JOURNEY_OUT/display" attempt
   for attempt in 1 2 3; do
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
+    # shellcheck disable=SC2086
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset -r ${JOURNEY_XVFB_ARGS:-} \
+      3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
     JOURNEY_XVFB_PID=$!
     JOURNEY_PIDS+=("$JOURNEY_XVFB_PID")
     local deadline=$(journey_deadline)
@@ -351,7 +359,7 @@ journey_start_program() {
   JOURNEY_PROGRAM_COUNT=$((${JOURNEY_PROGRAM_COUNT:-0} + 1))
   JOURNEY_PROGRAM_FILES="$JOURNEY_OUT/program-$JOURNEY_PROGRAM_COUNT"
   local files=$JOURNEY_PROGRAM_FILES
-  rm -f "$files".*
+  rm -f "$files".* "$JOURNEY_OUT/input-mark"
   # Each click, focus change and window the program sees goes to its log.
   (
     own=
@@ -492,6 +500,28 @@ journey_program_last_words() {
   [ -z "$said" ] || printf ' (its last lines: %s)' "$said"
 }
 
+# Where the program's log (burner.log) ends now: the mark from which
+# journey_program_errors_since looks.
+journey_program_log_mark() { stat -c %s "$JOURNEY_OUT/burner.log" 2>/dev/null || echo 0; }
+
+# Notes where the program's log stands as the journey gives input (each
+# click, key and drag notes it before it is sent): what the program says
+# from there on may be its answer to that input (journey_wait_for). A
+# file, as a command substitution's variables are lost.
+journey_input_given() { journey_program_log_mark >"$JOURNEY_OUT/input-mark"; }
+
+# The errors the program said since MARK (journey_program_log_mark): the
+# lines its work log showed in red ("CAN'T CREATE FILE ..."), which its
+# input trace notes as "said in red", on one line as '"..." | "..."', or
+# nothing when it said none. A log begun afresh since (the program started
+# again) is read from its start.
+journey_program_errors_since() {
+  local mark=$1 log="$JOURNEY_OUT/burner.log"
+  [ "$(journey_program_log_mark)" -ge "$mark" ] || mark=0
+  tail -c +$((mark + 1)) "$log" 2>/dev/null |
+    sed -n 's/^input  *[0-9.]* note said in red: \(.*\)$/"\1"/p' | paste -sd '|' - | sed 's/|/ | /g' || true
+}
+
 # Says that the program may end from now on, with status 0 (a click on
 # Quit, a window whose closing ends it) or STATUS when given (the end of
 # its display): the waits no longer fail when it has ended so. The next journey_start_program forgets it. A wait for the
@@ -610,15 +640,34 @@ journey_between_looks() {
 # journey_wait_for "what we wait for" command args... A wait whose command
 # names the program's pid (bash -c "! kill -0 $JOURNEY_PROGRAM_PID") waits
 # for its end, which is then no failure when it is a good one.
+#
+# A wait for a file (test -s, -e or -f PATH: an image, a saved log or task
+# the program is to write) fails at once, naming it, when the program says
+# an error (journey_program_errors_since) after the journey's last input
+# (the click on Start that the error answers may come before the wait) or
+# while it waits: the file is not coming. Any other wait that times out
+# names the errors said meanwhile.
 journey_wait_for() {
   local what=$1
   shift
-  local deadline=$(journey_deadline)
+  local deadline=$(journey_deadline) mark said failure file_wait=''
+  mark=$(cat "$JOURNEY_OUT/input-mark" 2>/dev/null || journey_program_log_mark)
+  case "$1 ${2:-}" in "test -s" | "test -e" | "test -f") file_wait=1 ;; esac
   if [ -n "${JOURNEY_PROGRAM_PID:-}" ]; then
     case " $* " in *[!0-9]"$JOURNEY_PROGRAM_PID"[!0-9]*) journey_program_may_end ;; esac
   fi
   until "$@" >/dev/null 2>&1; do
-    journey_between_looks "timed out waiting for $what" "$deadline"
+    failure="timed out waiting for $what"
+    # (In the last second too: the failure at the deadline names them.)
+    if [ -n "$file_wait" ] || [ $SECONDS -ge $((deadline - 1)) ]; then
+      said=$(journey_program_errors_since "$mark")
+      if [ -n "$said" ] && [ -n "$file_wait" ]; then
+        journey_check_alive "waiting for $what"
+        journey_fail "the program said an error while the journey waited for $what: $said"
+      fi
+      [ -z "$said" ] || failure+="; the program had said an error since the journey's last input: $said"
+    fi
+    journey_between_looks "$failure" "$deadline"
   done
   journey_check_program "waiting for $what"
 }
@@ -809,6 +858,7 @@ journey_click() {
   # it showed before (journey_click_taken).
   JOURNEY_CLICK_LINE="release $(((button == 3) ? 2 : (button == 2) ? 4 : button)) at ($((WX + dx)),$((WY + dy)))"
   JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
+  journey_input_given
   xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
 }
 
@@ -848,6 +898,7 @@ journey_click_close() {
 journey_double_click() {
   local wid=$1 dx=$2 dy=$3
   journey_geometry "$wid"
+  journey_input_given
   xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click --repeat 2 --delay 80 1
 }
 
@@ -860,6 +911,7 @@ journey_drag() {
   # of its window's grip or within its lists): journey_click_taken.
   JOURNEY_CLICK_LINE="release 1 at ($x1,$y1)"
   JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
+  journey_input_given
   xdotool mousemove --sync "$x0" "$y0" mousedown 1
   sleep 0.1
   for ((i = 1; i <= steps; i++)); do
@@ -875,8 +927,14 @@ journey_drag() {
 }
 
 # Keys to the focused window: journey_key ctrl+s.
-journey_key() { xdotool key --delay 30 "$@"; }
-journey_type() { xdotool type --delay 20 "$1"; }
+journey_key() {
+  journey_input_given
+  xdotool key --delay 30 "$@"
+}
+journey_type() {
+  journey_input_given
+  xdotool type --delay 20 "$1"
+}
 
 # Saves a screenshot of the screen (or of window WID) as NN-NAME.png.
 journey_shot() {
@@ -1046,6 +1104,7 @@ journey_choose_item() {
   journey_click "$wid" "$dx" "$dy"
   popup=$(journey_new_window "$before")
   journey_geometry "$popup"
+  journey_input_given
   xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
   journey_wait_for "the drop-down list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
 }
@@ -1089,6 +1148,7 @@ journey_standin_menu() {
   local standin=$1 dy=$2 before menu
   before=$(journey_all_windows)
   journey_geometry "$standin"
+  journey_input_given
   xdotool mousemove --sync $((WX + WW / 2)) $((WY + WH / 2)) click 3
   menu=$(journey_new_window "$before")
   journey_click "$menu" 40 "$dy"

@@ -366,9 +366,12 @@ TEST_F(ProgramEnd, TheExitStatusTellsHowTheProgramEnded) {
 }
 
 // The program itself, on the offscreen platform with no drives, ended by
-// `signal` once its first window shows: how it ended and what it said
+// `signal` once its start page shows: how it ended and what it said
 // until then. With `reader_gone`, the reader of its stdout and stderr has
 // gone before the signal, as `tee` has when the terminal closed.
+// The input trace's line for the start page shown.
+const char* const kStartPageShown = "in 'Vantor All to CD DVD Burner' shown";
+
 struct TProgramRun {
   bool Exited = false;  // false: killed by a signal, or did not end
   int Status = -1;
@@ -413,13 +416,28 @@ TProgramRun RunProgramAndSignal(const std::string& scratch, int signal, bool rea
   if (child == 0) {
     ::dup2(output[1], 1);
     ::dup2(output[1], 2);
+    // SIGPIPE as a shell in a terminal hands it on: at its default and
+    // not blocked, whatever this test program has made of it (an ignored
+    // or blocked SIGPIPE would pass on through exec and hide a program
+    // that left it at its default).
+    struct sigaction pipe_default {};
+    pipe_default.sa_handler = SIG_DFL;
+    sigemptyset(&pipe_default.sa_mask);
+    ::sigaction(SIGPIPE, &pipe_default, nullptr);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   ::close(output[1]);
-  // Its first window shown: its end requests are watched by then.
-  ReadUntil(output[0], run.Said, [&] { return run.Said.find(" shown ") != std::string::npos; });
+  // Its start page shown: its end requests are watched by then, and its
+  // end has a window to hide, which its input trace writes on stderr after
+  // the signal (and so after the reader has gone). An earlier signal could
+  // end a start-up that has shown nothing, with nothing written after it.
+  ReadUntil(output[0], run.Said, [&] { return run.Said.find(kStartPageShown) != std::string::npos; });
   if (reader_gone) ::close(output[0]);
   ::kill(child, signal);
   if (!reader_gone) {
@@ -453,7 +471,7 @@ TEST_F(ProgramEnd, TheProgramEndedByASignalReturnsItsStatusAlsoWithNobodyReading
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.reader_gone ? ", the reader of stderr gone" : ""));
     const TProgramRun run = RunProgramAndSignal(Path("run-" + std::to_string(++n)), c.signal, c.reader_gone);
-    ASSERT_NE(run.Said.find(" shown "), std::string::npos) << "the program showed no window: " << run.Said;
+    ASSERT_NE(run.Said.find(kStartPageShown), std::string::npos) << "the program showed no start page: " << run.Said;
     // Its own end, not the signal's default action.
     EXPECT_TRUE(run.Exited) << "ended with status " << run.Status << ": " << run.Said;
     EXPECT_EQ(run.Status, 128 + c.signal) << run.Said;

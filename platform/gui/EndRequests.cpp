@@ -114,8 +114,10 @@ extern "C" void OnEndSignal(int signal_number) {
 
 // A write to a pipe whose reader has gone (stderr into `tee` when the
 // terminal closed) fails with EPIPE instead of ending the program. A
-// handler rather than SIG_IGN, so that the processes the program starts
-// get the default back.
+// handler rather than SIG_IGN: exec puts a handled signal back at its
+// default but keeps an ignored one, and not every process started from
+// the program goes through QProcess (which resets SIGPIPE itself): a
+// library's popen or spawn would pass SIG_IGN on.
 extern "C" void OnBrokenPipe(int) {}
 
 std::function<void(const TEndRequest&)>& Ended() {

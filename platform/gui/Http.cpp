@@ -52,7 +52,9 @@ HttpResponse QtHttpClient::Get(const QString& url, int timeout_ms) {
   timer.stop();
   TApplication::RemoveTerminateHook(end_hook);
   response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  response.body = reply->readAll();
+  // An aborted reply (the time-out, the program's end) is closed and holds
+  // nothing to read: reading it would only make Qt warn on stderr.
+  if (reply->isOpen()) response.body = reply->readAll();
   if (ended) {
     response.status = 0;
     response.error = kProgramEnding;

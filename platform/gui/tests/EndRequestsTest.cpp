@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -74,15 +73,20 @@ TEST(EndRequests, AWriteToAPipeWhoseReaderHasGoneFailsAndTheProgramLivesOn) {
   EXPECT_EQ(::write(fds[1], "burner: x\n", 10), -1);
   EXPECT_EQ(errno, EPIPE);
   ::close(fds[1]);
-  // A process the program starts has SIGPIPE as usual, not ignored.
-  QProcess child;
-  child.start("sh", {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"});
-  ASSERT_TRUE(child.waitForFinished(60000));
+  // A process started from the program has SIGPIPE as usual, not ignored,
+  // also one started past QProcess (which puts SIGPIPE back by itself), as
+  // a library's popen or spawn starts it: an ignored SIGPIPE would pass on
+  // through exec, a handler does not.
+  FILE* child = ::popen("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status", "r");
+  ASSERT_NE(child, nullptr);
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, child) != nullptr;
+  ASSERT_EQ(::pclose(child), 0);
+  ASSERT_TRUE(read);
   bool number = false;
-  const qulonglong ignored =
-      QString::fromLatin1(child.readAllStandardOutput()).trimmed().toULongLong(&number, 16);
-  ASSERT_TRUE(number);
-  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
+  const qulonglong ignored = QString::fromLatin1(line).trimmed().toULongLong(&number, 16);
+  ASSERT_TRUE(number) << line;
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << "SigIgn: " << line;
 }
 
 TEST(EndRequests, TheLineAFurtherSignalWrites) {

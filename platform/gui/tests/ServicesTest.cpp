@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -87,8 +89,8 @@ void WriteScript(const QString& path, const QByteArray& body) {
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Answers "/update.txt" with a version, "/slow" never (it calls OnSlow),
-// anything else 404; counts the requests.
+// Answers "/update.txt" with a version, "/slow" not by itself (it hands
+// the connection to OnSlow), anything else 404; counts the requests.
 class LocalHttpServer {
  public:
   LocalHttpServer() {
@@ -99,7 +101,7 @@ class LocalHttpServer {
           const QByteArray request = socket->readAll();
           ++requests;
           if (request.startsWith("GET /slow ")) {  // keep them waiting
-            if (OnSlow) OnSlow();
+            if (OnSlow) OnSlow(socket);
             return;
           }
           if (request.startsWith("GET /update.txt ")) {
@@ -117,10 +119,45 @@ class LocalHttpServer {
     return QString("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
   int requests = 0;
-  std::function<void()> OnSlow;
+  std::function<void(QTcpSocket*)> OnSlow;
 
  private:
   QTcpServer server_;
+};
+
+// What Qt says (its warnings, its debug lines) while this lives, caught
+// instead of written on stderr: the requests must leave nothing there.
+class QtMessagesCaught {
+ public:
+  QtMessagesCaught() {
+    const std::lock_guard<std::mutex> lock(Mutex());
+    Said().clear();
+    previous_ = qInstallMessageHandler(Catch);
+  }
+  ~QtMessagesCaught() { qInstallMessageHandler(previous_); }
+  QtMessagesCaught(const QtMessagesCaught&) = delete;
+  QtMessagesCaught& operator=(const QtMessagesCaught&) = delete;
+  // Every message so far, one a line.
+  QString Lines() const {
+    const std::lock_guard<std::mutex> lock(Mutex());
+    return Said().join('\n');
+  }
+
+ private:
+  // Qt's network thread may speak too.
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static QStringList& Said() {
+    static QStringList said;
+    return said;
+  }
+  static void Catch(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const std::lock_guard<std::mutex> lock(Mutex());
+    Said() << message;
+  }
+  QtMessageHandler previous_ = nullptr;
 };
 
 }  // namespace
@@ -133,6 +170,7 @@ TEST(Http, GetAnswersSuccessNotFoundAndTimeOut) {
 #endif
   LocalHttpServer server;
   QtHttpClient http;
+  const QtMessagesCaught qt;
   HttpResponse ok = http.Get(server.Url("/update.txt"), 5000);
   EXPECT_TRUE(ok.ok) << ok.error.toStdString();
   EXPECT_EQ(ok.status, 200);
@@ -155,6 +193,8 @@ TEST(Http, GetAnswersSuccessNotFoundAndTimeOut) {
   fake.responses[server.Url("/x")] = {true, 200, "2.0", {}};
   EXPECT_EQ(fake.Get(server.Url("/x"), 10).body, "2.0");
   EXPECT_FALSE(fake.Get(server.Url("/y"), 10).ok);
+  // The time-out left no word of Qt's on stderr.
+  EXPECT_EQ(qt.Lines(), "");
 }
 
 TEST(Http, TheProgramsEndCutsTheWaitForAnAnswerShort) {
@@ -164,9 +204,25 @@ TEST(Http, TheProgramsEndCutsTheWaitForAnAnswerShort) {
   TApplication application;
   LocalHttpServer server;
   QtHttpClient http;
-  // The end comes while the answer is awaited, far within the time-out.
-  server.OnSlow = [&] { application.Terminate(); };
-  const HttpResponse cut = http.Get(server.Url("/slow"), 20000);
+  const QtMessagesCaught qt;
+  // The end comes while the answer is awaited. Should the end leave the
+  // request alone, the server answers it after all once the test's
+  // patience is out, long before the request's own time-out: the wait
+  // then ends with that answer, not with the end.
+  bool answered_after_all = false;
+  QTimer after_all;
+  after_all.setSingleShot(true);
+  server.OnSlow = [&](QTcpSocket* socket) {
+    QObject::connect(&after_all, &QTimer::timeout, socket, [&answered_after_all, socket] {
+      answered_after_all = true;
+      socket->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate");
+      socket->disconnectFromHost();
+    });
+    after_all.start(kPatienceMs);
+    application.Terminate();
+  };
+  const HttpResponse cut = http.Get(server.Url("/slow"), 5 * kPatienceMs);
+  EXPECT_FALSE(answered_after_all) << "the end did not cut the wait short: it lasted until the server answered";
   EXPECT_FALSE(cut.ok);
   EXPECT_EQ(cut.status, 0);
   EXPECT_EQ(cut.error, "The program is ending");
@@ -176,6 +232,8 @@ TEST(Http, TheProgramsEndCutsTheWaitForAnAnswerShort) {
   EXPECT_FALSE(later.ok);
   EXPECT_EQ(later.error, "The program is ending");
   EXPECT_EQ(server.requests, before);
+  // The cut request left no word of Qt's on stderr.
+  EXPECT_EQ(qt.Lines(), "");
 }
 
 TEST(Printing, ADocumentPrintedToPdfReadsBack) {
