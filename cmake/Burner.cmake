@@ -41,20 +41,43 @@ endfunction()
 #
 #   burner_test_program(<program> [QT])
 #
-# - TestPaths.h (generated into the build folder) names the source and build
-#   folders, for the tests that read fixtures or run the built tools. It is
-#   a header rather than a -D on every compile line, so that only the
-#   sources that include it change with the folder a clone sits in: the
-#   compiler cache serves the rest to a clone in another folder.
+# - TestPaths.h (cmake/) names the source and build folders, for the tests
+#   that read fixtures or run the built tools. The folders themselves are
+#   compiled into burner_test_paths, one small source generated into the
+#   build folder, not into the test sources: every test source then
+#   compiles alike in every clone, and the compiler cache serves all of
+#   them to a clone in another folder (only that one small source misses).
 # - In an optimised build the test sources are compiled for a quick build,
-#   not a quick run: they call the optimised libraries. At -O0
-#   (BURNER_TEST_OPTIMIZE) and six to a unit (BURNER_TEST_UNITY_BATCH) they
-#   cost a quarter of the processor time they took at -O3 one by one; a
-#   unit of six parses the outside headers once, which leaves a precompiled
-#   header nothing to save. A Debug or sanitizer build keeps its own flags
-#   and compiles each source alone, with the precompiled header (QT: with
-#   Qt's) where there are several, so that a source that builds only beside
-#   another fails there.
+#   not a quick run, at -O0 (BURNER_TEST_OPTIMIZE) and six to a unit
+#   (BURNER_TEST_UNITY_BATCH): a quarter of the processor time they took at
+#   -O3 one by one; a unit of six parses the outside headers once, which
+#   leaves a precompiled header nothing to save. A Debug or sanitizer build
+#   keeps its own flags and compiles each source alone, with the
+#   precompiled header (QT: with Qt's) where there are several, so that a
+#   source that builds only beside another fails there.
+# - The test sources still run the libraries' code as the program has it.
+#   A -O0 unit also emits its own copy of every inline function, template
+#   and in-class method of the libraries' headers that it calls, and of
+#   several copies of one such function the linker keeps the first it
+#   loads. It loads the objects on its command line in order, and a member
+#   of a static library only when an earlier input calls for it, so the
+#   test units (first on the line) would win every time. Each test program
+#   therefore loads its libraries whole (--whole-archive) ahead of its own
+#   objects (burner_libraries_first): of every function both define, the
+#   program's optimised copy is kept. Only what the libraries never emit
+#   out of line (a function inlined at every call of the program) runs as
+#   the test units compiled it. Each program's link map
+#   (tests/<program>.map) lets TestPrograms.RunTheLibrariesOwnCopyOfEachFunction
+#   check that. This costs no compile; test units at the program's -O3
+#   would do the same, but take twice the processor time of -O0 (five
+#   units measured), some five minutes more of a thirteen-minute build.
+#
+# Whether the test sources are built unlike the libraries: an optimised build.
+if(NOT BURNER_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(BURNER_TEST_UNITS_OWN_FLAGS ON)
+else()
+  set(BURNER_TEST_UNITS_OWN_FLAGS OFF)
+endif()
 set(BURNER_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation of the test programs' own sources in an optimised build")
 set(BURNER_TEST_UNITY_BATCH 6 CACHE STRING "Test sources compiled as one in an optimised build (1: each alone)")
 # Compiles the sources of <program> <size> at a time, each unit a generated
@@ -93,20 +116,65 @@ function(burner_compile_together program size)
   target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# The static libraries of ours that <target> links, directly or through
+# another, into <variable>.
+function(burner_linked_libraries target variable)
+  set(found ${${variable}})
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libraries ${target} ${property})
+    foreach(library IN LISTS libraries)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+      if(NOT TARGET ${library} OR library IN_LIST found)
+        continue()
+      endif()
+      get_target_property(type ${library} TYPE)
+      get_target_property(imported ${library} IMPORTED)
+      if(type STREQUAL "STATIC_LIBRARY" AND NOT imported)
+        list(APPEND found ${library})
+        burner_linked_libraries(${library} found)
+      endif()
+    endforeach()
+  endforeach()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# Loads the libraries of test program <program> whole, ahead of its own
+# objects (see burner_test_program). Called once every target is defined.
+function(burner_libraries_first program)
+  set(libraries)
+  burner_linked_libraries(${program} libraries)
+  if(NOT libraries)
+    return()
+  endif()
+  list(TRANSFORM libraries REPLACE "^(.+)$" "$<TARGET_FILE:\\1>")
+  list(JOIN libraries " " archives)
+  target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
+  # The link map, for the check that the libraries' copies were kept
+  # (cmake/tests/CheckLibraryCopiesKept.py).
+  target_link_options(${program} PRIVATE "LINKER:-Map=$<TARGET_FILE:${program}>.map")
+endfunction()
+
 function(burner_test_program program)
   cmake_parse_arguments(T "QT" "" "" ${ARGN})
-  set(paths_dir ${PROJECT_BINARY_DIR}/test-paths)
-  file(CONFIGURE OUTPUT ${paths_dir}/TestPaths.h CONTENT
+  if(NOT TARGET burner_test_paths)
+    set(paths_source ${PROJECT_BINARY_DIR}/test-paths/TestPaths.cpp)
+    file(CONFIGURE OUTPUT ${paths_source} CONTENT
 "// Generated by cmake/Burner.cmake: where this build's sources and outputs lie.
-#pragma once
-#define BURNER_SOURCE_DIR \"@PROJECT_SOURCE_DIR@\"
-#define BURNER_BINARY_DIR \"@PROJECT_BINARY_DIR@\"
+#include \"TestPaths.h\"
+
+const char* BurnerSourceDir() { return \"@PROJECT_SOURCE_DIR@\"; }
+const char* BurnerBinaryDir() { return \"@PROJECT_BINARY_DIR@\"; }
 " @ONLY)
-  target_include_directories(${program} PRIVATE ${paths_dir})
+    add_library(burner_test_paths STATIC ${paths_source})
+    target_include_directories(burner_test_paths PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  endif()
+  target_link_libraries(${program} PRIVATE burner_test_paths)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BURNER_TEST_OUTPUT_DIRECTORY})
   set(together OFF)
-  if(NOT BURNER_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(BURNER_TEST_UNITS_OWN_FLAGS)
     target_compile_options(${program} PRIVATE ${BURNER_TEST_OPTIMIZE})
+    # A deferred call reads its arguments when it runs: the name goes in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL burner_libraries_first [[${program}]])")
     if(BURNER_TEST_UNITY_BATCH GREATER 1)
       set(together ON)
       burner_compile_together(${program} ${BURNER_TEST_UNITY_BATCH})

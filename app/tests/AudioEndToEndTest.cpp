@@ -48,7 +48,7 @@ class AudioEndToEnd : public ::testing::Test {
     drive_map_ = std::make_unique<EnvOverride>("BURNER_DRIVE_MAP", rig.Media("DriveMap.ini").toUtf8());
     // The process ships in the program folder, as it is installed.
     const QString shipped = rig.dialogs.Path(kAudioProcessName);
-    ASSERT_TRUE(QFile::copy(QString(BURNER_BINARY_DIR) + "/bin/" + kAudioProcessName, shipped));
+    ASSERT_TRUE(QFile::copy(QString(BurnerBinaryDir()) + "/bin/" + kAudioProcessName, shipped));
     QFile::setPermissions(shipped, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     rig.burning->TimProgress->SetInterval(20);
   }
@@ -94,7 +94,7 @@ class AudioEndToEnd : public ::testing::Test {
   // `reader` (cdparanoia, icedax) on the virtual disc, run in the media
   // folder.
   int ReadBack(const QString& reader, const QStringList& args, QByteArray* out) {
-    const QString preload = QString(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+    const QString preload = QString(BurnerBinaryDir()) + "/bin/burner-preload.so";
     QString device;
     for (int n = 0; device.isEmpty(); ++n)
       if (!QFileInfo::exists(QString("/dev/sr%1").arg(n))) device = QString("/dev/sr%1").arg(n);

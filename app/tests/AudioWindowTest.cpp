@@ -221,7 +221,7 @@ TEST(AudioWindow, TheTrackListShowsItsColumnCaptionsWhole) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
   for (const char* skin : {"", "devoir", "slate", "meadow"}) {
     SCOPED_TRACE(*skin ? skin : "none");
-    AppSkinEngine()->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn" : "");
+    AppSkinEngine()->SetSkinFile(*skin ? std::string(BurnerBinaryDir()) + "/bin/Skins/" + skin + ".mskn" : "");
     QTest::qWait(20);
     int total = 0;
     for (int i = 0; i < a.clbox->Columns()->Count(); ++i) {
@@ -239,7 +239,7 @@ TEST(AudioWindow, TheTrackListShowsItsColumnCaptionsWhole) {
 // to no skin leaves them all plain.
 TEST(AudioWindow, BothWindowsFollowTheProgramsSkin) {
   AudioRig rig;
-  const QString skin = QString(BURNER_BINARY_DIR) + "/bin/Skins/devoir.mskn";
+  const QString skin = QString(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn";
   if (!QFileInfo::exists(skin)) GTEST_SKIP() << "the shipped skins are not built";
   TAudioForm& a = *rig.audio;
   TAudioBurningForm& b = *rig.burning;

@@ -22,7 +22,7 @@ std::string Megabytes(std::int64_t bytes) {
 struct EndFigures {
   std::string total, finished, progress, remaining;
 };
-EndFigures Read(const TBurningForm& b) {
+EndFigures ReadFigures(const TBurningForm& b) {
   return {b.lSize->Caption().toStdString(), b.labFinished->Caption().toStdString(),
           b.labProgress->Caption().toStdString(), b.labRemain->Caption().toStdString()};
 }
@@ -105,7 +105,7 @@ TEST_F(BurnFigures, ABurnDoneWellEndsWithItsWholeTotalFinished) {
       BurnImage(d, "image-" + std::to_string(bytes) + ".iso");
       ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error"))
           << d.Log().toStdString();
-      const EndFigures f = Read(*d.burn);
+      const EndFigures f = ReadFigures(*d.burn);
       // The image's blocks, its last one filled up.
       const std::string written = Megabytes((bytes + 2047) / 2048 * 2048);
       EXPECT_EQ(f.total, written) << f;
@@ -119,7 +119,7 @@ TEST_F(BurnFigures, ABurnDoneWellEndsWithItsWholeTotalFinished) {
       BurnData(d, "data-" + std::to_string(bytes));
       ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error"))
           << d.Log().toStdString();
-      const EndFigures f = Read(*d.burn);
+      const EndFigures f = ReadFigures(*d.burn);
       EXPECT_EQ(f.finished, f.total) << f;
       EXPECT_EQ(f.progress, "100%") << f;
       EXPECT_EQ(f.remaining, "0:0:0") << f;
@@ -153,7 +153,7 @@ TEST_F(BurnFigures, AFailedBurnShowsWhatTheDriveTook) {
       else
         BurnData(d, "data");
       ASSERT_TRUE(d.Log().contains("done with error")) << d.Log().toStdString();
-      const EndFigures f = Read(*d.burn);
+      const EndFigures f = ReadFigures(*d.burn);
       const std::int64_t taken = TakenBytes(d);
       EXPECT_GT(taken, 0);
       EXPECT_EQ(f.finished, Megabytes(taken)) << f;
@@ -196,7 +196,7 @@ TEST_F(BurnFigures, AnImageBuildEndsWithTheWholeFileItMadeFinished) {
     Press(b.btnStartBurn);
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
     ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
-    const EndFigures f = Read(b);
+    const EndFigures f = ReadFigures(b);
     const std::string made = Megabytes(static_cast<std::int64_t>(std::filesystem::file_size(Path(image))));
     EXPECT_EQ(f.total, made) << f;
     EXPECT_EQ(f.finished, made) << f;

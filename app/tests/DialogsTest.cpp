@@ -688,7 +688,7 @@ TEST_F(InformationDialogs, SessionsMatchThePeersAndTheViewerImportsThePickedSess
   };
   const int start1 = frames(lines[0].mid(11, 9)), start2 = frames(lines[1].mid(11, 9));
   const int lead_out = frames(lines[2].mid(11, 9));
-  const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+  const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
   if (!fs::exists(preload)) GTEST_SKIP() << preload << " is not built";
   std::string device;
   for (int n = 0; device.empty(); ++n)
@@ -878,7 +878,7 @@ TEST(SkinnedDialogs, FramesAndControlsFollowTheProgramsSkin) {
       {"tips", tips->SeSkinForm1, kbiClose, {&tips->memo1->Binding(), &tips->chkTip->Binding(), &tips->Label1->Binding()}},
       {"about box", about->SeSkinForm1, kbiClose, {&about->btnOK->Binding(), &about->labVersion->Binding()}},
   };
-  engine->SetSkinFile(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn");
+  engine->SetSkinFile(std::string(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn");
   ASSERT_GT(engine->Source().Count(), 0);
   for (const Case& c : cases) {
     ASSERT_NE(c.frame, nullptr) << c.window;
@@ -959,7 +959,7 @@ TEST(Tips, ATipFromTheFileAndTheDefaultsForMissingKeys) {
 }
 
 TEST(Tips, TheShippedFileHasEveryTip) {
-  const TIniFile ini(BURNER_SOURCE_DIR "/resources/Tips.ini");
+  const TIniFile ini(std::string(BurnerSourceDir()) + "/resources/Tips.ini");
   const int count = ini.ReadInteger("Count", "Value", 0);
   ASSERT_GT(count, 0);
   for (int i = 1; i <= count; ++i) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-const QString kShipped = QStringLiteral(BURNER_BINARY_DIR "/bin/help");
-const QString kSources = QStringLiteral(BURNER_SOURCE_DIR "/resources/help");
+const QString kShipped = QString(BurnerBinaryDir()) + "/bin/help";
+const QString kSources = QString(BurnerSourceDir()) + "/resources/help";
 
-QByteArray Read(const QString& path) {
+QByteArray FileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -52,7 +52,7 @@ QStringList LocalTargets(const QString& page) {
 
 TEST(Help, TheProgramOpensTheHelpTheBuildCopiedFromTheSources) {
   const TAppStrings saved = AppStrings();
-  SetProgramStrings(QStringLiteral(BURNER_BINARY_DIR "/bin/burner"));
+  SetProgramStrings(QString(BurnerBinaryDir()) + "/bin/burner");
   const QString page = AppStrings().HelpFile();
   AppStrings() = saved;
   EXPECT_EQ(page, kShipped + "/index.html");
@@ -62,7 +62,7 @@ TEST(Help, TheProgramOpensTheHelpTheBuildCopiedFromTheSources) {
   ASSERT_FALSE(sources.isEmpty());
   EXPECT_EQ(FilesBelow(kShipped), sources);
   for (const QString& file : sources)
-    EXPECT_TRUE(Read(kShipped + "/" + file) == Read(kSources + "/" + file)) << file.toStdString();
+    EXPECT_TRUE(FileBytes(kShipped + "/" + file) == FileBytes(kSources + "/" + file)) << file.toStdString();
 }
 
 TEST(Help, EveryPageIsReachedAndEveryLinkPlaceAndPictureIsThere) {
@@ -70,7 +70,7 @@ TEST(Help, EveryPageIsReachedAndEveryLinkPlaceAndPictureIsThere) {
   QStringList to_read{"index.html"};
   while (!to_read.isEmpty()) {
     const QString name = to_read.takeFirst();
-    const QString page = QString::fromUtf8(Read(kShipped + "/" + name));
+    const QString page = QString::fromUtf8(FileBytes(kShipped + "/" + name));
     ASSERT_FALSE(page.isEmpty()) << name.toStdString();
     for (const QString& img : Captures(page, R"((<img[^>]*>))"))
       EXPECT_TRUE(img.contains(QRegularExpression(R"(alt="[^"]+")")))
@@ -81,7 +81,7 @@ TEST(Help, EveryPageIsReachedAndEveryLinkPlaceAndPictureIsThere) {
       const QString place = target.section('#', 1);
       ASSERT_TRUE(QFileInfo(kShipped + "/" + file).isFile());
       if (!place.isEmpty()) {
-        EXPECT_TRUE(Read(kShipped + "/" + file).contains(("id=\"" + place + "\"").toUtf8()));
+        EXPECT_TRUE(FileBytes(kShipped + "/" + file).contains(("id=\"" + place + "\"").toUtf8()));
       }
       if (file.startsWith("images/")) pictures_shown << file;
       if (file.endsWith(".html") && !reached.contains(file)) {

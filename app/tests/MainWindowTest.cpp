@@ -993,7 +993,7 @@ TEST_F(MainWindow, EveryPartOfTheWindowWearsTheSkinAndDropsIt) {
       {"explorer file list", [&] { return DecorSkinned(form.lbFiles); }},
   };
   for (const auto& [name, skinned] : parts) EXPECT_FALSE(skinned()) << name;
-  form.SeSkinEngine1->SetSkinFile(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn");
+  form.SeSkinEngine1->SetSkinFile(std::string(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn");
   for (const auto& [name, skinned] : parts) EXPECT_TRUE(skinned()) << name;
   // The editor works on under the skin: a drop lands, the bar and the
   // status line follow.
@@ -1023,7 +1023,7 @@ TEST_F(MainWindow, TheCapacityScaleTakesTheListsColours) {
   };
   EXPECT_EQ(ground(), QColor(Qt::white));
   EXPECT_GT(inked(clBlack), 20);
-  form.SeSkinEngine1->SetSkinFile(BURNER_BINARY_DIR "/bin/Skins/slate.mskn");
+  form.SeSkinEngine1->SetSkinFile(std::string(BurnerBinaryDir()) + "/bin/Skins/slate.mskn");
   ASSERT_TRUE(form.clbox->Binding().UseSkin());
   EXPECT_EQ(ground(), ColorToQColor(form.clbox->Color()));
   EXPECT_LT(ground().lightness(), 64) << "slate's lists are dark";
@@ -1037,7 +1037,7 @@ TEST_F(MainWindow, TheDriveComboShowsWholeDriveNames) {
   TForm1& form = *rig.form;
   for (const char* skin : {"", "slate", "devoir", "meadow"}) {
     SCOPED_TRACE(skin);
-    form.SeSkinEngine1->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn"
+    form.SeSkinEngine1->SetSkinFile(*skin ? std::string(BurnerBinaryDir()) + "/bin/Skins/" + skin + ".mskn"
                                           : "");
     apptest::ExpectWholeDriveIds(form.cbDrives);
     // The whole row of tool bars still fits the window, with either bar of

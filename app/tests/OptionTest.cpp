@@ -31,7 +31,7 @@ namespace {
 using apptest::DialogRig;
 
 QByteArray Golden() {
-  QFile file(QStringLiteral(BURNER_SOURCE_DIR "/app/tests/golden/Option.ini"));
+  QFile file(QString(BurnerSourceDir()) + "/app/tests/golden/Option.ini");
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
   return file.readAll();
 }
@@ -61,7 +61,7 @@ TEST(Options, EveryKeyHasItsDefaultAndTheFileIsTheGoldenOne) {
   o.SaveOptions();
   const QByteArray written = d.Read("Option.ini");
   if (qEnvironmentVariableIsSet("BURNER_WRITE_GOLDEN")) {
-    QFile out(QStringLiteral(BURNER_SOURCE_DIR "/app/tests/golden/Option.ini"));
+    QFile out(QString(BurnerSourceDir()) + "/app/tests/golden/Option.ini");
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(written);
   }
@@ -265,7 +265,7 @@ TEST(Options, OkWritesTheRunValueOnlyWhileBackupTasksAreListed) {
 TEST(Options, TheSkinListShowsExactlyTheSkinsThatLoad) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   // One of the program's skins as the build compiles it from its source.
-  QFile skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  QFile skin(QString(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn");
   ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   const QByteArray good = skin.readAll();
   d.Write("Skins/Default.mskn", good);
@@ -314,7 +314,7 @@ TEST(Options, UserFilesLiveInTheXdgFoldersAndTheProgramFolderIsOnlyRead) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}}, "", true);
   QTemporaryDir scratch;
   const QString program = scratch.filePath("program"), home = scratch.filePath("home");
-  QFile shipped_skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  QFile shipped_skin(QString(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn");
   ASSERT_TRUE(shipped_skin.open(QIODevice::ReadOnly));
   const QByteArray skin = shipped_skin.readAll();
   WriteFile(program + "/Option.ini", "[General]\r\nVersion=2.0\r\nBuffer=9\r\n");
@@ -400,7 +400,7 @@ namespace {
 
 // The program's default skin as the build compiles it from its source.
 QByteArray ShippedDefaultSkin() {
-  QFile skin(QStringLiteral(BURNER_BINARY_DIR "/bin/Skins/devoir.mskn"));
+  QFile skin(QString(BurnerBinaryDir()) + "/bin/Skins/devoir.mskn");
   EXPECT_TRUE(skin.open(QIODevice::ReadOnly));
   return skin.readAll();
 }

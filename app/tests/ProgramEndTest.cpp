@@ -409,7 +409,7 @@ TProgramRun RunProgramAndSignal(const std::string& scratch, int signal, bool rea
   std::vector<char*> envp;
   for (std::string& setting : environment) envp.push_back(setting.data());
   envp.push_back(nullptr);
-  const std::string program = BURNER_BINARY_DIR "/bin/burner";
+  const std::string program = std::string(BurnerBinaryDir()) + "/bin/burner";
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) return run;
   const pid_t child = ::fork();

@@ -108,7 +108,7 @@ TEST(ToolGlyphs, MainWindowButtonsShowThemAboveTheirCaptions) {
   TForm1& f = *rig.form;
   for (const char* skin : {"", "slate"}) {
     SCOPED_TRACE(skin);
-    f.SeSkinEngine1->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn" : "");
+    f.SeSkinEngine1->SetSkinFile(*skin ? std::string(BurnerBinaryDir()) + "/bin/Skins/" + skin + ".mskn" : "");
     for (TSeSkinSpeedButton* b : {f.btnNew, f.btnOpen, f.btnSave, f.btnCut, f.btnCopy, f.btnPaste, f.bEject, f.bCaps,
                                   f.bDisc, f.bAdvance, f.bBurn, f.btnClone, f.btnErase, f.btnBurnISO, f.btnBuildISO,
                                   f.btnAbout, f.btnHelp})
@@ -137,7 +137,7 @@ TEST(ToolGlyphs, ScheduleWindowAndTaskEditorButtonsShowThem) {
   std::unique_ptr<TAddScheduleForm> editor(Create<TAddScheduleForm>(nullptr));
   for (const char* skin : {"", "slate"}) {
     SCOPED_TRACE(skin);
-    engine->SetSkinFile(*skin ? std::string(BURNER_BINARY_DIR "/bin/Skins/") + skin + ".mskn" : "");
+    engine->SetSkinFile(*skin ? std::string(BurnerBinaryDir()) + "/bin/Skins/" + skin + ".mskn" : "");
     for (TSeSkinSpeedButton* b : {schedule->btnAdd, schedule->btnEdit, schedule->btnDelete, schedule->btnClear,
                                   schedule->btnRun, schedule->btnOption})
       ExpectGlyphOverCaption(b);

@@ -13,7 +13,7 @@
 namespace {
 
 
-std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t StreamU32At(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
          std::uint32_t(b[at + 3]) << 24;
 }
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Noise(std::size_t n) {
 
 // A picture with different colours in every corner, so rows and columns
 // cannot come back swapped or flipped unnoticed.
-TBitmap Picture(TPixelFormat format, int w = 13, int h = 7) {
+TBitmap CornerPicture(TPixelFormat format, int w = 13, int h = 7) {
   TDib dib;
   dib.Allocate(w, h, pf32bit);
   for (int y = 0; y < h; ++y)
@@ -38,7 +38,7 @@ TBitmap Picture(TPixelFormat format, int w = 13, int h = 7) {
   return b;
 }
 
-void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
+void ExpectSameStreamedPixels(const TBitmap& a, const TBitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
   for (int y = 0; y < a.Height(); ++y)
@@ -55,8 +55,8 @@ TEST(CompressedStream, BlocksAtTheSliceBoundary) {
   Fill(src, one);
   WriteCompressedStream(src, dst, src.Size());
   auto b = Contents(dst);
-  EXPECT_EQ(U32At(b, 0), b.size() - 4);
-  EXPECT_EQ(U32At(b, 4), kCompressedSlice + 1);
+  EXPECT_EQ(StreamU32At(b, 0), b.size() - 4);
+  EXPECT_EQ(StreamU32At(b, 4), kCompressedSlice + 1);
   EXPECT_EQ(b.size(), 4 + 4 + kCompressedSlice + 1);
 
   // One byte more: a second block, the one byte stored.
@@ -67,7 +67,7 @@ TEST(CompressedStream, BlocksAtTheSliceBoundary) {
   WriteCompressedStream(src, dst, src.Size());
   b = Contents(dst);
   ASSERT_EQ(b.size(), 4 + 4 + kCompressedSlice + 1 + 4 + 2);
-  EXPECT_EQ(U32At(b, b.size() - 6), 2u);
+  EXPECT_EQ(StreamU32At(b, b.size() - 6), 2u);
   EXPECT_EQ(b[b.size() - 2], 0x80);
   EXPECT_EQ(b.back(), 0xAB);
   dst.SetPosition(0);
@@ -178,7 +178,7 @@ TEST(StreamRecords, StringLists) {
     TMemoryStream s;
     WriteStringsToStream(s, lines, compressed);
     if (!compressed) {
-      EXPECT_EQ(U32At(Contents(s), 0), lines.Text().size());
+      EXPECT_EQ(StreamU32At(Contents(s), 0), lines.Text().size());
     }
     s.SetPosition(0);
     TStringList back;
@@ -197,14 +197,14 @@ TEST(StreamRecords, BitmapsOfEveryDepth) {
   for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
     for (bool compressed : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << " compressed " << compressed);
-      const TBitmap original = Picture(format);
+      const TBitmap original = CornerPicture(format);
       TMemoryStream s;
       WriteBitmapToStream(s, original, compressed, -1);
       WriteStreamByte(s, 0x77);
       s.SetPosition(0);
       TBitmap back;
       ReadBitmapFromStream(s, back, compressed);
-      ExpectSamePixels(original, back);
+      ExpectSameStreamedPixels(original, back);
       if (format != pf15bit && format != pf16bit) {
         EXPECT_EQ(back.PixelFormat(), format);
       }
@@ -233,7 +233,7 @@ TEST(StreamRecords, CapturedDepths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " -> " << int(c.save) << " " << c.compressed);
     TMemoryStream s;
-    WriteBitmapToStream(s, Picture(c.source), c.compressed, ColourCode(c.save));
+    WriteBitmapToStream(s, CornerPicture(c.source), c.compressed, ColourCode(c.save));
     s.SetPosition(0);
     TBitmap back;
     ReadBitmapFromStream(s, back, c.compressed);
@@ -241,16 +241,16 @@ TEST(StreamRecords, CapturedDepths) {
     EXPECT_EQ(back.Width(), 13);
   }
   // Colour code 0: the bitmap's own depth, 32 bits becoming 24.
-  const auto image = MakeBMPImage(Picture(pf32bit), 0);
+  const auto image = MakeBMPImage(CornerPicture(pf32bit), 0);
   EXPECT_EQ(image[28], 24);
-  const auto mono = MakeBMPImage(Picture(pf24bit), 2);
-  EXPECT_EQ(U32At(mono, 10), 14u + 40 + 8);  // two colour-table entries
-  EXPECT_EQ(U32At(MakeBMPImage(Picture(pf24bit), 256), 10), 14u + 40 + 1024);
+  const auto mono = MakeBMPImage(CornerPicture(pf24bit), 2);
+  EXPECT_EQ(StreamU32At(mono, 10), 14u + 40 + 8);  // two colour-table entries
+  EXPECT_EQ(StreamU32At(MakeBMPImage(CornerPicture(pf24bit), 256), 10), 14u + 40 + 1024);
   EXPECT_THROW(MakeBMPImage(TBitmap(), 2), Exception);
 }
 
 TEST(StreamRecords, DamagedBitmapRecordsLeaveTheBitmapAlone) {
-  TBitmap target = Picture(pf24bit, 3, 3);
+  TBitmap target = CornerPicture(pf24bit, 3, 3);
   TMemoryStream s;
   Fill(s, {10, 0, 0, 0, 'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8});
   EXPECT_THROW(ReadBitmapFromStream(s, target, false), EInvalidGraphic);

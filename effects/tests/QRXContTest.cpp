@@ -58,7 +58,7 @@ Bytes WaveBytes(const TQRXWave& w) {
   return Contents(s);
 }
 
-TBitmap Picture(int w, int h, int seed) {
+TBitmap SeededPicture(int w, int h, int seed) {
   TDib dib;
   dib.Allocate(w, h, pf24bit);
   for (int y = 0; y < h; ++y)
@@ -299,7 +299,7 @@ TEST(QRXListItem, HeaderRecords) {
   EXPECT_EQ(Contents(s), Bytes{0x00});
   s.SetPosition(0);
   TQRXBitmapListItem back;
-  back.Bitmap().Assign(Picture(2, 2, 1));
+  back.Bitmap().Assign(SeededPicture(2, 2, 1));
   back.ReadData(s);
   EXPECT_TRUE(back.Bitmap().Empty());
 
@@ -308,7 +308,7 @@ TEST(QRXListItem, HeaderRecords) {
   item.SetIdent(0x1234);
   item.SetCompressed(true);
   item.SetPixelFormat(TQRXSavePixelFormat::spf8bit);
-  item.Bitmap().Assign(Picture(30, 20, 5));
+  item.Bitmap().Assign(SeededPicture(30, 20, 5));
   s.Clear();
   item.WriteData(s);
   const Bytes b = Contents(s);
@@ -368,9 +368,9 @@ TEST(QRXContainer, ListRecordsWithAndWithoutOffsets) {
 
 TEST(QRXContainer, DamagedListRecordsLeaveTheListAsItWas) {
   TQRXBitmapList list;
-  list.Items(list.Add())->Bitmap().Assign(Picture(4, 4, 2));
+  list.Items(list.Add())->Bitmap().Assign(SeededPicture(4, 4, 2));
   TQRXBitmapList source;
-  for (int i = 0; i < 3; ++i) source.Items(source.Add())->Bitmap().Assign(Picture(5 + i, 5, i));
+  for (int i = 0; i < 3; ++i) source.Items(source.Add())->Bitmap().Assign(SeededPicture(5 + i, 5, i));
   TMemoryStream s;
   source.SaveToStream(s, false);
   const Bytes good = Contents(s);
@@ -381,13 +381,13 @@ TEST(QRXContainer, DamagedListRecordsLeaveTheListAsItWas) {
                            Bytes{0xFF, 0xFF, 0xFF, 0xFF}}) {
     EXPECT_THROW(list.LoadFromStream(Fill(s, bad), false), EReadError);
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_TRUE(SamePixels(list.Items(0)->Bitmap(), Picture(4, 4, 2)));
+    EXPECT_TRUE(SamePixels(list.Items(0)->Bitmap(), SeededPicture(4, 4, 2)));
   }
   EXPECT_EQ(changes, 0);
   list.LoadFromStream(Fill(s, good), false);
   EXPECT_EQ(changes, 1);  // one notification for the whole load
   ASSERT_EQ(list.Count(), 3);
-  EXPECT_TRUE(SamePixels(list.Items(2)->Bitmap(), Picture(7, 5, 2)));
+  EXPECT_TRUE(SamePixels(list.Items(2)->Bitmap(), SeededPicture(7, 5, 2)));
 }
 
 TEST(QRXContainer, ChangesReachLinksAndOwners) {

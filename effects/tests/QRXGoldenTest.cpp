@@ -26,7 +26,7 @@ const char* const kScenes[] = {"effects-gradients",     "effects-shapes",      "
                                "effects-region-shapes", "effects-shaped-form", "fx-buttons"};
 
 QString GoldenPath(const QString& name) {
-  return QString(BURNER_SOURCE_DIR) + "/effects/tests/golden/" + name + ".png";
+  return QString(BurnerSourceDir()) + "/effects/tests/golden/" + name + ".png";
 }
 
 QImage Shoot(const QString& name) {
@@ -37,7 +37,7 @@ QImage Shoot(const QString& name) {
   return form->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-int Differing(const QImage& actual, const QImage& expected) {
+int DifferingFromGolden(const QImage& actual, const QImage& expected) {
   if (actual.size() != expected.size()) return -1;
   int n = 0;
   for (int y = 0; y < actual.height(); ++y)
@@ -58,7 +58,7 @@ TEST(QRXGolden, GalleriesMatchTheirPictures) {
     }
     const QImage expected(GoldenPath(scene));
     ASSERT_FALSE(expected.isNull()) << "missing " << GoldenPath(scene).toStdString();
-    EXPECT_EQ(Differing(shot, expected.convertToFormat(QImage::Format_RGB32)), 0) << scene;
+    EXPECT_EQ(DifferingFromGolden(shot, expected.convertToFormat(QImage::Format_RGB32)), 0) << scene;
   }
 }
 
@@ -80,7 +80,7 @@ TEST(QRXGolden, SameUnderXvfb) {
     ASSERT_FALSE(x11.isNull()) << scene;
     const QImage expected(GoldenPath(scene));
     EXPECT_EQ(
-        Differing(x11.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32)),
+        DifferingFromGolden(x11.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32)),
         0)
         << scene;
   }

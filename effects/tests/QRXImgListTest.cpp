@@ -12,7 +12,7 @@
 
 namespace {
 
-TBitmap Solid(int width, int height, TColor colour) {
+TBitmap SolidImage(int width, int height, TColor colour) {
   TBitmap b;
   b.SetSize(width, height);
   b.Canvas().Brush().SetColor(colour);
@@ -23,7 +23,7 @@ TBitmap Solid(int width, int height, TColor colour) {
 TEST(QRXImageListItem, StripGrowsByAllocByAndStopsAt32768Pixels) {
   TQRXImageListItem item;
   EXPECT_EQ(item.ImageStrip().Width(), 0);
-  const TBitmap image = Solid(16, 16, clRed);
+  const TBitmap image = SolidImage(16, 16, clRed);
   item.Add(&image);
   EXPECT_EQ(item.ImageStrip().Width(), 64);
   for (int i = 0; i < 3; ++i) item.Add(&image);
@@ -40,14 +40,14 @@ TEST(QRXImageListItem, StripGrowsByAllocByAndStopsAt32768Pixels) {
 
 TEST(QRXImageListItem, SizesAreCheckedAndOnlyTheFirstCellIsTaken) {
   TQRXImageListItem item;
-  TBitmap wide = Solid(32, 16, clRed);
+  TBitmap wide = SolidImage(32, 16, clRed);
   wide.Canvas().Brush().SetColor(clBlue);
   wide.Canvas().FillRect(Rect(16, 0, 32, 16));
   ASSERT_EQ(item.Add(&wide), 0);
   EXPECT_EQ(item.GetPixel({15, 0}, 0), clRed);
   EXPECT_EQ(item.Count(), 1);
 
-  const TBitmap low = Solid(16, 15, clRed);
+  const TBitmap low = SolidImage(16, 15, clRed);
   try {
     item.Add(&low);
     FAIL();
@@ -68,13 +68,13 @@ TEST(QRXImageListItem, SizesAreCheckedAndOnlyTheFirstCellIsTaken) {
 TEST(QRXImageListItem, MaskedDrawShowsTheBackgroundThroughTheMask) {
   TQRXImageListItem item;
   item.SetMasked(true);
-  TBitmap image = Solid(16, 16, clRed);
+  TBitmap image = SolidImage(16, 16, clRed);
   image.Canvas().Brush().SetColor(clFuchsia);
   image.Canvas().FillRect(Rect(0, 0, 8, 16));
   ASSERT_EQ(item.Add(&image), 0);
   item.ReplaceMasked(0, &image, clFuchsia);
   EXPECT_TRUE(item.CellMasked(0));
-  TBitmap target = Solid(20, 20, clLime);
+  TBitmap target = SolidImage(20, 20, clLime);
   item.Draw(target.Canvas(), 2, 2, 0);
   EXPECT_EQ(target.Canvas().Pixel(4, 4), clLime);  // the transparent half
   EXPECT_EQ(target.Canvas().Pixel(12, 4), clRed);
@@ -83,7 +83,7 @@ TEST(QRXImageListItem, MaskedDrawShowsTheBackgroundThroughTheMask) {
   // A masked add without a mask blacks the mask cell: drawn opaque.
   item.Add(&image);
   EXPECT_FALSE(item.CellMasked(1));
-  TBitmap opaque = Solid(16, 16, clLime);
+  TBitmap opaque = SolidImage(16, 16, clLime);
   item.Draw(opaque.Canvas(), 0, 0, 1);
   EXPECT_EQ(opaque.Canvas().Pixel(4, 4), clFuchsia);
 }
@@ -94,7 +94,7 @@ TEST(QRXImageListItem, SavedItemKeepsOnlyItsCellsAndReadsBack) {
   item.SetMasked(true);
   const TColor colours[] = {clRed, clLime, clBlue};
   for (TColor c : colours) {
-    const TBitmap image = Solid(16, 16, c);
+    const TBitmap image = SolidImage(16, 16, c);
     item.Add(&image);
   }
   EXPECT_EQ(item.ImageStrip().Width(), 64);
@@ -116,7 +116,7 @@ TEST(QRXImageListItem, SavedItemKeepsOnlyItsCellsAndReadsBack) {
 
 TEST(QRXImageListItem, DamagedRecordsAreRefusedAndChangeNothing) {
   TQRXImageListItem item;
-  const TBitmap image = Solid(16, 16, clRed);
+  const TBitmap image = SolidImage(16, 16, clRed);
   item.Add(&image);
   TMemoryStream good;
   item.WriteData(good);
@@ -139,7 +139,7 @@ TEST(QRXImageListItem, DamagedRecordsAreRefusedAndChangeNothing) {
     stream.WriteBuffer(bad.data(), std::int64_t(bad.size()));
     stream.SetPosition(0);
     TQRXImageListItem target;
-    const TBitmap blue = Solid(16, 16, clBlue);
+    const TBitmap blue = SolidImage(16, 16, clBlue);
     target.Add(&blue);
     EXPECT_ANY_THROW(target.ReadData(stream)) << c.what;
     EXPECT_EQ(target.Count(), 1) << c.what;
@@ -158,10 +158,10 @@ TEST(QRXImageListItem, DamagedRecordsAreRefusedAndChangeNothing) {
 TEST(QRXImageList, ClientQueriesAndOutOfRangeDefaults) {
   TQRXImageList list;
   auto* item = list.Items(list.Add());
-  TBitmap strip = Solid(16, 16, clRed);
+  TBitmap strip = SolidImage(16, 16, clRed);
   item->Add(&strip);
   item->Add(&strip);
-  TBitmap third = Solid(16, 16, clBlue);
+  TBitmap third = SolidImage(16, 16, clBlue);
   third.Canvas().SetPixel(0, 0, clYellow);
   item->Add(&third);
   EXPECT_EQ(list.GetCount(0), 3);
@@ -184,7 +184,7 @@ TEST(QRXImageList, ClientQueriesAndOutOfRangeDefaults) {
   bitmaps.Add();
   EXPECT_EQ(bitmaps.GetCount(0), 0);
   EXPECT_EQ(bitmaps.GetCount(4), 0);
-  bitmaps.Items(0)->SetBitmap(Solid(5, 6, clRed));
+  bitmaps.Items(0)->SetBitmap(SolidImage(5, 6, clRed));
   EXPECT_EQ(bitmaps.GetCount(0), 1);
   EXPECT_EQ(bitmaps.GetImageRect(0, 9), Rect(0, 0, 5, 6));
 }
@@ -193,7 +193,7 @@ TEST(QRXImageList, ContainerRecordRoundTripsAndChangesReachLinks) {
   TQRXImageList list;
   list.SetDefaultPixelFormat(TQRXSavePixelFormat::spf8bit);
   auto* item = list.Items(list.Add());
-  const TBitmap image = Solid(16, 16, clRed);
+  const TBitmap image = SolidImage(16, 16, clRed);
   item->Add(&image);
   TQRXChangeLink link;
   int heard = 0;
@@ -223,7 +223,7 @@ TEST(QRXImageListConnector, ShowsTheClassLibraryListsAndForgetsFreedOnes) {
   TQRXImageListConnector connector;
   auto* images = new TImageList;
   images->SetName("Glyphs");
-  const TBitmap image = Solid(16, 16, clRed);
+  const TBitmap image = SolidImage(16, 16, clRed);
   images->Add(image);
   TQRXBorImageListItem& entry = connector.AddImageList();
   int changes = 0;
@@ -264,14 +264,14 @@ TEST(QRXImageList, StyledDrawingLeavesTheBackgroundOut) {
     TQRXImageList list;
     auto* item = list.Items(list.Add());
     item->SetMasked(masked);
-    TBitmap image = Solid(16, 16, clFuchsia);
+    TBitmap image = SolidImage(16, 16, clFuchsia);
     image.Canvas().Brush().SetColor(clRed);
     image.Canvas().FillRect(Rect(4, 4, 12, 12));
     if (masked)
       item->ReplaceMasked(item->Add(nullptr), &image, clFuchsia);
     else
       item->Add(&image);
-    TBitmap target = Solid(40, 40, clLime);
+    TBitmap target = SolidImage(40, 40, clLime);
     // Without a mask the caller asks for the transparent colour.
     const unsigned style = kQRXDrawCenter | (masked ? 0 : kQRXDrawMaskColor);
     const TRect drawn = list.DrawStyled(target.Canvas(), Rect(0, 0, 40, 40), 0, 0, style);

@@ -19,7 +19,7 @@
 
 namespace {
 
-int Differing(const QImage& a, const QImage& b) {
+int DifferingPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return -1;
   int n = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -99,20 +99,20 @@ QImage Expected(bool down, TColor face) {
 
 TEST(QRXShapeButton, StartPageButtonUpAndHeldDown) {
   StartButton f;
-  EXPECT_EQ(Differing(Grab(*f.button), Expected(false, clRed)), 0);
+  EXPECT_EQ(DifferingPixels(Grab(*f.button), Expected(false, clRed)), 0);
   EXPECT_EQ(f.button->ContentRect(), Rect(1, 1, 186, 49));
 
   f.Press(QPoint(93, 25));
   ASSERT_EQ(f.State(), 4);
-  EXPECT_EQ(Differing(Grab(*f.button), Expected(true, clBlue)), 0);
+  EXPECT_EQ(DifferingPixels(Grab(*f.button), Expected(true, clBlue)), 0);
   EXPECT_EQ(f.button->ContentRect(), Rect(4, 4, 189, 52));
   f.Release(QPoint(93, 25));
   EXPECT_EQ(f.clicks, 1);
-  EXPECT_EQ(Differing(Grab(*f.button), Expected(false, clRed)), 0);
+  EXPECT_EQ(DifferingPixels(Grab(*f.button), Expected(false, clRed)), 0);
 
   f.button->SetEnabled(false);
   EXPECT_EQ(f.State(), 1);
-  EXPECT_EQ(Differing(Grab(*f.button), Expected(false, clGray)), 0);
+  EXPECT_EQ(DifferingPixels(Grab(*f.button), Expected(false, clGray)), 0);
 }
 
 TEST(QRXShapeButton, HitTestFollowsTheFaceNotTheShadow) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-TBitmap Solid(int w, int h, TColor colour) {
+TBitmap SolidGlyph(int w, int h, TColor colour) {
   TBitmap b;
   b.SetSize(w, h);
   b.Canvas().Brush().SetColor(colour);
@@ -102,7 +102,7 @@ TEST(QRXOfficeButton, NewButtonAndTheLooksThatChangeIt) {
 TEST(QRXOfficeButton, NavigatorLookGreysTheGlyphUntilHovered) {
   Shown f;
   auto* b = f.Add<TQRXOfficeButton>(10, 10);
-  TBitmap glyph = Solid(12, 12, clFuchsia);
+  TBitmap glyph = SolidGlyph(12, 12, clFuchsia);
   glyph.Canvas().Brush().SetColor(clRed);
   glyph.Canvas().FillRect(Rect(2, 2, 10, 10));
   b->SetGlyph(&glyph);
@@ -123,7 +123,7 @@ TEST(QRXSpeedButton, Win31ContentSitsInsideTheFrameAndSinksWhenPressed) {
   auto* b = f.Add<TQRXCustomSpeedButton>(10, 10);
   b->SetStyle(TQRXUserButtonStyle::ubsWin31);
   b->ButtonLayout().SetAlignment(TQRXAlignment::agTopLeft);
-  TBitmap glyph = Solid(4, 4, clRed);
+  TBitmap glyph = SolidGlyph(4, 4, clRed);
   glyph.Canvas().SetPixel(0, 3, clFuchsia);  // the transparent corner
   b->SetGlyph(&glyph);
   int clicks = 0;
@@ -158,7 +158,7 @@ struct FacedButton : Shown {
     item->SetWidth(30);
     item->SetHeight(20);
     for (TColor c : {clGreen, clRed, clYellow, clBlue}) {
-      TBitmap face = Solid(30, 20, c);
+      TBitmap face = SolidGlyph(30, 20, c);
       face.Canvas().Brush().SetColor(clWhite);
       face.Canvas().FillRect(Rect(0, 0, 10, 20));
       item->Add(&face);

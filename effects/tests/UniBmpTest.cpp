@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TBitmap Picture(TPixelFormat format, int w, int h) {
+TBitmap GradientPicture(TPixelFormat format, int w, int h) {
   TDib dib;
   dib.Allocate(w, h, pf32bit);
   for (int y = 0; y < h; ++y)
@@ -28,7 +28,7 @@ TBitmap Picture(TPixelFormat format, int w, int h) {
   return b;
 }
 
-void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
+void ExpectSameBlzPixels(const TBitmap& a, const TBitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
   for (int y = 0; y < a.Height(); ++y)
@@ -42,7 +42,7 @@ QByteArray Q(const Bytes& b) {
   return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
 
-std::uint32_t U32At(const Bytes& b, std::size_t at) {
+std::uint32_t BlzU32At(const Bytes& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
          std::uint32_t(b[at + 3]) << 24;
 }
@@ -66,22 +66,22 @@ TEST(UniBitmap, BothFormsRoundTripEveryDepth) {
     for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << " format " << format);
       TUniBitmap original;
-      original.Assign(Picture(format, w, h));
+      original.Assign(GradientPicture(format, w, h));
       TMemoryStream blz, wrapped;
       original.SaveToBLZStream(blz);
       original.SaveToBLZBmpStream(wrapped);
       const Bytes plainBytes = Bytes_(blz), wrappedBytes = Bytes_(wrapped);
       EXPECT_EQ(std::memcmp(plainBytes.data(), "LZRW", 4), 0);
-      EXPECT_EQ(U32At(plainBytes, 4), std::uint32_t(original.SaveToBytes().size()));
+      EXPECT_EQ(BlzU32At(plainBytes, 4), std::uint32_t(original.SaveToBytes().size()));
       EXPECT_EQ(std::memcmp(wrappedBytes.data(), "BM", 2), 0);
       EXPECT_EQ(std::memcmp(wrappedBytes.data() + 30, "LZRW", 4), 0);
-      EXPECT_EQ(U32At(wrappedBytes, 6), std::uint32_t(original.SaveToBytes().size()));
+      EXPECT_EQ(BlzU32At(wrappedBytes, 6), std::uint32_t(original.SaveToBytes().size()));
 
       TUniBitmap a, b;
       a.LoadFromStream(blz);
       b.LoadFromStream(wrapped);
-      ExpectSamePixels(original, a);
-      ExpectSamePixels(original, b);
+      ExpectSameBlzPixels(original, a);
+      ExpectSameBlzPixels(original, b);
       // Both forms rebuild the very BMP stream they were made of.
       EXPECT_EQ(a.SaveToBytes(), original.SaveToBytes());
       EXPECT_EQ(b.SaveToBytes(), original.SaveToBytes());
@@ -103,13 +103,13 @@ TEST(UniBitmap, SliceBoundaries) {
   // 100 bytes: the size and one block.
   bmp.resize(100);
   blz = EncodeBlz(bmp);
-  EXPECT_EQ(U32At(blz, 4), 100u);
+  EXPECT_EQ(BlzU32At(blz, 4), 100u);
   EXPECT_EQ(Blocks(blz, 8).size(), 1u);
   EXPECT_EQ(DecodeBlz(blz), bmp);
 }
 
 TEST(UniBitmap, DetectsTheFormAndReadsFromTheStart) {
-  const TBitmap original = Picture(pf24bit, 20, 10);
+  const TBitmap original = GradientPicture(pf24bit, 20, 10);
   TUniBitmap source;
   source.Assign(original);
   TMemoryStream blz;
@@ -121,18 +121,18 @@ TEST(UniBitmap, DetectsTheFormAndReadsFromTheStart) {
   EXPECT_EQ(DetectBlzForm(reversed), TBlzForm::bfBlz);
   TUniBitmap r;
   r.LoadFromBytes(Q(reversed));
-  ExpectSamePixels(original, r);
+  ExpectSameBlzPixels(original, r);
 
   // A stream positioned in its middle is read from its start.
   blz.SetPosition(blz.Size() / 2);
   TUniBitmap m;
   m.LoadFromStream(blz);
-  ExpectSamePixels(original, m);
+  ExpectSameBlzPixels(original, m);
 
   // Plain BMP goes through as it is.
   TUniBitmap p;
   p.LoadFromBytes(original.SaveToBytes());
-  ExpectSamePixels(original, p);
+  ExpectSameBlzPixels(original, p);
   EXPECT_EQ(DetectBlzForm(Bytes{'B', 'M'}), TBlzForm::bfBmp);
 }
 
@@ -145,7 +145,7 @@ TEST(UniBitmap, RegisteredForBmpDibAndBlz) {
   EXPECT_TRUE(TPicture::GraphicFilter().contains("BLZ-Format (*.blz)|*.blz"));
 
   QTemporaryDir dir;
-  const TBitmap original = Picture(pf8bit, 40, 30);
+  const TBitmap original = GradientPicture(pf8bit, 40, 30);
   TUniBitmap u;
   u.Assign(original);
   u.SaveToBLZFile(dir.filePath("a.blz"));
@@ -157,18 +157,18 @@ TEST(UniBitmap, RegisteredForBmpDibAndBlz) {
     picture.LoadFromFile(dir.filePath(name));
     auto* loaded = dynamic_cast<TUniBitmap*>(picture.Graphic());
     ASSERT_TRUE(loaded);
-    ExpectSamePixels(original, *loaded);
+    ExpectSameBlzPixels(original, *loaded);
   }
   const auto fromFile = TUniBitmap::CreateFromFile(dir.filePath("a.blz"));
   EXPECT_EQ(fromFile->FileName(), dir.filePath("a.blz"));
-  ExpectSamePixels(original, *fromFile);
+  ExpectSameBlzPixels(original, *fromFile);
   TPicture::RegisterFileFormat<TBitmap>("bmp", "Bitmaps");
   TPicture::RegisterFileFormat<TBitmap>("dib", "Bitmaps");
 }
 
 TEST(UniBitmap, RefusesDamagedFilesAndKeepsThePicture) {
   TUniBitmap source;
-  source.Assign(Picture(pf32bit, 200, 100));  // three slices and a bit
+  source.Assign(GradientPicture(pf32bit, 200, 100));  // three slices and a bit
   TMemoryStream s1, s2;
   source.SaveToBLZStream(s1);
   source.SaveToBLZBmpStream(s2);
@@ -215,13 +215,13 @@ TEST(UniBitmap, RefusesDamagedFilesAndKeepsThePicture) {
       {"wrapped, size smaller than the content", with(wrapped, 6, {100, 0, 0, 0})},
       {"wrapped, cut", Bytes(wrapped.begin(), wrapped.begin() + 70)},
   };
-  const TBitmap before = Picture(pf24bit, 4, 4);
+  const TBitmap before = GradientPicture(pf24bit, 4, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TUniBitmap target;
     target.Assign(before);
     EXPECT_THROW(target.LoadFromBytes(Q(c.data)), EInvalidGraphic);
-    ExpectSamePixels(before, target);
+    ExpectSameBlzPixels(before, target);
   }
   // Far more content than its size: refused at the limit, not after it.
   EXPECT_THROW(DecodeBlz(bomb, 1 << 20), EInvalidGraphic);
@@ -249,15 +249,15 @@ TEST(UniBitmap, AssignsPicturesIconsAndBitmaps) {
   TIcon noIcon;
   EXPECT_THROW(u.AssignIcon(&noIcon), Exception);
 
-  const TBitmap original = Picture(pf24bit, 9, 6);
+  const TBitmap original = GradientPicture(pf24bit, 9, 6);
   u.AssignBitmap(&original);
-  ExpectSamePixels(original, u);
+  ExpectSameBlzPixels(original, u);
 
   TPicture picture;
   picture.SetGraphic(&original);
   TUniBitmap v;
   v.AssignPicture(&picture);
-  ExpectSamePixels(original, v);
+  ExpectSameBlzPixels(original, v);
 
   QImage image(8, 8, QImage::Format_ARGB32);
   image.fill(qRgba(0, 0, 0, 0));

@@ -76,7 +76,7 @@ struct Recorder {
   }
 };
 
-std::string ErrorOf(const QByteArray& data) {
+std::string GifErrorOf(const QByteArray& data) {
   TGIFImage image;
   try {
     image.LoadFromBytes(data);
@@ -428,9 +428,9 @@ TEST(GifCodec, SignatureVersionAndTrailerRules) {
   image.LoadFromBytes(shifted);
   EXPECT_EQ(image.Images().Count(), 1);
   EXPECT_EQ(image.Images()[0].Pixels(0, 0), 1);
-  EXPECT_EQ(ErrorOf(ByteArray({0, 0, 0, 0, 0, 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0})),
+  EXPECT_EQ(GifErrorOf(ByteArray({0, 0, 0, 0, 0, 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0})),
             "Invalid GIF signature");
-  EXPECT_EQ(ErrorOf(ByteArray({'G', 'I', 'F', '8'})), "Premature end of data");
+  EXPECT_EQ(GifErrorOf(ByteArray({'G', 'I', 'F', '8'})), "Premature end of data");
 
   Recorder rec;
   TGIFImage noTrailer;
@@ -484,7 +484,7 @@ TEST(GifCodec, ExtensionBlocks) {
     EXPECT_EQ(loop->LoopCount, 7);
     EXPECT_EQ(image.Images()[0].Pixels(0, 0), 1);
   }
-  EXPECT_EQ(ErrorOf(WithScreen(app(11, "NETSCAPE2.0", {2, 1, 7, 0}) + frame)), "Invalid GIF data");
+  EXPECT_EQ(GifErrorOf(WithScreen(app(11, "NETSCAPE2.0", {2, 1, 7, 0}) + frame)), "Invalid GIF data");
   // Block size 10: an unknown application whose identifier ends with a zero.
   TGIFImage ten;
   ten.LoadFromBytes(WithScreen(app(10, "ABCDEFGHIJ", {2, 1, 2, 0}) + frame));
@@ -492,9 +492,9 @@ TEST(GifCodec, ExtensionBlocks) {
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->IdentifierText(), std::string("ABCDEFGHIJ\0", 11));
   ASSERT_EQ(unknown->Blocks.size(), 1u);
-  EXPECT_EQ(ErrorOf(WithScreen(app(9, "ABCDEFGHI", {0}) + frame)),
+  EXPECT_EQ(GifErrorOf(WithScreen(app(9, "ABCDEFGHI", {0}) + frame)),
             "Unsupported Application Extension block size");
-  EXPECT_EQ(ErrorOf(WithScreen(ByteArray({0x21, 0x77, 0}) + frame)), "Unknown extension type");
+  EXPECT_EQ(GifErrorOf(WithScreen(ByteArray({0x21, 0x77, 0}) + frame)), "Unknown extension type");
 
   // A loop extension without a buffer length is 19 bytes.
   TGIFImage image;
@@ -577,7 +577,7 @@ TEST(GifCodec, HostileStreamsAreRefusedCleanly) {
        "Premature end of data"},
       {"short plain text", WithScreen(ByteArray({0x21, 0x01, 12, 0, 0}), false), "Premature end of data"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.data), c.error) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(GifErrorOf(c.data), c.error) << c.name;
 
   // Every prefix of a real animated file loads or fails with a clear error.
   QTemporaryDir dir;

@@ -12,7 +12,7 @@
 namespace {
 
 template <class F>
-std::string ErrorOf(F&& f) {
+std::string ErrorThrownBy(F&& f) {
   try {
     f();
   } catch (const EColorConversionError& e) {
@@ -34,9 +34,9 @@ void Configure(TColorManager& cm, TPixelScheme from, TPixelScheme to, int source
 TEST(GraphicColor, SettersCheckTheirValuesAndKeepTheOldOne) {
   TColorManager cm;
   for (int bits : {0, 3, 5, 32})
-    EXPECT_EQ(ErrorOf([&] { cm.SetSourceBitsPerSample(bits); }), gs::kInvalidColorDepth) << bits;
+    EXPECT_EQ(ErrorThrownBy([&] { cm.SetSourceBitsPerSample(bits); }), gs::kInvalidColorDepth) << bits;
   EXPECT_EQ(cm.SourceBitsPerSample(), 8);
-  EXPECT_EQ(ErrorOf([&] { cm.SetTargetSamplesPerPixel(2); }), gs::kInvalidSampleCount);
+  EXPECT_EQ(ErrorThrownBy([&] { cm.SetTargetSamplesPerPixel(2); }), gs::kInvalidSampleCount);
   EXPECT_EQ(cm.TargetSamplesPerPixel(), 3);
   cm.SetSourceSamplesPerPixel(1);
   EXPECT_EQ(cm.SourceScheme(), psIndexed);
@@ -66,10 +66,10 @@ TEST(GraphicColor, SchemePairsWithoutAConverterFail) {
     cm.SetSourceScheme(c.from);
     cm.SetTargetScheme(c.to);
     uint8_t in[8] = {}, out[8] = {};
-    EXPECT_EQ(ErrorOf([&] { cm.ConvertRow({in}, out, 1); }), c.error) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(ErrorThrownBy([&] { cm.ConvertRow({in}, out, 1); }), c.error) << int(c.from) << "->" << int(c.to);
     // A failed choice stays failed until a setting changes.
     if (*c.error) {
-      EXPECT_EQ(ErrorOf([&] { cm.ConvertRow({in}, out, 1); }), c.error);
+      EXPECT_EQ(ErrorThrownBy([&] { cm.ConvertRow({in}, out, 1); }), c.error);
     }
   }
 }

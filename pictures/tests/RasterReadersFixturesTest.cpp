@@ -29,7 +29,7 @@ struct Bytes {
 };
 
 template <class T>
-std::string LoadError(const QByteArray& bytes) {
+std::string FixtureLoadError(const QByteArray& bytes) {
   try {
     T g;
     g.LoadFromBytes(bytes);
@@ -164,16 +164,16 @@ TEST(RasterReadersFixtures, PaintShopPro) {
   v5[32] = 5;
   QByteArray badSignature = Psp(4, 3, 2, 24, 0, planes, planes);
   badSignature[3] = 'x';
-  EXPECT_EQ(LoadError<TPSPGraphic>(v5),
+  EXPECT_EQ(FixtureLoadError<TPSPGraphic>(v5),
             "Cannot load image. File versions other than 3 or 4 are not supported for PSP files.");
-  EXPECT_EQ(LoadError<TPSPGraphic>(badSignature),
+  EXPECT_EQ(FixtureLoadError<TPSPGraphic>(badSignature),
             "Cannot load image. Invalid or unexpected PSP image format.");
-  EXPECT_EQ(LoadError<TPSPGraphic>(Psp(4, 3, 2, 16, 0, planes, planes)), "Invalid color format in PSP file.");
+  EXPECT_EQ(FixtureLoadError<TPSPGraphic>(Psp(4, 3, 2, 16, 0, planes, planes)), "Invalid color format in PSP file.");
   // Deflate cannot make that much of a file this small: refused before
   // anything is allocated.
-  EXPECT_EQ(LoadError<TPSPGraphic>(Psp(4, 100000, 100000, 24, 2, lz, planes)),
+  EXPECT_EQ(FixtureLoadError<TPSPGraphic>(Psp(4, 100000, 100000, 24, 2, lz, planes)),
             "Cannot load image. Invalid or unexpected PSP image format.");
-  EXPECT_EQ(LoadError<TPSPGraphic>(Psp(4, 8000, 8000, 24, 2, lz, planes)),
+  EXPECT_EQ(FixtureLoadError<TPSPGraphic>(Psp(4, 8000, 8000, 24, 2, lz, planes)),
             "Cannot load image. Invalid or unexpected PSP image format.");
 }
 
@@ -190,8 +190,8 @@ TEST(RasterReadersFixtures, AliasWavefront) {
   matte.LoadFromBytes(Rla(true));
   EXPECT_EQ(matte.PixelFormat(), pf32bit);
   EXPECT_EQ(matte.Dib().Row(1)[3], 40);  // the matte is the alpha
-  EXPECT_EQ(LoadError<TRLAGraphic>(Rla(false, "XYZ")), "Invalid color format in RLA file.");
-  EXPECT_EQ(LoadError<TRLAGraphic>(Rla(false).left(760)), "Stream read error in RLA file.");
+  EXPECT_EQ(FixtureLoadError<TRLAGraphic>(Rla(false, "XYZ")), "Invalid color format in RLA file.");
+  EXPECT_EQ(FixtureLoadError<TRLAGraphic>(Rla(false).left(760)), "Stream read error in RLA file.");
 }
 
 TEST(RasterReadersFixtures, DrHaloWithAndWithoutPalette) {
@@ -215,7 +215,7 @@ TEST(RasterReadersFixtures, DrHaloWithAndWithoutPalette) {
   EXPECT_EQ(coloured.PaletteFile, dir.filePath("pic.pal"));
   EXPECT_EQ(coloured.Dib().GetColor(0, 0), uint32_t(RGB(210, 140, 70)));
   EXPECT_EQ(coloured.Dib().GetColor(2, 1), uint32_t(RGB(90, 60, 30)));
-  EXPECT_EQ(LoadError<TCUTGraphic>(cut.d.left(8)), "Stream read error in CUT file.");
+  EXPECT_EQ(FixtureLoadError<TCUTGraphic>(cut.d.left(8)), "Stream read error in CUT file.");
 
   // Pictures copied from other systems come with upper-case names, and the
   // palette's extension need not share the picture's case.
@@ -241,10 +241,10 @@ TEST(RasterReadersFixtures, AutodeskAnimator) {
   ASSERT_EQ(g.PixelFormat(), pf8bit);
   EXPECT_EQ(g.Dib().GetColor(1, 0), uint32_t(RGB(4, 248, 4)));
   EXPECT_EQ(g.Dib().GetColor(1, 1), uint32_t(RGB(252, 0, 4)));
-  EXPECT_EQ(LoadError<TAutodeskGraphic>(cel.d.left(cel.d.size() - 1)), "Stream read error in Autodesk file.");
+  EXPECT_EQ(FixtureLoadError<TAutodeskGraphic>(cel.d.left(cel.d.size() - 1)), "Stream read error in Autodesk file.");
   QByteArray wrong = cel.d;
   wrong[0] = 0;
-  EXPECT_EQ(LoadError<TAutodeskGraphic>(wrong),
+  EXPECT_EQ(FixtureLoadError<TAutodeskGraphic>(wrong),
             "Cannot load image. Invalid or unexpected Autodesk image format.");
 }
 

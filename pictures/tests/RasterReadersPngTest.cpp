@@ -15,7 +15,7 @@ using namespace rastertest;
 
 namespace {
 
-std::string LoadError(const QByteArray& bytes) {
+std::string PngLoadError(const QByteArray& bytes) {
   try {
     TPNGGraphic png;
     png.LoadFromBytes(bytes);
@@ -242,7 +242,7 @@ TEST(RasterReadersPng, HandMadeFilesAndDamage) {
        "Cannot load image. Invalid or unexpected PNG image format."},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(LoadError(cases[i].bytes), cases[i].error) << "case " << i;
+    EXPECT_EQ(PngLoadError(cases[i].bytes), cases[i].error) << "case " << i;
 }
 
 TEST(RasterReadersPng, DecompressionBombIsCut) {

@@ -20,7 +20,7 @@ using namespace rastertest;
 
 namespace {
 
-std::string LoadError(const QByteArray& bytes) {
+std::string TiffLoadError(const QByteArray& bytes) {
   try {
     TTIFFGraphic tiff;
     tiff.LoadFromBytes(bytes);
@@ -144,7 +144,7 @@ TEST(RasterReadersTiff, LibtiffFaxAndRefusedCompressions) {
       tiff.LoadFromBytes(ReadAll(file));
       ExpectSamePixels(tiff, PeerPixels(file), 0, c.name);
     } else {
-      EXPECT_EQ(LoadError(ReadAll(file)), kCompressionRefused) << c.name;
+      EXPECT_EQ(TiffLoadError(ReadAll(file)), kCompressionRefused) << c.name;
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(RasterReadersTiff, ModifiedHuffmanAndPredictorFixtures) {
   // Without a Compression tag the file is refused.
   const QByteArray noCompression =
       build({{{256, 3, 4}}, {{257, 3, 1}}, {{258, 3, 8}}, {{262, 3, 1}}, {{273, 4, 0}}, {{279, 4, 4}}}, diff);
-  EXPECT_EQ(LoadError(noCompression), kCompressionRefused);
+  EXPECT_EQ(TiffLoadError(noCompression), kCompressionRefused);
 }
 
 TEST(RasterReadersTiff, HostileFilesFail) {
@@ -233,7 +233,7 @@ TEST(RasterReadersTiff, HostileFilesFail) {
     } catch (const EInvalidGraphic&) {
     }
   }
-  for (const QByteArray& bytes : cases) EXPECT_NE(LoadError(bytes), "") << bytes.size();
+  for (const QByteArray& bytes : cases) EXPECT_NE(TiffLoadError(bytes), "") << bytes.size();
 }
 
 namespace {
@@ -631,7 +631,7 @@ TEST(RasterReadersTiff, YCbCrVariantsNotReadAreRefused) {
                                        {284, {c.planar}},
                                        {530, {c.h, c.v}}},
                                       data);
-    EXPECT_EQ(LoadError(file), c.message) << c.name;
+    EXPECT_EQ(TiffLoadError(file), c.message) << c.name;
   }
 }
 
@@ -708,7 +708,7 @@ TEST(RasterReadersTiff, SamplesInPlanesReadAsWhenInterleaved) {
   }
   // Fewer strips than planes: no plane has a strip of its own.
   const QByteArray data(width * height * 3, '\x40');
-  EXPECT_EQ(LoadError(BuildTiff({{256, {width}},
+  EXPECT_EQ(TiffLoadError(BuildTiff({{256, {width}},
                                  {257, {height}},
                                  {258, {8, 8, 8}},
                                  {259, {1}},
@@ -849,7 +849,7 @@ TEST(RasterReadersTiff, CieLabMatchesLibtiff) {
     ExpectSamePixels(tiff, LibtiffPixels(dir, file), 1, c.name);
   }
   // A white point with no luminance is refused, as libtiff refuses it.
-  EXPECT_EQ(LoadError(build(8, lab8, false, {3127, 10000, 0, 1})),
+  EXPECT_EQ(TiffLoadError(build(8, lab8, false, {3127, 10000, 0, 1})),
             "Cannot load image. Invalid or unexpected TIF/TIFF image format.");
 }
 
@@ -902,7 +902,7 @@ TEST(RasterReadersTiff, DamagedPlanesAndLabFilesFailCleanly) {
         }
       }
     }
-    for (int cut = 0; cut < good.size(); cut += 7) EXPECT_NE(LoadError(good.left(cut)), "") << cut;
+    for (int cut = 0; cut < good.size(); cut += 7) EXPECT_NE(TiffLoadError(good.left(cut)), "") << cut;
   }
 }
 
@@ -939,5 +939,5 @@ TEST(RasterReadersTiff, ShortOrLyingYCbCrPlanesAreRefused) {
       {"huge tiles",
        picture.File(true, 0, 16, [&](Tags& t) { tag(t, 322) = {65520}, tag(t, 323) = {65520}; }), truncated},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file), c.message) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(TiffLoadError(c.file), c.message) << c.name;
 }

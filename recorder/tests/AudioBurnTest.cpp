@@ -334,7 +334,7 @@ TEST_F(AudioBurn, AnAbortDuringAStallStopsTheWait) {
 
 TEST_F(AudioBurn, CdparanoiaAndIcedaxReadTheTracksBack) {
   if (isotest::Shell("command -v cdparanoia >/dev/null") != 0) GTEST_SKIP() << "cdparanoia is not installed";
-  const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+  const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
   if (!std::filesystem::exists(preload)) GTEST_SKIP() << preload << " is not built";
   const std::string device = burntest::FreeDevicePath();
   BurnRig rig(VirtualMedium::CdR, true);

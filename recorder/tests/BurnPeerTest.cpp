@@ -21,7 +21,7 @@ class BurnPeer : public isotest::ImageTest {};
 
 TEST_F(BurnPeer, XorrisoListsEverySessionOfOurDisc) {
   if (Shell("command -v xorriso") != 0) GTEST_SKIP() << "xorriso is not installed";
-  const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+  const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
   if (!std::filesystem::exists(preload)) GTEST_SKIP() << preload << " is not built";
   const std::string device = burntest::FreeDevicePath();
   WriteFile(Path("one/first.txt"), "first\n");
@@ -117,7 +117,7 @@ TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
     if (Shell(std::string("command -v ") + program + " >/dev/null") != 0)
       GTEST_SKIP() << program << " is not installed (scripts/bootstrap installs it)";
   }
-  const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+  const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
   if (!std::filesystem::exists(preload)) GTEST_SKIP() << preload << " is not built";
   const std::string device = burntest::FreeDevicePath();
   WriteFile(Path("one/first.txt"), "first\n");

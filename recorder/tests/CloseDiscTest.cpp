@@ -21,7 +21,7 @@ class CloseDisc : public isotest::ImageTest {};
 
 TEST_F(CloseDisc, TheDiscIsClosedExactlyWhenAsked) {
   const bool xorriso = Shell("command -v xorriso >/dev/null") == 0;
-  const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+  const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
   const bool peer = xorriso && std::filesystem::exists(preload);
   const std::string device = burntest::FreeDevicePath();
   WriteFile(Path("one/readme.txt"), "closed or not\n");

@@ -34,7 +34,7 @@ class ScopedEnv {
 };
 
 TEST(ManagerLibrary, TheLibraryLayerRunsTheDriveCommands) {
-  const std::string library_dir = std::string(BURNER_BINARY_DIR) + "/bin";
+  const std::string library_dir = std::string(BurnerBinaryDir()) + "/bin";
   DriveMachine m;
   const std::string map = "[E]\nImage=e.img\nMedium=cd-rw\n";
   m.factory = [](const DriveMapEntry&) -> std::unique_ptr<ScsiTarget> { return nullptr; };

@@ -70,7 +70,7 @@ TEST_F(MultiSession, SecondSessionHoldsBothAndPeersReadEach) {
     const std::string disc = Path("disc.iso");
     rig.vrec->Save();
     std::string out;
-    const std::string vdrive = std::string(BURNER_BINARY_DIR) + "/bin/vdrive";
+    const std::string vdrive = std::string(BurnerBinaryDir()) + "/bin/vdrive";
     if (std::filesystem::exists(vdrive)) {
       ASSERT_EQ(Shell(Q(vdrive) + " export " + Q(rig.vrec->ImagePath()) + " " + Q(disc), &out), 0) << out;
     } else {

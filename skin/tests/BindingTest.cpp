@@ -49,7 +49,7 @@ class Binding : public ::testing::Test {
     fs::create_directories(dir_);
     for (const char* name : {"devoir", "slate"}) {
       TSeSkinSource skin;
-      skin.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt");
+      skin.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt");
       skin.SaveToFile(Path(std::string(name) + ".mskn"));
     }
   }

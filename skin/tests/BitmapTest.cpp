@@ -22,7 +22,7 @@ void FillMarkers(TSeBitmap& b) {
     for (int x = 0; x < b.Width(); ++x) *b.PixelPtr(x, y) = Marker(x, y);
 }
 
-TSeArgb Rgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
+TSeArgb BitmapRgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
 
 // The blend written one channel at a time, to hold the two-at-a-time code to.
 TSeArgb ReferenceBlend(TSeArgb f, TSeArgb b) {
@@ -163,7 +163,7 @@ TEST(SeBitmap, TileDrawRepeatsAndClipsTheLastTiles) {
       for (int x = 0; x < 30; ++x) {
         const bool inside = x >= 2 && x < 27 && y >= 3 && y < 18;
         const TSeArgb want = inside ? Marker((x - 2) % 10, (y - 3) % 10) : 0xEEEEEEu;
-        ASSERT_EQ(Rgb(dst, x, y), want & 0xFFFFFF) << "copy " << copy << " at " << x << "," << y;
+        ASSERT_EQ(BitmapRgb(dst, x, y), want & 0xFFFFFF) << "copy " << copy << " at " << x << "," << y;
       }
   }
 }
@@ -178,10 +178,10 @@ TEST(SeBitmap, MaskedDrawingLeavesOutTheKeyAtEqualAndOtherSizes) {
   dst.SetSize(8, 4);
   dst.Clear(0xFF000000u);
   src.Draw(dst.Canvas(), 1, 1, true);
-  EXPECT_EQ(Rgb(dst, 1, 1), Marker(0, 0) & 0xFFFFFF);
-  EXPECT_EQ(Rgb(dst, 2, 1), 0u);
-  EXPECT_EQ(Rgb(dst, 3, 2), 0u);
-  EXPECT_EQ(Rgb(dst, 3, 1), Marker(2, 0) & 0xFFFFFF);
+  EXPECT_EQ(BitmapRgb(dst, 1, 1), Marker(0, 0) & 0xFFFFFF);
+  EXPECT_EQ(BitmapRgb(dst, 2, 1), 0u);
+  EXPECT_EQ(BitmapRgb(dst, 3, 2), 0u);
+  EXPECT_EQ(BitmapRgb(dst, 3, 1), Marker(2, 0) & 0xFFFFFF);
 
   // 3 to 7 columns in 16.16 steps: source columns 0 0 0 1 1 2 2.
   dst.Clear(0xFF000000u);
@@ -193,11 +193,11 @@ TEST(SeBitmap, MaskedDrawingLeavesOutTheKeyAtEqualAndOtherSizes) {
       const int sy = y / 2;
       const TSeArgb p = src.GetPixel(sx, sy);
       const TSeArgb want = (p & 0xFFFFFF) == 0x7F007F ? 0u : (p & 0xFFFFFF);
-      ASSERT_EQ(Rgb(dst, x, y), want) << x << "," << y;
+      ASSERT_EQ(BitmapRgb(dst, x, y), want) << x << "," << y;
     }
   // Unmasked, the key is drawn like any colour.
   src.StretchDraw(dst.Canvas(), Rect(0, 0, 7, 4), Rect(0, 0, 3, 2), false);
-  EXPECT_EQ(Rgb(dst, 3, 0), 0x7F007Fu);
+  EXPECT_EQ(BitmapRgb(dst, 3, 0), 0x7F007Fu);
 }
 
 TEST(SeBitmap, CopiesOntoAnotherBitmapPlainAndBlended) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-QRgb Rgb(TColor color) { return ColorToQColor(color).rgb() | 0xFF000000u; }
+QRgb ControlRgb(TColor color) { return ColorToQColor(color).rgb() | 0xFF000000u; }
 
 // A control that counts its painting steps.
 class Probe : public TSeCustomControl {
@@ -129,10 +129,10 @@ TEST(SeCustomControl, EveryPerformancePaintsTheSamePicture) {
     control.SetBorderWidth(1);
     control.SetPerformance(performance);
     const QImage image = Render(control);
-    EXPECT_EQ(image.pixel(0, 0), Rgb(clBtnShadow)) << performance;
-    EXPECT_EQ(image.pixel(39, 19), Rgb(clBtnHighlight)) << performance;
-    EXPECT_EQ(image.pixel(1, 1), Rgb(clWindow)) << performance;
-    EXPECT_EQ(image.pixel(20, 10), Rgb(clWindow)) << performance;
+    EXPECT_EQ(image.pixel(0, 0), ControlRgb(clBtnShadow)) << performance;
+    EXPECT_EQ(image.pixel(39, 19), ControlRgb(clBtnHighlight)) << performance;
+    EXPECT_EQ(image.pixel(1, 1), ControlRgb(clWindow)) << performance;
+    EXPECT_EQ(image.pixel(20, 10), ControlRgb(clWindow)) << performance;
     if (first.isNull())
       first = image;
     else

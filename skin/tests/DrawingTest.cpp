@@ -16,7 +16,7 @@
 
 namespace {
 
-TSeArgb Rgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
+TSeArgb DrawnRgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
 
@@ -55,17 +55,17 @@ TEST(SeDrawing, GradientUsesOneBandPerPixelWhenNarrow) {
   // Band i is round(255 * i / 10), halves to even; the last stops short.
   const int want[10] = {0, 26, 51, 76, 102, 128, 153, 178, 204, 230};
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(Rgb(b, 1 + i, 0), TSeArgb(want[i]) * 0x010101u) << i;
-    EXPECT_EQ(Rgb(b, 1 + i, 1), TSeArgb(want[i]) * 0x010101u) << i;
+    EXPECT_EQ(DrawnRgb(b, 1 + i, 0), TSeArgb(want[i]) * 0x010101u) << i;
+    EXPECT_EQ(DrawnRgb(b, 1 + i, 1), TSeArgb(want[i]) * 0x010101u) << i;
   }
-  EXPECT_EQ(Rgb(b, 0, 0), 0x0000FFu);
-  EXPECT_EQ(Rgb(b, 11, 0), 0x0000FFu);
+  EXPECT_EQ(DrawnRgb(b, 0, 0), 0x0000FFu);
+  EXPECT_EQ(DrawnRgb(b, 11, 0), 0x0000FFu);
   // Vertical, taller than 255: bands of two or three rows, first row black.
   TSeBitmap tall;
   tall.SetSize(1, 600);
   se::GradientFillRect(tall.Canvas(), Rect(0, 0, 1, 600), clBlack, RGB(0, 0, 255), true);
-  EXPECT_EQ(Rgb(tall, 0, 0), 0u);
-  EXPECT_EQ(Rgb(tall, 0, 599), 254u);
+  EXPECT_EQ(DrawnRgb(tall, 0, 0), 0u);
+  EXPECT_EQ(DrawnRgb(tall, 0, 599), 254u);
 }
 
 TEST(SeDrawing, DitherFillStartsAtZeroForNegativeCorners) {
@@ -77,7 +77,7 @@ TEST(SeDrawing, DitherFillStartsAtZeroForNegativeCorners) {
     for (int x = 0; x < 6; ++x) {
       TSeArgb want = 0x0000FF;
       if (x < 4 && y < 3) want = (x % 2) == (y % 2) ? 0xFFFFFF : 0x000000;
-      EXPECT_EQ(Rgb(b, x, y), want) << x << "," << y;
+      EXPECT_EQ(DrawnRgb(b, x, y), want) << x << "," << y;
     }
 }
 
@@ -88,29 +88,29 @@ TEST(SeDrawing, BevelsAndFrames) {
   TRect r{0, 0, 6, 6};
   se::DrawBevelLines(b.Canvas(), r, 1 | 2 | 4 | 8, 2, clWhite, clRed);
   EXPECT_EQ(r, Rect(2, 2, 4, 4));
-  EXPECT_EQ(Rgb(b, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(b, 0, 5), 0xFF0000u);  // bottom drawn after left
-  EXPECT_EQ(Rgb(b, 5, 0), 0xFF0000u);  // right drawn last
-  EXPECT_EQ(Rgb(b, 1, 1), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(b, 4, 4), 0xFF0000u);
-  EXPECT_EQ(Rgb(b, 2, 2), 0u);
+  EXPECT_EQ(DrawnRgb(b, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(DrawnRgb(b, 0, 5), 0xFF0000u);  // bottom drawn after left
+  EXPECT_EQ(DrawnRgb(b, 5, 0), 0xFF0000u);  // right drawn last
+  EXPECT_EQ(DrawnRgb(b, 1, 1), 0xFFFFFFu);
+  EXPECT_EQ(DrawnRgb(b, 4, 4), 0xFF0000u);
+  EXPECT_EQ(DrawnRgb(b, 2, 2), 0u);
 
   b.Clear(0xFF000000u);
   se::DrawBevelRect(b.Canvas(), Rect(1, 1, 5, 5), clWhite, clRed);
-  EXPECT_EQ(Rgb(b, 1, 1), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(b, 1, 3), 0xFFFFFFu);
-  EXPECT_EQ(Rgb(b, 1, 4), 0xFF0000u);  // the left line stops at Bottom - 2
-  EXPECT_EQ(Rgb(b, 4, 1), 0xFF0000u);
-  EXPECT_EQ(Rgb(b, 2, 2), 0u);
+  EXPECT_EQ(DrawnRgb(b, 1, 1), 0xFFFFFFu);
+  EXPECT_EQ(DrawnRgb(b, 1, 3), 0xFFFFFFu);
+  EXPECT_EQ(DrawnRgb(b, 1, 4), 0xFF0000u);  // the left line stops at Bottom - 2
+  EXPECT_EQ(DrawnRgb(b, 4, 1), 0xFF0000u);
+  EXPECT_EQ(DrawnRgb(b, 2, 2), 0u);
 
   b.Clear(0xFF000000u);
   se::DrawFrameRectXY(b.Canvas(), 1, 1, 4, 4, clLime);
-  EXPECT_EQ(Rgb(b, 1, 1), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 3, 3), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 2, 2), 0u);
-  EXPECT_EQ(Rgb(b, 4, 4), 0u);
+  EXPECT_EQ(DrawnRgb(b, 1, 1), 0x00FF00u);
+  EXPECT_EQ(DrawnRgb(b, 3, 3), 0x00FF00u);
+  EXPECT_EQ(DrawnRgb(b, 2, 2), 0u);
+  EXPECT_EQ(DrawnRgb(b, 4, 4), 0u);
   se::FillRectXY(b.Canvas(), 2, 2, 3, 3, clBlue);
-  EXPECT_EQ(Rgb(b, 2, 2), 0x0000FFu);
+  EXPECT_EQ(DrawnRgb(b, 2, 2), 0x0000FFu);
 }
 
 TEST(SeDrawing, VerticalTextTurnsTheFirstColumnIntoTheTopRow) {
@@ -130,9 +130,9 @@ TEST(SeDrawing, VerticalTextTurnsTheFirstColumnIntoTheTopRow) {
     int lit = 0;
     for (int y = 0; y < w; ++y)
       for (int x = 0; x < h; ++x) {
-        const bool on = Rgb(lying, x, y) == 0xFFFFFF;
+        const bool on = DrawnRgb(lying, x, y) == 0xFFFFFF;
         lit += on;
-        const TSeArgb got = clockwise ? Rgb(out, w - 1 - y, x) : Rgb(out, y, h - 1 - x);
+        const TSeArgb got = clockwise ? DrawnRgb(out, w - 1 - y, x) : DrawnRgb(out, y, h - 1 - x);
         ASSERT_EQ(got, on ? 0xFFFFFFu : 0u) << clockwise << " " << x << "," << y;
       }
     EXPECT_GT(lit, 10);
@@ -149,7 +149,7 @@ TEST(SeDrawing, RegionFromBitmapLeavesOutTheKey) {
   const QRegion region = se::CreateRegionFromBitmap(b, 10, 20);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x) {
-      const bool key = (Rgb(b, x, y) == 0x7F007F);
+      const bool key = (DrawnRgb(b, x, y) == 0x7F007F);
       EXPECT_EQ(region.contains(QPoint(10 + x, 20 + y)), !key) << x << "," << y;
     }
   EXPECT_FALSE(region.contains(QPoint(0, 0)));

@@ -19,12 +19,12 @@
 
 namespace {
 
-QString GoldenPath(const char* name) {
-  return QString(BURNER_SOURCE_DIR) + "/skin/tests/golden/" + name + ".png";
+QString GoldenImagePath(const char* name) {
+  return QString(BurnerSourceDir()) + "/skin/tests/golden/" + name + ".png";
 }
 
 void ExpectGolden(const QImage& actual, const char* name) {
-  const QString path = GoldenPath(name);
+  const QString path = GoldenImagePath(name);
   if (std::getenv("BURNER_WRITE_GOLDEN")) {
     ASSERT_TRUE(actual.save(path)) << path.toStdString();
     return;

@@ -199,7 +199,7 @@ TEST(Hints, HintRectanglesPlainAndSkinned) {
   skinned->Shadow()->SetEnabled(false);
 
   auto engine = CreateUnique<TSeSkinEngine>();
-  engine->Source().LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/devoir/skin.txt");
+  engine->Source().LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/devoir/skin.txt");
   skinned->SetSkinEngine(engine.get());
   ASSERT_TRUE(skinned->UseSkin());
   TSeSkinObject* object = skinned->Binding().SkinCopy();

@@ -43,7 +43,7 @@ class MDIRig {
       RegisterSkinFilters();
       skin_file_ = std::filesystem::temp_directory_path() / ("mdi-" + std::to_string(::getpid()) + ".mskn");
       TSeSkinSource source;
-      source.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/devoir/skin.txt");
+      source.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/devoir/skin.txt");
       source.SaveToFile(skin_file_.string());
     }
     parent = Create<TForm>(nullptr);

@@ -38,9 +38,9 @@ struct Step {
 };
 
 Step K(int key, QString text = {}) { return {key, Qt::NoModifier, text, false}; }
-Step Snap() { return {0, Qt::NoModifier, {}, true}; }
+Step SnapStep() { return {0, Qt::NoModifier, {}, true}; }
 // One turn of the event loop (what a menu posted to itself runs first).
-Step Idle() { return {}; }
+Step IdleStep() { return {}; }
 
 // Plays the steps one by one from the event loop (the menu loop is modal),
 // then closes whatever is still open so that no test can hang.
@@ -107,7 +107,7 @@ struct MenuRig {
   }
 };
 
-Step Alt(int key) { return {key, Qt::AltModifier, {}, false}; }
+Step AltStep(int key) { return {key, Qt::AltModifier, {}, false}; }
 
 }  // namespace
 
@@ -120,54 +120,54 @@ TEST(MenuLoop, KeyboardJourneys) {
     QStringList snapshots;
   } cases[] = {
       {"accelerator opens, first item chosen",
-       Alt(Qt::Key_F),
-       {Snap(), K(Qt::Key_Return)},
+       AltStep(Qt::Key_F),
+       {SnapStep(), K(Qt::Key_Return)},
        "New",
        {"File>New", "end:"}},
-      {"down then return", Alt(Qt::Key_F), {K(Qt::Key_Down), K(Qt::Key_Return)}, "Open", {"end:"}},
+      {"down then return", AltStep(Qt::Key_F), {K(Qt::Key_Down), K(Qt::Key_Return)}, "Open", {"end:"}},
       {"separator skipped",
-       Alt(Qt::Key_F),
-       {K(Qt::Key_Down), K(Qt::Key_Down), Snap(), K(Qt::Key_Return)},
+       AltStep(Qt::Key_F),
+       {K(Qt::Key_Down), K(Qt::Key_Down), SnapStep(), K(Qt::Key_Return)},
        "Exit",
        {"File>Exit", "end:"}},
       {"up wraps to the last",
-       Alt(Qt::Key_F),
-       {K(Qt::Key_Up), Snap(), K(Qt::Key_Escape), K(Qt::Key_Escape)},
+       AltStep(Qt::Key_F),
+       {K(Qt::Key_Up), SnapStep(), K(Qt::Key_Escape), K(Qt::Key_Escape)},
        "",
        {"File>Exit", "end:"}},
-      {"mnemonic inside a popup", Alt(Qt::Key_F), {K(Qt::Key_X, "x")}, "Exit", {"end:"}},
+      {"mnemonic inside a popup", AltStep(Qt::Key_F), {K(Qt::Key_X, "x")}, "Exit", {"end:"}},
       {"return on a disabled item keeps the menu",
-       Alt(Qt::Key_E),
-       {K(Qt::Key_Return), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape)},
+       AltStep(Qt::Key_E),
+       {K(Qt::Key_Return), SnapStep(), K(Qt::Key_Escape), SnapStep(), K(Qt::Key_Escape)},
        "",
        {"Edit>Undo", "Edit", "end:"}},
       {"submenu by right, escape closes only it",
-       Alt(Qt::Key_E),
-       {K(Qt::Key_Up), K(Qt::Key_Right), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape),
+       AltStep(Qt::Key_E),
+       {K(Qt::Key_Up), K(Qt::Key_Right), SnapStep(), K(Qt::Key_Escape), SnapStep(), K(Qt::Key_Escape),
         K(Qt::Key_Escape)},
        "",
        {"Edit>More>Alpha", "Edit>More", "end:"}},
       {"return in a submenu",
-       Alt(Qt::Key_E),
+       AltStep(Qt::Key_E),
        {K(Qt::Key_Up), K(Qt::Key_Right), K(Qt::Key_Down), K(Qt::Key_Return)},
        "Beta",
        {"end:"}},
       {"right on a leaf moves to the next bar menu",
-       Alt(Qt::Key_F),
-       {K(Qt::Key_Right), Idle(), Snap()},
+       AltStep(Qt::Key_F),
+       {K(Qt::Key_Right), IdleStep(), SnapStep()},
        "",
        {"Edit>Undo", "end:Edit>Undo"}},
       {"left from a submenu's parent moves back",
-       Alt(Qt::Key_E),
-       {K(Qt::Key_Left), Idle(), Snap()},
+       AltStep(Qt::Key_E),
+       {K(Qt::Key_Left), IdleStep(), SnapStep()},
        "",
        {"File>New", "end:File>New"}},
       {"F10 selects without opening",
        K(Qt::Key_F10),
-       {Snap(), K(Qt::Key_Right), K(Qt::Key_Down), Snap()},
+       {SnapStep(), K(Qt::Key_Right), K(Qt::Key_Down), SnapStep()},
        "",
        {"File", "Edit>Undo", "end:Edit>Undo"}},
-      {"alt inside a menu closes everything", Alt(Qt::Key_H), {K(Qt::Key_Alt), Snap()}, "", {"", "end:"}},
+      {"alt inside a menu closes everything", AltStep(Qt::Key_H), {K(Qt::Key_Alt), SnapStep()}, "", {"", "end:"}},
   };
   for (const Case& k : cases) {
     MenuRig rig;
@@ -270,7 +270,7 @@ TEST(MenuLoop, ItemTreeRulesAndAccelerators) {
 TEST(MenuLoop, ACommandMayFreeTheFormThatOwnedItsMenu) {
   auto* rig = new MenuRig;
   rig->file->Items(0)->OnClick = [rig](TComponent*) { delete rig; };
-  rig->Journey(Alt(Qt::Key_F), {K(Qt::Key_Return)});
+  rig->Journey(AltStep(Qt::Key_F), {K(Qt::Key_Return)});
   QCoreApplication::processEvents();
   EXPECT_EQ(se::InnermostMenu(), nullptr);
 }

@@ -189,7 +189,7 @@ TEST(MenuBarOnControlBar, ItemsLookLikeToolButtonsOnTheControlBarsBackground) {
   RegisterSkinObjectClasses();
   RegisterSkinObjectClasses2();
   auto engine = CreateUnique<TSeSkinEngine>();
-  engine->Source().LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/devoir/skin.txt");
+  engine->Source().LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/devoir/skin.txt");
   auto form = CreateUnique<TForm>();
   form->SetBounds(150, 120, 500, 300);
   constexpr TColor kBarGreen = RGB(20, 160, 60);

@@ -35,8 +35,8 @@ namespace {
 
 constexpr const char* kChildVariable = "BURNER_ACTIONS_CHILD";
 
-std::string SkinSource(const char* name) {
-  return std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt";
+std::string SkinSourcePath(const char* name) {
+  return std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt";
 }
 
 // Runs the event loop (blocking between events, as the program does)
@@ -80,14 +80,14 @@ void Xdo(const QStringList& arguments) { XdoRuns::Start(arguments); }
 void ClickAt(QPoint screen) {
   Xdo({"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y()), "click", "1"});
 }
-QPoint Middle(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+QPoint GlobalMiddle(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 QPoint ItemMiddle(TSeItemView* view, TSeCustomItem* item) {
   const TRect r = view->GetItemRect(item);
   return view->Window()->mapToGlobal(QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
 }
 
 // What the X server shows of a widget.
-QImage OnScreen(QWidget* widget) {
+QImage GrabOnScreen(QWidget* widget) {
   const QPoint at = widget->mapToGlobal(QPoint(0, 0));
   return QGuiApplication::primaryScreen()
       ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
@@ -175,7 +175,7 @@ TEST(SkinActionsXvfb, Child) {
   RegisterSkinObjectClasses();
   RegisterSkinObjectClasses2();
   auto engine = CreateUnique<TSeSkinEngine>();
-  engine->Source().LoadFromSourceFile(SkinSource("devoir"));
+  engine->Source().LoadFromSourceFile(SkinSourcePath("devoir"));
 
   auto form = CreateUnique<TForm>();
   form->SetBounds(60, 60, 320, 200);
@@ -202,47 +202,47 @@ TEST(SkinActionsXvfb, Child) {
   form->Show();
   // Nothing hot: the pointer rests away from the form.
   Xdo({"mousemove", "--sync", "900", "700"});
-  ASSERT_TRUE(RunUntil([&] { return form->isVisible() && !OnScreen(linked.button).isNull(); }, kPatienceMs));
+  ASSERT_TRUE(RunUntil([&] { return form->isVisible() && !GrabOnScreen(linked.button).isNull(); }, kPatienceMs));
   // The list updates its action while the program waits for events.
   EXPECT_TRUE(RunUntil([&] { return updates > 0; }, kPatienceMs));
 
   // A change of the action shows on every linked control as the same
   // values given directly do, once the X server shows what they painted.
   const auto buttonsAlike = [&] {
-    return OnScreen(linked.button) == OnScreen(shown.button) &&
-           OnScreen(linked.speed) == OnScreen(shown.speed);
+    return GrabOnScreen(linked.button) == GrabOnScreen(shown.button) &&
+           GrabOnScreen(linked.speed) == GrabOnScreen(shown.speed);
   };
-  const auto rowsAlike = [&] { return OnScreen(linked.bar) == OnScreen(shown.bar) && buttonsAlike(); };
+  const auto rowsAlike = [&] { return GrabOnScreen(linked.bar) == GrabOnScreen(shown.bar) && buttonsAlike(); };
   RunUntil(buttonsAlike, kPatienceMs);
-  EXPECT_EQ(OnScreen(linked.button), OnScreen(shown.button));
-  EXPECT_EQ(OnScreen(linked.speed), OnScreen(shown.speed));
-  const QImage barBefore = OnScreen(linked.bar), buttonBefore = OnScreen(linked.button),
-               speedBefore = OnScreen(linked.speed);
+  EXPECT_EQ(GrabOnScreen(linked.button), GrabOnScreen(shown.button));
+  EXPECT_EQ(GrabOnScreen(linked.speed), GrabOnScreen(shown.speed));
+  const QImage barBefore = GrabOnScreen(linked.bar), buttonBefore = GrabOnScreen(linked.button),
+               speedBefore = GrabOnScreen(linked.speed);
   action->SetCaption("&Erase");
   action->SetEnabled(false);
   action->SetImageIndex(1);
   ShowDirectly(shown, "&Erase", false, blue);
   RunUntil(
       [&] {
-        return OnScreen(linked.bar) != barBefore && OnScreen(linked.button) != buttonBefore &&
-               OnScreen(linked.speed) != speedBefore && rowsAlike();
+        return GrabOnScreen(linked.bar) != barBefore && GrabOnScreen(linked.button) != buttonBefore &&
+               GrabOnScreen(linked.speed) != speedBefore && rowsAlike();
       },
       kPatienceMs);
-  EXPECT_NE(OnScreen(linked.bar), barBefore);
-  EXPECT_NE(OnScreen(linked.button), buttonBefore);
-  EXPECT_NE(OnScreen(linked.speed), speedBefore);
-  EXPECT_EQ(OnScreen(linked.bar), OnScreen(shown.bar));
-  EXPECT_EQ(OnScreen(linked.button), OnScreen(shown.button));
-  EXPECT_EQ(OnScreen(linked.speed), OnScreen(shown.speed));
+  EXPECT_NE(GrabOnScreen(linked.bar), barBefore);
+  EXPECT_NE(GrabOnScreen(linked.button), buttonBefore);
+  EXPECT_NE(GrabOnScreen(linked.speed), speedBefore);
+  EXPECT_EQ(GrabOnScreen(linked.bar), GrabOnScreen(shown.bar));
+  EXPECT_EQ(GrabOnScreen(linked.button), GrabOnScreen(shown.button));
+  EXPECT_EQ(GrabOnScreen(linked.speed), GrabOnScreen(shown.speed));
   EXPECT_EQ(linked.choice->Caption(), "&Erase");
   EXPECT_FALSE(linked.choice->Enabled());
 
   action->SetEnabled(true);
   ShowDirectly(shown, "&Erase", true, blue);
   RunUntil(rowsAlike, kPatienceMs);
-  EXPECT_EQ(OnScreen(linked.bar), OnScreen(shown.bar));
-  EXPECT_EQ(OnScreen(linked.button), OnScreen(shown.button));
-  EXPECT_EQ(OnScreen(linked.speed), OnScreen(shown.speed));
+  EXPECT_EQ(GrabOnScreen(linked.bar), GrabOnScreen(shown.bar));
+  EXPECT_EQ(GrabOnScreen(linked.button), GrabOnScreen(shown.button));
+  EXPECT_EQ(GrabOnScreen(linked.speed), GrabOnScreen(shown.speed));
 
   // Real clicks on the push button, the speed button and the bar's item
   // each run the action once, for that control.
@@ -252,8 +252,8 @@ TEST(SkinActionsXvfb, Child) {
     TComponent* client;
   };
   const Click clicks[] = {
-      {"push button", Middle(linked.button), linked.button},
-      {"speed button", Middle(linked.speed), linked.speed},
+      {"push button", GlobalMiddle(linked.button), linked.button},
+      {"speed button", GlobalMiddle(linked.speed), linked.speed},
       {"menu bar item", ItemMiddle(linked.bar->View(), linked.barItem), linked.barItem},
   };
   for (const Click& c : clicks) {

@@ -42,7 +42,7 @@ class SkinBindingTest : public ::testing::Test {
   void Compile(const std::string& skin, const std::string& name,
                const std::function<void(TSeSkinSource&)>& alter = nullptr) {
     TSeSkinSource source;
-    source.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + skin + "/skin.txt");
+    source.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + skin + "/skin.txt");
     if (alter) alter(source);
     source.SaveToFile(Path(name));
   }

@@ -88,7 +88,7 @@ class SkinForm : public ::testing::Test {
     fs::create_directories(dir_);
     for (const char* name : {"devoir", "slate", "meadow"}) {
       TSeSkinSource skin;
-      skin.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt");
+      skin.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt");
       skin.SaveToFile(Path(std::string(name) + ".mskn"));
     }
     std::ofstream(dir_ / "skin.txt") << kFixedSkin;
@@ -206,7 +206,7 @@ class SkinForm : public ::testing::Test {
   int closes_ = 0;
 };
 
-QRgb Rgb(TSeArgb argb) { return argb & 0xFFFFFFu; }
+QRgb FormRgb(TSeArgb argb) { return argb & 0xFFFFFFu; }
 
 }  // namespace
 
@@ -235,14 +235,14 @@ TEST_F(SkinForm, DrawsCaptionAndBordersFromTheFormObject) {
   QEvent activate(QEvent::WindowActivate);
   QCoreApplication::sendEvent(form_, &activate);
   QImage shot = form_->grab().toImage();
-  EXPECT_EQ(shot.pixel(w / 2, 12) & 0xFFFFFFu, Rgb(*picture->PixelPtr(24, 12)));
-  EXPECT_EQ(shot.pixel(1, h / 2) & 0xFFFFFFu, Rgb(*picture->PixelPtr(1, 26))) << "left border";
+  EXPECT_EQ(shot.pixel(w / 2, 12) & 0xFFFFFFu, FormRgb(*picture->PixelPtr(24, 12)));
+  EXPECT_EQ(shot.pixel(1, h / 2) & 0xFFFFFFu, FormRgb(*picture->PixelPtr(1, 26))) << "left border";
   ASSERT_NE(frame_->TitleObject(), nullptr);
   EXPECT_EQ(frame_->TitleObject()->Text(), "Skin test");
   QEvent deactivate(QEvent::WindowDeactivate);
   QCoreApplication::sendEvent(form_, &deactivate);
   shot = form_->grab().toImage();
-  EXPECT_EQ(shot.pixel(w / 2, 12) & 0xFFFFFFu, Rgb(*picture->PixelPtr(72, 12)));
+  EXPECT_EQ(shot.pixel(w / 2, 12) & 0xFFFFFFu, FormRgb(*picture->PixelPtr(72, 12)));
   // The client background is the client part's colour.
   EXPECT_EQ(shot.pixel(w / 2, h / 2) & 0xFFFFFFu, QColor(ColorToQColor(frame_->ClientObject()->Color())).rgb() & 0xFFFFFFu);
 }

@@ -52,7 +52,7 @@ struct Skins {
     std::filesystem::create_directories(dir);
     for (const char* name : kSkins) {
       TSeSkinSource source;
-      source.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt");
+      source.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt");
       source.SaveToFile(Path(name));
     }
   }
@@ -118,7 +118,7 @@ QImage Shoot(const ControlCase& k, TSeSkinEngine* engine, State state) {
 }
 
 // The states side by side, two white columns between them.
-QImage Strip(const ControlCase& k, TSeSkinEngine* engine) {
+QImage ControlStrip(const ControlCase& k, TSeSkinEngine* engine) {
   std::vector<QImage> shots;
   int w = 0, h = 0;
   for (State s : k.states) {
@@ -194,7 +194,7 @@ struct Picture {
 };
 
 QString FileName(const Picture& p) { return QString::fromStdString(p.folder + "/" + p.name + ".png"); }
-QString GoldenPath(const Picture& p) { return QString(BURNER_SOURCE_DIR) + "/skin/tests/golden/skins/" + FileName(p); }
+QString SkinGoldenPath(const Picture& p) { return QString(BurnerSourceDir()) + "/skin/tests/golden/skins/" + FileName(p); }
 
 // The states whose cells differ, "size" when the strips' sizes do.
 std::string Differences(const std::vector<State>& states, const QImage& actual, const QImage& expected) {
@@ -234,7 +234,7 @@ void ForEachLook(bool load, const std::function<void(const std::string& folder, 
 // only its names, the image left empty.
 void ForEachStrip(const EachPicture& each, bool shoot = true) {
   ForEachLook(shoot, [&](const std::string& folder, const std::string&, TSeSkinEngine* engine) {
-    for (const ControlCase& k : Controls()) each({folder, k.name, k.states, shoot ? Strip(k, engine) : QImage()});
+    for (const ControlCase& k : Controls()) each({folder, k.name, k.states, shoot ? ControlStrip(k, engine) : QImage()});
   });
 }
 
@@ -249,7 +249,7 @@ void ForEachWindow(const EachPicture& each, bool shoot = true) {
 // Writes the picture over its golden file with BURNER_WRITE_GOLDEN set,
 // else compares it with that file.
 void MatchGolden(const Picture& p) {
-  const QString path = GoldenPath(p);
+  const QString path = SkinGoldenPath(p);
   if (std::getenv("BURNER_WRITE_GOLDEN") != nullptr) {
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_TRUE(p.image.save(path)) << path.toStdString();
@@ -289,8 +289,8 @@ TEST(SkinGolden, SameUnderXvfb) {
   const EachPicture compare = [&](const Picture& p) {
     const QImage x11(dir.filePath(FileName(p)));
     ASSERT_FALSE(x11.isNull()) << p.folder << " " << p.name;
-    const QImage expected(GoldenPath(p));
-    ASSERT_FALSE(expected.isNull()) << GoldenPath(p).toStdString();
+    const QImage expected(SkinGoldenPath(p));
+    ASSERT_FALSE(expected.isNull()) << SkinGoldenPath(p).toStdString();
     EXPECT_EQ(Differences(p.states, x11.convertToFormat(QImage::Format_RGB32),
                           expected.convertToFormat(QImage::Format_RGB32)),
               "")

@@ -28,11 +28,11 @@
 
 namespace {
 
-std::string SkinSource(const char* name) {
-  return std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt";
+std::string MenuSkinSource(const char* name) {
+  return std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt";
 }
 
-TSeSkinItem* Add(TSeCustomItem* parent, const QString& caption, QStringList* clicks = nullptr) {
+TSeSkinItem* AddMenuItem(TSeCustomItem* parent, const QString& caption, QStringList* clicks = nullptr) {
   auto* item = new TSeSkinItem(nullptr);
   item->SetCaption(caption);
   if (clicks) item->OnClick = [clicks, caption](TComponent*) { clicks->append(StripHotkey(caption)); };
@@ -59,10 +59,10 @@ struct Key {
   bool snapshot = false;
 };
 Key K(int key, QString text = {}) { return {key, Qt::NoModifier, text, false}; }
-Key Alt(int key) { return {key, Qt::AltModifier, {}, false}; }
-Key Snap() { return {0, Qt::NoModifier, {}, true}; }
+Key AltKey(int key) { return {key, Qt::AltModifier, {}, false}; }
+Key SnapKey() { return {0, Qt::NoModifier, {}, true}; }
 // A turn of the event loop (what a menu posted to itself runs first).
-Key Idle() { return {}; }
+Key IdleKey() { return {}; }
 
 void SendKey(QWidget* window, const Key& k) { menusteps::SendKey(window, k.key, k.mods, k.text); }
 
@@ -90,7 +90,7 @@ class SkinMenus : public ::testing::Test {
     RegisterSkinObjectClasses2();
     engine_ = CreateUnique<TSeSkinEngine>();
   }
-  void LoadSkin(const char* name) { engine_->Source().LoadFromSourceFile(SkinSource(name)); }
+  void LoadSkin(const char* name) { engine_->Source().LoadFromSourceFile(MenuSkinSource(name)); }
   // A skinned bar on `form`, shown: File (New, Open, a separator, Exit)
   // and Edit (More, which holds Alpha); the leaves report to `clicks`.
   TSeSkinMenuBar* ShowBar(TForm* form, QStringList* clicks) {
@@ -98,13 +98,13 @@ class SkinMenus : public ::testing::Test {
     auto* bar = Create<TSeSkinMenuBar>(form);
     bar->SetParent(form);
     bar->SetAlign(alTop);
-    TSeSkinItem* file = Add(bar->Items(), "&File");
-    Add(file, "&New", clicks);
-    Add(file, "&Open", clicks);
-    Add(file, "-");
-    Add(file, "E&xit", clicks);
-    TSeSkinItem* more = Add(Add(bar->Items(), "&Edit"), "&More");
-    Add(more, "&Alpha", clicks);
+    TSeSkinItem* file = AddMenuItem(bar->Items(), "&File");
+    AddMenuItem(file, "&New", clicks);
+    AddMenuItem(file, "&Open", clicks);
+    AddMenuItem(file, "-");
+    AddMenuItem(file, "E&xit", clicks);
+    TSeSkinItem* more = AddMenuItem(AddMenuItem(bar->Items(), "&Edit"), "&More");
+    AddMenuItem(more, "&Alpha", clicks);
     bar->SetSkinEngine(engine_.get());
     form->Show();
     QCoreApplication::processEvents();
@@ -124,7 +124,7 @@ std::unique_ptr<TSeBitmap> PaintPopupItem(TSeSkinItem* item, bool selected, int 
   return b;
 }
 
-TColor Rgb(TColor color) { return static_cast<TColor>(ColorToRGB(color)); }
+TColor MenuRgb(TColor color) { return static_cast<TColor>(ColorToRGB(color)); }
 
 bool HasColor(TSeBitmap& b, const TRect& r, TColor color) {
   for (int y = r.Top; y < r.Bottom; ++y)
@@ -146,23 +146,23 @@ TEST_F(SkinMenus, KeyboardJourneysThroughASkinnedBar) {
   } cases[] = {
       {"F10 selects the first menu, Down opens it, Enter chooses",
        K(Qt::Key_F10),
-       {Snap(), K(Qt::Key_Down), Snap(), K(Qt::Key_Return)},
+       {SnapKey(), K(Qt::Key_Down), SnapKey(), K(Qt::Key_Return)},
        "New",
        "File | File>New* | end:"},
       {"mnemonic opens, arrows move, separator skipped",
-       Alt(Qt::Key_F),
-       {K(Qt::Key_Down), K(Qt::Key_Down), Snap(), K(Qt::Key_Return)},
+       AltKey(Qt::Key_F),
+       {K(Qt::Key_Down), K(Qt::Key_Down), SnapKey(), K(Qt::Key_Return)},
        "Exit",
        "File>Exit* | end:"},
-      {"mnemonic inside the popup", Alt(Qt::Key_F), {K(Qt::Key_O, "o")}, "Open", "end:"},
+      {"mnemonic inside the popup", AltKey(Qt::Key_F), {K(Qt::Key_O, "o")}, "Open", "end:"},
       {"Right opens a submenu, Escape closes one level at a time",
-       Alt(Qt::Key_E),
-       {K(Qt::Key_Right), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape), Snap(), K(Qt::Key_Escape)},
+       AltKey(Qt::Key_E),
+       {K(Qt::Key_Right), SnapKey(), K(Qt::Key_Escape), SnapKey(), K(Qt::Key_Escape), SnapKey(), K(Qt::Key_Escape)},
        "",
        "Edit>More*>Alpha* | Edit>More* | Edit | end:"},
       {"Right on a leaf goes to the next bar menu",
-       Alt(Qt::Key_F),
-       {K(Qt::Key_Right), Idle(), Snap()},
+       AltKey(Qt::Key_F),
+       {K(Qt::Key_Right), IdleKey(), SnapKey()},
        "",
        "Edit>More* | end:Edit>More*"},
   };
@@ -270,10 +270,10 @@ TEST_F(SkinMenus, MouseJourneysThroughASkinnedBar) {
 
 TEST_F(SkinMenus, ItemsDrawFromTheSkinAndPlainWithoutOne) {
   auto root = std::make_unique<TSeSkinItem>();
-  TSeSkinItem* open = Add(root.get(), "&Open");
+  TSeSkinItem* open = AddMenuItem(root.get(), "&Open");
   // Plain: the hot item is the desktop's highlight.
   auto plain = PaintPopupItem(open, true);
-  EXPECT_EQ(plain->Canvas().Pixel(100, 10), Rgb(clHighlight));
+  EXPECT_EQ(plain->Canvas().Pixel(100, 10), MenuRgb(clHighlight));
 
   LoadSkin("devoir");
   root->SetSkinEngine(engine_.get());
@@ -293,18 +293,18 @@ TEST_F(SkinMenus, ItemsDrawFromTheSkinAndPlainWithoutOne) {
   // Without the engine the item is plain again.
   root->SetSkinEngine(nullptr);
   EXPECT_FALSE(open->UseSkin());
-  EXPECT_EQ(PaintPopupItem(open, true)->Canvas().Pixel(100, 10), Rgb(clHighlight));
+  EXPECT_EQ(PaintPopupItem(open, true)->Canvas().Pixel(100, 10), MenuRgb(clHighlight));
 }
 
 TEST_F(SkinMenus, CheckMarkSeparatorAndMissingMenuBar) {
   LoadSkin("devoir");
   auto root = std::make_unique<TSeSkinItem>();
-  TSeSkinItem* checked = Add(root.get(), "Show &log");
+  TSeSkinItem* checked = AddMenuItem(root.get(), "Show &log");
   checked->SetChecked(true);
-  TSeSkinItem* plain = Add(root.get(), "Hide");
-  TSeSkinItem* separator = Add(root.get(), "-");
+  TSeSkinItem* plain = AddMenuItem(root.get(), "Hide");
+  TSeSkinItem* separator = AddMenuItem(root.get(), "-");
   root->SetSkinEngine(engine_.get());
-  const TColor text = Rgb(plain->PopupItemObject()->Font().Color());
+  const TColor text = MenuRgb(plain->PopupItemObject()->Font().Color());
   const TRect imageArea = Rect(0, 0, checked->GetImageAreaWidth(), 20);
   EXPECT_TRUE(HasColor(*PaintPopupItem(checked, false), imageArea, text));
   EXPECT_FALSE(HasColor(*PaintPopupItem(plain, false), imageArea, text));
@@ -313,7 +313,7 @@ TEST_F(SkinMenus, CheckMarkSeparatorAndMissingMenuBar) {
   engine_->Source().GetObjectByName("PopupMenu")->FindObjectByName("Separator")->SetName("Gone");
   ASSERT_EQ(separator->SeparatorObject(), nullptr);
   auto line = PaintPopupItem(separator, false);
-  const TColor lineColor = Rgb(separator->PopupItemObject()->Font().Color());
+  const TColor lineColor = MenuRgb(separator->PopupItemObject()->Font().Color());
   int rows = 0;
   for (int y = 0; y < 20; ++y) rows += line->Canvas().Pixel(80, y) == lineColor ? 1 : 0;
   EXPECT_EQ(rows, 1);
@@ -321,13 +321,13 @@ TEST_F(SkinMenus, CheckMarkSeparatorAndMissingMenuBar) {
   // "PopupMenu" without "MenuBar": every item is plain.
   engine_->Source().GetObjectByName("MenuBar")->SetName("Gone");
   EXPECT_FALSE(plain->UseSkin());
-  EXPECT_EQ(PaintPopupItem(plain, true)->Canvas().Pixel(100, 10), Rgb(clHighlight));
+  EXPECT_EQ(PaintPopupItem(plain, true)->Canvas().Pixel(100, 10), MenuRgb(clHighlight));
 }
 
 TEST_F(SkinMenus, ItemsFollowAReloadedSkin) {
   LoadSkin("devoir");
   auto root = std::make_unique<TSeSkinItem>();
-  TSeSkinItem* open = Add(root.get(), "&Open");
+  TSeSkinItem* open = AddMenuItem(root.get(), "&Open");
   root->SetSkinEngine(engine_.get());
   PaintPopupItem(open, true);
   // The objects the item drew from are freed by the reload; it must draw
@@ -339,7 +339,7 @@ TEST_F(SkinMenus, ItemsFollowAReloadedSkin) {
   // A freed engine leaves the item plain, never dangling.
   engine_.reset();
   EXPECT_EQ(open->SkinEngine(), nullptr);
-  EXPECT_EQ(PaintPopupItem(open, true)->Canvas().Pixel(100, 10), Rgb(clHighlight));
+  EXPECT_EQ(PaintPopupItem(open, true)->Canvas().Pixel(100, 10), MenuRgb(clHighlight));
 }
 
 TEST_F(SkinMenus, ABarTakesItsFramesHeightWhetherBoundBeforeOrAfterItsItems) {
@@ -352,7 +352,7 @@ TEST_F(SkinMenus, ABarTakesItsFramesHeightWhetherBoundBeforeOrAfterItsItems) {
     bar->SetParent(form.get());
     bar->SetBounds(0, 0, 300, 30);
     if (bindFirst) bar->SetSkinEngine(engine_.get());
-    for (const char* caption : {"&File", "&Edit"}) Add(bar->Items(), caption);
+    for (const char* caption : {"&File", "&Edit"}) AddMenuItem(bar->Items(), caption);
     if (!bindFirst) bar->SetSkinEngine(engine_.get());
     EXPECT_EQ(bar->Height(), frame) << (bindFirst ? "bound first" : "bound last");
     const TRect items = bar->GetItemsRect();

@@ -87,7 +87,7 @@ std::string TextRecord(const std::string& className, const std::string& text) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
 }
 
-TSeArgb Rgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
+TSeArgb ObjectRgb(const TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
 
@@ -346,20 +346,20 @@ TEST_F(SkinObjects, BaseDrawingFillsTextsAndSeparates) {
   o->SetBoundsRect(Rect(2, 2, 30, 12));
   o->SetColor(clRed);
   o->Draw(b.Canvas());
-  EXPECT_EQ(Rgb(b, 2, 2), 0xFF0000u);
-  EXPECT_EQ(Rgb(b, 29, 11), 0xFF0000u);
-  EXPECT_EQ(Rgb(b, 30, 11), 0u);
+  EXPECT_EQ(ObjectRgb(b, 2, 2), 0xFF0000u);
+  EXPECT_EQ(ObjectRgb(b, 29, 11), 0xFF0000u);
+  EXPECT_EQ(ObjectRgb(b, 30, 11), 0u);
 
   // A parent without DrawIfOwner paints only its children.
   b.Clear(0xFF000000u);
   auto* c = Child<TSeSkinObject>(o.get(), "C", saNone, Rect(5, 5, 6, 6));
   c->SetColor(clLime);
   o->Draw(b.Canvas());
-  EXPECT_EQ(Rgb(b, 2, 2), 0u);
-  EXPECT_EQ(Rgb(b, 5, 5), 0x00FF00u);
+  EXPECT_EQ(ObjectRgb(b, 2, 2), 0u);
+  EXPECT_EQ(ObjectRgb(b, 5, 5), 0x00FF00u);
   o->SetDrawIfOwner(true);
   o->Draw(b.Canvas());
-  EXPECT_EQ(Rgb(b, 2, 2), 0xFF0000u);
+  EXPECT_EQ(ObjectRgb(b, 2, 2), 0xFF0000u);
 
   // "-" is a one-pixel line 3 pixels in at the middle; the shortcut is ignored.
   b.Clear(0xFF000000u);
@@ -372,7 +372,7 @@ TEST_F(SkinObjects, BaseDrawingFillsTextsAndSeparates) {
   sep->Draw(b.Canvas());
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x)
-      EXPECT_EQ(Rgb(b, x, y), (y == 4 && x >= 3 && x < 17) ? 0xFFFFFFu : 0u) << x << "," << y;
+      EXPECT_EQ(ObjectRgb(b, x, y), (y == 4 && x >= 3 && x < 17) ? 0xFFFFFFu : 0u) << x << "," << y;
 
   // Text with a shadow: black one pixel down and right, then the colour.
   b.Clear(0xFF0000FFu);
@@ -387,8 +387,8 @@ TEST_F(SkinObjects, BaseDrawingFillsTextsAndSeparates) {
   bool white = false, black = false;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x) {
-      white |= Rgb(b, x, y) == 0xFFFFFF;
-      black |= Rgb(b, x, y) == 0;
+      white |= ObjectRgb(b, x, y) == 0xFFFFFF;
+      black |= ObjectRgb(b, x, y) == 0;
     }
   EXPECT_TRUE(white && black);
   // The hot font replaces the font while drawing in that state.
@@ -399,7 +399,7 @@ TEST_F(SkinObjects, BaseDrawingFillsTextsAndSeparates) {
   t->Draw(b.Canvas());
   bool lime = false;
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 40; ++x) lime |= Rgb(b, x, y) == 0x00FF00;
+    for (int x = 0; x < 40; ++x) lime |= ObjectRgb(b, x, y) == 0x00FF00;
   EXPECT_TRUE(lime);
   EXPECT_EQ(t->Font().Color(), clWhite);
 }
@@ -485,7 +485,7 @@ TEST_F(SkinObjects, BitmapObjectsDrawNineSlicesAndRegions) {
   b.SetSize(25, 18);
   b.Clear(0xFF000000u);
   o->Draw(b.Canvas());
-  EXPECT_EQ(Rgb(b, 2, 1), 0u) << "an unresolved link draws nothing";
+  EXPECT_EQ(ObjectRgb(b, 2, 1), 0u) << "an unresolved link draws nothing";
   o->SetBitmaps(&list);
   o->AfterLoad();
   ASSERT_TRUE(o->Bitmap().Valid());
@@ -499,7 +499,7 @@ TEST_F(SkinObjects, BitmapObjectsDrawNineSlicesAndRegions) {
         want = ex && ey ? 0xFF0000 : (ex || ey) ? 0x00FF00 : 0x0000FF;
         if (ox == 0 && oy == 0) want = 0;  // the key pixel is left out
       }
-      ASSERT_EQ(Rgb(b, x, y), want) << x << "," << y;
+      ASSERT_EQ(ObjectRgb(b, x, y), want) << x << "," << y;
     }
   const QRegion region = o->GetRegion();
   EXPECT_FALSE(region.contains(QPoint(2, 1)));
@@ -517,10 +517,10 @@ TEST_F(SkinObjects, BitmapObjectsDrawNineSlicesAndRegions) {
   b.Clear(0xFF000000u);
   o->Draw(b.Canvas());
   const int left = 2 + (20 - 9) / 2, top = 1 + (15 - 9) / 2;
-  EXPECT_EQ(Rgb(b, left + 4, top + 4), 0x0000FFu);
-  EXPECT_EQ(Rgb(b, left + 8, top + 8), 0xFF0000u);
-  EXPECT_EQ(Rgb(b, left + 9, top + 8), 0u);
-  EXPECT_EQ(Rgb(b, left - 1, top), 0u);
+  EXPECT_EQ(ObjectRgb(b, left + 4, top + 4), 0x0000FFu);
+  EXPECT_EQ(ObjectRgb(b, left + 8, top + 8), 0xFF0000u);
+  EXPECT_EQ(ObjectRgb(b, left + 9, top + 8), 0u);
+  EXPECT_EQ(ObjectRgb(b, left - 1, top), 0u);
 }
 
 TEST_F(SkinObjects, ButtonObjectsPickTheirPictureByState) {
@@ -558,7 +558,7 @@ TEST_F(SkinObjects, ButtonObjectsPickTheirPictureByState) {
   for (const auto& c : cases) {
     o->SetState(c.state);
     o->Draw(b.Canvas());
-    EXPECT_EQ(Rgb(b, 1, 1), c.want) << int(c.state);
+    EXPECT_EQ(ObjectRgb(b, 1, 1), c.want) << int(c.state);
   }
 }
 

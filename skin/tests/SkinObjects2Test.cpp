@@ -41,7 +41,7 @@ void Link(TSeBitmapLink& link, TSeBitmapList& list, const TRect& r) {
   link.Bitmap = list.GetBitmap(0);
 }
 
-TSeArgb Rgb(TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) | 0xFF000000u; }
+TSeArgb OpaqueRgb(TSeBitmap& b, int x, int y) { return b.GetPixel(x, y) | 0xFF000000u; }
 
 // A window with a skinned frame, as caption buttons reach it.
 class Frame : public TControl, public TSeFrameActions {
@@ -147,18 +147,18 @@ TEST_F(SkinObjects2, PicturesDrawTextButNoChildrenAndFollowTheWindow) {
   TSeBitmap surface;
   surface.SetSize(8, 4);
   form->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 0), kTop[1]) << "tiled picture, the child is not drawn";
-  EXPECT_EQ(Rgb(surface, 6, 3), kTop[2]);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 0), kTop[1]) << "tiled picture, the child is not drawn";
+  EXPECT_EQ(OpaqueRgb(surface, 6, 3), kTop[2]);
   // Inactive without an inactive picture: the picture; with one: that.
   form->SetActive(false);
   form->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 0), kTop[1]);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 0), kTop[1]);
   Link(form->InactiveBitmap(), list, Rect(4, 0, 8, 2));
   form->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 0), kOther);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 0), kOther);
   form->SetActive(true);
   form->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 0), kTop[1]);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 0), kTop[1]);
 }
 
 TEST_F(SkinObjects2, BoxesPickTheirPictureByState) {
@@ -174,17 +174,17 @@ TEST_F(SkinObjects2, BoxesPickTheirPictureByState) {
   surface.SetSize(10, 6);
   box->Draw(surface.Canvas());
   // Left edge column 0, centre tiles columns 1..2, right edge column 3.
-  EXPECT_EQ(Rgb(surface, 0, 3), kTop[0]);
-  EXPECT_EQ(Rgb(surface, 1, 3), kTop[1]);
-  EXPECT_EQ(Rgb(surface, 2, 3), kTop[2]);
-  EXPECT_EQ(Rgb(surface, 3, 3), kTop[1]) << "the centre repeats";
-  EXPECT_EQ(Rgb(surface, 9, 3), kTop[3]);
+  EXPECT_EQ(OpaqueRgb(surface, 0, 3), kTop[0]);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 3), kTop[1]);
+  EXPECT_EQ(OpaqueRgb(surface, 2, 3), kTop[2]);
+  EXPECT_EQ(OpaqueRgb(surface, 3, 3), kTop[1]) << "the centre repeats";
+  EXPECT_EQ(OpaqueRgb(surface, 9, 3), kTop[3]);
   box->SetState(osPressed);
   box->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 5, 3), kOther);
+  EXPECT_EQ(OpaqueRgb(surface, 5, 3), kOther);
   box->SetState(osHot);  // no hot picture: the plain one
   box->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 9, 3), kTop[3]);
+  EXPECT_EQ(OpaqueRgb(surface, 9, 3), kTop[3]);
 
   auto active = CreateUnique<TSeActiveBitmapBoxObject>();
   active->SetBoundsRect(Rect(0, 0, 4, 2));
@@ -194,7 +194,7 @@ TEST_F(SkinObjects2, BoxesPickTheirPictureByState) {
                                     {osPressed, kTop[0]}}) {
     active->SetState(state);
     active->Draw(surface.Canvas());
-    EXPECT_EQ(Rgb(surface, 0, 0), want) << int(state);
+    EXPECT_EQ(OpaqueRgb(surface, 0, 0), want) << int(state);
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(SkinObjects2, ColourButtonsAndActiveObjectsChangeTheirLookByState) {
   for (const auto& c : cases) {
     button->SetState(c.state);
     button->Draw(surface.Canvas());
-    EXPECT_EQ(Rgb(surface, 1, 1), c.want) << int(c.state);
+    EXPECT_EQ(OpaqueRgb(surface, 1, 1), c.want) << int(c.state);
     EXPECT_EQ(button->Color(), clWhite) << "the colour comes back after drawing";
   }
 
@@ -229,10 +229,10 @@ TEST_F(SkinObjects2, ColourButtonsAndActiveObjectsChangeTheirLookByState) {
   active->MouseEnter();
   EXPECT_EQ(active->State(), osHot);
   active->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 1), 0xFFFF0000u);
   active->MouseLeave();
   active->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(OpaqueRgb(surface, 1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(frame.repaints, 2);
 }
 
@@ -305,8 +305,8 @@ TEST_F(SkinObjects2, CaptionButtonsDrawTheirStatePictures) {
   surface.SetSize(4, 2);
   button->MouseEnter();  // hot without a hover picture: the plain one
   button->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 0, 0), kTop[0]);
+  EXPECT_EQ(OpaqueRgb(surface, 0, 0), kTop[0]);
   button->MouseDown(mbLeft, 0, 0);
   button->Draw(surface.Canvas());
-  EXPECT_EQ(Rgb(surface, 0, 0), kOther);
+  EXPECT_EQ(OpaqueRgb(surface, 0, 0), kOther);
 }

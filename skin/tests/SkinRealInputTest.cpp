@@ -49,7 +49,7 @@ using menusteps::HotChain;
 using realinput::ClickAt;
 using realinput::When;
 
-TSeSkinItem* Add(TSeCustomItem* parent, const QString& caption, QStringList* chosen = nullptr) {
+TSeSkinItem* AddChosenItem(TSeCustomItem* parent, const QString& caption, QStringList* chosen = nullptr) {
   auto* item = new TSeSkinItem(nullptr);
   item->SetCaption(caption);
   if (chosen) item->OnClick = [chosen, caption](TComponent*) { chosen->append(StripHotkey(caption)); };
@@ -66,10 +66,10 @@ bool PopupOnScreen() {
   return window && window->isExposed();
 }
 
-QPoint Middle(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+QPoint ScreenMiddle(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 // A point of `widget` far enough from its middle that a click there right
 // after one in the middle is no double click.
-QPoint AsideMiddle(QWidget* widget) { return Middle(widget) + QPoint(widget->width() / 4, 0); }
+QPoint AsideMiddle(QWidget* widget) { return ScreenMiddle(widget) + QPoint(widget->width() / 4, 0); }
 
 // Counts the releases of the left button the X server delivers, ahead of
 // every filter installed before it (an open menu's among them).
@@ -95,7 +95,7 @@ class SkinRealInput : public ::testing::Test {
     RegisterSkinObjectClasses();
     RegisterSkinObjectClasses2();
     engine_ = CreateUnique<TSeSkinEngine>();
-    engine_->Source().LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/devoir/skin.txt");
+    engine_->Source().LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/devoir/skin.txt");
     form_ = CreateUnique<TForm>();
     form_->SetBounds(100, 100, 420, 320);
     form_->SetCaption("Real input");
@@ -133,10 +133,10 @@ class SkinRealInput : public ::testing::Test {
     auto* bar = Create<TSeSkinMenuBar>(form_.get());
     bar->SetParent(form_.get());
     bar->SetAlign(alTop);
-    TSeSkinItem* file = Add(bar->Items(), "&File");
-    Add(file, "&New", &chosen_);
-    Add(file, "&Open", &chosen_);
-    Add(Add(bar->Items(), "&Edit"), "&Copy", &chosen_);
+    TSeSkinItem* file = AddChosenItem(bar->Items(), "&File");
+    AddChosenItem(file, "&New", &chosen_);
+    AddChosenItem(file, "&Open", &chosen_);
+    AddChosenItem(AddChosenItem(bar->Items(), "&Edit"), "&Copy", &chosen_);
     bar->SetSkinEngine(engine_.get());
     return bar;
   }
@@ -182,14 +182,14 @@ class SkinRealInput : public ::testing::Test {
 TEST_F(SkinRealInput, OneClickOnAButtonClosesAPopupMenuAndPressesTheButton) {
   Show();
   auto* menu = Create<TSeSkinPopupMenu>(form_.get());
-  Add(menu->Items(), "&Copy", &chosen_);
-  Add(menu->Items(), "&Paste", &chosen_);
+  AddChosenItem(menu->Items(), "&Copy", &chosen_);
+  AddChosenItem(menu->Items(), "&Paste", &chosen_);
   menu->SetSkinEngine(engine_.get());
   realinput::XDo xdo;
   bool clicked_with_menu_open = false;
   When(PopupOnScreen, [&] {
     clicked_with_menu_open = true;
-    xdo.Start(ClickAt(Middle(button_)));
+    xdo.Start(ClickAt(ScreenMiddle(button_)));
   });
   const QPoint at = form_->mapToGlobal(QPoint(20, 20));
   bool popup_returned = false;
@@ -227,7 +227,7 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
   ASSERT_TRUE(QWhatsThis::inWhatsThisMode()) << "the help button left the program as it was";
 
   // Over a control with something to say the pointer is a question mark.
-  xdo.Start(realinput::MoveTo(Middle(button_)));
+  xdo.Start(realinput::MoveTo(ScreenMiddle(button_)));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(QTest::qWaitFor(
       [] {
@@ -237,7 +237,7 @@ TEST_F(SkinRealInput, TheHelpButtonMakesTheNextClickAskTheControlWhatItIs) {
       10000));
 
   // The click shows what the button is, and does not press it.
-  xdo.Start(ClickAt(Middle(button_)));
+  xdo.Start(ClickAt(ScreenMiddle(button_)));
   EXPECT_TRUE(QTest::qWaitFor([] { return WhatsThisPopup() != nullptr; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_EQ(presses_, 0);
@@ -259,7 +259,7 @@ TEST_F(SkinRealInput, OneClickOnAButtonClosesAMenuBarMenuAndPressesTheButton) {
   QString open_chain;
   When(PopupOnScreen, [&] {
     open_chain = HotChain();
-    xdo.Start(ClickAt(Middle(button_)));
+    xdo.Start(ClickAt(ScreenMiddle(button_)));
   });
   xdo.Start(ClickAt(BarItem(bar, 0)));
   EXPECT_TRUE(QTest::qWaitFor([&] { return presses_ > 0; }, kPatienceMs));
@@ -308,11 +308,11 @@ TEST_F(SkinRealInput, AClickOnTheOpenMenusBarItemLeavesTheMenuAsItIs) {
 TEST_F(SkinRealInput, AClickOnAPopupsBorderClosesTheMenusAndReachesNothingBelow) {
   Show();
   auto* menu = Create<TSeSkinPopupMenu>(form_.get());
-  Add(menu->Items(), "&Copy", &chosen_);
-  Add(menu->Items(), "&Paste", &chosen_);
+  AddChosenItem(menu->Items(), "&Copy", &chosen_);
+  AddChosenItem(menu->Items(), "&Paste", &chosen_);
   menu->SetSkinEngine(engine_.get());
   // The popup's left border lies over the button.
-  const QPoint at = Middle(button_) - QPoint(1, 10);
+  const QPoint at = ScreenMiddle(button_) - QPoint(1, 10);
   realinput::XDo xdo;
   bool clicked = false;
   When(PopupOnScreen, [&] {
@@ -340,7 +340,7 @@ TEST_F(SkinRealInput, AClickOnAPopupsBorderClosesTheMenusAndReachesNothingBelow)
 TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheButtonOnce) {
   Show();
   auto* menu = Create<TSeSkinPopupMenu>(form_.get());
-  Add(menu->Items(), "&Copy", &chosen_);
+  AddChosenItem(menu->Items(), "&Copy", &chosen_);
   const QPoint at = form_->mapToGlobal(QPoint(20, 20));
   int clicks = 0;
   button_->OnClick = [&](TControl*) {
@@ -358,7 +358,7 @@ TEST_F(SkinRealInput, AClickOnTheButtonThatOpenedAPopupMenuClosesItAndClicksTheB
                 se::CancelAllMenus();
               });
        });
-  xdo.Start(ClickAt(Middle(button_)));
+  xdo.Start(ClickAt(ScreenMiddle(button_)));
   EXPECT_TRUE(QTest::qWaitFor([&] { return reopened; }, kPatienceMs));
   EXPECT_TRUE(xdo.Finish());
   // One click, one OnClick: the menu it opened closed, and it opened
@@ -516,7 +516,7 @@ TEST_F(SkinRealInput, AListItemDraggedWithTheMouseReachesTheControlItIsDroppedOn
     DragLog log;
     Watch(source, dynamic_cast<TDragClient*>(c.target), c.target, c.accept, log);
     realinput::XDo xdo;
-    xdo.Start(realinput::DragArgs(ItemOnScreen(source, 1), Middle(c.target)));
+    xdo.Start(realinput::DragArgs(ItemOnScreen(source, 1), ScreenMiddle(c.target)));
     EXPECT_TRUE(xdo.Finish()) << c.name;
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.steps.size() > 0 && log.steps.last().startsWith("end"); },
                                 kPatienceMs))
@@ -555,7 +555,7 @@ TEST_F(SkinRealInput, DraggingASelectedItemOfAMultiSelectListKeepsTheSelection) 
   bool ended = false;
   source->OnEndDrag = [&](TControl*, TControl* to, int, int) { ended = to == target; };
   realinput::XDo xdo;
-  xdo.Start(realinput::DragArgs(ItemOnScreen(source, 2), Middle(target)));
+  xdo.Start(realinput::DragArgs(ItemOnScreen(source, 2), ScreenMiddle(target)));
   EXPECT_TRUE(xdo.Finish());
   EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, kPatienceMs));
   EXPECT_EQ(seen.join("|").toStdString(), "Alpha,Gamma");

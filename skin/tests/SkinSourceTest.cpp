@@ -310,9 +310,9 @@ TEST_F(SkinFiles, StreamsUseTheCompressedFormat) {
 // the same text and pixels.
 TEST_F(SkinFiles, ShippedSourcesRoundTripThroughEveryFormat) {
   std::vector<fs::path> sources;
-  for (const auto& entry : fs::directory_iterator(std::string(BURNER_SOURCE_DIR) + "/resources/skins"))
+  for (const auto& entry : fs::directory_iterator(std::string(BurnerSourceDir()) + "/resources/skins"))
     if (fs::is_regular_file(entry.path() / "skin.txt")) sources.push_back(entry.path() / "skin.txt");
-  sources.push_back(std::string(BURNER_SOURCE_DIR) + "/skin/tests/skins/Default/skin.txt");
+  sources.push_back(std::string(BurnerSourceDir()) + "/skin/tests/skins/Default/skin.txt");
   ASSERT_GE(sources.size(), 4u) << "devoir, slate, meadow and the test skin";
   for (const fs::path& source : sources) {
     const std::string name = source.parent_path().filename().string();
@@ -373,7 +373,7 @@ TEST_F(SkinFiles, ShippedSkinsHoldEveryObjectTheControlsLookUp) {
                            "TSeButtonBitmapBoxObject", "TSeRollPanelObject", "TSeActiveObject"};
   for (const char* name : {"devoir", "slate", "meadow"}) {
     TSeSkinSource skin;
-    skin.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt");
+    skin.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt");
     std::set<std::string> used;
     std::function<void(TSeSkinObject*)> collect = [&](TSeSkinObject* o) {
       used.insert(o->ClassName());
@@ -427,7 +427,7 @@ TEST_F(SkinFiles, SourceTextErrorsAreRefused) {
 
 TEST_F(SkinFiles, DrawnFrameLooksRight) {
   TSeSkinSource skin;
-  skin.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/skin/tests/skins/Default/skin.txt");
+  skin.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/skin/tests/skins/Default/skin.txt");
   ASSERT_GT(skin.Count(), 0);
   auto form = CloneSkinObject(*skin.GetFormObject());
   ASSERT_NE(form, nullptr);
@@ -461,7 +461,7 @@ TEST_F(SkinFiles, DrawnFrameLooksRight) {
   EXPECT_TRUE(form->GetObjectRegion().contains(QPoint(130, 80)));
   if (HasFailure()) {
     // A wrong pixel is read best on the picture; a passing run writes none.
-    const QString png = QStringLiteral(BURNER_BINARY_DIR "/skin-default-frame.png");
+    const QString png = QString(BurnerBinaryDir()) + "/skin-default-frame.png";
     EXPECT_TRUE(drawn.save(png)) << png.toStdString();
     std::cerr << "The drawn frame is in " << png.toStdString() << "\n";
   }

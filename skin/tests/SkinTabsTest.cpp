@@ -45,7 +45,7 @@ object Tabs: TSeSkinObject
 end
 )";
 
-QColor ToQColor(TColor c) {
+QColor TabQColor(TColor c) {
   const auto v = ColorToRGB(c);
   return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
 }
@@ -59,7 +59,7 @@ class SkinnedTabs : public ::testing::Test {
     fs::create_directories(dir_);
     for (const char* name : {"devoir", "slate"}) {
       TSeSkinSource skin;
-      skin.LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/" + name + "/skin.txt");
+      skin.LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/" + name + "/skin.txt");
       skin.SaveToFile(Path(std::string(name) + ".mskn"));
     }
     std::ofstream(dir_ / "bare.txt") << kBareTabs;
@@ -99,7 +99,7 @@ TEST_F(SkinnedTabs, PageControlDrawsFromTheSkinAndFollowsItsChanges) {
     page->SetTabControl(pages);
   }
   const QPoint inside(150, 150);
-  EXPECT_EQ(Shot(pages).pixelColor(inside), ToQColor(clBtnFace));  // plain without an engine
+  EXPECT_EQ(Shot(pages).pixelColor(inside), TabQColor(clBtnFace));  // plain without an engine
 
   pages->SetSkinEngine(engine);
   EXPECT_FALSE(pages->Binding().UseSkin());  // the engine has no skin yet
@@ -109,7 +109,7 @@ TEST_F(SkinnedTabs, PageControlDrawsFromTheSkinAndFollowsItsChanges) {
   // the same frame behind its children.
   const QColor devoir = Shot(pages).pixelColor(inside);
   EXPECT_GT(devoir.lightness(), 220);
-  EXPECT_NE(devoir, ToQColor(clBtnFace));
+  EXPECT_NE(devoir, TabQColor(clBtnFace));
   const TRect area = pages->AdjustClientRect();
   EXPECT_EQ(pages->ActivePage()->grab().toImage().pixelColor(inside.x() - area.Left, inside.y() - area.Top), devoir);
 
@@ -135,7 +135,7 @@ TEST_F(SkinnedTabs, PageControlDrawsFromTheSkinAndFollowsItsChanges) {
   engine->SetSkinFile("");
   EXPECT_FALSE(pages->Binding().UseSkin());
   EXPECT_EQ(pages->GetLeftSpacing(), 2);
-  EXPECT_EQ(Shot(pages).pixelColor(inside), ToQColor(clBtnFace));
+  EXPECT_EQ(Shot(pages).pixelColor(inside), TabQColor(clBtnFace));
 }
 
 TEST_F(SkinnedTabs, SkinnedTabsAndArrowsStillAnswerTheMouse) {
@@ -201,7 +201,7 @@ TEST_F(SkinnedTabs, TrackBarMapsSnapsAndTicksWithTheSkinSizes) {
   const QPoint on_tick = tick.Upper ? QPoint(tick.Pixel, tick.To + 1) : QPoint(tick.Pixel, tick.From);
   EXPECT_EQ(Shot(bar).pixelColor(on_tick), QColor(0, 0, 0));
   bar->SetEnabled(false);
-  EXPECT_EQ(Shot(bar).pixelColor(on_tick), ToQColor(clBtnShadow));
+  EXPECT_EQ(Shot(bar).pixelColor(on_tick), TabQColor(clBtnShadow));
 
   // Upright, the skin's own upright parts give the sizes.
   bar->SetOrientation(toVertical);
@@ -221,8 +221,8 @@ TEST_F(SkinnedTabs, ToolBarPaintsTheSkinFrameAcrossTheBar) {
   bar->SetSkinEngine(engine);
   EXPECT_EQ(bar->SkinObject(), "ToolBar");
   const QImage plain = Shot(bar);
-  EXPECT_EQ(plain.pixelColor(1, 1), ToQColor(clBtnFace));
-  EXPECT_EQ(plain.pixelColor(233, 40), ToQColor(clBtnFace));
+  EXPECT_EQ(plain.pixelColor(1, 1), TabQColor(clBtnFace));
+  EXPECT_EQ(plain.pixelColor(233, 40), TabQColor(clBtnFace));
 
   engine->SetSkinFile(Path("devoir.mskn"));
   const QImage skinned = Shot(bar);
@@ -230,10 +230,10 @@ TEST_F(SkinnedTabs, ToolBarPaintsTheSkinFrameAcrossTheBar) {
   // its bottom line.
   EXPECT_NE(skinned.pixelColor(1, 1), skinned.pixelColor(1, 40));
   EXPECT_EQ(skinned.pixelColor(1, 41), skinned.pixelColor(233, 41));
-  EXPECT_NE(skinned.pixelColor(1, 1), ToQColor(clBtnFace));
+  EXPECT_NE(skinned.pixelColor(1, 1), TabQColor(clBtnFace));
 
   engine->SetSkinFile(Path("bare.mskn"));  // no "ToolBar"
-  EXPECT_EQ(Shot(bar).pixelColor(1, 1), ToQColor(clBtnFace));
+  EXPECT_EQ(Shot(bar).pixelColor(1, 1), TabQColor(clBtnFace));
 }
 
 TEST_F(SkinnedTabs, TrackBarThumbLightsUnderTheMouseAndWhileDragged) {

@@ -47,7 +47,7 @@ struct TabWindow {
   void Click(int index) { QTest::mouseClick(tabs, Qt::LeftButton, {}, At(index)); }
 };
 
-QColor ToQColor(TColor c) {
+QColor ControlQColor(TColor c) {
   const auto v = ColorToRGB(c);
   return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
 }
@@ -259,8 +259,8 @@ TEST(SeTabControl, TheCurrentTabCoversThePageFrameEdgeBelowIt) {
   const int frame_top = w.tabs->GetPageRect().Top;
   const TRect current = w.tabs->GetTabRect(0);
   const TRect other = w.tabs->GetTabRect(1);
-  const QColor face = ToQColor(clBtnFace);
-  const QColor light = ToQColor(clBtnHighlight);
+  const QColor face = ControlQColor(clBtnFace);
+  const QColor light = ControlQColor(clBtnHighlight);
   EXPECT_EQ(shot.pixelColor((current.Left + current.Right) / 2, frame_top), face);
   EXPECT_EQ(shot.pixelColor((other.Left + other.Right) / 2, frame_top), light);
   // The current tab's outer edge stands 2 pixels above the others'.

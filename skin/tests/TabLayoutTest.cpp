@@ -8,7 +8,7 @@
 
 namespace {
 
-TSeTabMetrics Strip(std::vector<int> widths, int tabIndex = 0, bool multiLine = false) {
+TSeTabMetrics TabStrip(std::vector<int> widths, int tabIndex = 0, bool multiLine = false) {
   TSeTabMetrics m;
   m.Width = 289;
   m.Height = 193;
@@ -26,7 +26,7 @@ const std::vector<int> kThreeRows = {100, 100, 100, 100, 100, 100, 50};
 }  // namespace
 
 TEST(SeTabLayout, RowsBreakBeforeTheTabThatReachesTheLengthAndAreJustified) {
-  const TSeTabLayout l(Strip({80, 80, 80, 80, 80}, 0, true));
+  const TSeTabLayout l(TabStrip({80, 80, 80, 80, 80}, 0, true));
   ASSERT_EQ(l.RowCount(), 2);
   EXPECT_EQ(l.Rows()[0], (TSeTabRow{2, 15, 0}));  // 285 - 240 over three tabs
   EXPECT_EQ(l.Rows()[1], (TSeTabRow{4, 62, 1}));  // 125 over two: the last gets one more
@@ -37,26 +37,26 @@ TEST(SeTabLayout, RowsBreakBeforeTheTabThatReachesTheLengthAndAreJustified) {
   EXPECT_EQ(l.TabRect(4).Right, 287);
   EXPECT_EQ(l.TabRect(3).Left, 2);
 
-  TSeTabMetrics ragged = Strip({80, 80, 80, 80, 80}, 0, true);
+  TSeTabMetrics ragged = TabStrip({80, 80, 80, 80, 80}, 0, true);
   ragged.RaggedRight = true;
   EXPECT_EQ(TSeTabLayout(ragged).TabRect(4).Right, 2 + 160);
-  TSeTabMetrics fixed = Strip({80, 80, 80, 80, 80}, 0, true);
+  TSeTabMetrics fixed = TabStrip({80, 80, 80, 80, 80}, 0, true);
   fixed.FixedTabWidth = 80;
   EXPECT_EQ(TSeTabLayout(fixed).TabLength(4), 80);
   // One row ignores the other rows for placement and length.
-  EXPECT_EQ(TSeTabLayout(Strip({80, 80, 80, 80, 80})).RowCount(), 1);
-  EXPECT_EQ(TSeTabLayout(Strip({80, 80, 80, 80, 80})).TabLength(0), 80);
+  EXPECT_EQ(TSeTabLayout(TabStrip({80, 80, 80, 80, 80})).RowCount(), 1);
+  EXPECT_EQ(TSeTabLayout(TabStrip({80, 80, 80, 80, 80})).TabLength(0), 80);
 }
 
 TEST(SeTabLayout, ATabLongerThanTheStripHasARowOfItsOwn) {
-  const TSeTabLayout l(Strip({50, 400, 50}, 0, true));
+  const TSeTabLayout l(TabStrip({50, 400, 50}, 0, true));
   ASSERT_EQ(l.RowCount(), 3);
   EXPECT_EQ(l.Rows()[1], (TSeTabRow{1, -115, 0}));
   EXPECT_EQ(l.TabLength(1), 285);
 }
 
 TEST(SeTabLayout, RowCountStopsAtTheTableSize) {
-  const TSeTabLayout l(Strip(std::vector<int>(300, 200), 0, true));
+  const TSeTabLayout l(TabStrip(std::vector<int>(300, 200), 0, true));
   EXPECT_EQ(l.RowCount(), TSeTabLayout::kMaxRows);
   EXPECT_EQ(l.Rows().back().LastTab, 299);
   EXPECT_EQ(l.TabRow(299), TSeTabLayout::kMaxRows - 1);
@@ -79,7 +79,7 @@ TEST(SeTabLayout, TheCurrentRowLiesNextToThePage) {
       {true, 5, 22, 40, {0, 20, 2}, {true, true, false}},
   };
   for (const Case& c : cases) {
-    TSeTabMetrics m = Strip(kThreeRows, c.tab, true);
+    TSeTabMetrics m = TabStrip(kThreeRows, c.tab, true);
     m.ScrollOpposite = c.scrollOpposite;
     const TSeTabLayout l(m);
     ASSERT_EQ(l.RowCount(), 3);
@@ -103,7 +103,7 @@ TEST(SeTabLayout, TheCurrentRowLiesNextToThePage) {
 }
 
 TEST(SeTabLayout, BackTabsRunFromTheFarthestRowAndHitTestsFromTheNearest) {
-  const TSeTabLayout l(Strip(kThreeRows, 5, true));
+  const TSeTabLayout l(TabStrip(kThreeRows, 5, true));
   // Rows 1 (outermost), 0, then 2; the current tab comes again after the frame.
   EXPECT_EQ(l.BackTabs(), (std::vector<int>{2, 3, 0, 1, 4, 5, 6}));
   // Row order as painted: row 1 at top 2, row 0 at 22, row 2 at 42.
@@ -112,7 +112,7 @@ TEST(SeTabLayout, BackTabsRunFromTheFarthestRowAndHitTestsFromTheNearest) {
   EXPECT_EQ(l.TabAtPos(130, 50), 5);
   EXPECT_EQ(l.TabAtPos(30, 100), -1);
 
-  TSeTabMetrics opposite = Strip(kThreeRows, 5, true);
+  TSeTabMetrics opposite = TabStrip(kThreeRows, 5, true);
   opposite.ScrollOpposite = true;
   const TSeTabLayout o(opposite);
   EXPECT_EQ(o.BackTabs(), (std::vector<int>{4, 5, 6, 0, 1, 2, 3}));
@@ -133,7 +133,7 @@ TEST(SeTabLayout, SidesOfTheStrip) {
       {tpRight, Rect(0, 0, 267, 193), Rect(265, 62, 287, 132), Rect(3, 3, 264, 190)},
   };
   for (const Case& c : cases) {
-    TSeTabMetrics m = Strip({60, 70}, 0, c.pos == tpLeft || c.pos == tpRight);
+    TSeTabMetrics m = TabStrip({60, 70}, 0, c.pos == tpLeft || c.pos == tpRight);
     m.Position = c.pos;
     m.RaggedRight = true;
     const TSeTabLayout l(m);
@@ -146,7 +146,7 @@ TEST(SeTabLayout, SidesOfTheStrip) {
 }
 
 TEST(SeTabLayout, NoTabsLeaveTheWholeControlToThePage) {
-  const TSeTabLayout l(Strip({}, -1));
+  const TSeTabLayout l(TabStrip({}, -1));
   EXPECT_EQ(l.StripDepth(), 0);
   EXPECT_EQ(l.PageRect(), Rect(0, 0, 289, 193));
   EXPECT_EQ(l.TabAtPos(10, 5), -1);
@@ -156,7 +156,7 @@ TEST(SeTabLayout, NoTabsLeaveTheWholeControlToThePage) {
 }
 
 TEST(SeTabLayout, ASingleRowTooLongScrollsBehindTwoArrows) {
-  const TSeTabLayout l(Strip({80, 80, 80, 80, 80}));
+  const TSeTabLayout l(TabStrip({80, 80, 80, 80, 80}));
   ASSERT_TRUE(l.ArrowsVisible());
   EXPECT_EQ(l.RightArrowRect(), Rect(273, 4, 289, 20));
   EXPECT_EQ(l.LeftArrowRect(), Rect(257, 4, 273, 20));
@@ -171,7 +171,7 @@ TEST(SeTabLayout, ASingleRowTooLongScrollsBehindTwoArrows) {
   EXPECT_EQ(l.ScrolledFirstVisible(1), 1);
   EXPECT_EQ(l.ScrolledFirstVisible(2), 2);
   EXPECT_EQ(l.ScrolledFirstVisible(4), 2);
-  TSeTabMetrics scrolled = Strip({80, 80, 80, 80, 80});
+  TSeTabMetrics scrolled = TabStrip({80, 80, 80, 80, 80});
   scrolled.FirstVisible = 2;
   const TSeTabLayout s(scrolled);
   EXPECT_EQ(s.TabRect(0).Left, 2 - 160);
@@ -181,14 +181,14 @@ TEST(SeTabLayout, ASingleRowTooLongScrollsBehindTwoArrows) {
   EXPECT_TRUE(s.ArrowsVisible());
 
   // Choosing the last tab scrolls just far enough to show it whole.
-  EXPECT_EQ(TSeTabLayout(Strip({80, 80, 80, 80, 80}, 4)).FirstVisibleShowingCurrent(), 2);
+  EXPECT_EQ(TSeTabLayout(TabStrip({80, 80, 80, 80, 80}, 4)).FirstVisibleShowingCurrent(), 2);
   scrolled.TabIndex = 0;
   EXPECT_EQ(TSeTabLayout(scrolled).FirstVisibleShowingCurrent(), 0);
 }
 
 TEST(SeTabLayout, AStripThatFitsNeverScrolls) {
   // The last tab ends under where the arrows would be, but they are not shown.
-  const TSeTabLayout l(Strip({90, 90, 90}, 2));
+  const TSeTabLayout l(TabStrip({90, 90, 90}, 2));
   ASSERT_FALSE(l.ArrowsVisible());
   EXPECT_EQ(l.LastVisibleTab(true), 2);
   EXPECT_EQ(l.FirstVisibleShowingCurrent(), 0);

@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kChildVariable = "BURNER_WM_RESTORE_CHILD";
 
 // On the screen: mapped by the window manager and not iconified.
-bool OnScreen(TForm* form) {
+bool IsOnScreen(TForm* form) {
   QWindow* window = form->windowHandle();
   return window && window->isExposed() && !form->isMinimized();
 }
@@ -96,7 +96,7 @@ class WindowManagerRestore : public ::testing::Test {
     Application();  // the program's application object, with its watches
     RegisterSkinObjectClasses();
     engine_ = CreateUnique<TSeSkinEngine>();
-    engine_->Source().LoadFromSourceFile(std::string(BURNER_SOURCE_DIR) + "/resources/skins/devoir/skin.txt");
+    engine_->Source().LoadFromSourceFile(std::string(BurnerSourceDir()) + "/resources/skins/devoir/skin.txt");
   }
   void TearDown() override {
     forms_.clear();
@@ -123,7 +123,7 @@ class WindowManagerRestore : public ::testing::Test {
 
   static void Show(TForm* form) {
     form->Show();
-    ASSERT_TRUE(QTest::qWaitFor([form] { return OnScreen(form); }, kPatienceMs)) << "not shown";
+    ASSERT_TRUE(QTest::qWaitFor([form] { return IsOnScreen(form); }, kPatienceMs)) << "not shown";
   }
 
   // A real click on a button of the frame's caption. Each click lands on
@@ -166,7 +166,7 @@ class WindowManagerRestore : public ::testing::Test {
     realinput::XDo xdo;
     xdo.Start({"windowactivate", QString::number(form->winId())});
     xdo.Finish();  // xdotool may complain of the manager's answer; the window tells
-    ASSERT_TRUE(QTest::qWaitFor([form] { return OnScreen(form); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor([form] { return IsOnScreen(form); }, kPatienceMs))
         << "the window manager did not restore the window";
   }
 
@@ -181,7 +181,7 @@ class WindowManagerRestore : public ::testing::Test {
     form->Hide();
     ASSERT_TRUE(QTest::qWaitFor([form] { return !form->windowHandle()->isExposed(); }, kPatienceMs));
     form->Show();
-    EXPECT_TRUE(QTest::qWaitFor([form] { return OnScreen(form); }, kPatienceMs))
+    EXPECT_TRUE(QTest::qWaitFor([form] { return IsOnScreen(form); }, kPatienceMs))
         << "shown again, the window is not on the screen";
   }
 
@@ -243,7 +243,7 @@ TEST_F(WindowManagerRestore, RestoringOneWindowBringsTheProgramsOtherWindowsBack
 
   ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager(other));
   EXPECT_FALSE(Application().IsMinimized());
-  EXPECT_TRUE(QTest::qWaitFor([skinned] { return OnScreen(skinned); }, kPatienceMs))
+  EXPECT_TRUE(QTest::qWaitFor([skinned] { return IsOnScreen(skinned); }, kPatienceMs))
       << "the window minimised by its button stayed minimised";
   EXPECT_EQ(frame->WindowState(), kwsNormal);
   ASSERT_NO_FATAL_FAILURE(HideAndShowAgain(skinned));
@@ -299,7 +299,7 @@ TEST_F(WindowManagerRestore, WithoutAManagerTheMinimiseButtonLeavesANormalWindow
   EXPECT_EQ(frame->WindowState(), kwsNormal);
   EXPECT_FALSE(form->isMinimized());
   EXPECT_FALSE(Application().IsMinimized());
-  EXPECT_TRUE(OnScreen(form));
+  EXPECT_TRUE(IsOnScreen(form));
   // The maximise button is there and maximises; hidden and shown again the
   // window is still a normal one.
   ASSERT_NO_FATAL_FAILURE(ClickFrameButtonAndWait(frame, "Maximize"));

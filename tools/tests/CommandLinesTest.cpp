@@ -157,9 +157,9 @@ TEST_F(CommandLines, TheCommandLineComesBeforeTheDisplay) {
 TEST_F(CommandLines, ScreenshotWritesARelativePathWhereItIsRun) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string name = "screenshot-test-" + std::to_string(::getpid()) + ".png";
-  const fs::path in_root = fs::path(BURNER_SOURCE_DIR) / name;
+  const fs::path in_root = fs::path(BurnerSourceDir()) / name;
   const Streams run = Shell("BUILD=" + Q(fs::path(bin_).parent_path().string()),
-                            Q(BURNER_SOURCE_DIR "/scripts/screenshot") + " about " + Q(name));
+                            Q(std::string(BurnerSourceDir()) + "/scripts/screenshot") + " about " + Q(name));
   const bool landed_in_root = fs::exists(in_root);
   fs::remove(in_root);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -88,7 +88,7 @@ TEST_F(Interrupted, AnImportLeavesTheOldDisc) {
 TEST_F(ToolTest, AnOutputThatIsALoopOfLinksIsRefused) {
   fs::create_directories(Path("src"));
   Write("src/a.txt", "a\n");
-  fs::copy(fs::path(BURNER_SOURCE_DIR) / "resources/skins/slate", Path("skin"), fs::copy_options::recursive);
+  fs::copy(fs::path(BurnerSourceDir()) / "resources/skins/slate", Path("skin"), fs::copy_options::recursive);
   const struct {
     std::string tool;
     std::vector<std::string> args;

@@ -243,7 +243,7 @@ class Skinc : public ToolTest {
  protected:
   // A copy of one of our skin sources.
   void CopySource(const std::string& name) {
-    fs::copy(fs::path(BURNER_SOURCE_DIR) / "resources/skins/slate", Path(name), fs::copy_options::recursive);
+    fs::copy(fs::path(BurnerSourceDir()) / "resources/skins/slate", Path(name), fs::copy_options::recursive);
   }
 };
 

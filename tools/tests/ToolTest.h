@@ -68,7 +68,7 @@ class ToolTest : public testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     const char* bin = std::getenv("BURNER_BIN_DIR");
-    bin_ = bin != nullptr ? bin : BURNER_BINARY_DIR "/bin";
+    bin_ = bin != nullptr ? std::string(bin) : std::string(BurnerBinaryDir()) + "/bin";
   }
   void TearDown() override {
     std::error_code ignored;

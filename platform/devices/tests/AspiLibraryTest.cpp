@@ -44,7 +44,7 @@ TEST(AspiLibrary, LoadsUnderItsNameAndAnswersTheFiveRequests) {
   FakeSgKernel kernel;
   WinHost host(
       std::make_unique<DriveMap>(DriveMapOptions{machine.dir.path(), "", dir / "x", false}, kernel, nullptr),
-      std::string(BURNER_BINARY_DIR) + "/bin");
+      std::string(BurnerBinaryDir()) + "/bin");
   HMODULE library = host.LoadLibrary("WNASPI32.DLL");
   ASSERT_NE(library, nullptr) << GetLastErrorText();
   auto support = reinterpret_cast<GetASPI32SupportInfoProc>(GetProcAddress(library, "GetASPI32SupportInfo"));

@@ -41,7 +41,7 @@ class PeerCheck : public testing::Test {
       if (!Installed(program)) GTEST_SKIP() << program << " is not installed (Debian package sg3-utils)";
     }
     if (!Installed("xorriso")) GTEST_SKIP() << "xorriso is not installed (Debian package xorriso)";
-    preload_ = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+    preload_ = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
     ASSERT_TRUE(std::filesystem::exists(preload_)) << preload_;
 
     std::tie(dvd_, cd_) = FreeDevicePaths();

@@ -30,7 +30,7 @@ class VdriveTest : public VirtualRecorderTestBase {
   // `environment` goes before the command, as `env` takes it. A vdrive
   // that hangs is stopped after a while (status 124).
   Outcome Vdrive(const std::string& arguments, const std::string& environment = "") {
-    const std::string tool = std::string(BURNER_BINARY_DIR) + "/bin/vdrive";
+    const std::string tool = std::string(BurnerBinaryDir()) + "/bin/vdrive";
     const std::string command = "cd '" + dir_.string() + "' && env " + environment + " timeout " +
                                 std::to_string(kChildLimitSeconds) + " '" + tool + "' " + arguments + " 2>&1";
     Outcome outcome;
@@ -67,7 +67,7 @@ class VdriveTest : public VirtualRecorderTestBase {
 
   void SetUp() override {
     VirtualRecorderTestBase::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(BURNER_BINARY_DIR) + "/bin/vdrive"))
+    ASSERT_TRUE(std::filesystem::exists(std::string(BurnerBinaryDir()) + "/bin/vdrive"))
         << "vdrive is not built";
   }
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray RunTool(const QStringList& args, int* exitCode = nullptr) {
+QByteArray RunBmpTool(const QStringList& args, int* exitCode = nullptr) {
   QProcess p;
   p.start(args.first(), args.mid(1));
   p.waitForFinished(60000);
@@ -51,7 +51,7 @@ QImage ReadPpm(const QByteArray& data) {
 }
 
 QImage ImageMagickPixels(const QString& file) {
-  return ReadPpm(RunTool({Convert(), file, "-depth", "8", "ppm:-"}));
+  return ReadPpm(RunBmpTool({Convert(), file, "-depth", "8", "ppm:-"}));
 }
 
 // Counts differing pixels (RGB only).
@@ -112,7 +112,7 @@ TEST(BmpCodec, ImageMagickFilesReadByUs) {
   QTemporaryDir dir;
   const QString src = dir.filePath("src.ppm");
   Pattern(pf24bit).SaveToFile(dir.filePath("src.bmp"));
-  RunTool({Convert(), dir.filePath("src.bmp"), src});
+  RunBmpTool({Convert(), dir.filePath("src.bmp"), src});
   struct Case {
     const char* name;
     QStringList options;
@@ -139,7 +139,7 @@ TEST(BmpCodec, ImageMagickFilesReadByUs) {
     const QString file = dir.filePath(name.mid(name.indexOf(':') + 1));
     QStringList args{Convert(), src};
     args << k.options << (name.contains(':') ? name.left(name.indexOf(':') + 1) + file : file);
-    RunTool(args);
+    RunBmpTool(args);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << k.name;
     const QByteArray data = f.readAll();

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray RunTool(const QStringList& args) {
+QByteArray RunJpegTool(const QStringList& args) {
   QProcess p;
   p.start(args.first(), args.mid(1));
   p.waitForFinished(60000);
@@ -97,12 +97,12 @@ TEST(Jpeg, DecodesLikeDjpeg) {
     const QString file = dir.filePath(QString(k.name) + ".jpg");
     QStringList args{cjpeg};
     args << k.cjpegOptions << "-outfile" << file << dir.filePath("src.bmp");
-    RunTool(args);
+    RunJpegTool(args);
     QStringList dargs{djpeg};
     if (k.grayscale) dargs << "-grayscale";
     if (k.scale != jsFullSize) dargs << "-scale" << QString("1/%1").arg(1 << int(k.scale));
     dargs << file;
-    const Netpbm theirs = ReadNetpbm(RunTool(dargs));
+    const Netpbm theirs = ReadNetpbm(RunJpegTool(dargs));
     ASSERT_GT(theirs.channels, 0) << k.name;
     TJPEGImage jpeg;
     jpeg.SetGrayscale(k.grayscale);

@@ -58,7 +58,7 @@ class EncodeProcess : public ::testing::Test {
   void SetUp() override {
     if (Shell("command -v ffmpeg") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     const char* bin = std::getenv("BURNER_BIN_DIR");
-    encode_ = std::string(bin != nullptr ? bin : BURNER_BINARY_DIR "/bin") + "/burner-encode";
+    encode_ = (bin != nullptr ? std::string(bin) : std::string(BurnerBinaryDir()) + "/bin") + "/burner-encode";
     ASSERT_TRUE(fs::exists(encode_)) << encode_;
     std::string pattern = (fs::temp_directory_path() / "encode-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -112,7 +112,7 @@ class EncodeProcess : public ::testing::Test {
 
   // cdparanoia's reading of tracks `span` ("1-3") into trackNN.cdda.raw, as raw PCM.
   void Paranoia(const std::string& arguments, std::string* out) {
-    const std::string preload = std::string(BURNER_BINARY_DIR) + "/bin/burner-preload.so";
+    const std::string preload = std::string(BurnerBinaryDir()) + "/bin/burner-preload.so";
     ASSERT_TRUE(fs::exists(preload));
     std::string device;
     for (int n = 0; device.empty(); ++n) {
