@@ -299,6 +299,12 @@ bool TQCDBurner::ContinueBurn(bool closed, const std::string& close_error) {
   }
   params.Files = CacheItems();
   image_burn_ = false;
+  // Abort pressed while a wait of the layout's served the main thread's
+  // events: the write thread would start afresh and never see it.
+  if (abort_requested_) {
+    FailBeforeWriting("OPERATION ABORTED BY USER");
+    return false;
+  }
   return PrimeAndStart(std::move(params));
 }
 
