@@ -742,12 +742,13 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   if (DriveWaitStopped()) return false;
   if (wait.First) {
     const QString drive = DriveLetterText(QString::fromStdString(qcdb_->SelectedDeviceId));
-    AddLogLine(QString(">>> %1 Drive %2 answers \"%3\": waiting for it %4, at most %5 s. Abort stops the wait; "
+    // What and how long come first: the log does not wrap its lines.
+    AddLogLine(QString(">>> %1 Waiting at most %2 s for %3 %4 (it answers \"%5\"). Abort stops the wait; "
                        "nothing is written meanwhile.")
-                   .arg(Now(), drive.isEmpty() ? QString("of the burn") : drive,
-                        QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError()),
-                        QString::fromLatin1(wait.What))
-                   .arg((wait.LimitMs + 999) / 1000),
+                   .arg(Now())
+                   .arg((wait.LimitMs + 999) / 1000)
+                   .arg(drive.isEmpty() ? QString("the drive") : "drive " + drive, QString::fromLatin1(wait.What),
+                        QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError())),
                clLogBlue);
   }
   // Served in slices on the program's clock, which tests run fast: input

@@ -18,24 +18,25 @@ mkdir -p "$HOME/mine"
 head -c 300000 /dev/urandom >"$HOME/mine/photo.jpg"
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "300,000" >"$HOME/mine.tsk"
 
-# The drive answers "becoming ready" far longer than any wait of the burn.
+# The drive answers "becoming ready" far longer than any wait of the burn,
+# from the program's start on (a drive takes its faults when it is opened).
 looks=1000
 becoming_ready() {
   sed -i '/^fault = /d' "$image.state"
   echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks" >>"$image.state"
 }
 looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\)$/\1/p' "$image.state"; }
-# The program has asked the drive five times: three seconds of its wait,
-# one look each 0.6 s.
+# The program has asked the drive five times since the Start: three
+# seconds of its wait, one look each 0.6 s.
 waited() {
   local left
   left=$(looks_left)
-  [ -n "$left" ] && [ "$left" -le $((looks - 5)) ]
+  [ -n "$left" ] && [ "$left" -le $((at_start - 5)) ]
 }
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 blank() { show | grep -q '^Status: *blank'; }
 
-# Opens the task's burn dialog with the drive becoming ready, presses Start
+# Opens the task's burn dialog, presses Start
 # and waits three seconds into the wait: sets dialog and start_line.
 start_waiting_burn() {
   local start main
@@ -43,13 +44,14 @@ start_waiting_burn() {
   main=$(journey_open_data_window "$start")
   journey_open_task "$main" mine
   dialog=$(journey_open_burn_dialog "$main")
-  becoming_ready
+  at_start=$(looks_left)
   journey_click "$dialog" 497 383 # Start
   start_line=$JOURNEY_CLICK_LINE
   journey_wait_for "three seconds of the burn's wait for the drive" waited
 }
 
 journey_log "--- Abort during the wait"
+becoming_ready
 journey_start_program
 start_waiting_burn
 journey_shot waiting
@@ -62,7 +64,9 @@ journey_log "Abort taken $taken_ms ms after the Start"
 [ "$taken_ms" -le $((6000 * JOURNEY_TIME_SCALE)) ] ||
   journey_fail "Abort, pressed three seconds into the wait, was taken $taken_ms ms after the Start"
 # The Start's work ends right after the Abort: the burn stopped there.
-ended_ms=$(journey_program_ms "$JOURNEY_CLICK_LINE" "'Start' in 'Burn data disc'")
+start_handled() { grep -q "^input .* click on .*'&Start' in 'Burn data disc' handled" "$JOURNEY_OUT/burner.log"; }
+journey_wait_for "the Start's work to end" start_handled
+ended_ms=$(journey_program_ms "$JOURNEY_CLICK_LINE" "'&Start' in 'Burn data disc' handled")
 journey_log "the burn ended $ended_ms ms after the Abort"
 [ "$ended_ms" -le $((1000 * JOURNEY_TIME_SCALE)) ] ||
   journey_fail "the burn ended $ended_ms ms after the Abort"
@@ -74,6 +78,7 @@ blank || journey_fail "the aborted burn wrote to the disc: $(show)"
 journey_end_program
 
 journey_log "--- SIGTERM during the wait"
+becoming_ready
 journey_start_program
 start_waiting_burn
 journey_signal_program TERM

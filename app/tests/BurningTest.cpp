@@ -931,9 +931,8 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
     const QString log = d.Log();
     EXPECT_EQ(pressed, c.abort) << log.toStdString();
     EXPECT_EQ(looks_after_abort, 0) << "the drive was asked again after Abort";
-    EXPECT_EQ(log.count("Drive E: answers \"NOT READY"), 1) << log.toStdString();
-    EXPECT_EQ(log.count("waiting for it to become ready, at most 30 s. Abort stops the wait; nothing is "
-                        "written meanwhile."),
+    EXPECT_EQ(log.count(" Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT "
+                        "IS IN PROCESS OF BECOMING READY)\"). Abort stops the wait; nothing is written meanwhile."),
               1)
         << log.toStdString();
     EXPECT_TRUE(log.contains(c.told)) << log.toStdString();
