@@ -342,7 +342,7 @@ void TBurningForm::BuildProgress() {
   btnPrint->OnClick = [this](TControl*) { btnPrintClick(); };
   btnClear->OnClick = [this](TControl*) { memo1->Clear(); };
   btnAbort->OnClick = [](TControl*) {
-    if (Main()) Main()->qcdb().Abort();
+    if (Main()) Main()->AbortWork();
   };
   btnCloseTrack->OnClick = [](TControl*) {
     if (Main()) Main()->qcdb().CloseTrackSession(false, false, false);
@@ -354,6 +354,8 @@ void TBurningForm::BuildProgress() {
 }
 
 void TBurningForm::Setup(const QString& mode, const QString& drive_id) {
+  // The window of a start that waits for its drive keeps its progress view.
+  if (Main() && Main()->WaitingForDrive()) return;
   rdbBlank->SetChecked(true);
   edtIcon->SetText("");
   edtAutoRun->SetText("");
@@ -456,7 +458,9 @@ void TBurningForm::DoClose(TCloseAction& action) {
   TForm1* main = Main();
   // The window cannot go while its own operation runs (an erase running
   // on in the background is not one).
-  if (main && main->Timer1->Enabled() && main->Operation != "Erase") action = caMinimize;
+  // A start waiting for its drive is such an operation.
+  if (main && ((main->Timer1->Enabled() && main->Operation != "Erase") || main->WaitingForDrive()))
+    action = caMinimize;
   TForm::DoClose(action);
   if (ReturnToMain && main) main->Show();
 }
@@ -510,7 +514,8 @@ bool TBurningForm::WaitForDisc(bool source) {
 }
 
 void TBurningForm::btnStartBurnClick() {
-  if (!Main()) return;
+  // One start at a time: a start waiting for its drive serves events.
+  if (!Main() || Main()->WaitingForDrive()) return;
   refusal_.clear();
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
   // From here the dialog holds the recorder, though nothing may be written

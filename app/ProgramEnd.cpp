@@ -1,7 +1,10 @@
 #include "app/ProgramEnd.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/AppGlobals.h"
@@ -10,6 +13,7 @@
 #include "app/Unit1.h"
 #include "app/schedule.h"
 #include "app/start.h"
+#include "platform/core/Clock.h"
 #include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -125,6 +129,7 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
   s.ClosingSession = (s.Work == TRunningWork::DataBurn || s.Work == TRunningWork::Copy ||
                       s.Work == TRunningWork::ImageBurn) &&
                      r.Writing() && r.TrackSentWhole();
+  s.WaitingForDrive = main->WaitingForDrive();
   // A session is read while its viewer stands, which is modal.
   s.WorkWindowShown = s.Work == TRunningWork::SessionImport || OnScreen(WorkWindow(s.Work));
   if (const TScheduleForm* schedule = AppForms().ScheduleForm) s.Waiting = schedule->WaitingTasks();
@@ -133,12 +138,26 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
 
 bool ConfirmEnd(TQuitWay way) {
   if (State().Ending) return true;
-  const TQuitSituation s = CurrentQuitSituation(way);
-  const TQuitQuestion question = QuitQuestion(s);
-  if (question.Ask &&
-      MessageBox(question.Text, question.Caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+  // The work may move on while the question stands (the drive ends the
+  // close the question speaks of): the question no longer says what
+  // quitting stops, so it is taken down and put again as things are now,
+  // or not at all once nothing runs. An answer to it is no answer.
+  const auto words = [way] { return QuitQuestion(CurrentQuitSituation(way)); };
+  for (TQuitQuestion question = words(); question.Ask; question = words()) {
+    bool outdated = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (outdated || words().Text == question.Text) return;
+      outdated = true;
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+    });
+    watch.start(200);
+    const int answer = MessageBox(question.Text, question.Caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    watch.stop();
     // A signal that came while the question stood ends the program anyway.
     if (State().Ending) return true;
+    if (outdated || words().Text != question.Text) continue;
+    if (answer == IDYES) break;
     BringBack(WorkWindow(CurrentQuitSituation(way).Work));
     return false;
   }
@@ -231,8 +250,22 @@ void StopWorkAtEnd() {
       // nothing else runs meanwhile.
       r.AbortAndWait(keep ? std::function<void()>([keep] { PaintWithoutEvents(keep); }) : nullptr);
       // What the drive says of the session now: a drive that does not
-      // answer is taken to have neither closed it nor left it open.
-      const auto session = [&r] {
+      // answer is taken to have neither closed it nor left it open. A
+      // drive not ready yet is waited for as the recorder waits, the kept
+      // window painted; a further signal is told this wait and its limit.
+      const auto session = [&r, &s, keep] {
+        const QString drive = s.Where.isEmpty() ? QString("the drive") : "drive " + s.Where;
+        SayWhileEnding(("waiting for " + drive + " to say whether the session is closed").toStdString(),
+                       static_cast<int>(TQCDBurner::kDiscInfoWaitMs / 1000));
+        r.SpendWaitPausesIn([keep](const TDriveWaitNote&, std::uint32_t ms) {
+          for (std::uint32_t left = ms; left > 0;) {
+            if (keep) PaintWithoutEvents(keep);
+            const std::uint32_t slice = std::min<std::uint32_t>(left, 100);
+            TheClock().SleepMs(slice);
+            left -= slice;
+          }
+          return true;
+        });
         const int left = r.UnfinishedSessionOrUnknown();
         return left < 0 ? TSessionClose::NotSaid : left == 0 ? TSessionClose::Closed : TSessionClose::Open;
       };

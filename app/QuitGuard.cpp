@@ -21,6 +21,8 @@ QString AWork(TRunningWork work) {
 // The work under way, as the question opens.
 QString Doing(const TQuitSituation& s) {
   const QString place = Place(s);
+  if (s.WaitingForDrive)
+    return AWork(s.Work) + " waits for " + place + " to become ready; nothing has been written yet.";
   if (s.ClosingSession)
     return AWork(s.Work) + " has written its whole track to " + place +
            ", and the drive is closing the session.";
@@ -50,6 +52,7 @@ QString Doing(const TQuitSituation& s) {
 // What quitting now does to the work.
 QString Cost(const TQuitSituation& s) {
   const QString abort = "If you quit now, it is stopped as its Abort stops it: ";
+  if (s.WaitingForDrive) return abort + "the wait ends at once, and nothing is written to the disc.";
   if (s.ClosingSession)
     return "A drive cannot stop closing a session once it has begun: if you quit now, the program ends once "
            "the drive has closed it, which can take some minutes, and the disc keeps the whole track.";

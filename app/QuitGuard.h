@@ -46,6 +46,9 @@ struct TQuitSituation {
   // which is closing it and the session: that cannot be cut short, and the
   // end waits for it.
   bool ClosingSession = false;
+  // The work has not begun to write: it waits for its drive to become
+  // ready (or stop being busy), and quitting stops that wait.
+  bool WaitingForDrive = false;
 };
 
 struct TQuitQuestion {

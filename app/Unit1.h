@@ -24,6 +24,7 @@
 #include "skin/se_skinmenus.h"
 
 class TQCDBurner;
+struct TDriveWaitNote;
 class TTreeNode;
 class TImage;
 class TTimer;
@@ -163,6 +164,13 @@ class TForm1 : public TForm {
   void BurnISOImage();
   // The log line that the recorder has begun writing.
   void LogWriteStarted();
+  // The work window's Abort: stops the recorder's work, and a wait for the
+  // drive under way at once.
+  void AbortWork();
+  // The main thread waits for a drive that is not ready yet or busy (a
+  // burn's first looks at the disc, an erase's start): the windows paint
+  // and take input meanwhile, so nothing else may start on the recorder.
+  bool WaitingForDrive() const { return drive_waits_ > 0; }
   // With Test Write on, whether the drive can simulate the burn, said in
   // the log; a test write it cannot simulate is not started.
   bool TestWriteCanRun();
@@ -257,6 +265,10 @@ class TForm1 : public TForm {
   // question or in the save dialog).
   bool QuerySave();
   std::int64_t MeasureWhilePainting(const QString& path, bool folder);
+  // One pause of a wait for the drive on the main thread: the events are
+  // served for `ms`; false when Abort or the program's end stops the wait.
+  bool ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms);
+  bool DriveWaitStopped() const;
   void Erase(bool quick, const QString& drive_id, const QString& speed_text);
 
   std::unique_ptr<TQCDBurner> qcdb_;
@@ -267,6 +279,10 @@ class TForm1 : public TForm {
   // That burn first closes an unfinished session.
   bool closing_session_ = false;
   TRunningWork scoped_work_ = TRunningWork::None;
+  // Pauses of drive waits being served (one, unless a pause's events start
+  // another wait), and Abort pressed since the work started.
+  int drive_waits_ = 0;
+  bool wait_aborted_ = false;
   bool syncing_drive_ = false;
   // The drive of the running erase, which its end ejects.
   std::string erase_drive_;

@@ -21,6 +21,7 @@
 #include "app/Unit1.h"
 #include "app/start.h"
 #include "platform/core/AudioExchange.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Formats.h"
 #include "platform/core/StderrLines.h"
 #include <QApplication>
@@ -158,6 +159,7 @@ void TForm1::InitializeDrives() {
     closing_session_ = false;
     AddLogLine(">>> " + Now() + " The unfinished session is closed; the burn goes on.", clLogBlue);
   };
+  r.SpendWaitPausesIn([this](const TDriveWaitNote& wait, std::uint32_t ms) { return ServeDriveWait(wait, ms); });
 
   ASPIReady = r.InitializeASPI(true, "");
   ReportDrivesLeftOut();
@@ -351,7 +353,18 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (NothingToWrite(r, editor_->Empty())) return;
   LogDiscReplaced();
-  const int unfinished = r.UnfinishedSession();
+  // The one wait for a drive still taking the disc in: once it has
+  // answered, the burn's later looks are answered at once; one that never
+  // answers stops the burn here, before anything is laid out or written.
+  const int unfinished = r.UnfinishedSessionOrUnknown();
+  if (unfinished < 0) {
+    AddLogLine(">>> " + Now() + " " +
+                   (DriveWaitStopped() ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
+                                       : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
+                                             QString::fromStdString(r.LastError()) + "]"),
+               clLogRed);
+    return;
+  }
   closing_session_ = unfinished != 0 && !r.TestWrite();
   if (unfinished) {
     // A test write changes nothing on the disc: it leaves the session as it
@@ -372,6 +385,12 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   if (ShowLayout && ReadOptions().ShowFiles) ShowLayout();
   if (!r.Prepare(false, nullptr)) {
     AddLogLine(">>> " + Now() + " " + QString::fromStdString(r.LastWriteResult()), clLogRed);
+    return;
+  }
+  // Stopped in a wait of the layout's, which the recorder does not count
+  // as a failure.
+  if (DriveWaitStopped()) {
+    AddLogLine(">>> " + Now() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.", clLogRed);
     return;
   }
   ShowTrackSize();
@@ -567,6 +586,12 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
   r.SetWriteSpeed(SpeedTextToKBps(speed_text, r.GetDiscType()));
   if (!r.Erase(quick ? 1 : 0)) {
     Timer1->SetEnabled(false);
+    // The program's end stopped the wait for the drive before the erase
+    // began: nothing was erased, and nobody is to be asked.
+    if (DriveWaitStopped()) {
+      if (EraseView) EraseView->EraseDone(true);
+      return;
+    }
     MessageBox("Erase process done with error.\n" + QString::fromStdString(r.LastError()), "Information",
                MB_OK | MB_ICONINFORMATION);
     if (EraseView) EraseView->EraseDone(true);
@@ -704,6 +729,42 @@ void TForm1::qcdbEraseDone(bool with_error) {
   if (EraseView) EraseView->EraseDone(with_error);
 }
 
+void TForm1::AbortWork() {
+  wait_aborted_ = true;
+  qcdb_->Abort();
+}
+
+// The program's end (the user's quit closes the start page, the main form;
+// a signal) terminates the application.
+bool TForm1::DriveWaitStopped() const { return wait_aborted_ || Application().Terminated(); }
+
+bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
+  if (DriveWaitStopped()) return false;
+  if (wait.First) {
+    const QString drive = DriveLetterText(QString::fromStdString(qcdb_->SelectedDeviceId));
+    // What and how long come first: the log does not wrap its lines.
+    AddLogLine(QString(">>> %1 Waiting at most %2 s for %3 %4 (it answers \"%5\"). Abort stops the wait; "
+                       "nothing is written meanwhile.")
+                   .arg(Now())
+                   .arg((wait.LimitMs + 999) / 1000)
+                   .arg(drive.isEmpty() ? QString("the drive") : "drive " + drive, QString::fromLatin1(wait.What),
+                        QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError())),
+               clLogBlue);
+  }
+  // Served in slices on the program's clock, which tests run fast: input
+  // is taken within a slice, and Abort or the end stops the wait after it.
+  constexpr std::uint32_t kSliceMs = 20;
+  ++drive_waits_;
+  for (std::uint32_t left = ms; left > 0 && !DriveWaitStopped();) {
+    Application().ProcessMessages();
+    const std::uint32_t slice = std::min(left, kSliceMs);
+    TheClock().SleepMs(slice);
+    left -= slice;
+  }
+  --drive_waits_;
+  return !DriveWaitStopped();
+}
+
 TRunningWork TForm1::RunningWork() const {
   if (scoped_work_ != TRunningWork::None) return scoped_work_;
   if (busy_) {
@@ -731,6 +792,8 @@ TTaskHold TForm1::TaskHold() const {
 TForm1::TWorkScope::TWorkScope(TForm1* main, TRunningWork work) : main_(main) {
   if (!main_) return;
   before_ = main_->scoped_work_;
+  // An Abort of an earlier work stops no wait of this one.
+  if (before_ == TRunningWork::None) main_->wait_aborted_ = false;
   main_->scoped_work_ = work;
 }
 

@@ -260,6 +260,9 @@ class TQCDBurner : public TSCSIDevice {
   // does not say gives 0 here, and -1 from UnfinishedSessionOrUnknown (its
   // answer in LastError).
   int UnfinishedSession() { return std::max(UnfinishedSessionOrUnknown(), 0); }
+  // How long a drive not ready yet (a disc just put in takes some seconds)
+  // is given to say what the disc ends in.
+  static constexpr std::uint64_t kDiscInfoWaitMs = 30000;
   int UnfinishedSessionOrUnknown();
   // READ DISC INFORMATION into DiscInfoBlock, once the drive is ready to
   // answer it (a bounded wait); false with the drive's answer in LastError.

@@ -260,10 +260,16 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
     FailBeforeWriting(refusal);
     return false;
   }
-  if (abort_requested_) {
+  // Abort pressed while a wait for the drive served the main thread's
+  // events (the layout's, the free space check's): the write thread would
+  // start afresh and never see it, and a wait it cut short is no answer of
+  // the drive's.
+  const auto stopped_before_writing = [this] {
+    if (!abort_requested_) return false;
     FailBeforeWriting("OPERATION ABORTED BY USER");
-    return false;
-  }
+    return true;
+  };
+  if (stopped_before_writing()) return false;
   const TDiscType loaded = GetDiscType();
   const int block_size = IsCd(loaded) ? 55296 : 65536;
   const std::string boot_file = Bootable ? BootImage : std::string();
@@ -288,6 +294,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   PrepareLayout(false, nullptr);
   BuildFileSystemHeader();
   burn_layout_ = false;
+  if (stopped_before_writing()) return false;
   // Written from a guessed address, the session could go over one already
   // on the disc (an overwritable disc takes such a write).
   if (!session_start_unknown_.empty()) {
@@ -321,6 +328,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   }
   params.Files = CacheItems();
   image_burn_ = false;
+  if (stopped_before_writing()) return false;
   return PrimeAndStart(std::move(params));
 }
 

@@ -26,9 +26,6 @@ constexpr int kDirSector = 2048;
 constexpr int kMaxImportDepth = 64;
 // Sectors one READ(10) of an extraction takes.
 constexpr int kExtractSectors = 31;
-// How long a drive that is not ready yet is given to say what the disc
-// ends in (a disc just put in takes some seconds).
-constexpr std::uint64_t kReadyWaitMs = 30000;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -320,9 +317,10 @@ bool TQCDBurner::ReadDiscInfoWhenReady() {
   // Just after a start or a close the drive may answer "not ready" for a
   // while: that answer says nothing of the disc.
   const std::uint64_t start = TheClock().TickMs();
-  return SendWhenDriveTakesIt(*this, [this] { return ReadDiscInfoBlock(); },
-                              [start] { return TheClock().TickMs() - start >= kReadyWaitMs; }) ==
-         TDriveWaitResult::Done;
+  return SendWhenDriveTakesIt(
+             *this, [this] { return ReadDiscInfoBlock(); },
+             [start] { return TheClock().TickMs() - start >= kDiscInfoWaitMs; },
+             {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)}) == TDriveWaitResult::Done;
 }
 
 int TQCDBurner::UnfinishedSessionOrUnknown() {

@@ -14,11 +14,30 @@ bool DriveAsksToWait(const TSCSIDevice& device) {
 }
 
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
-                                      const std::function<bool()>& stop) {
+                                      const std::function<bool()>& stop, TDriveWaitNote note) {
+  if (note.LimitMs == 0) note.LimitMs = static_cast<std::uint32_t>(kDriveWaitTries) * kDriveWaitStepMs;
   for (int tries = 1;; ++tries) {
     if (command()) return TDriveWaitResult::Done;
     if (!DriveAsksToWait(device) || tries >= kDriveWaitTries) return TDriveWaitResult::Failed;
     if (stop && stop()) return TDriveWaitResult::Stopped;
-    TheClock().SleepMs(kDriveWaitStepMs);
+    note.First = tries == 1;
+    if (!device.PauseInWait(note, kDriveWaitStepMs)) return TDriveWaitResult::Stopped;
   }
+}
+
+void TSCSIDevice::SpendWaitPausesIn(TDrivePause pause) {
+  std::lock_guard guard(wait_pause_mutex_);
+  wait_pause_ = std::move(pause);
+  wait_pause_thread_ = std::this_thread::get_id();
+}
+
+bool TSCSIDevice::PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) const {
+  TDrivePause pause;
+  {
+    std::lock_guard guard(wait_pause_mutex_);
+    if (wait_pause_thread_ == std::this_thread::get_id()) pause = wait_pause_;
+  }
+  if (pause) return pause(wait, ms);
+  TheClock().SleepMs(ms);
+  return true;
 }

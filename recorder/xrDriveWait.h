@@ -4,9 +4,25 @@
 // progress (2/04/xx: becoming ready, long write in progress...); the host
 // is to send the command again after a pause. Both burns wait this way.
 
+#include <cstdint>
 #include <functional>
 
 class TSCSIDevice;
+
+// A wait for the drive, as told to whoever spends its pauses.
+struct TDriveWaitNote {
+  // What the drive is waited for, as a sentence goes on after "the drive":
+  // "to become ready".
+  const char* What = "to take the command";
+  // The wait's own limit.
+  std::uint32_t LimitMs = 0;
+  // This is the wait's first pause.
+  bool First = false;
+};
+
+// Spends one pause of `ms` in a wait for the drive; false stops the wait at
+// once (nothing more is sent to the drive for it).
+using TDrivePause = std::function<bool(const TDriveWaitNote& wait, std::uint32_t ms)>;
 
 // Pauses between two tries, and how many tries before the drive is taken
 // for stuck: about an hour and a half, longer than any drive drains its
@@ -24,6 +40,7 @@ enum class TDriveWaitResult { Done, Failed, Stopped };
 // Runs `command` until it succeeds, pausing while the drive asks to wait.
 // Failed: the drive refused it otherwise, or still asked to wait after
 // kDriveWaitTries tries (its last answer is in the device's LastError).
-// Stopped: `stop` said so during a pause.
+// Stopped: `stop` said so, or the device's pause (TSCSIDevice::PauseInWait)
+// stopped the wait. `note` says what the pauses wait for.
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
-                                      const std::function<bool()>& stop = {});
+                                      const std::function<bool()>& stop = {}, TDriveWaitNote note = {});

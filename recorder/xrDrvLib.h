@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "recorder/xrASPI.h"
+#include "recorder/xrDriveWait.h"
 
 class TSCSIDevice;
 class TEraseThread;
@@ -302,7 +303,17 @@ class TSCSIDevice {
   // Closes the tray (and so loads the disc in it).
   bool LoadMedium();
 
+  // ---- waits for the drive
+  // The calling thread (the program's main thread) spends every pause of
+  // its waits for this drive in `pause`, which may serve that thread's
+  // events and stops the wait by answering false; any other thread (the
+  // write thread) sleeps through its pauses. Empty: every thread sleeps.
+  void SpendWaitPausesIn(TDrivePause pause);
+  // One pause of a wait, as set above; false: the wait is to stop now.
+  bool PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) const;
+
   // ---- queries and write parameters
+  // False also when a pause stopped it.
   bool WaitForReady(int BudgetMs, int StepMs);
   bool GetCapabilities();
   bool SetWriteParameters(bool TestWriteOn, bool Underrun, bool DLMultiSession, std::uint16_t DiscType);
@@ -410,6 +421,9 @@ class TSCSIDevice {
   std::shared_ptr<std::recursive_mutex> command_lock_ = std::make_shared<std::recursive_mutex>();
   // One record per thread that sent a command; a record is touched only by
   // its own thread, the map only under its mutex.
+  mutable std::mutex wait_pause_mutex_;
+  TDrivePause wait_pause_;
+  std::thread::id wait_pause_thread_;
   mutable std::mutex outcomes_mutex_;
   mutable std::map<std::thread::id, TCommandOutcome> outcomes_;
   std::uint16_t ReadSpeed_ = 0;

@@ -470,9 +470,16 @@ bool TSCSIDevice::IsDiscErasable() {
 bool TSCSIDevice::WaitForReady(int BudgetMs, int StepMs) {
   long long budget = BudgetMs;
   alignas(8) std::array<std::uint8_t, 40> sense{};
+  TDriveWaitNote note{"to become ready", static_cast<std::uint32_t>(std::max(BudgetMs, 0)), true};
+  // The pauses go to whoever serves them; a stop ends the wait unready.
+  const auto pause = [&](int ms) {
+    const bool go_on = PauseInWait(note, static_cast<std::uint32_t>(ms));
+    note.First = false;
+    return go_on;
+  };
   if (WaitNotReady || DrvLib().WaitNotReadyDrive) {
     do {
-      TheClock().SleepMs(1500);
+      if (!pause(1500)) return false;
       budget -= 1500;
       if (budget < 0) break;
       TestUnitReady(5000);
@@ -482,7 +489,7 @@ bool TSCSIDevice::WaitForReady(int BudgetMs, int StepMs) {
     sense[12] = 0x04;
   } else {
     do {
-      TheClock().SleepMs(static_cast<std::uint32_t>(StepMs));
+      if (!pause(StepMs)) return false;
       ReadDiscInfoBlock();
       budget -= StepMs;
       if (budget < 0) return false;
@@ -490,7 +497,7 @@ bool TSCSIDevice::WaitForReady(int BudgetMs, int StepMs) {
   }
   if (TestUnitReady(5000) && sense[12] == 0) return true;
   do {
-    TheClock().SleepMs(static_cast<std::uint32_t>(StepMs));
+    if (!pause(StepMs)) return false;
     budget -= StepMs;
     if (budget < 0) return false;
     TestUnitReady(5000);
@@ -501,7 +508,7 @@ bool TSCSIDevice::WaitForReady(int BudgetMs, int StepMs) {
     budget -= StepMs;
     if (budget < 0) return false;
     if (sense[0] == 0xF0) sense[12] = 0x04;
-    if (sense[12] == 0x04) TheClock().SleepMs(static_cast<std::uint32_t>(StepMs));
+    if (sense[12] == 0x04 && !pause(StepMs)) return false;
   } while (sense[12] != 0);
   return true;
 }

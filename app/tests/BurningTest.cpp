@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/DiscCheck.h"
+#include "app/schedule.h"
 #include "app/TaskFile.h"
 #include "app/tests/DialogRig.h"
 #include "platform/core/Formats.h"
@@ -850,6 +853,98 @@ TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
   EXPECT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
   EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 1u);
   EXPECT_TRUE(QFile::exists(d.Path("Schedule/Log.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+VirtualFault BecomingReady(int count) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = 0x51;  // READ DISC INFORMATION
+  fault.key = 0x02;
+  fault.asc = 0x04;
+  fault.ascq = 0x01;
+  fault.count = count;
+  return fault;
+}
+
+// A drive that answers "becoming ready" from the Start on, as one does for
+// a while after a disc goes in, for a data burn and for a scheduled one
+// with its window shown: the start waits for it once, its window saying
+// for what and at most how long, and serves events meanwhile: an Abort
+// pressed during the wait (a press queued then, which only a wait that
+// serves events takes) ends it at once, with nothing more asked of the
+// drive and nothing written. A drive that never becomes ready is waited
+// for once, and the burn says why it stops.
+TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNothingWritten) {
+  Write("mine/file.txt", "waits for the drive");
+  const struct {
+    const char* how;
+    bool scheduled;
+    bool abort;
+    const char* told;
+  } cases[] = {
+      {"a data burn aborted", false, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
+      {"a scheduled burn aborted", true, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
+      {"a data burn whose drive never becomes ready", false, false,
+       "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [NOT READY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n", true);
+    TForm1& main = *d.rig.form;
+    TBurningForm& b = *d.burn;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("mine"));
+    VirtualRecorder& drive = *d.rig.recorders.at('E');
+    int looks = 0;
+    bool pressed = false;
+    int looks_after_abort = 0;
+    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x51 || drive.Faults().empty()) return;
+      if (pressed) ++looks_after_abort;
+      if (++looks == 3 && c.abort)
+        QTimer::singleShot(0, &b, [&] {
+          pressed = true;
+          Press(b.btnAbort);
+        });
+    };
+    if (c.scheduled) {
+      Write("task.tsk", SerializeTaskNode(main.Editor().Save()) + "\r\n");
+      main.Modified = false;
+      main.btnNewClick();
+      d.rig.dialogs.AnswerMessage(mrOk);  // the run's end, as Run says it
+      drive.AddFault(BecomingReady(-1));
+      drive.ClearCommandLog();
+      d.schedule->RunDataTask(QPath("task.tsk"));
+    } else {
+      d.rig.PressBurn();
+      drive.AddFault(BecomingReady(-1));
+      drive.ClearCommandLog();
+      Press(b.btnStartBurn);
+    }
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    d.rig.hooks.at('E')->before = nullptr;
+    const QString log = d.Log();
+    EXPECT_EQ(pressed, c.abort) << log.toStdString();
+    EXPECT_EQ(looks_after_abort, 0) << "the drive was asked again after Abort";
+    EXPECT_EQ(log.count(" Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT "
+                        "IS IN PROCESS OF BECOMING READY)\"). Abort stops the wait; nothing is written meanwhile."),
+              1)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(c.told)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Nothing was written.")) << log.toStdString();
+    // One wait of at most 30 s, a look each 0.6 s: not one per look of the burn.
+    EXPECT_LE(looks, 52);
+    EXPECT_FALSE(main.WaitingForDrive());
+    const auto ops = drive.CommandLog();
+    EXPECT_TRUE(std::none_of(ops.begin(), ops.end(), [](const auto& op) { return op.opcode() == 0x2A; }));
+    EXPECT_TRUE(drive.Summary().tracks.empty());
+    drive.ClearFaults();
+  }
 }
 
 }  // namespace

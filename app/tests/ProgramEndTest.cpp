@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <atomic>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "app/ProgramEnd.h"
 #include "app/schedule.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/EndRequests.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/DateTime.h"
@@ -334,6 +337,86 @@ TEST_F(ProgramEnd, AnEndWhileTheDriveClosesAWholeTracksSessionWaitsForTheCloseAn
     EXPECT_EQ(disc.tracks[0].state, "complete");
     // (A CD track ends with two run-out blocks after the data.)
     EXPECT_GE(disc.tracks[0].size, static_cast<std::uint32_t>(blocks));
+  }
+}
+
+// A drive still not ready to say what became of the session when the end
+// asks: it is waited for as the recorder waits, and a further signal then
+// is told that wait and its own limit, not the close's.
+TEST_F(ProgramEnd, AFurtherSignalIsToldTheWaitUnderWayAndItsOwnLimit) {
+  CatchEndSignals();
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+  const TForm1::TWorkScope closing(&main, TRunningWork::CloseSession);
+  d.burn->Show();
+  VirtualFault becoming_ready;
+  becoming_ready.kind = VirtualFault::Kind::Sense;
+  becoming_ready.opcode = 0x51;
+  becoming_ready.key = 0x02;
+  becoming_ready.asc = 0x04;
+  becoming_ready.ascq = 0x01;
+  becoming_ready.count = 3;
+  d.rig.recorders.at('E')->AddFault(becoming_ready);
+  int looks = 0;
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x51 && ++looks == 2) ::raise(SIGTERM);
+  };
+  const QString said = StderrOf([] { StopWorkAtEnd(); });
+  d.rig.hooks.at('E')->before = nullptr;
+  EXPECT_GE(looks, 4);
+  const QRegularExpression told(
+      "^burner: still ending: waiting for drive E: to say whether the session is closed; at most (29|30) s "
+      "more\\.$",
+      QRegularExpression::MultilineOption);
+  EXPECT_TRUE(told.match(said).hasMatch()) << said.toStdString();
+  // Told once, at the end's start, the close's own wait says its limit.
+  EXPECT_EQ(said.count("burner: still ending: "), 2) << said.toStdString();
+  // Ready after its third answer, the drive says the session is closed.
+  EXPECT_TRUE(said.contains("the drive closed the unfinished session first")) << said.toStdString();
+}
+
+// The work moves on while the quit question stands: the close it speaks
+// of ends under it. A Yes to words that no longer hold ends nothing: the
+// question is put again as things are now, or, once nothing runs, the
+// program ends as a quit with nothing running does.
+TEST_F(ProgramEnd, AQuitQuestionThatNoLongerSaysWhatRunsIsPutAgainAsThingsAreNow) {
+  const struct {
+    const char* how;
+    TRunningWork after;
+    bool ends;
+  } cases[] = {
+      {"the close ended and the burn writes", TRunningWork::DataBurn, false},
+      {"the burn ended", TRunningWork::None, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    TForm1& main = *d.rig.form;
+    main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+    std::optional<TForm1::TWorkScope> work;
+    work.emplace(&main, TRunningWork::CloseSession);
+    d.burn->Show();
+    int asked = 0;
+    d.rig.dialogs.OnMessage = [&](const MessageRequest&) {
+      if (++asked != 1) return;
+      work.reset();
+      if (c.after != TRunningWork::None) work.emplace(&main, c.after);
+    };
+    d.rig.dialogs.AnswerMessage(mrYes);
+    if (!c.ends) d.rig.dialogs.AnswerMessage(mrNo);
+    EXPECT_EQ(ConfirmEnd(TQuitWay::TrayExit), c.ends);
+    EXPECT_EQ(ProgramEnding(), c.ends);
+    const auto& calls = d.rig.dialogs.Calls();
+    ASSERT_EQ(calls.size(), c.ends ? 1u : 2u);
+    EXPECT_TRUE(calls[0].message.text.startsWith("A data burn is closing the unfinished session on drive E:"))
+        << calls[0].message.text.toStdString();
+    if (!c.ends)
+      EXPECT_TRUE(calls[1].message.text.startsWith("A data burn is writing to drive E:."))
+          << calls[1].message.text.toStdString();
+    d.rig.dialogs.OnMessage = nullptr;
+    work.reset();
+    ForgetProgramEndForTests();
   }
 }
 

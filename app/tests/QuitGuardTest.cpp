@@ -104,8 +104,16 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
     TRunningWork work;
     const char* opens;
     const char* cost;
+    bool waiting_for_drive = false;
   } cases[] = {
       {TRunningWork::DataBurn, "A data burn is writing to drive E:.", "unfinished session"},
+      // Not begun: the start waits for its drive, and nothing is written.
+      {TRunningWork::DataBurn, "A data burn waits for drive E: to become ready; nothing has been written yet.",
+       "If you quit now, it is stopped as its Abort stops it: the wait ends at once, and nothing is written to "
+       "the disc.",
+       true},
+      {TRunningWork::Copy, "A disc copy waits for drive E: to become ready;", "nothing is written to the disc.",
+       true},
       {TRunningWork::Copy, "A disc copy is being made on drive E:.", "unfinished session"},
       // The close cannot be cut short: the program waits for it.
       {TRunningWork::CloseSession, "A data burn is closing the unfinished session on drive E:",
@@ -122,6 +130,7 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
     TQuitSituation s;
     s.Work = c.work;
     s.Where = "E:";
+    s.WaitingForDrive = c.waiting_for_drive;
     const QString text = QuitQuestion(s).Text;
     EXPECT_TRUE(text.startsWith(c.opens)) << text.toStdString();
     EXPECT_TRUE(text.contains(c.cost)) << text.toStdString();

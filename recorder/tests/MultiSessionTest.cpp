@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "recorder/tests/BurnFixture.h"
+#include "recorder/xrDriveWait.h"
 #include "TestPaths.h"
 
 namespace {
@@ -382,6 +386,83 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBefo
     rig.vrec->ExportIso(disc);
     ExtractSession(disc, 0, Path("got"));
     ExpectSameTree(Path("one"), Path("got"));
+  }
+}
+
+// The main thread's waits for a drive not ready yet go through the pause
+// set on the device for that thread: it is told what is waited for and
+// the wait's limit, it spends every pause (the recorder sleeps none of
+// them), and its "stop" ends the wait at once, with nothing more sent to
+// the drive for it. Another thread (the write thread) sleeps its pauses.
+TEST_F(MultiSession, AWaitForADriveNotReadyPausesThroughItsDeviceAndAStopEndsIt) {
+  const auto not_ready = [](std::uint8_t opcode, int count) {
+    VirtualFault fault;
+    fault.kind = VirtualFault::Kind::Sense;
+    fault.opcode = opcode;
+    fault.key = 0x02;
+    fault.asc = 0x04;
+    fault.ascq = 0x01;
+    fault.count = count;
+    return fault;
+  };
+  struct Pause {
+    std::string what;
+    std::uint32_t limit_ms;
+    bool first;
+    std::uint32_t ms;
+  };
+  const struct {
+    const char* wait;
+    std::uint8_t opcode;
+    std::function<bool(TQCDBurner&)> run;  // true when the drive answered
+    std::uint32_t limit_ms;
+  } cases[] = {
+      {"what the disc ends in", 0x51, [](TQCDBurner& r) { return r.UnfinishedSessionOrUnknown() >= 0; }, 30000},
+      {"the drive's ready wait", 0x00, [](TQCDBurner& r) { return r.WaitForReady(10000, 500); }, 10000},
+  };
+  for (const auto& c : cases) {
+    for (const int stop_at : {3, 0}) {
+      SCOPED_TRACE(std::string(c.wait) + (stop_at ? ", stopped at the third pause" : ", served to its end"));
+      BurnRig rig(VirtualMedium::CdR);
+      std::vector<Pause> pauses;
+      rig.rec->SpendWaitPausesIn([&](const TDriveWaitNote& wait, std::uint32_t ms) {
+        pauses.push_back({wait.What, wait.LimitMs, wait.First, ms});
+        return static_cast<int>(pauses.size()) != stop_at;
+      });
+      // Never ready when stopped; else ready after four answers.
+      rig.vrec->AddFault(not_ready(c.opcode, stop_at ? -1 : 4));
+      rig.vrec->ClearCommandLog();
+      const std::uint64_t slept = rig.clock.SleepCount();
+      std::size_t sent_at_stop = 0;
+      rig.hook->before = [&](const ScsiCommand&) {
+        if (stop_at && static_cast<int>(pauses.size()) >= stop_at && sent_at_stop == 0)
+          sent_at_stop = rig.vrec->CommandLog().size();
+      };
+      EXPECT_EQ(c.run(*rig.rec), stop_at == 0);
+      rig.hook->before = nullptr;
+      ASSERT_FALSE(pauses.empty());
+      if (stop_at) {
+        EXPECT_EQ(pauses.size(), static_cast<std::size_t>(stop_at));
+        EXPECT_EQ(sent_at_stop, 0u) << "a command went to the drive after the stop";
+      }
+      for (std::size_t i = 0; i < pauses.size(); ++i) {
+        EXPECT_EQ(pauses[i].what, "to become ready");
+        EXPECT_EQ(pauses[i].limit_ms, c.limit_ms);
+        EXPECT_EQ(pauses[i].first, i == 0);
+        EXPECT_GT(pauses[i].ms, 0u);
+      }
+      EXPECT_EQ(rig.clock.SleepCount(), slept) << "the recorder slept a pause itself";
+
+      // On another thread the same wait sleeps and never calls the pause.
+      if (stop_at) continue;
+      rig.vrec->AddFault(not_ready(c.opcode, 2));
+      pauses.clear();
+      bool answered = false;
+      std::thread([&] { answered = c.run(*rig.rec); }).join();
+      EXPECT_TRUE(answered);
+      EXPECT_TRUE(pauses.empty());
+      EXPECT_GT(rig.clock.SleepCount(), slept);
+    }
   }
 }
 

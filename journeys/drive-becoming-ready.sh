@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A data burn on a blank CD-R whose drive answers READ DISC INFORMATION with
+# "becoming ready" (2/04/01) from the Start on, as a drive does for some
+# seconds after a disc goes in. The burn waits for the drive, and the
+# program stays alive meanwhile: its Abort, pressed three seconds into the
+# wait, is taken at once (read from the program's own input trace) and
+# ends the wait and the burn there, the drive asked nothing more and the
+# disc left blank (vdrive). Then the same wait with SIGTERM: the program
+# ends within 20 s, with status 143, the disc still blank.
+# modes: openbox
+source "$(dirname "$0")/lib.sh"
+JOURNEY_TIMEOUT=120
+journey_begin
+journey_add_drive E cd-r
+image=$(journey_drive_image E)
+"$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
+mkdir -p "$HOME/mine"
+head -c 300000 /dev/urandom >"$HOME/mine/photo.jpg"
+printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "300,000" >"$HOME/mine.tsk"
+
+# The drive answers "becoming ready" far longer than any wait of the burn,
+# from the program's start on (a drive takes its faults when it is opened).
+looks=1000
+becoming_ready() {
+  sed -i '/^fault = /d' "$image.state"
+  echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks" >>"$image.state"
+}
+looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\)$/\1/p' "$image.state"; }
+# The program has asked the drive five times since the Start: three
+# seconds of its wait, one look each 0.6 s.
+waited() {
+  local left
+  left=$(looks_left)
+  [ -n "$left" ] && [ "$left" -le $((at_start - 5)) ]
+}
+show() { "$JOURNEY_BIN/vdrive" show "$image"; }
+blank() { show | grep -q '^Status: *blank'; }
+
+# Opens the task's burn dialog, presses Start
+# and waits three seconds into the wait: sets dialog and start_line.
+start_waiting_burn() {
+  local start main
+  start=$(journey_start_page)
+  main=$(journey_open_data_window "$start")
+  journey_open_task "$main" mine
+  dialog=$(journey_open_burn_dialog "$main")
+  at_start=$(looks_left)
+  journey_click "$dialog" 497 383 # Start
+  start_line=$JOURNEY_CLICK_LINE
+  journey_wait_for "three seconds of the burn's wait for the drive" waited
+}
+
+journey_log "--- Abort during the wait"
+becoming_ready
+journey_start_program
+start_waiting_burn
+journey_shot waiting
+journey_click "$dialog" 242 460 # Abort
+journey_click_taken
+# The press came at least three seconds after the Start: taken within three
+# more, on the program's own clock.
+taken_ms=$(journey_program_ms "$start_line" "$JOURNEY_CLICK_LINE")
+journey_log "Abort taken $taken_ms ms after the Start"
+[ "$taken_ms" -le $((6000 * JOURNEY_TIME_SCALE)) ] ||
+  journey_fail "Abort, pressed three seconds into the wait, was taken $taken_ms ms after the Start"
+# The Start's work ends right after the Abort: the burn stopped there.
+start_handled() { grep -q "^input .* click on .*'&Start' in 'Burn data disc' handled" "$JOURNEY_OUT/burner.log"; }
+journey_wait_for "the Start's work to end" start_handled
+ended_ms=$(journey_program_ms "$JOURNEY_CLICK_LINE" "'&Start' in 'Burn data disc' handled")
+journey_log "the burn ended $ended_ms ms after the Abort"
+[ "$ended_ms" -le $((1000 * JOURNEY_TIME_SCALE)) ] ||
+  journey_fail "the burn ended $ended_ms ms after the Abort"
+left=$(looks_left)
+journey_wait_for "the aborted burn to end" journey_burn_dialog_finishes "$dialog" # Discard
+[ "$(looks_left)" = "$left" ] || journey_fail "the drive was asked again after the Abort ($left looks left, then $(looks_left))"
+journey_log "after the Abort: $(show | tr '\n' ' ')"
+blank || journey_fail "the aborted burn wrote to the disc: $(show)"
+journey_end_program
+
+journey_log "--- SIGTERM during the wait"
+becoming_ready
+journey_start_program
+start_waiting_burn
+journey_signal_program TERM
+JOURNEY_TIMEOUT=20 journey_wait_for "the program to end within 20 s of SIGTERM" journey_program_ended
+status=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
+journey_log "the program $(journey_program_how_ended)"
+[ "$status" = 143 ] || journey_fail "the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
+blank || journey_fail "the burn ended by SIGTERM wrote to the disc: $(show)"
+journey_pass
