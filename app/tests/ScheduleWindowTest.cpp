@@ -1657,7 +1657,7 @@ TEST_F(ScheduleWindow, ATaskDueAtTheStartRunsAtOnce) {
   const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
                               ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
                               : std::string();
-  EXPECT_NE(log.find("Start backup task:"), std::string::npos) << "not looked at before the timer's tick";
+  ASSERT_NE(log.find("Start backup task:"), std::string::npos) << "not looked at before the timer's tick";
   EXPECT_TRUE(rig.WaitForBurnEnd());
   delete schedule;
 }
