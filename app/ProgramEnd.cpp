@@ -236,6 +236,9 @@ void StopWorkAtEnd() {
     }
   }
   QString detail;
+  // The burn's whole track went to the drive, which says it closed the
+  // session: a backup task's run wrote its disc.
+  bool track_closed = false;
   switch (s.Work) {
     case TRunningWork::None:
     case TRunningWork::Erase:
@@ -271,9 +274,11 @@ void StopWorkAtEnd() {
       };
       // The track may have gone whole to the drive while it was being stopped.
       s.ClosingSession = s.Work != TRunningWork::CloseSession && r.TrackSentWhole();
-      if (s.ClosingSession)
-        detail = ClosedTrackDetail(r.SectorsToWrite(), session());
-      else
+      if (s.ClosingSession) {
+        const TSessionClose close = session();
+        track_closed = close == TSessionClose::Closed;
+        detail = ClosedTrackDetail(r.SectorsToWrite(), close);
+      } else
         detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(),
                                s.Work == TRunningWork::CloseSession ? session() : TSessionClose::Open);
       break;
@@ -284,7 +289,7 @@ void StopWorkAtEnd() {
   if (TBurningForm* burning = AppForms().BurningForm) burning->RemoveCopyFiles();
   if (s.Work != TRunningWork::None) SayOnStderr(QuitLeftLine(s, detail).toStdString());
   // A backup task's run that this cut ends in its one log line.
-  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->EndCutRun(detail);
+  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->EndCutRun(detail, track_closed);
   SayUnsavedCompilation(state.Way);
   state.WorkStopped = true;
 }

@@ -188,3 +188,29 @@ TCapacityBar CapacityBarFor(std::int64_t bytes) {
   bar.Hint = std::to_string(bar.Megabytes) + " MB";
   return bar;
 }
+
+std::vector<std::string> TakeOutEntries(TTaskNode& node, const std::function<bool(const std::string& source)>& gone) {
+  std::vector<std::string> taken;
+  std::vector<TTaskNode> kept;
+  for (TTaskNode& child : node.Children) {
+    if (child.IsEntry()) {
+      const std::optional<TTaskEntry> entry = SplitTaskEntry(child.Text);
+      if (entry && gone(entry->Source)) {
+        taken.push_back(entry->Source);
+        continue;
+      }
+    } else {
+      std::vector<std::string> under = TakeOutEntries(child, gone);
+      taken.insert(taken.end(), under.begin(), under.end());
+    }
+    kept.push_back(std::move(child));
+  }
+  node.Children = std::move(kept);
+  return taken;
+}
+
+std::size_t CountEntries(const TTaskNode& node) {
+  std::size_t count = 0;
+  for (const TTaskNode& child : node.Children) count += child.IsEntry() ? 1 : CountEntries(child);
+  return count;
+}

@@ -9,6 +9,7 @@
 // files.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
 // The same for the file at `path`, which must be a regular file of at most
 // kMaxTaskFileBytes; raises EFOpenError or EReadError when it cannot be read.
 TTaskNode ReadTaskFile(const std::string& path);
+
+// Takes the entries for which `gone` holds out of the tree under `node`
+// (folders stay) and gives their source paths in tree order.
+std::vector<std::string> TakeOutEntries(TTaskNode& node, const std::function<bool(const std::string& source)>& gone);
+// How many entries the tree under `node` holds.
+std::size_t CountEntries(const TTaskNode& node);
 
 // The byte total of the entries at and under `node`: the digits of each
 // entry's size text; an entry whose size text holds no digit counts one

@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
   ConnectInformationDialogs();
   ConnectLayoutDialog();
   ConnectVersionCheck();
-  if (TStartForm* start = AppForms().StartForm) start->WaitInTrayIfScheduled();
-  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->CheckAtStart();
+  // Only now does the schedule's timer run: no task before the user's
+  // options are read and every window is connected.
+  FinishStartUp();
   ShowTipsAtStart();
   application.Run();
   // Whatever ended the loop, no work runs on, and no process, after it.

@@ -60,6 +60,15 @@ std::string TaskText(const QString& path, QString& problem) {
   return file.readAll().toStdString();
 }
 
+// What a written run's end adds about the sources it burned without.
+std::string LeftOutNote(const std::vector<std::string>& left_out) {
+  if (left_out.empty()) return {};
+  std::string note = "Left out, as they were gone:";
+  for (const std::string& source : left_out) note += " " + source + ";";
+  note.back() = '.';
+  return note;
+}
+
 // Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
   return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
@@ -95,18 +104,20 @@ void TScheduleForm::DoCreate() {
       if (!burning_ && cut_by_program_end_) return;
       // A burn the schedule did not start as a task's (none is known) is
       // still said in the log.
-      const TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
+      TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
+      if (!burning_) run.TestWrite = main->qcdb().TestWrite();
       burning_.reset();
       // A test write goes through the burn and leaves the disc as it was:
-      // no backup was made.
-      const bool simulated = run.Audio ? false : main->qcdb().TestWrite();
+      // no backup was made. The Test Write in force when the burn started
+      // decides, whatever the options set since.
+      const bool simulated = !run.Audio && run.TestWrite;
       EndRun(run, !error.isEmpty() ? TTaskEnd::NotWritten(S(error))
                   : simulated
                       ? TTaskEnd::NotWritten("Test Write is on (Options, Burning): the drive only simulated the "
                                              "burn, and the disc is as it was before. Uncheck Test Write to back "
                                              "the task up.",
                                              TTaskBox::Always)
-                      : TTaskEnd::Written());
+                      : TTaskEnd::Written(LeftOutNote(run.LeftOut)));
     };
   }
   TForm::DoCreate();
@@ -162,7 +173,8 @@ void TScheduleForm::BuildLayout() {
   Timer1 = Create<TTimer>(this);
   Timer1->SetInterval(10000);
   Timer1->OnTimer = [this](TTimer* t) { Timer1Timer(t); };
-  Timer1->SetEnabled(true);
+  // Off until the start-up has ended (CheckAtStart).
+  Timer1->SetEnabled(false);
 }
 
 void TScheduleForm::LoadList() {
@@ -250,7 +262,13 @@ void TScheduleForm::DoClose(TCloseAction& action) {
   TForm::DoClose(action);
 }
 
+void TScheduleForm::Begin() {
+  begun_ = true;
+  Timer1->SetEnabled(!ProgramEnding());
+}
+
 void TScheduleForm::CheckAtStart() {
+  Begin();
   QTimer::singleShot(0, this, [this] {
     // Not inside a pass (a box of a task's stands).
     if (Timer1->Enabled()) Timer1Timer(Timer1);
@@ -271,15 +289,21 @@ TTaskHold TScheduleForm::CurrentHold() const {
   return main ? main->TaskHold() : TTaskHold{};
 }
 
-void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold) {
-  if (!waiting_.insert(task.Name).second || !ReadOptions().Log) return;
+void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDateTime due) {
+  if (!waiting_.emplace(task.Name, due).second || !ReadOptions().Log) return;
   ForceDirectories(S(ScheduleFolder()));
-  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, hold, Now()));
+  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, hold, Now(), S(NamedDrive(ReadOptions()))));
 }
 
 void TScheduleForm::Timer1Timer(TTimer*) {
   Timer1->SetEnabled(false);
   for (std::size_t i = 0; i < tasks_.size(); ++i) {
+    // Once the program is ending no task begins: a box of the task before
+    // may have been answered by the end.
+    if (ProgramEnding()) {
+      InputTraceNote("schedule: the program is ending; no task begins");
+      break;
+    }
     TScheduleTask& task = tasks_[i];
     if (!task.Problem.empty()) {
       if (reported_.insert(task.Name).second)
@@ -288,7 +312,9 @@ void TScheduleForm::Timer1Timer(TTimer*) {
       continue;
     }
     const TDateTime now = Now();
-    const bool waiting = waiting_.count(task.Name) != 0;
+    const auto waits = waiting_.find(task.Name);
+    const bool waiting = waits != waiting_.end();
+    const TDateTime due = waiting ? waits->second : DateOf(now);
     // A task runs once a day in a run of the program, whatever its run
     // said: one that wrote nothing is tried again at the next start.
     if (const auto ran = ran_.find(task.Name); !waiting && ran != ran_.end() && ran->second == DateOf(now))
@@ -300,30 +326,30 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     const TTaskStep step = NextTaskStep(task, now, waiting, hold);
     if (step == TTaskStep::NotDue) continue;
     if (step == TTaskStep::Wait) {
-      NoteWaiting(task, hold);
+      NoteWaiting(task, hold, due);
       continue;
     }
     waiting_.erase(task.Name);
     const std::string name = task.Name;
-    const TTaskHold met = RunTask(static_cast<int>(i), TTaskStarter::Timer);
+    const TTaskHold met = RunListed(static_cast<int>(i), TTaskStarter::Timer, due);
     // The task's boxes ran the program's events: the list may have changed.
     const auto ran = std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
     if (ran == tasks_.end()) continue;
     if (met.Holds()) {
-      NoteWaiting(*ran, met);
+      NoteWaiting(*ran, met, due);
       continue;
     }
     // Its end (now, or when its burn ends) has said what became of it, and
     // written Last Backup for a day's run.
     ran_[name] = DateOf(now);
   }
-  Timer1->SetEnabled(true);
+  Timer1->SetEnabled(begun_ && !ProgramEnding());
 }
 
 TScheduleForm::TTaskRun TScheduleForm::NewRun(const std::string& name, const QString& task_file,
-                                              TTaskStarter starter) const {
+                                              TTaskStarter starter, TDateTime due) const {
   TTaskRun run{name, task_file, starter, ReadOptions()};
-  run.Began = DateOf(Now());
+  run.Due = DateOf(due);
   InputTraceNote("schedule: the task \"" + Q(name) + "\" begins (" +
                  (starter == TTaskStarter::Timer ? "due" : "Run") + ")");
   return run;
@@ -333,9 +359,8 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
   const TDateTime now = Now();
   // A run that ended before its drive was looked at names the drive it
   // would have used.
-  const QString listed = run.Options.Drive.isEmpty() ? TaskDrive(run.Options) : QString();
-  const TTaskEndWord word = TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile),
-                                        S(listed.isEmpty() ? run.Options.Drive : listed), run.Options.Inform, now);
+  const TTaskEndWord word =
+      TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile), S(NamedDrive(run.Options)), run.Options.Inform, now);
   InputTraceNote("schedule: the task \"" + Q(run.Name) + "\" ends: " + Q(word.LogLine) +
                  (word.BoxText.empty() ? QString() : QString(" (a box says so)")));
   if (run.Options.Log) {
@@ -346,9 +371,10 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
     const auto task =
         std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == run.Name; });
     if (task != tasks_.end()) {
-      // The day's backup is that of the day the run began (the day it was
-      // due), also when its burn ends after midnight.
-      task->LastBackup = run.Began;
+      // The backup is that of the day the task fell due, also when it
+      // waited for other work or its burn ended after midnight: a weekly
+      // task stays on its weekday.
+      task->LastBackup = run.Due;
       TIniFile ini(S(ListFile()));
       ini.WriteDate(task->Name, "Last Backup", *task->LastBackup);
     }
@@ -356,7 +382,20 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
   if (!word.BoxText.empty()) MessageBox(Q(word.BoxText), Q(end.Caption), MB_OK | MB_ICONWARNING);
 }
 
-TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
+TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) { return RunListed(index, starter, Now()); }
+
+TTaskHold TScheduleForm::RunListed(int index, TTaskStarter starter, TDateTime due) {
+  // Before the start-up has ended the options may not be the user's yet,
+  // and once the program is ending no task begins.
+  if (!begun_ || ProgramEnding()) {
+    InputTraceNote(begun_ ? QString("schedule: the program is ending; the task does not begin")
+                          : QString("schedule: the schedule has not begun; the task does not begin"));
+    if (!ProgramEnding())
+      MessageBox("The program is still starting: its options are not read yet. Please run the task again in a "
+                 "moment.",
+                 "Information", MB_OK | MB_ICONINFORMATION);
+    return {};
+  }
   if (index < 0 || index >= static_cast<int>(tasks_.size())) {
     // The row stands for no task the window holds (the list changed under
     // it): nothing to run, and the user is told so.
@@ -365,7 +404,7 @@ TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
     return {};
   }
   const TScheduleTask& task = tasks_[index];
-  TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter);
+  TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter, due);
   if (!QFileInfo(run.TaskFile).isFile()) {
     EndRun(run, TTaskEnd::NotWritten("The task file does not exists. Missing: " + task.TaskFile, TTaskBox::Always));
     return {};
@@ -374,12 +413,12 @@ TTaskHold TScheduleForm::RunTask(int index, TTaskStarter starter) {
 }
 
 TTaskHold TScheduleForm::RunDataTask(const QString& task_file) {
-  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton);
+  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton, Now());
   return RunData(run);
 }
 
 TTaskHold TScheduleForm::RunAudioTask(const QString& task_file) {
-  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton);
+  TTaskRun run = NewRun(S(TaskTitle(task_file)), task_file, TTaskStarter::RunButton, Now());
   return RunAudio(run);
 }
 
@@ -387,6 +426,11 @@ bool TScheduleForm::WorkBegan(TTaskHold& met) const {
   met = CurrentHold();
   if (met.Holds()) InputTraceNote("schedule: the task met work begun while it asked");
   return met.Holds();
+}
+
+QString TScheduleForm::NamedDrive(const TScheduleOptions& options) {
+  const QString listed = TaskDrive(options);
+  return listed.isEmpty() ? options.Drive : listed;
 }
 
 QString TScheduleForm::TaskDrive(const TScheduleOptions& options) {
@@ -417,6 +461,7 @@ bool TScheduleForm::PrepareRun(const QString& kind, TTaskRun& run, TTaskHold& me
   const TScheduleOptions& options = run.Options;
   if (options.Inform) {
     const QString question = kind + " burning task \"" + TaskTitle(run.TaskFile) + "\" is going to start.\n\r" +
+                             "It burns on the drive " + NamedDrive(options) + ".\n\r" +
                              "Click OK to start or click Cancel to abort.";
     if (MessageBox(question, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
       // The program's end answers the box for nobody there.
@@ -477,7 +522,7 @@ bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
 void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptions& options) {
   if (options.Log) {
     ForceDirectories(S(ScheduleFolder()));
-    AppendScheduleLog(S(LogFile()), ScheduleStartLogLine(S(task_file), Now()));
+    AppendScheduleLog(S(LogFile()), ScheduleStartLogLine(S(task_file), Now(), S(options.Drive)));
   }
   PlayCompletionSound(options.StartSound);
 }
@@ -516,10 +561,12 @@ TTaskHold TScheduleForm::RunData(TTaskRun& run) {
     return {};
   }
   if (!WaitUntilReady(run, met)) return met;
+  if (!LeaveOutGoneSources(run, *root, met)) return met;
   if (!StartScheduledBurn) {
     EndRun(run, TTaskEnd::NotWritten("The burn dialog is not there yet."));
     return {};
   }
+  if (EndedBeforeBurn(run)) return {};
   // The task's tree goes through the main window's compilation into the
   // recorder; the user's compilation, changed or not, comes back after.
   const TTaskNode users = main->Editor().Save();
@@ -529,10 +576,40 @@ TTaskHold TScheduleForm::RunData(TTaskRun& run) {
   main->StartOperation("Schedule");
   burning_ = run;
   const QString refusal = StartScheduledBurn(run.Options);
+  // The burn has set the recorder up (the dialog's Test Write, or the
+  // options'): what is in force now is the burn's.
+  if (burning_) burning_->TestWrite = main->qcdb().TestWrite();
   main->LoadTask(users);
   main->Modified = modified;
   AfterBurnStart(run, refusal);
   return {};
+}
+
+bool TScheduleForm::EndedBeforeBurn(const TTaskRun& run) {
+  if (!ProgramEnding()) return false;
+  EndRun(run, TTaskEnd::NotWritten(ProgramEndReason("its burn had not begun"), TTaskBox::Never));
+  return true;
+}
+
+bool TScheduleForm::LeaveOutGoneSources(TTaskRun& run, TTaskNode& root, TTaskHold& met) {
+  run.LeftOut = TakeOutEntries(root, [](const std::string& source) { return !QFileInfo::exists(Q(source)); });
+  if (run.LeftOut.empty()) return true;
+  QString list;
+  for (const std::string& source : run.LeftOut) list += "\n" + Q(source);
+  if (CountEntries(root) == 0) {
+    EndRun(run, TTaskEnd::NotWritten("None of its files and folders is there any more:" + S(list) +
+                                     "\nNothing was burned."));
+    return false;
+  }
+  const QString question = "The backup task \"" + Q(run.Name) + "\" on the drive " + run.Options.Drive +
+                           ": these of its files and folders are gone:\n" + list + "\n\nBurn the task without them?";
+  if (MessageBox(question, "Information", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+    EndRun(run, ProgramEnding() ? TTaskEnd::NotWritten(ProgramEndReason({}), TTaskBox::Never)
+                                : TTaskEnd::NotWritten("Of its files and folders these are gone:" + S(list) +
+                                                       "\nBurning the task without them was declined."));
+    return false;
+  }
+  return !WorkBegan(met);
 }
 
 TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
@@ -551,6 +628,7 @@ TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
     EndRun(run, TTaskEnd::NotWritten("The audio burning window is not there yet."));
     return {};
   }
+  if (EndedBeforeBurn(run)) return {};
   AnnounceStart(run.TaskFile, run.Options);
   run.Audio = true;
   burning_ = run;
@@ -561,11 +639,23 @@ TTaskHold TScheduleForm::RunAudio(TTaskRun& run) {
   return {};
 }
 
-void TScheduleForm::EndCutRun(const QString& detail) {
+void TScheduleForm::EndCutRun(const QString& detail, bool written) {
   cut_by_program_end_ = true;
   if (!burning_) return;
   const TTaskRun run = *burning_;
   burning_.reset();
+  // The drive took the whole track and closed the session: the backup is
+  // on the disc and counts, though the burn's own look at the close, at
+  // its end, was cut. A test write wrote nothing whatever the drive says.
+  if (written && !run.Audio && !run.TestWrite) {
+    std::string note = "The program was ended as the burn ended: " + S(detail) +
+                       "; the burn's own check of the disc after the close was cut short.";
+    if (const std::string left = LeftOutNote(run.LeftOut); !left.empty()) note += " " + left;
+    TTaskEnd end = TTaskEnd::Written(note);
+    end.Box = TTaskBox::Never;
+    EndRun(run, end);
+    return;
+  }
   EndRun(run, TTaskEnd::NotWritten(ProgramEndReason(detail), TTaskBox::Never));
 }
 
@@ -636,13 +726,16 @@ void TScheduleForm::btnRunClick(TControl*) {
     MessageBox("Please select a task first.", "Information", MB_OK | MB_ICONINFORMATION);
     return;
   }
+  const int index = item->Index();
+  const std::string name = index < static_cast<int>(tasks_.size()) ? tasks_[index].Name : std::string();
   TTaskHold hold = CurrentHold();
   // Work that begins while the task asks (another task that falls due
   // meanwhile and starts) keeps the drive just the same.
-  if (!hold.Holds()) hold = RunTask(item->Index());
+  if (!hold.Holds()) hold = RunTask(index);
   if (hold.Holds()) {
     InputTraceNote("schedule: Run's task cannot run while work runs");
-    MessageBox(Q(ScheduleBusyText(hold)), "Information", MB_OK | MB_ICONINFORMATION);
+    MessageBox(Q(ScheduleBusyText(hold, name, S(NamedDrive(ReadOptions())))), "Information",
+               MB_OK | MB_ICONINFORMATION);
   }
 }
 

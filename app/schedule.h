@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ScheduleOptions.h"
+#include "app/TaskFile.h"
 #include "app/scheduleTasks.h"
 #include "platform/gui/Forms.h"
 
@@ -58,10 +59,16 @@ class TScheduleForm : public TForm {
 
   void UpdateTimerInterval();
   void Timer1Timer(TTimer* sender = nullptr);
-  // Once the windows that runs use are all there: the tasks due at the
-  // start are looked at as soon as events are taken, not at the timer's
-  // first tick.
+  // The schedule begins: once every window a run uses is made and
+  // connected and the user's options are read (FinishStartUp). Its timer
+  // runs from here on, not before (a start-up box runs events, and a task
+  // would run on the options' defaults), and the tasks due now are looked
+  // at as soon as events are taken, not at the timer's first tick.
   void CheckAtStart();
+  // Its first part: the timer runs, and Run runs tasks (before, Run says
+  // that the program is still starting).
+  void Begin();
+  bool Begun() const { return begun_; }
   // Runs a task: its boxes, then its burn, all on the task's own drive. A
   // box runs the program's events, and work may begin while it stands
   // (another task that falls due while Run's task asks); the task then does
@@ -98,8 +105,11 @@ class TScheduleForm : public TForm {
 
   // The program's end cut the run whose burn runs (after its work was
   // stopped, `detail` saying what that left): its end is said now, in the
-  // log alone, and a burn end that comes after it is not said again.
-  void EndCutRun(const QString& detail);
+  // log alone, and a burn end that comes after it is not said again. With
+  // `written` the drive took the whole track and says it closed the
+  // session: the backup is on the disc, and only the burn's own end (its
+  // look at what the drive made of the close) was cut.
+  void EndCutRun(const QString& detail, bool written = false);
 
  protected:
   void DoCreate() override;
@@ -118,10 +128,31 @@ class TScheduleForm : public TForm {
     QString TaskFile;
     TTaskStarter Starter = TTaskStarter::RunButton;
     TScheduleOptions Options;  // Drive: the list's entry once it is found
-    TDateTime Began = 0;       // the day the run began
+    // The day the task fell due (a task that waited for other work keeps
+    // the day it fell due, also when it begins after midnight); for Run's,
+    // the day it began.
+    TDateTime Due = 0;
     bool Audio = false;        // its burn is the audio burning process's
+    // The recorder's Test Write when the burn started: a change made
+    // while it burns (the options' OK applies at once) is not its.
+    bool TestWrite = false;
+    // The task's sources that were gone and that the user let it burn
+    // without, for its end to name.
+    std::vector<std::string> LeftOut;
   };
-  TTaskRun NewRun(const std::string& name, const QString& task_file, TTaskStarter starter) const;
+  TTaskRun NewRun(const std::string& name, const QString& task_file, TTaskStarter starter, TDateTime due) const;
+  // RunTask for a task that fell due on `due`.
+  TTaskHold RunListed(int index, TTaskStarter starter, TDateTime due);
+  // A task's end when the program's end has begun before its burn: no
+  // task begins then. True when it ended so.
+  bool EndedBeforeBurn(const TTaskRun& run);
+  // The task's sources that are gone, taken out of `root` with the user's
+  // leave; false when the run has ended (nothing left, or not let) or met
+  // work begun while its question stood (`met`).
+  bool LeaveOutGoneSources(TTaskRun& run, TTaskNode& root, TTaskHold& met);
+  // The drive a task names in its words: the one it finds in the list,
+  // else the one set.
+  static QString NamedDrive(const TScheduleOptions& options);
   TTaskHold RunData(TTaskRun& run);
   TTaskHold RunAudio(TTaskRun& run);
   // Asks for a disc until the drive is ready; false when the run has ended,
@@ -149,7 +180,7 @@ class TScheduleForm : public TForm {
   // What a due task waits for now (TForm1::TaskHold).
   TTaskHold CurrentHold() const;
   // Notes in the log, once, that a due task waits for what `hold` names.
-  void NoteWaiting(const TScheduleTask& task, TTaskHold hold);
+  void NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDateTime due);
 
   std::vector<TScheduleTask> tasks_;
   // The run whose burn runs: its end comes from the burn's end.
@@ -161,9 +192,12 @@ class TScheduleForm : public TForm {
   std::map<std::string, TDateTime> ran_;
   // Tasks whose problem was shown already in this run.
   std::set<std::string> reported_;
-  // Tasks that fell due while the program was busy: each runs on the first
-  // pass after that work has ended. Kept in memory only: a task still
-  // waiting when the program ends was not run, and is due at the next start.
-  std::set<std::string> waiting_;
+  // Tasks that fell due while the program was busy, with the day each fell
+  // due: each runs on the first pass after that work has ended. Kept in
+  // memory only: a task still waiting when the program ends was not run,
+  // and is due at the next start.
+  std::map<std::string, TDateTime> waiting_;
+  // CheckAtStart has begun the schedule.
+  bool begun_ = false;
   TAddScheduleForm* editor_ = nullptr;
 };

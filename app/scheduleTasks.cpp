@@ -252,27 +252,35 @@ int ScheduleTimerInterval(const std::vector<TScheduleTask>& tasks) {
   return 10000;
 }
 
-std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now) {
-  return "Start backup task:" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now);
+std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now, const std::string& drive) {
+  return "Start backup task:" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now) +
+         (drive.empty() ? "" : " Drive " + drive);
 }
 
-std::string ScheduleDoneLogLine(TDateTime now) {
-  return "Backup task done " + DateToStr(now) + " " + TimeToStr(now);
+std::string ScheduleDoneLogLine(TDateTime now, const std::string& taskFile, const std::string& drive) {
+  std::string line = "Backup task done " + DateToStr(now) + " " + TimeToStr(now);
+  if (!taskFile.empty()) line += " " + taskFile;
+  if (!drive.empty()) line += " Drive " + drive;
+  return line;
 }
 
-std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now) {
+std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now,
+                                const std::string& drive) {
   const std::string what =
       hold.work != TRunningWork::None
           ? RunningWorkText(hold.work) + " to end"
           : "the window \"" + WorkWindowCaption(hold.window) + "\" that the user has open";
-  return "Backup task waits for " + what + ":" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now);
+  return "Backup task waits for " + what + ":" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now) +
+         (drive.empty() ? "" : " Drive " + drive);
 }
 
-std::string ScheduleBusyText(TTaskHold hold) {
+std::string ScheduleBusyText(TTaskHold hold, const std::string& taskName, const std::string& drive) {
+  const std::string task = "The backup task \"" + taskName + "\" (drive " +
+                           (drive.empty() ? std::string("(none set)") : drive) + ")";
   if (hold.work == TRunningWork::None)
-    return "The task cannot run while the window \"" + WorkWindowCaption(hold.window) +
+    return task + " cannot run while the window \"" + WorkWindowCaption(hold.window) +
            "\" is open. Please run it again once that window is closed or its work has ended.";
-  return "The task cannot run while " + RunningWorkText(hold.work) +
+  return task + " cannot run while " + RunningWorkText(hold.work) +
          " is running. Please run it again once that has ended.";
 }
 
@@ -287,12 +295,14 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
   bool boxed = !by_timer && end.Box != TTaskBox::Never;
   switch (end.Kind) {
     case TTaskEndKind::Written:
-      word.LogLine = ScheduleDoneLogLine(now);
+      word.LogLine = ScheduleDoneLogLine(now, taskFile, on) + (end.Reason.empty() ? "" : ": " + end.Reason);
       word.WritesLastBackup = by_timer;
-      word.BoxText = task + " is done: it was written on the drive " + on + ".";
+      word.BoxText = task + " is done: it was written on the drive " + on + "." +
+                     (end.Reason.empty() ? "" : "\n" + end.Reason);
       break;
     case TTaskEndKind::Declined:
-      word.LogLine = "Backup task cancelled by the user:" + taskFile + " " + when + (by_timer ? " " + again : "");
+      word.LogLine = "Backup task cancelled by the user:" + taskFile + " " + when + " Drive " + on +
+                     (by_timer ? " " + again : "");
       word.BoxText = task + " was cancelled: nothing was written on the drive " + on + ".";
       break;
     case TTaskEndKind::NotWritten:

@@ -103,13 +103,17 @@ TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, T
 // at an exact time, else every ten seconds.
 int ScheduleTimerInterval(const std::vector<TScheduleTask>& tasks);
 
-std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now);
-std::string ScheduleDoneLogLine(TDateTime now);
+// The start and wait lines name the drive after the time, when given.
+std::string ScheduleStartLogLine(const std::string& taskFile, TDateTime now, const std::string& drive = {});
+// The done line names the task's file and its drive after the time.
+std::string ScheduleDoneLogLine(TDateTime now, const std::string& taskFile = {}, const std::string& drive = {});
 // The line of a due task that waits for what `hold` names: work to end, or
 // a window of work the user has open.
-std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now);
-// What the Run button says while `hold` holds: no task runs then.
-std::string ScheduleBusyText(TTaskHold hold);
+std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now,
+                                const std::string& drive = {});
+// What the Run button says while `hold` holds: no task runs then. It names
+// the task and the drive it would have used.
+std::string ScheduleBusyText(TTaskHold hold, const std::string& taskName, const std::string& drive);
 
 // How a task's run ended: it wrote its disc (and the burn read it back), the
 // user declined it at its start question, or it wrote nothing, for a reason.
@@ -122,10 +126,14 @@ enum class TTaskEndKind { Written, Declined, NotWritten };
 enum class TTaskBox { IfInformed, Always, Never };
 struct TTaskEnd {
   TTaskEndKind Kind = TTaskEndKind::NotWritten;
-  std::string Reason;  // why nothing was written
+  std::string Reason;  // why nothing was written; for a written one, what it adds
   TTaskBox Box = TTaskBox::IfInformed;
   std::string Caption = "Information";  // the box's
-  static TTaskEnd Written() { return Of(TTaskEndKind::Written); }
+  static TTaskEnd Written(std::string note = {}) {
+    TTaskEnd end = Of(TTaskEndKind::Written);
+    end.Reason = std::move(note);
+    return end;
+  }
   static TTaskEnd Declined() { return Of(TTaskEndKind::Declined); }
   static TTaskEnd NotWritten(std::string reason, TTaskBox box = TTaskBox::IfInformed) {
     TTaskEnd end = Of(TTaskEndKind::NotWritten);

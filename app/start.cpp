@@ -8,6 +8,7 @@
 #include "app/ProgramEnd.h"
 #include "app/StartArtwork.h"
 #include "app/Unit1.h"
+#include "app/schedule.h"
 #include "effects/QRXPanels.h"
 #include "effects/QRXShapeButton.h"
 #include "effects/QRXTrayIcon.h"
@@ -294,6 +295,11 @@ void TStartForm::DoCreate() {
   labCompany->SetCaption("Powered by " + s.CompanyName);
   TrayIcon->SetHint(s.ProductName);
   TForm::DoCreate();
+}
+
+void FinishStartUp() {
+  if (TStartForm* start = AppForms().StartForm) start->WaitInTrayIfScheduled();
+  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->CheckAtStart();
 }
 
 void TStartForm::WaitInTrayIfScheduled() {

@@ -26,6 +26,13 @@ enum class TQuitWay;  // app/QuitGuard.h
 // browser through the shell; says why in a message box when it cannot.
 void OpenHelpFile();
 
+// The start-up's end, once every window is made and connected and the
+// user's options are read (a start-up box may have stood meanwhile): the
+// tray icon of a -Schedule start goes up, and the schedule begins, its
+// timer running and the tasks due now looked at as soon as events are
+// taken. main() calls it last before the message loop.
+void FinishStartUp();
+
 class TStartForm : public TForm {
 
  public:

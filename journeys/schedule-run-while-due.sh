@@ -2,8 +2,8 @@
 # While the schedule's Run asks whether one backup task may start ("Inform
 # me" is on), another task falls due and asks on top of it; the user lets
 # that one burn, then answers Run's question with OK. Run's task does not
-# start over the burn under way: a box says that it cannot run while a data
-# burn is running, and the schedule log holds the due task's start and end
+# start over the burn under way: a box says, naming it and its drive, that
+# it cannot run while a data burn is running, and the schedule log holds the due task's start and end
 # alone. The due task ends well, and its disc holds its folder alone, read
 # back by xorriso.
 # modes: openbox
@@ -102,7 +102,8 @@ journey_shot run-answered
 ! manual_started || journey_fail "Manual started while Nightly's burn ran: $(schedule_log)"
 said=$(journey_new_window "$before")
 text=$(journey_box_text "$said")
-grep -q -F "The task cannot run while a data burn is running. Please run it again once that has ended." <<<"$text" ||
+grep -q -F "The backup task \"Manual\" (drive 0:0:0,E: " <<<"$text" &&
+  grep -q -F ") cannot run while a data burn is running. Please run it again once that has ended." <<<"$text" ||
   journey_fail "Run's task, answered after Nightly's burn began, did not say that it cannot run: $text; the schedule log: $(schedule_log)"
 journey_key_to "$said" "the box" Return
 

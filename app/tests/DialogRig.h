@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/About.h"
@@ -37,19 +38,26 @@ inline void Press(TSeCustomEditButton* edit) { Press(edit->Button()); }
 
 class DialogRig {
  public:
-  explicit DialogRig(std::vector<Drive> drives, const std::string& option_ini = "", bool with_schedule = false)
+  // `before_dialogs`, when given, runs once the schedule window is made and
+  // before the dialogs are (what the options' loading is to meet), and the
+  // test ends the start-up itself (FinishStartUp); else the schedule
+  // begins at once, its passes left to the test.
+  explicit DialogRig(std::vector<Drive> drives, const std::string& option_ini = "", bool with_schedule = false,
+                     const std::function<void(DialogRig&)>& before_dialogs = {})
       : rig(std::move(drives)) {
     AppStrings().UseSingleFolder(app_dir.path());
     if (!option_ini.empty()) Write("Option.ini", option_ini);
     AppForms().StartForm = rig.start;
     // The schedule window is made before the dialogs, as at start.
     if (with_schedule) schedule.reset(Create<TScheduleForm>(nullptr));
+    if (before_dialogs) before_dialogs(*this);
     burn.reset(CreateBurningForm());
     options.reset(CreateOptionForm());
     ConnectEraseWindow();
     ConnectInformationDialogs();
     ConnectLayoutDialog();
     ConnectVersionCheck();
+    if (schedule && !before_dialogs) schedule->Begin();
   }
   ~DialogRig() {
     // The start page's version check reads the options window, and the

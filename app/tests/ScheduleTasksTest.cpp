@@ -111,6 +111,7 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
   const std::string done = "The backup task \"Second\" is done: it was written on the drive " + drive + ".";
   const std::string cancelled =
       "The backup task \"Second\" was cancelled: nothing was written on the drive " + drive + ".";
+  const std::string left_out = "Left out, as they were gone: /home/u/gone.";
   const struct {
     const char* what;
     TTaskEnd end;
@@ -119,14 +120,17 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
     std::string line, box;
     bool last_backup;
   } cases[] = {
-      {"written, due", TTaskEnd::Written(), TTaskStarter::Timer, true, "Backup task done 3/10/2026 12:09:30 PM", "",
-       true},
+      {"written, due", TTaskEnd::Written(), TTaskStarter::Timer, true,
+       "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive, "", true},
       {"written, by Run", TTaskEnd::Written(), TTaskStarter::RunButton, false,
-       "Backup task done 3/10/2026 12:09:30 PM", done, false},
+       "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive, done, false},
+      {"written without a source that was gone, by Run", TTaskEnd::Written(left_out), TTaskStarter::RunButton, false,
+       "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive + ": " + left_out, done + "\n" + left_out,
+       false},
       {"declined, due", TTaskEnd::Declined(), TTaskStarter::Timer, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM" + again, "", false},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + again, "", false},
       {"declined, by Run", TTaskEnd::Declined(), TTaskStarter::RunButton, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM", cancelled, false},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive, cancelled, false},
       {"not written, due, nobody asked", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, false,
        "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
       {"not written, due, informed", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, true,
@@ -217,8 +221,8 @@ TEST(ScheduleWhileBusy, AWindowOfWorkTheUserHasOpenHoldsADueTaskAndIsNamed) {
     EXPECT_EQ(ScheduleWaitLogLine("/s/Nightly.tsk", w.window, now),
               "Backup task waits for the window \"" + w.caption + "\" that the user has open:/s/Nightly.tsk" +
                   stamp);
-    EXPECT_EQ(ScheduleBusyText(w.window),
-              "The task cannot run while the window \"" + w.caption +
+    EXPECT_EQ(ScheduleBusyText(w.window, "Nightly", "0:0:0,E: VIRTUAL CD-R"),
+              "The backup task \"Nightly\" (drive 0:0:0,E: VIRTUAL CD-R) cannot run while the window \"" + w.caption +
                   "\" is open. Please run it again once that window is closed or its "
                   "work has ended.");
   }

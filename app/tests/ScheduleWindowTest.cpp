@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -53,6 +54,21 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A drive command held (the moment between two commands a test acts in)
+// until `release`, and for a minute at most, so that a test that never
+// releases it fails rather than hangs; `held` says it has come.
+struct CommandHold {
+  std::atomic<bool> held{false}, release{false};
+};
+void HoldCommand(WindowRig& rig, char letter, std::uint8_t opcode, int nth, CommandHold& hold) {
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  rig.hooks.at(letter)->before = [&hold, seen, opcode, nth](const ScsiCommand& command) {
+    if (command.opcode() != opcode || ++*seen != nth) return;
+    hold.held = true;
+    for (int i = 0; i < 6000 && !hold.release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+}
+
 class ScheduleWindow : public apptest::ScratchFolderTest {
  protected:
   void SetUp() override {
@@ -62,7 +78,9 @@ class ScheduleWindow : public apptest::ScratchFolderTest {
   }
 
   // The schedule window over the rig's main window, as main() makes it.
-  TScheduleForm* MakeSchedule(WindowRig& rig) {
+  // Begun (its timer on, Run running tasks) unless `begin` is false: the
+  // start-up's end then begins it.
+  TScheduleForm* MakeSchedule(WindowRig& rig, bool begin = true) {
     // The start page has set the program's folder; the schedule lives in
     // the test's own.
     AppStrings().UseSingleFolder(QString::fromStdString(dir_ + "/app"));
@@ -70,6 +88,7 @@ class ScheduleWindow : public apptest::ScratchFolderTest {
     schedule->Show();
     schedule->ReadOptions = [this] { return options_; };
     MakeScheduleBurn(rig, schedule);
+    if (begin) schedule->Begin();
     return schedule;
   }
   static void MakeScheduleBurn(WindowRig& rig, TScheduleForm* schedule) {
@@ -535,6 +554,10 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     WindowRig& rig = d.rig;
     TForm1& main = *rig.form;
     TScheduleForm& schedule = *d.schedule;
+    // A morning: the drives' waits move the fake clock on, and the tasks'
+    // day is the day they fell due, whatever the clock says at their end.
+    rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
+    const TDateTime due_day = Date();
     const int target_index = d.options->cmbDrive->Items()->IndexOf(DriveId(main, target));
     ASSERT_GE(target_index, 0);
     d.options->cmbDrive->SetItemIndex(target_index);
@@ -595,7 +618,9 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     rig.dialogs.AnswerMessage(mrOk);
     rig.Click(schedule.btnRun);
     rig.dialogs.OnMessage = nullptr;
-    EXPECT_EQ(said, "The task cannot run while a data burn is running. Please run it again once that has ended.");
+    EXPECT_EQ(said.toStdString(), "The backup task \"Nightly\" (drive " + DriveId(main, target).toStdString() +
+                                      ") cannot run while a data burn is running. Please run it again once that "
+                                      "has ended.");
     watching = false;
     EXPECT_EQ(sent.load(), 0) << "a task sent commands to a drive while the burn ran";
     EXPECT_EQ(d.Log(), log_before);
@@ -651,8 +676,8 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     EXPECT_LT(log.find("Start backup task:" + audio.TaskFile), log.rfind("Backup task done ")) << log;
     {
       const TIniFile ini(TScheduleForm::ListFile().toStdString());
-      EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), Date());
-      EXPECT_EQ(ini.ReadDate("Music", "Last Backup", 0), Date());
+      EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), due_day);
+      EXPECT_EQ(ini.ReadDate("Music", "Last Backup", 0), due_day);
     }
 
     // The user's disc holds the user's files whole; the task's disc the
@@ -793,7 +818,8 @@ TEST_F(ScheduleWindow, RunsTaskLeavesABurnThatADueTaskStartedWhileItAsked) {
 
   ASSERT_EQ(asked.size(), 3) << asked.join("\n").toStdString();
   EXPECT_TRUE(asked[1].startsWith("Data burning task \"Nightly\"")) << asked[1].toStdString();
-  EXPECT_EQ(asked[2], "The task cannot run while a data burn is running. Please run it again once that has ended.");
+  EXPECT_EQ(asked[2], "The backup task \"Manual\" (drive " + DriveId(main, 'E') +
+                        ") cannot run while a data burn is running. Please run it again once that has ended.");
   EXPECT_EQ(main.RunningWork(), TRunningWork::DataBurn);
   EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
   EXPECT_EQ(d.Log(), log_during);
@@ -1489,7 +1515,7 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
       {"no burn dialog to start", [&] { schedule->StartScheduledBurn = nullptr; }, 1,
        {"The burn dialog is not there yet."}, "Backup task not written:"},
       {"work running", [&] { work = std::make_unique<TForm1::TWorkScope>(rig.form, TRunningWork::DataBurn); }, 1,
-       {"The task cannot run while"}, ""},
+       {"The backup task \"Nightly\" (drive " + drive + ") cannot run while a data burn is running."}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1615,14 +1641,23 @@ TEST_F(ScheduleWindow, ATaskDueAtTheStartRunsAtOnce) {
   StoreBackupTask(*first, rig, QPath("src/docs"));
   delete first;
 
-  TScheduleForm* schedule = MakeSchedule(rig);
+  // Made, and not begun: its timer is off and Run runs nothing until the
+  // start-up's end, which main() calls last.
+  TScheduleForm* schedule = MakeSchedule(rig, false);
+  EXPECT_FALSE(schedule->Timer1->Enabled());
+  rig.dialogs.AnswerMessage(mrOk);  // "The program is still starting ..."
+  schedule->RunTask(0);
+  ASSERT_FALSE(rig.dialogs.Calls().empty());
+  EXPECT_TRUE(rig.dialogs.Calls().back().message.text.contains("still starting"));
+  EXPECT_FALSE(fs::exists(TScheduleForm::LogFile().toStdString()));
   EXPECT_EQ(rig.burn_view.done_calls, 0);
-  schedule->CheckAtStart();
+  FinishStartUp();
+  EXPECT_TRUE(schedule->Timer1->Enabled());
   QCoreApplication::processEvents();
   const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
                               ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
                               : std::string();
-  EXPECT_NE(log.find("Start backup task:"), std::string::npos) << "not looked at before the timer's tick";
+  ASSERT_NE(log.find("Start backup task:"), std::string::npos) << "not looked at before the timer's tick";
   EXPECT_TRUE(rig.WaitForBurnEnd());
   delete schedule;
 }
@@ -1656,40 +1691,6 @@ TEST_F(ScheduleWindow, ADueTaskWhoseBurnOnlySimulatedIsNotDoneAndSaysWhy) {
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
 }
 
-// A due task's burn cut by the program's end ends its run in one log line
-// that says so, and the burn's end coming after that adds none.
-TEST_F(ScheduleWindow, ARunCutByTheProgramsEndIsSaidInTheLog) {
-  Write("src/docs/a.bin", isotest::Pattern(3000000, 7));
-  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
-  WindowRig& rig = d.rig;
-  TScheduleForm& schedule = *d.schedule;
-  rig.clock.Set(LocalTime(2026, 3, 20, 12, 0, 0));
-  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
-  // The burn held at its tenth block write until the program's end has
-  // asked the recorder to stop.
-  std::atomic<int> writes{0};
-  std::atomic<bool> release{false};
-  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-    if (command.opcode() != 0x2A || ++writes != 10) return;
-    for (int i = 0; i < 6000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
-  schedule.Timer1Timer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return writes.load() >= 10; }, kPatienceMs)) << d.Log().toStdString();
-  rig.form->qcdb().Abort();
-  release = true;
-  StopWorkAtEnd();
-  rig.hooks.at('E')->before = nullptr;
-  // The burn's end, queued meanwhile, comes (as the loop would take it
-  // after the display's end) and says nothing more.
-  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
-  EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;
-  EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
-  EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
-  EXPECT_NE(log.find("The program was ended while the task ran: "), std::string::npos) << log;
-  ForgetProgramEndForTests();
-}
-
 // A signal that comes while a due task asks whether it may start ends the
 // program: the question gets the answer for nobody there, and the task's
 // end says that the program ended, not that the user cancelled it.
@@ -1699,6 +1700,8 @@ TEST_F(ScheduleWindow, AQuestionTheProgramsEndAnswersIsNoCancelOfTheUsers) {
   WindowRig& rig = d.rig;
   TScheduleForm& schedule = *d.schedule;
   const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  // A second task due in the same pass does not begin once the end has.
+  const TScheduleTask second = StoreBackupTask(schedule, rig, QPath("src/docs"), "Second");
   rig.dialogs.OnMessage = [](const MessageRequest& box) {
     if (box.text.contains("is going to start.")) EndAsked({TEndCause::Signal, SIGTERM});
   };
@@ -1712,32 +1715,230 @@ TEST_F(ScheduleWindow, AQuestionTheProgramsEndAnswersIsNoCancelOfTheUsers) {
   EXPECT_EQ(log.find("cancelled by the user"), std::string::npos) << log;
   EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
   EXPECT_NE(log.find("The program was ended while the task ran."), std::string::npos) << log;
+  EXPECT_EQ(log.find(second.TaskFile), std::string::npos) << "a task began after the program's end: " << log;
+  EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
+  EXPECT_FALSE(schedule.Timer1->Enabled()) << "the timer runs on after the program's end";
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   ForgetProgramEndForTests();
 }
 
 // A data task whose source folder has gone says that in its end, with the
-// task and the drive, not the time of a last word; so does Run.
+// task and the drive, not the time of a last word; so does Run. No box of
+// the burn's own stands in the way. A task with two folders, one gone,
+// asks (naming the task and the drive) whether to burn without it, and its
+// end says what it left out.
 TEST_F(ScheduleWindow, ATaskWhoseFolderHasGoneNamesItInItsEnd) {
   Write("gone/a.txt", "alpha");
+  Write("kept/b.txt", "beta");
   apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
   WindowRig& rig = d.rig;
   TScheduleForm& schedule = *d.schedule;
-  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("gone"));
+  const QString drive = DriveId(*rig.form, 'E');
+  StoreBackupTask(schedule, rig, QPath("gone"));
   fs::remove_all(Path("gone"));
   schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(0));
-  const std::size_t before = rig.dialogs.Calls().size();
-  rig.dialogs.AnswerMessage(mrOk);  // the burn's own box
+  std::size_t before = rig.dialogs.Calls().size();
   rig.dialogs.AnswerMessage(mrOk);  // the task's end
   rig.Click(schedule.btnRun);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() >= before + 2; }, kPatienceMs));
-  const QString said = rig.dialogs.Calls().back().message.text;
-  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
-      << said.toStdString();
-  EXPECT_TRUE(said.contains("/gone/a.txt: not found.")) << said.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() >= before + 1; }, kPatienceMs));
+  EXPECT_EQ(rig.dialogs.Calls().size(), before + 1) << "a box of the burn's own came";
+  QString said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + drive)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QPath("gone"))) << said.toStdString();
   EXPECT_FALSE(said.contains(QRegularExpression("\\d:\\d\\d:\\d\\d"))) << said.toStdString();
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find(Path("gone")), std::string::npos) << log;
+
+  // Two folders, one gone: the user lets it burn without it.
+  Write("gone/a.txt", "alpha");
+  TForm1& main = *rig.form;
+  main.btnNewClick();
+  rig.AddFromExplorer(QPath("gone"));
+  rig.AddFromExplorer(QPath("kept"));
+  std::ofstream(TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString(), std::ios::binary)
+      << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+  main.Modified = false;
+  main.btnNewClick();
+  fs::remove_all(Path("gone"));
+  before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrYes);  // burn without it
+  rig.dialogs.AnswerMessage(mrOk);   // the task's end
+  rig.Click(schedule.btnRun);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() >= before + 2; }, kPatienceMs));
+  const QString asked = rig.dialogs.Calls()[before].message.text;
+  EXPECT_TRUE(asked.contains("The backup task \"Nightly\" on the drive " + drive)) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(QPath("gone"))) << asked.toStdString();
+  said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("is done")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Left out, as they were gone: " + QPath("gone"))) << said.toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Left out, as they were gone: " + Path("gone")), std::string::npos) << log;
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+}
+
+// A start whose Option.ini holds a line that is no setting shows a box as
+// the options load, and that box runs the program's events: the schedule's
+// timer is off while it stands. The task due at the start runs once the
+// start-up has ended, with the user's drive (F, not the data window's E)
+// and the user's "Inform me": it asks, naming the task and F, and is
+// written on F alone.
+TEST_F(ScheduleWindow, ATaskDueAtAStartWithAnOptionsBoxRunsAfterItOnTheUsersDrive) {
+  Write("src/docs/a.txt", "alpha");
+  bool box_seen = false, timer_during_box = true;
+  TScheduleTask task;
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
+    task = StoreBackupTask(*r.schedule, r.rig, QPath("src/docs"));
+    r.Write("Option.ini", "[Schedule]\r\nDrive=" + DriveId(*r.rig.form, 'F').toStdString() +
+                              "\r\nInform_Task Done=1\r\nthis line holds no setting\r\n");
+    r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+      if (!box.text.contains("could not be read")) return;
+      box_seen = true;
+      timer_during_box = r.schedule->Timer1->Enabled();
+    };
+    r.rig.dialogs.AnswerMessage(mrOk);  // the options' box
+  });
+  WindowRig& rig = d.rig;
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_TRUE(box_seen);
+  EXPECT_FALSE(timer_during_box) << "the schedule's timer ran while the options' box stood";
+  EXPECT_EQ(rig.form->cbDrives->Text(), DriveId(*rig.form, 'E'));
+  const std::size_t before = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);  // the task's start question
+  FinishStartUp();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() > before; }, kPatienceMs)) << "no question";
+  const QString asked = rig.dialogs.Calls()[before].message.text;
+  EXPECT_TRUE(asked.contains("task \"Nightly\" is going to start.")) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(DriveId(*rig.form, 'F'))) << asked.toStdString();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
-  EXPECT_NE(log.find("/gone/a.txt: not found."), std::string::npos) << log;
+  EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;
+  EXPECT_NE(log.find("Backup task done "), std::string::npos) << log;
+  EXPECT_EQ(rig.recorders.at('F')->Summary().sessions, 1u);
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+}
+
+// A due task's burn cut by the program's end ends its run in one log line
+// that says so, and the burn's end coming after that adds none. Cut while
+// it writes, nothing counts; cut once the drive has taken the whole track
+// (its close cannot be cut short) and says it closed the session, the
+// backup is on the disc: the run is done and counts, and its line says
+// that the burn's own check of the disc after the close was cut.
+TEST_F(ScheduleWindow, ARunCutByTheProgramsEndIsJudgedByWhatItWrote) {
+  const struct {
+    const char* when;
+    std::uint8_t opcode;  // the command held until the end has come
+    int nth;
+    bool done;
+    std::string says;
+  } cases[] = {
+      {"at its tenth block write", 0x2A, 10, false, "The program was ended while the task ran: "},
+      {"at the flush after its last block", 0x35, 1, true,
+       "and the drive closed the session; the burn's own check of the disc after the close was cut short."},
+  };
+  Write("src/docs/a.bin", isotest::Pattern(3000000, 7));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+    WindowRig& rig = d.rig;
+    TScheduleForm& schedule = *d.schedule;
+    rig.clock.Set(LocalTime(2026, 3, 20, 12, 0, 0));
+    const TDateTime due_day = Date();
+    const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+    CommandHold hold;
+    HoldCommand(rig, 'E', c.opcode, c.nth, hold);
+    schedule.Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold.held.load(); }, kPatienceMs)) << d.Log().toStdString();
+    EXPECT_EQ(rig.form->qcdb().TrackSentWhole(), c.done);
+    // The end asks the recorder to stop, then waits for it.
+    rig.form->qcdb().Abort();
+    hold.release = true;
+    StopWorkAtEnd();
+    rig.hooks.at('E')->before = nullptr;
+    // The burn's end, queued meanwhile, comes (as the loop would take it
+    // after the display's end) and says nothing more.
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "Backup task "), 1) << log;
+    EXPECT_NE(log.find(c.done ? "Backup task done " : "Backup task not written:" + task.TaskFile), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    if (c.done) {
+      EXPECT_EQ(log.find("runs again"), std::string::npos) << log;
+      EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), due_day);
+      EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+    } else {
+      EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup"));
+    }
+    ForgetProgramEndForTests();
+  }
+}
+
+// Test Write is judged as it was when the burn started: turned off in the
+// options while a simulated burn runs (their OK applies at once), the run
+// is still a test write that wrote nothing, not a backup.
+TEST_F(ScheduleWindow, TheTestWriteInForceAtTheBurnsStartDecides) {
+  Write("src/docs/a.bin", isotest::Pattern(300000, 3));
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Burning]\r\nTestWrite=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 20, 12, 0, 0));
+  StoreBackupTask(schedule, rig, QPath("src/docs"));
+  // Held at the flush after the last block, while the options change.
+  CommandHold hold;
+  HoldCommand(rig, 'E', 0x35, 1, hold);
+  rig.dialogs.AnswerMessage(mrOk);  // the simulated burn's box
+  schedule.Timer1Timer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hold.held.load(); }, kPatienceMs)) << d.Log().toStdString();
+  rig.form->qcdb().SetTestWrite(false);  // as the options' OK sets it
+  hold.release = true;
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  rig.hooks.at('E')->before = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs)) << "no box said why";
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(log.find("Backup task done "), std::string::npos) << log;
+  EXPECT_NE(log.find("Test Write"), std::string::npos) << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a simulated burn counts as the day's backup";
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+}
+
+// A weekly task falls due late on its day while the user has the burn
+// dialog open, and runs after midnight once the user has closed it: its
+// Last Backup is the day it fell due, so it stays on its weekday.
+TEST_F(ScheduleWindow, ATaskThatWaitedPastMidnightKeepsTheDayItFellDue) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "weekly backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 20, 23, 50, 0));
+  const TDateTime due_day = Date();
+  TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
+  task.Scheduling = "1 Weeks";
+  task.BeginDate = due_day - 7;
+  task.EndDate = due_day + 60;
+  task.LastBackup = due_day - 7;
+  schedule.StoreTask(task);
+  ASSERT_TRUE(IsTaskDue(schedule.Tasks()[0], Now()));
+  rig.AddFromExplorer(QPath("user"));
+  rig.PressBurn();
+  ASSERT_EQ(main.TaskHold(), TTaskHold(TWorkWindow::Burn));
+  schedule.Timer1Timer();
+  rig.clock.Set(LocalTime(2026, 3, 21, 0, 20, 0));
+  apptest::Press(d.burn->btnCancel);
+  ASSERT_FALSE(main.TaskHold().Holds());
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_NE(log.find("Backup task done "), std::string::npos) << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), due_day);
+  EXPECT_TRUE(IsTaskDue(schedule.Tasks()[0], due_day + 7 + 0.5)) << "moved off its weekday";
+  main.Modified = false;
 }
 
 }  // namespace

@@ -215,6 +215,21 @@ TEST(TaskFile, EveryPathTheHostAllowsRoundTrips) {
   EXPECT_FALSE(SplitTaskEntry("Folder"));
 }
 
+// A task's sources that went are taken out of its tree wherever they lie,
+// in tree order; folders of the disc stay, and what is left is counted.
+TEST(TaskFile, GoneEntriesAreTakenOutInTreeOrder) {
+  TTaskNode root = Node("Disc", {Node("/gone/a*1"), Node("Docs", {Node("/kept/b*2"), Node("/gone/c (1)*3")}),
+                                 Node("/kept/d*4")});
+  const auto gone = [](const std::string& source) { return source.rfind("/gone/", 0) == 0; };
+  EXPECT_EQ(TakeOutEntries(root, gone), (std::vector<std::string>{"/gone/a", "/gone/c (1)"}));
+  EXPECT_EQ(SerializeTaskNode(root), "Disc(Docs(/kept/b*2()#)#/kept/d*4()#)#");
+  EXPECT_EQ(CountEntries(root), 2u);
+  EXPECT_TRUE(TakeOutEntries(root, gone).empty());
+  TakeOutEntries(root, [](const std::string&) { return true; });
+  EXPECT_EQ(CountEntries(root), 0u);
+  EXPECT_EQ(root.Children.size(), 1u) << "the folder Docs stays";
+}
+
 TEST(TaskFile, SizeTextAndCapacityBar) {
   EXPECT_EQ(TaskSizeText(0), "");
   EXPECT_EQ(TaskSizeText(1024), "1,024");
