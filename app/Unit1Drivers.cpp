@@ -654,7 +654,7 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   // test write changed nothing.
   const auto burned_type = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());
   if (Operation != "Build ISO" && error.isEmpty()) {
-    if (r.TestWrite())
+    if (r.BurnTestWrite())
       AddLogLine(
           ">>> Test Write -> Nothing was written: the disc is as it was before. Uncheck Test Write to burn "
           "it.",

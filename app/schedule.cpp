@@ -105,7 +105,7 @@ void TScheduleForm::DoCreate() {
       // A burn the schedule did not start as a task's (none is known) is
       // still said in the log.
       TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
-      if (!burning_) run.TestWrite = main->qcdb().TestWrite();
+      if (!burning_) run.TestWrite = main->qcdb().BurnTestWrite();
       burning_.reset();
       // A test write goes through the burn and leaves the disc as it was:
       // no backup was made. The Test Write in force when the burn started

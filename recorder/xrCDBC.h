@@ -218,6 +218,11 @@ class TQCDBurner : public TSCSIDevice {
   // drive and goes on to close it: Abort no longer stops it, since a drive
   // cannot cut a close short. With Writing(), the close is under way.
   bool TrackSentWhole() const { return track_sent_whole_; }
+  // The Test Write the running (or last) burn took at its start. A change
+  // of the setting meanwhile (the options window applies it at once) is
+  // for the next burn: a burn the drive simulates is never closed or
+  // given volume descriptors half way, nor a real one left open.
+  bool BurnTestWrite() const { return burn_test_write_; }
   // Whether the disc in the drive takes a new session of `sectors` blocks
   // after what it holds: a closed disc takes none, and the blank space
   // after its last track must hold the session (on DVD in whole 32-block
@@ -406,6 +411,9 @@ class TQCDBurner : public TSCSIDevice {
   // The close of an unfinished session got past its look at the disc.
   std::atomic<bool> close_started_{false};
   bool image_burn_ = false;
+  // Taken from TestWrite() as a burn starts, on the main thread before its
+  // threads run; the burn reads only this.
+  bool burn_test_write_ = false;
   // The last layout goes out as it is, not filled up to the shortest
   // track: an image file's to burn, or a direct image build's. Any
   // compilation laid out since clears it.

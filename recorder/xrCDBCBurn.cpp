@@ -206,6 +206,7 @@ std::string TQCDBurner::CheckImageRoom() {
 
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
+  burn_test_write_ = TestWrite();
   disc_closed_ = false;
   track_sent_whole_ = false;
   // A burn refused before writing wrote nothing, whatever the last one did.
@@ -221,7 +222,7 @@ bool TQCDBurner::BurnCompilation() {
   // The session is closed first, and the new one becomes the disc's last.
   // On a real drive that pads a large reservation, which takes minutes: it
   // runs in a thread, and the burn goes on from the main thread after it.
-  const int unfinished = TestWrite() ? 0 : UnfinishedSessionOrUnknown();
+  const int unfinished = burn_test_write_ ? 0 : UnfinishedSessionOrUnknown();
   if (unfinished < 0) {
     // Written at a guessed address, the session could land inside one
     // left open, or where the drive refuses it.
@@ -279,7 +280,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   const TDiscType current = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());
   const bool blank_sequential = current == dtDVDRWSequential && ReadDiscInfoBlock() && (DiscInfoBlock[2] & 0x03) == 0;
   // A test write changes nothing on the disc, its format included.
-  if (!TestWrite() && (current == dtDVDRWRestricted || blank_sequential)) {
+  if (!burn_test_write_ && (current == dtDVDRWRestricted || blank_sequential)) {
     const auto& list = current == dtDVDRWSequential ? kFormatDVDRWQuickDCRT : kFormatDVDRWQuickGrow;
     if (!FormatUnit(0x11, list.data(), static_cast<std::uint16_t>(list.size()))) {
       FormatUnit(0x11, kFormatDVDRWQuick.data(), static_cast<std::uint16_t>(kFormatDVDRWQuick.size()));
@@ -311,7 +312,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
     FailBeforeWriting("ERROR GETTING NEXT WRITABLE ADDRESS");
     return false;
   }
-  if (!TestWrite()) {
+  if (!burn_test_write_) {
     if (const std::string text = CheckFreeSpace(); !text.empty()) {
       FailBeforeWriting(text);
       return false;
@@ -334,6 +335,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
 
 bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   JoinWriteThread();
+  burn_test_write_ = TestWrite();
   bytes_written_ = 0;
   track_sent_whole_ = false;
   const TDiscType loaded = GetDiscType();
@@ -431,7 +433,7 @@ void TQCDBurner::WriteBurnThread() {
   const std::uint16_t speed = GetCurrentWriteSpeed();
   const bool finalize = FinalizeDisc();
   SetFinalizeDisc(true);
-  SetWriteParameters(TestWrite(), UnderrunProtection(), true, type);
+  SetWriteParameters(burn_test_write_, UnderrunProtection(), true, type);
   SetFinalizeDisc(finalize);
 
   const std::int64_t start = image_burn_ ? 0 : layout_.SessionStart;
@@ -448,7 +450,7 @@ void TQCDBurner::WriteBurnThread() {
     ReserveTrack(static_cast<std::uint32_t>((track_sectors + 31) / 32 * 32));
     ReadyOrWait(10000, 1000);
   }
-  if (PerformOPC() && type != dtDVDRAM && !TestWrite()) SendOPCInformation();
+  if (PerformOPC() && type != dtDVDRAM && !burn_test_write_) SendOPCInformation();
   {
     char line[160];
     const unsigned kbs = speed;
@@ -459,7 +461,7 @@ void TQCDBurner::WriteBurnThread() {
     }
     Debug(">>> STARTING WRITE PROCESS ON " + DiscTypeName(type) + " AT " + line + "X (" + Thousands(kbs) + " KB/s)",
           1);
-    if (TestWrite()) Debug(">>> TEST/DUMMY WRITE", 1);
+    if (burn_test_write_) Debug(">>> TEST/DUMMY WRITE", 1);
   }
 
   // Data.
@@ -472,7 +474,7 @@ void TQCDBurner::WriteBurnThread() {
   const bool whole_blocks = !IsCd(type) && (!image_burn_ || type == dtDVDRWRestricted);
   // Drives simulate a write only on sequential media; on overwritable ones
   // a test write would be a real one, so the blocks are counted, not sent.
-  const bool count_only = TestWrite() && IsOverwritable(type);
+  const bool count_only = burn_test_write_ && IsOverwritable(type);
   std::int64_t sectors = 0;
   int blocks = 0;
   bool formatted_once = false;
@@ -550,7 +552,7 @@ void TQCDBurner::WriteBurnThread() {
   if (!failed() && cache->BytesToDeliver() != 0) fail("INTERNAL ERROR 0005");
   // From here on Abort changes nothing: the drive flushes the track and
   // closes it, which it cannot cut short.
-  const bool closes = !TestWrite() && type != dtDVDRAM && FinalizeTrack();
+  const bool closes = !burn_test_write_ && type != dtDVDRAM && FinalizeTrack();
   if (!failed() && closes) track_sent_whole_ = true;
 
   // Flush.
@@ -578,13 +580,13 @@ void TQCDBurner::WriteBurnThread() {
   SetDeviceFreeBufferSize(0);
 
   // The new volume becomes the disc's: its descriptors go to sector 16.
-  if (!failed() && !TestWrite() && !image_burn_ && IsOverwritable(type) && start > 0) WriteDescriptors();
+  if (!failed() && !burn_test_write_ && !image_burn_ && IsOverwritable(type) && start > 0) WriteDescriptors();
 
   // Close.
   if (!failed() && closes) {
     // With the real Close Disc setting: the session close reads it from
     // here on CD, DVD-R and sequential DVD-RW.
-    SetWriteParameters(TestWrite(), UnderrunProtection(), FinalizeDisc(), type);
+    SetWriteParameters(burn_test_write_, UnderrunProtection(), FinalizeDisc(), type);
     const auto next = static_cast<std::uint8_t>(sessions + 1);
     switch (type) {
       case dtDVDPlusR:
@@ -633,7 +635,7 @@ void TQCDBurner::WriteBurnThread() {
   // Put the drive back, after a failure too, so it is usable at once.
   ReadyOrWait(240000, 5000);
   // What the drive made of the close, as any reader will find the disc.
-  if (!failed() && !TestWrite()) disc_closed_ = ReadDiscClosed();
+  if (!failed() && !burn_test_write_) disc_closed_ = ReadDiscClosed();
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
   // Test write off: a drive left simulating would fake the next program's burn.
   SetWriteParameters(false, UnderrunProtection(), false, dtCDROM);

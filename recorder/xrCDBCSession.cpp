@@ -375,7 +375,7 @@ bool TQCDBurner::GetSessionStart() {
   DrvLib().CurrentDiscType = type;
   const bool finalize = FinalizeDisc();
   SetFinalizeDisc(true);
-  SetWriteParameters(TestWrite(), UnderrunProtection(), true, type);
+  SetWriteParameters(burn_test_write_, UnderrunProtection(), true, type);
   SetFinalizeDisc(finalize);
   ReadyOrWait(10000, 500);
   // Overwritable media have one growing volume: the next session starts

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "recorder/tests/BurnFixture.h"
 
@@ -176,6 +177,43 @@ TEST_F(Burn, TestWriteStoresNothingAndSucceeds) {
     const auto after = rig.vrec->Summary();
     EXPECT_EQ(after.used, before.used);
     EXPECT_EQ(after.sessions, before.sessions);
+  }
+}
+
+// The options window applies Test Write at once, also while a burn runs:
+// the burn keeps the setting it started with. Turned off under a test
+// write, the drive's simulation would get a track close, and a DVD+RW
+// volume descriptors pointing at a session never written.
+TEST_F(Burn, ATestWriteStaysATestWriteWhenTheSettingChangesDuringIt) {
+  MakeSource("src", 2);
+  for (const auto medium : {VirtualMedium::CdR, VirtualMedium::DvdPlusRw}) {
+    SCOPED_TRACE(MediumKey(medium));
+    BurnRig rig(medium);
+    rig.Add(Path("src"));
+    DrvLib().CurrentDiscType = rig.rec->GetDiscType();
+    ASSERT_EQ(rig.BurnCompilation(), "");  // a first session, so a DVD+RW's next starts after it
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("src"));
+    const auto before = rig.vrec->Summary();
+    const std::string disc_before = rig.Disc(dir_);
+    rig.rec->SetTestWrite(true);
+    const auto test_thread = std::this_thread::get_id();
+    rig.hook->before = [&](const ScsiCommand&) {
+      if (std::this_thread::get_id() != test_thread) rig.rec->SetTestWrite(false);
+    };
+    rig.vrec->ClearCommandLog();
+    ASSERT_EQ(rig.BurnCompilation(), "");
+    rig.hook->before = nullptr;
+    ASSERT_FALSE(rig.rec->TestWrite()) << "the setting was never changed during the burn";
+    EXPECT_TRUE(rig.rec->BurnTestWrite());
+    EXPECT_TRUE(Closings(rig).empty());
+    EXPECT_FALSE(Sent(rig, 0x04));
+    EXPECT_FALSE(Sent(rig, 0x54));
+    EXPECT_EQ(Sent(rig, 0x2A), medium == VirtualMedium::CdR);  // simulated on CD-R, counted on DVD+RW
+    const auto after = rig.vrec->Summary();
+    EXPECT_EQ(after.used, before.used);
+    EXPECT_EQ(after.sessions, before.sessions);
+    EXPECT_TRUE(rig.Disc(dir_) == disc_before) << "the test write changed the disc";
   }
 }
 
