@@ -151,6 +151,20 @@ struct BurnRig {
   }
 };
 
+// The drive's answer "becoming ready" (2/04/01) to `opcode`, `count` times
+// (-1: always) once it has answered `after` of them.
+inline VirtualFault BecomingReady(std::uint8_t opcode, int count = -1, int after = 0) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = opcode;
+  fault.key = 0x02;
+  fault.asc = 0x04;
+  fault.ascq = 0x01;
+  fault.count = count;
+  fault.after = after;
+  return fault;
+}
+
 // The first /dev/srN that no real drive holds: the name under which the
 // preload library shows a virtual recorder to another program.
 inline std::string FreeDevicePath() {

@@ -305,16 +305,7 @@ TEST_F(Burn, AnImageGoesOnlyToADiscThatTakesItWholeFromItsFirstSector) {
     // A blank disc holds nothing to export.
     const auto recorded = [&] { return rig.vrec->Summary().used ? rig.Disc(dir_) : std::string(); };
     const std::string disc_before = recorded();
-    if (c.not_ready) {
-      VirtualFault not_ready;
-      not_ready.kind = VirtualFault::Kind::Sense;
-      not_ready.opcode = 0x51;
-      not_ready.key = 0x02;
-      not_ready.asc = 0x04;
-      not_ready.ascq = 0x01;
-      not_ready.count = -1;
-      rig.vrec->AddFault(not_ready);
-    }
+    if (c.not_ready) rig.vrec->AddFault(burntest::BecomingReady(0x51));
     rig.vrec->ClearCommandLog();
     const std::string text = rig.Run([&] { return rig.rec->BurnImageFile(c.image); });
     rig.vrec->ClearFaults();

@@ -228,14 +228,7 @@ TEST_F(MultiSession, AnUnfinishedSessionThatCannotBeClosedStopsTheBurnBeforeItWr
   refuse.asc = 0x2C;
   refuse.count = -1;
   // The burn's own look is answered, the close's is not.
-  VirtualFault not_ready;
-  not_ready.kind = VirtualFault::Kind::Sense;
-  not_ready.opcode = 0x51;
-  not_ready.key = 0x02;
-  not_ready.asc = 0x04;
-  not_ready.ascq = 0x01;
-  not_ready.count = -1;
-  not_ready.after = 1;
+  const VirtualFault not_ready = burntest::BecomingReady(0x51, -1, 1);
   for (const Case& c : {Case{"the close refused", refuse, "THE DISC ENDS IN AN UNFINISHED SESSION THAT CANNOT BE CLOSED ["},
                         Case{"not ready at the close's look", not_ready,
                              "THE DRIVE DID NOT SAY WHAT THE DISC ENDS IN, SO THE BURN DID NOT START: THE UNFINISHED "
@@ -284,15 +277,7 @@ TEST_F(MultiSession, ADriveNotReadyAtTheStartStillHasTheUnfinishedSessionClosedF
       ASSERT_EQ(rig.BurnCompilation(), "OPERATION ABORTED BY USER");
       rig.hook->before = nullptr;
 
-      VirtualFault not_ready;
-      not_ready.kind = VirtualFault::Kind::Sense;
-      not_ready.opcode = 0x51;
-      not_ready.key = 0x02;
-      not_ready.asc = 0x04;
-      not_ready.ascq = 0x01;
-      not_ready.count = 3;
-      not_ready.after = after;
-      rig.vrec->AddFault(not_ready);
+      rig.vrec->AddFault(burntest::BecomingReady(0x51, 3, after));
       int closed_told = 0;
       std::string track_when_told;
       rig.rec->OnUnfinishedSessionClosed = [&](TQCDBurner*) {
@@ -355,17 +340,8 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBefo
 
     // The look for an unfinished session is answered; from then on every
     // command that reads the disc or its tracks is "becoming ready".
-    for (const int opcode : {0x51, 0x52, 0x28}) {
-      VirtualFault not_ready;
-      not_ready.kind = VirtualFault::Kind::Sense;
-      not_ready.opcode = opcode;
-      not_ready.key = 0x02;
-      not_ready.asc = 0x04;
-      not_ready.ascq = 0x01;
-      not_ready.count = -1;
-      not_ready.after = opcode == 0x51 ? 1 : 0;
-      rig.vrec->AddFault(not_ready);
-    }
+    for (const std::uint8_t opcode : {0x51, 0x52, 0x28})
+      rig.vrec->AddFault(burntest::BecomingReady(opcode, -1, opcode == 0x51 ? 1 : 0));
     rig.vrec->ClearCommandLog();
     rig.rec->InitCompilation(600000, 20000);
     rig.Add(Path("two"));
@@ -395,16 +371,7 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBefo
 // them), and its "stop" ends the wait at once, with nothing more sent to
 // the drive for it. Another thread (the write thread) sleeps its pauses.
 TEST_F(MultiSession, AWaitForADriveNotReadyPausesThroughItsDeviceAndAStopEndsIt) {
-  const auto not_ready = [](std::uint8_t opcode, int count) {
-    VirtualFault fault;
-    fault.kind = VirtualFault::Kind::Sense;
-    fault.opcode = opcode;
-    fault.key = 0x02;
-    fault.asc = 0x04;
-    fault.ascq = 0x01;
-    fault.count = count;
-    return fault;
-  };
+  const auto not_ready = [](std::uint8_t opcode, int count) { return burntest::BecomingReady(opcode, count); };
   struct Pause {
     std::string what;
     std::uint32_t limit_ms;
