@@ -26,12 +26,14 @@ xorriso -as mkisofs -quiet -J -R -V PHOTOS -o "$HOME/photos.iso" "$HOME/photos" 
 image_bytes=$(stat -c %s "$HOME/photos.iso")
 printf 'Nightly(%s*150,000()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk"
 
-# The task falls due at or after a minute at least 60 seconds ahead (in a
-# slower build the longer); drive F then writes at 4x so slowly that the
-# image burn, started after now, lasts until 35 seconds and a quarter of
-# the wait after that minute at least.
+# The task falls due at or after a minute at least two minutes ahead (in a
+# slower build the longer): the journey's clicks up to the image burn's
+# Start took 75 s on a machine whose every core ran the whole suite; drive
+# F then writes at 4x so slowly that the image burn, started after now,
+# lasts until 35 seconds and a quarter of the wait after that minute at
+# least.
 now=$(date +%s)
-due_epoch=$(((now + 60 * JOURNEY_TIME_SCALE + 59) / 60 * 60))
+due_epoch=$(((now + 120 * JOURNEY_TIME_SCALE + 59) / 60 * 60))
 due=$(date -d "@$due_epoch" +%H:%M)
 timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / image_bytes))
 journey_slow_drive F write_timing "$timing"
