@@ -45,7 +45,10 @@ xcb.xcb_intern_atom.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint16
 xcb.xcb_intern_atom_reply.restype = ctypes.POINTER(ctypes.c_uint32)
 xcb.xcb_intern_atom_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
 xcb.xcb_send_event.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_char_p]
-xcb.xcb_flush.argtypes = [ctypes.c_void_p]
+xcb.xcb_get_input_focus.restype = ctypes.c_uint
+xcb.xcb_get_input_focus.argtypes = [ctypes.c_void_p]
+xcb.xcb_get_input_focus_reply.restype = ctypes.c_void_p
+xcb.xcb_get_input_focus_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
 xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
 
 class Screen(ctypes.Structure):
@@ -70,15 +73,13 @@ event = struct.pack("=BBHII5I", 33, 32, 0, window, atom(b"_NET_WM_STATE"), add,
                     atom(b"_NET_WM_STATE_MAXIMIZED_VERT"), atom(b"_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0)
 substructure = (1 << 19) | (1 << 20)
 xcb.xcb_send_event(c, 0, root, substructure, event)
-xcb.xcb_flush(c)
+# A busy server can drop what a client sent just before it hung up (a
+# third of the requests were lost so on a loaded machine): the answer to a
+# later request says the server has carried the message out.
+if not xcb.xcb_get_input_focus_reply(c, xcb.xcb_get_input_focus(c), None):
+    sys.exit("the X server did not answer")
 xcb.xcb_disconnect(c)
 EOF
-}
-
-maximised_when_asked() {
-  manager_maximised "$1" && return 0
-  ask_manager_to_maximise "$1"
-  return 1
 }
 
 # The picture of the caption's buttons (minimise, maximise or restore,
@@ -137,9 +138,8 @@ caption_buttons caption-first
 # where no manager carries the request out, the window and its caption stay
 # as they were.
 if [ "$JOURNEY_WM" = openbox ]; then
-  # openbox now and then lets such a request pass (with or without the
-  # program's caption involved); it is asked again, as a user would.
-  journey_wait_for "the window manager to maximise the window" maximised_when_asked "$win"
+  ask_manager_to_maximise "$win"
+  journey_wait_for "the window manager to maximise the window" manager_maximised "$win"
   journey_wait_for "the window to take the maximised size" wider_than "$win" "$first_width"
   journey_shot manager-maximised
   caption_normal manager-maximised not
