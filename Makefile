@@ -28,7 +28,8 @@ run: build
 # per job; the journeys take a "waits" slot each, WAITS per job, so that they
 # wait side by side while the busy tests keep to the cores. CTest runs them
 # all in one run; the slots are in $(BUILD)/test-slots.json. The build's and
-# the tests' wall times are printed last, also when either fails.
+# the tests' wall times are printed last, also when either fails, after a few
+# lines on why each failed test failed.
 # Two journeys per core: at three, two cores' runs lost a journey now and
 # then to a window manager or a file dialog too slow for its waits.
 WAITS ?= 2
@@ -44,6 +45,7 @@ test: bootstrap
 	    --resource-spec-file test-slots.json) || status=$$?; \
 	fi; \
 	ended=$$(date +%s); \
+	[ $$status = 0 ] || scripts/why-tests-failed $(BUILD); \
 	echo "make test: build $$(scripts/minutes $$((built - started))), tests $$(scripts/minutes $$((ended - built))) (wall time; JOBS=$(JOBS), WAITS=$(WAITS))"; \
 	exit $$status
 
