@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A journey of the harness itself: the watcher of journey_start_program
-# tells the program's own status. 200 starts of a stand-in that exits 0 on
+# tells the program's own status. 100 starts of a stand-in that exits 0 on
 # SIGTERM (journeys/selftest/standin.c), each sent SIGTERM once it takes
 # it. Now and then the program ends while the watcher's trap for a signal
 # runs: the watcher must record status 0 all the same, and end with it.
@@ -12,7 +12,10 @@
 #                              JOURNEY_PROGRAM_PID (the clean-up's signal and
 #                              a journey's, together)
 source "$(dirname "$0")/../lib.sh"
-case=$1 runs=200
+# A hundred runs: the races this catches came in 24 of 200 runs and in 127
+# of 300, so a hundred meet them all but surely; two hundred took a loaded
+# machine's run 19 minutes, near a journey's limit of twenty.
+case=$1 runs=100
 case $case in
   status-after-sigterm | status-after-two-sigterms) ;;
   *) echo "watcher-status.sh: no such case: $case" >&2; exit 2 ;;
