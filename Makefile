@@ -42,10 +42,9 @@ test: bootstrap
 	  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}], "waits": [{"id": "0", "slots": %d}]}]}\n' \
 	    $(JOBS) $$(( $(JOBS) * $(WAITS) )) >$(BUILD)/test-slots.json; \
 	  (cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(( $(JOBS) * ($(WAITS) + 1) )) \
-	    --resource-spec-file test-slots.json) || status=$$?; \
+	    --resource-spec-file test-slots.json) || { status=$$?; scripts/why-tests-failed $(BUILD); }; \
 	fi; \
 	ended=$$(date +%s); \
-	[ $$status = 0 ] || scripts/why-tests-failed $(BUILD); \
 	echo "make test: build $$(scripts/minutes $$((built - started))), tests $$(scripts/minutes $$((ended - built))) (wall time; JOBS=$(JOBS), WAITS=$(WAITS))"; \
 	exit $$status
 
