@@ -61,14 +61,16 @@ journey_click_taken
 journey_log "Abort seen taken $((($(date +%s%N) - sent) / 1000000)) ms after the journey sent it"
 # The press came at least three seconds into the wait. A program that waits
 # without serving its events reads it only once its wait has ended, 30 s
-# after the Start at the least (the wait's own limit); one that serves them
-# takes it as it comes, however late a busy machine lets the journey send
-# it. Measured on the program's own clock, from the Start to the press,
-# against a bound short of that limit, which no slow-down factor stretches.
+# after the Start at the least (the wait's own limit, which no slow-down
+# factor stretches), and has ended the Start's work by then; one that
+# serves them takes it as it comes, however late a busy machine lets the
+# journey send it (23 s into the wait under ThreadSanitizer on a loaded
+# machine). Measured on the program's own clock, from the Start to the
+# press; the end of the Start's work after the press is checked below.
 taken_ms=$(journey_program_ms "$start_line" "$JOURNEY_CLICK_LINE")
 journey_log "Abort taken $taken_ms ms after the Start"
-[ "$taken_ms" -le 25000 ] ||
-  journey_fail "Abort, pressed three seconds into the wait, was taken $taken_ms ms after the Start"
+[ "$taken_ms" -lt 30000 ] ||
+  journey_fail "Abort, pressed three seconds into the wait, was taken $taken_ms ms after the Start, as late as the wait's own end"
 # The Start's work ends right after the Abort: the burn stopped there.
 start_handled() { grep -q "^input .* click on .*'&Start' in 'Burn data disc' handled" "$JOURNEY_OUT/burner.log"; }
 journey_wait_for "the Start's work to end" start_handled
