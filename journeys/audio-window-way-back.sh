@@ -35,14 +35,17 @@ come() {
 # window and brings it back, whatever the load, so that the burn cannot
 # end meanwhile: the exchange file's lock held from a report of track 1,
 # the process stopped and the lock let go (journey_hold_exchange,
-# journey_stop_audio_process; the program waits three minutes for a
-# report before it gives the process up).
+# journey_stop_audio_process). The program gives up a process that has not
+# reported for three minutes, and in a slow build these steps can take
+# longer: the process reports once a minute meanwhile
+# (journey_keep_audio_process_reporting), and its status only grows.
 journey_hold_exchange "the burn of track 1" burning_track 1
 # The program's own audio process, found while it is still the program's child.
 encoder=$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode || true)
 [ -n "$encoder" ] || journey_fail "no audio process of the program runs"
 journey_stop_audio_process "$encoder"
 journey_let_exchange_go
+journey_keep_audio_process_reporting "$encoder"
 
 before_close=$(come)
 journey_click_close "$burning"
@@ -64,6 +67,7 @@ journey_assert "Burn opened another window ($back) than the burn's ($burning)" [
 journey_shot brought-back "$burning"
 journey_assert "the audio process is not the one that began the burn" [ "$(pgrep -P "$JOURNEY_PROGRAM_OWN_PID" -x burner-encode)" = "$encoder" ]
 journey_assert "the burn's status began anew (at $(come), before at $before_close)" [ "$(come)" -ge "$before_close" ]
+journey_stop_keeping_audio_process_reporting
 
 # Killed, the program leaves its audio process writing. The journey holds
 # it there until the next start has said so, whatever the load: the

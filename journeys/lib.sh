@@ -1379,6 +1379,42 @@ journey_stop_audio_process() {
     bash -c '[ "$(sed "s/.*) //" "/proc/$1/stat" 2>/dev/null | cut -d" " -f1)" = T ]' _ "$1"
 }
 
+# Keeps the audio process PID, stopped (journey_stop_audio_process) while
+# its program watches it, reporting: the program gives up a process that
+# has not reported for three minutes, and a journey's steps in a slow build
+# can take longer than that. Once a minute the process goes on until it
+# has rewritten its status once (at most half a minute), and stands again,
+# stopped under the exchange file's lock as journey_stop_audio_process
+# asks. A burn moves on by a report or two a minute so: what the journey
+# checks of its status must allow that. Ends with
+# journey_stop_keeping_audio_process_reporting, which may leave the
+# process going on or stopped.
+journey_keep_audio_process_reporting() {
+  journey_spawn bash -c '
+    pid=$1 exchange=$2
+    status_written() { stat -c %i/%s/%y "$exchange" 2>/dev/null || true; }
+    stopped() { [ "$(sed "s/.*) //" "/proc/$pid/stat" 2>/dev/null | cut -d" " -f1)" = T ]; }
+    while sleep 60; do
+      before=$(status_written)
+      kill -CONT "$pid" 2>/dev/null || exit 0
+      for _ in $(seq 300); do
+        [ "$(status_written)" = "$before" ] || break
+        sleep 0.1
+      done
+      exec 9>>"$exchange.lock"
+      flock -x 9
+      kill -STOP "$pid" 2>/dev/null || exit 0
+      until stopped; do sleep 0.05; done
+      exec 9>&-
+    done' _ "$1" "$XDG_RUNTIME_DIR/burner/Task.ini"
+  JOURNEY_AUDIO_REPORTER=$!
+}
+
+journey_stop_keeping_audio_process_reporting() {
+  kill "$JOURNEY_AUDIO_REPORTER" 2>/dev/null || true
+  wait "$JOURNEY_AUDIO_REPORTER" 2>/dev/null || true
+}
+
 # Ends the audio process PID (SIGKILL, which also ends a stopped one) if it
 # still runs as the audio process: its pid, once it has ended, may be
 # another's.
