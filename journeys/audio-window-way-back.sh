@@ -49,7 +49,9 @@ journey_keep_audio_process_reporting "$encoder"
 
 before_close=$(come)
 journey_click_close "$burning"
-audio=$(journey_window 'Burn Audio CD$')
+# xdotool matches titles whatever their case: 'Burn Audio CD$' alone would
+# also find the burning window while it is still going.
+audio=$(journey_window ' - Burn Audio CD$')
 journey_shot closed
 if [ "$JOURNEY_WM" = openbox ]; then
   journey_window_gone '^Burn audio CD$'
