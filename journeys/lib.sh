@@ -1393,7 +1393,9 @@ journey_keep_audio_process_reporting() {
   journey_spawn bash -c '
     pid=$1 exchange=$2
     status_written() { stat -c %i/%s/%y "$exchange" 2>/dev/null || true; }
-    stopped() { [ "$(sed "s/.*) //" "/proc/$pid/stat" 2>/dev/null | cut -d" " -f1)" = T ]; }
+    state() { sed "s/.*) //" "/proc/$pid/stat" 2>/dev/null | cut -d" " -f1; }
+    # Stopped, or ended meanwhile (gone, or a zombie): no longer running.
+    stopped() { case "$(state)" in T | Z | "") true ;; *) false ;; esac; }
     while sleep 60; do
       before=$(status_written)
       kill -CONT "$pid" 2>/dev/null || exit 0
