@@ -27,15 +27,29 @@ JOURNEY_AUDIO_PROCESSES=()
 JOURNEY_SHOT_COUNT=0
 JOURNEY_PASSED=0
 
-# The moment (in $SECONDS) a wait begun now gives up: JOURNEY_TIMEOUT, or
-# the seconds given, stretched by JOURNEY_TIME_SCALE.
-journey_deadline() { printf '%s' $((SECONDS + ${1:-$JOURNEY_TIMEOUT} * JOURNEY_TIME_SCALE)); }
+# Sets VAR to the moment (in $SECONDS) a wait begun now gives up:
+# JOURNEY_TIMEOUT, or the seconds given, stretched by JOURNEY_TIME_SCALE
+# (journey_deadline VAR [SECONDS]).
+journey_deadline() { printf -v "$1" '%s' $((SECONDS + ${2:-$JOURNEY_TIMEOUT} * JOURNEY_TIME_SCALE)); }
+
+# A pause of SECONDS (a fraction too) that starts no process: a read that
+# times out on a pipe nobody writes to (journey_begin opens it). On a busy
+# machine each process started costs tens of milliseconds, and a journey
+# pauses hundreds of times.
+journey_pause() {
+  local nothing
+  if [ -n "${JOURNEY_PAUSE_FD:-}" ]; then
+    read -r -t "$1" -u "$JOURNEY_PAUSE_FD" nothing 2>/dev/null || true
+  else
+    sleep "$1"
+  fi
+}
 
 # A moment's pause between two looks at the screen: a tenth of a second,
 # stretched by JOURNEY_TIME_SCALE.
-journey_moment() { sleep "$((JOURNEY_TIME_SCALE / 10)).$((JOURNEY_TIME_SCALE % 10))"; }
+journey_moment() { journey_pause "$((JOURNEY_TIME_SCALE / 10)).$((JOURNEY_TIME_SCALE % 10))"; }
 
-journey_log() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+journey_log() { printf '[%(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
 
 # Stops every process the journey started, newest first. Screenshots stay
 # when the journey failed; a passing journey leaves only its logs.
@@ -50,7 +64,7 @@ journey_cleanup() {
   [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   # A step that failed on its own (set -e) leaves the scene too.
   if [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/scene.txt" ]; then
-    { printf '[%s] the journey ended with status %s\n' "$(date +%H:%M:%S)" "$status" && journey_report_scene; } \
+    { printf '[%(%H:%M:%S)T] the journey ended with status %s\n' -1 "$status" && journey_report_scene; } \
       >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   fi
   # An audio process the journey stopped, which a program asked to end
@@ -139,7 +153,7 @@ journey_note_failure() {
   printf '%s\n' "$*" >"$JOURNEY_OUT/failed"
   journey_log "FAIL: $*"
   journey_shot "failure" || true
-  { printf '[%s] FAIL: %s\n' "$(date +%H:%M:%S)" "$*" && journey_report_scene; } >"$JOURNEY_OUT/scene.txt" 2>&1 || true
+  { printf '[%(%H:%M:%S)T] FAIL: %s\n' -1 "$*" && journey_report_scene; } >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   tail -n +2 "$JOURNEY_OUT/scene.txt" >&2 || true
 }
 
@@ -190,6 +204,11 @@ journey_spawn() {
 journey_begin() {
   rm -rf "$JOURNEY_OUT"
   mkdir -p "$JOURNEY_OUT"
+  # The pipe journey_pause waits on: opened for reading and writing, it
+  # never ends.
+  mkfifo "$JOURNEY_OUT/.pause"
+  exec {JOURNEY_PAUSE_FD}<>"$JOURNEY_OUT/.pause"
+  rm -f "$JOURNEY_OUT/.pause"
   JOURNEY_SHELL_PID=$BASHPID
   trap journey_cleanup EXIT
   export HOME="$JOURNEY_OUT/home"
@@ -250,8 +269,9 @@ journey_start_display() {
       3>"$fdfile" 2>"$JOURNEY_OUT/xvfb.log" &
     JOURNEY_XVFB_PID=$!
     JOURNEY_PIDS+=("$JOURNEY_XVFB_PID")
-    local deadline=$(journey_deadline)
-    while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+    local deadline
+    journey_deadline deadline
+    while [ ! -s "$fdfile" ] && kill -0 "$JOURNEY_XVFB_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do journey_pause 0.05; done
     if [ -s "$fdfile" ]; then
       export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
       xdpyinfo >/dev/null 2>&1 && break
@@ -380,8 +400,8 @@ journey_start_program() {
       "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
       >"$JOURNEY_OUT/burner.log" 2>&1 &
     taker=$!
-    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do sleep 0.01; done
-    own=$(cat "$files.pid" 2>/dev/null || true)
+    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do journey_pause 0.01; done
+    { read -r own <"$files.pid"; } 2>/dev/null || true
     # A trapped signal ends the wait early: it is waited for again until a
     # wait ends with no trap run.
     while :; do
@@ -390,7 +410,8 @@ journey_start_program() {
       wait "$taker" || taken=$?
       [ "$trapped" = 1 ] || break
     done
-    status=$(cat "$files.exit" 2>/dev/null || true)
+    status=''
+    { read -r status <"$files.exit"; } 2>/dev/null || true
     echo "${status:-$taken}" >"$files.status.new"
     mv -f "$files.status.new" "$files.status"
     exit "${status:-$taken}"
@@ -399,9 +420,9 @@ journey_start_program() {
   JOURNEY_PROGRAM_PID=$!
   until [ -s "$files.pid" ]; do
     kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null || journey_fail "the program could not be started"
-    sleep 0.01
+    journey_pause 0.01
   done
-  JOURNEY_PROGRAM_OWN_PID=$(cat "$files.pid")
+  read -r JOURNEY_PROGRAM_OWN_PID <"$files.pid"
 }
 
 # Whether the program journey_start_program started still runs. Its own
@@ -437,7 +458,11 @@ journey_program_how_ended() {
 # The status of the program of start FILES (program-N) as its watcher
 # wrote it, or as the shell that takes it noted it first; nothing while it
 # runs.
-journey_program_status() { cat "$1.status" 2>/dev/null || cat "$1.exit" 2>/dev/null || true; }
+journey_program_status() {
+  local status=''
+  { read -r status <"$1.status" || [ -n "$status" ] || read -r status <"$1.exit"; } 2>/dev/null || true
+  printf '%s' "$status"
+}
 
 # What is wrong with how the program of start FILES (program-N; the last
 # start when not given) ended, on one line, or nothing when nothing is. A
@@ -600,6 +625,8 @@ journey_check_display() {
 journey_check_program() {
   local fault
   journey_program_settle
+  # (A program that runs has not ended wrong: no need to ask.)
+  ! journey_program_running || return 0
   fault=$(journey_program_end_fault)
   [ -z "$fault" ] || journey_fail "$fault: ${1#timed out }"
 }
@@ -609,12 +636,14 @@ journey_check_program() {
 # that saw the end's effect (its windows gone) before the watcher could
 # tell would miss it.
 journey_program_settle() {
-  local state deadline
+  local stat='' state deadline
   journey_program_running || return 0
-  state=$(sed 's/.*) //' "/proc/$JOURNEY_PROGRAM_OWN_PID/stat" 2>/dev/null | cut -d' ' -f1 || true)
+  { read -r stat <"/proc/$JOURNEY_PROGRAM_OWN_PID/stat"; } 2>/dev/null || true
+  state=${stat##*) }
+  state=${state%% *}
   [ -z "$state" ] || [ "$state" = Z ] || return 0
-  deadline=$(journey_deadline)
-  while journey_program_running && [ $SECONDS -lt "$deadline" ]; do sleep 0.01; done
+  journey_deadline deadline
+  while journey_program_running && [ $SECONDS -lt "$deadline" ]; do journey_pause 0.01; done
 }
 
 # Both checks: what every wait does before it looks again.
@@ -633,7 +662,7 @@ journey_check_alive() {
 journey_between_looks() {
   journey_check_alive "$1"
   [ $SECONDS -lt "$2" ] || journey_fail "$1"
-  sleep 0.1
+  journey_pause 0.1
 }
 
 # Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
@@ -650,8 +679,9 @@ journey_between_looks() {
 journey_wait_for() {
   local what=$1
   shift
-  local deadline=$(journey_deadline) mark said failure file_wait=''
-  mark=$(cat "$JOURNEY_OUT/input-mark" 2>/dev/null || journey_program_log_mark)
+  local deadline mark said failure file_wait=''
+  journey_deadline deadline
+  { read -r mark <"$JOURNEY_OUT/input-mark"; } 2>/dev/null || mark=$(journey_program_log_mark)
   case "$1 ${2:-}" in "test -s" | "test -e" | "test -f") file_wait=1 ;; esac
   if [ -n "${JOURNEY_PROGRAM_PID:-}" ]; then
     case " $* " in *[!0-9]"$JOURNEY_PROGRAM_PID"[!0-9]*) journey_program_may_end ;; esac
@@ -678,13 +708,14 @@ journey_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true
 # Runs "$@" until it prints a window id and prints the newest it printed;
 # fails with WHAT at the deadline, or when the program has ended.
 journey_poll_window() {
-  local what=$1 deadline=$(journey_deadline) ids
+  local what=$1 deadline ids
+  journey_deadline deadline
   shift
   while :; do
     ids=$("$@")
     if [ -n "$ids" ]; then
       journey_check_program "as the window awaited appeared ($*)"
-      printf '%s\n' "$ids" | tail -n 1
+      printf '%s\n' "${ids##*$'\n'}"
       return 0
     fi
     # A window the program had not shown cannot come after its end.
@@ -698,7 +729,8 @@ journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_
 
 # Waits until no visible window's title matches REGEX.
 journey_window_gone() {
-  local regex=$1 deadline=$(journey_deadline)
+  local regex=$1 deadline
+  journey_deadline deadline
   while [ -n "$(journey_windows "$regex")" ]; do
     journey_between_looks "window /$regex/ did not go" "$deadline"
   done
@@ -708,15 +740,19 @@ journey_window_gone() {
 # Waits until window WID is no longer shown: WHAT names it in the failure.
 journey_window_closed() {
   local wid=$1 what=$2
-  journey_wait_for "$what to close" bash -c "! xdotool search --onlyvisible --class . | grep -qx $wid"
+  journey_wait_for "$what to close" journey_window_not_shown "$wid"
 }
+# (grep reads the whole list: with pipefail, an xdotool cut short by an
+# early grep -q would make the window count as gone.)
+journey_window_not_shown() { ! xdotool search --onlyvisible --class . | grep -x "$1" >/dev/null; }
 
 # Waits until window WID holds the keyboard: keys typed before would go to
 # the window that had it. WHAT names it in the failure.
 journey_focused() {
   local wid=$1 what=$2
-  journey_wait_for "$what to take the keyboard" bash -c "[ \"\$(xdotool getwindowfocus)\" = $wid ]"
+  journey_wait_for "$what to take the keyboard" journey_holds_keyboard "$wid"
 }
+journey_holds_keyboard() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
 
 # Sends KEYS to window WID once it holds the keyboard (a key sent before
 # goes to the window that had it): journey_key_to WID WHAT KEYS...
@@ -753,7 +789,7 @@ journey_answer_file_dialog() {
   journey_focused "$dialog" "the file dialog"
   seen=$(wc -l <"$JOURNEY_OUT/burner.log")
   journey_type "$path"
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   until tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep '^input .* QFileDialog#QFileDialog in .* hidden ' >/dev/null; do
     if [ "$(xdotool getwindowfocus)" = "$dialog" ]; then
       field=$(journey_file_dialog_field)
@@ -821,7 +857,7 @@ journey_geometry() {
 # deadline if the window keeps changing.
 journey_settled_geometry() {
   local wid=$1 same=1 last deadline
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   journey_geometry "$wid"
   last="$WX $WY $WW $WH"
   while [ "$same" -lt 3 ]; do
@@ -868,8 +904,11 @@ journey_click() {
 # after this, and every motion before it has been handled.
 journey_click_taken() {
   journey_wait_for "the program to take the click ($JOURNEY_CLICK_LINE)" \
-    bash -c '[ "$(grep -cF "$1" "$2")" -gt "$3" ]' _ "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
+    journey_lines_more "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
 }
+# Whether FILE holds more than COUNT lines that hold TEXT:
+# journey_lines_more TEXT FILE COUNT.
+journey_lines_more() { [ "$(grep -cF "$1" "$2")" -gt "$3" ]; }
 
 # How long the program itself took from one input it traced to another:
 # the milliseconds on its own clock (the seconds its input trace starts each
@@ -913,16 +952,16 @@ journey_drag() {
   JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
   journey_input_given
   xdotool mousemove --sync "$x0" "$y0" mousedown 1
-  sleep 0.1
+  journey_pause 0.1
   for ((i = 1; i <= steps; i++)); do
     xdotool mousemove --sync $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
-    sleep 0.05
+    journey_pause 0.05
   done
   # A few moves on the target itself, as a hand settles before letting go.
   xdotool mousemove --sync $((x1 + 1)) "$y1"
-  sleep 0.05
+  journey_pause 0.05
   xdotool mousemove --sync "$x1" "$y1"
-  sleep 0.1
+  journey_pause 0.1
   xdotool mouseup 1
 }
 
@@ -962,7 +1001,7 @@ journey_import() {
     (
       while kill -0 "$import" 2>/dev/null; do
         timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
-        sleep 0.1
+        journey_pause 0.1
       done
     ) &
     guard=$!
@@ -1007,7 +1046,7 @@ journey_same_pictures() {
 journey_settled_region() {
   local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline
   local last="$file.last.png"
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   journey_region "$wid" "$geometry" "$last"
   while [ "$same" -lt "$looks" ]; do
     journey_moment
@@ -1029,7 +1068,7 @@ journey_settled_region() {
 # as long as a busy machine keeps the program from painting.
 journey_drawn_region() {
   local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   while :; do
     journey_settled_region "$wid" "$geometry" "$file" "$looks"
     [ "$(convert "$file" -format %k info:)" -gt 1 ] && return 0
@@ -1044,7 +1083,7 @@ journey_drawn_region() {
 journey_region_changed() {
   local wid=$1 geometry=$2 before=$3 what=$4 now deadline
   now="$JOURNEY_OUT/$(basename "$before" .png).after.png"
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   while :; do
     journey_settled_region "$wid" "$geometry" "$now"
     journey_same_pictures "$now" "$before" || break
@@ -1342,7 +1381,7 @@ journey_rip_audio() {
 journey_hold_exchange() {
   local what=$1 deadline held="$JOURNEY_OUT/exchange-held"
   shift
-  deadline=$(journey_deadline)
+  journey_deadline deadline
   while :; do
     rm -f "$held"
     journey_spawn bash -c 'exec 9>>"$1" && flock -x 9 && : >"$2" && exec sleep 100000' _ \

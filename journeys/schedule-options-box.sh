@@ -37,7 +37,7 @@ grep -q -F "could not be read" <<<"$(journey_box_text "$box")" ||
   journey_fail "the options' box says: $(journey_box_text "$box")"
 # While the box stands, no task begins: looked at for two of the
 # schedule's timer periods (ten seconds each).
-quiet_until=$(journey_deadline 25)
+journey_deadline quiet_until 25
 while [ $SECONDS -lt "$quiet_until" ]; do
   journey_check_alive "the program while the options' box stood"
   ! began || journey_fail "the task began while the options' box stood: $(grep 'note schedule' "$JOURNEY_OUT/burner.log" | tail -3)"

@@ -63,7 +63,7 @@ journey_wait_for "Run to act on the click" \
 # Every way Run ends says something, and the program's trace names the way
 # it took ("note schedule: ..."): a Run that stands still is named by it.
 run_said() { sed -n 's/^input *[0-9.]* note schedule: //p' "$JOURNEY_OUT/burner.log" | tr '\n' ';'; }
-run_deadline=$(journey_deadline)
+journey_deadline run_deadline
 until [ -n "$(journey_windows '^Information$')" ]; do
   [ $SECONDS -lt "$run_deadline" ] ||
     journey_fail "Run showed no box; the program said of Run: $(run_said)"
