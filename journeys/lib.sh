@@ -29,8 +29,12 @@ JOURNEY_PASSED=0
 
 # Sets VAR to the moment (in $SECONDS) a wait begun now gives up:
 # JOURNEY_TIMEOUT, or the seconds given, stretched by JOURNEY_TIME_SCALE
-# (journey_deadline VAR [SECONDS]).
-journey_deadline() { printf -v "$1" '%s' $((SECONDS + ${2:-$JOURNEY_TIMEOUT} * JOURNEY_TIME_SCALE)); }
+# (journey_deadline VAR [SECONDS]). Notes when the wait began, for
+# journey_between_looks.
+journey_deadline() {
+  JOURNEY_WAIT_BEGAN=$SECONDS
+  printf -v "$1" '%s' $((SECONDS + ${2:-$JOURNEY_TIMEOUT} * JOURNEY_TIME_SCALE))
+}
 
 # A pause of SECONDS (a fraction too) that starts no process: a read that
 # times out on a pipe nobody writes to (journey_begin opens it). On a busy
@@ -659,10 +663,21 @@ journey_check_alive() {
 # (journey_check_program): an end nobody announced may itself have brought
 # it (a window gone), and it is a failure all the same:
 # journey_between_looks FAILURE DEADLINE.
+#
+# The pause is a tenth of a second for the first three seconds of a wait
+# (journey_deadline notes its beginning), where most waits end, and three
+# tenths after: a burn or an erase awaited for minutes is then looked at
+# three times a second, not ten. Each look starts a process or two, and
+# four journeys looking ten times a second took most of two busy cores
+# from the programs they waited for.
 journey_between_looks() {
   journey_check_alive "$1"
   [ $SECONDS -lt "$2" ] || journey_fail "$1"
-  journey_pause 0.1
+  if [ $((SECONDS - ${JOURNEY_WAIT_BEGAN:-0})) -lt 3 ]; then
+    journey_pause 0.1
+  else
+    journey_pause 0.3
+  fi
 }
 
 # Polls "$@" until it succeeds, for at most JOURNEY_TIMEOUT seconds:
