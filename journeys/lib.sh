@@ -426,7 +426,7 @@ journey_start_program() {
     kill -0 "$JOURNEY_PROGRAM_PID" 2>/dev/null || journey_fail "the program could not be started"
     journey_pause 0.01
   done
-  read -r JOURNEY_PROGRAM_OWN_PID <"$files.pid"
+  read -r JOURNEY_PROGRAM_OWN_PID <"$files.pid" || [ -n "$JOURNEY_PROGRAM_OWN_PID" ]
 }
 
 # Whether the program journey_start_program started still runs. Its own
