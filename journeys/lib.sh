@@ -640,7 +640,8 @@ journey_check_program() {
 # that saw the end's effect (its windows gone) before the watcher could
 # tell would miss it.
 journey_program_settle() {
-  local stat='' state deadline
+  # (A wait of its own: the wait it serves keeps its beginning.)
+  local stat='' state deadline JOURNEY_WAIT_BEGAN
   journey_program_running || return 0
   { read -r stat <"/proc/$JOURNEY_PROGRAM_OWN_PID/stat"; } 2>/dev/null || true
   state=${stat##*) }
