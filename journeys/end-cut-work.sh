@@ -75,10 +75,13 @@ hold_cache_flush() { echo "fault = hold opcode=35 ms=3000 count=1" >>"$(journey_
 cache_flush_held() { ! grep -q '^fault = hold' "$(journey_drive_image D).state"; }
 
 # While the program waits for the work to stop, a further signal is
-# answered on stderr; it is sent again until the answer is there, since
-# one that comes before the wait is said finds nobody to answer it. The
-# windows are gone by then.
+# answered on stderr. It goes once the drive holds the flush that stops
+# the burn: the program has taken the first signal by then. (Sent at once,
+# it could reach the program with the first: each may be taken by another
+# of its threads, and the program ends by whichever it was handed first.)
+# It is sent again until the answer is there. The windows are gone by then.
 further_signal() {
+  journey_wait_for "the drive to be asked to flush its cache" cache_flush_held
   journey_wait_for "the answer to a further signal on stderr" further_signal_answered
   journey_window_gone 'Burn Data CD/DVD$'
 }
