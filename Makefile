@@ -22,14 +22,10 @@ build: configure
 run: build
 	$(BUILD)/bin/burner
 
-# The tests split into those that keep a core busy (the test programs) and
-# those that mostly wait (the journeys: a program under Xvfb, waiting for
-# windows, burns and read-backs). The first kind take a "cpus" slot each, one
-# per job; the journeys take a "waits" slot each, WAITS per job, so that they
-# wait side by side while the busy tests keep to the cores. CTest runs them
-# all in one run; the slots are in $(BUILD)/test-slots.json. The build's and
-# the tests' wall times are printed last, also when either fails, after a few
-# lines on why each failed test failed.
+# The test programs take a core each, JOBS at a time; the journeys, which
+# mostly wait, run WAITS per job beside them (scripts/run-tests). The build's
+# and the tests' wall times are printed last, also when either fails, after a
+# few lines on why each failed test failed.
 # Two journeys per core: at three, two cores' runs lost a journey now and
 # then to a window manager or a file dialog too slow for its waits.
 WAITS ?= 2
@@ -39,10 +35,7 @@ test: bootstrap
 	$(MAKE) --no-print-directory $(BUILD)/build.ninja && cmake --build $(BUILD) -j $(JOBS) || status=$$?; \
 	built=$$(date +%s); \
 	if [ $$status = 0 ]; then \
-	  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}], "waits": [{"id": "0", "slots": %d}]}]}\n' \
-	    $(JOBS) $$(( $(JOBS) * $(WAITS) )) >$(BUILD)/test-slots.json; \
-	  (cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(( $(JOBS) * ($(WAITS) + 1) )) \
-	    --resource-spec-file test-slots.json) || { status=$$?; scripts/why-tests-failed $(BUILD); }; \
+	  QT_QPA_PLATFORM=offscreen scripts/run-tests $(BUILD) $(JOBS) $(WAITS) || { status=$$?; scripts/why-tests-failed $(BUILD); }; \
 	fi; \
 	ended=$$(date +%s); \
 	echo "make test: build $$(scripts/minutes $$((built - started))), tests $$(scripts/minutes $$((ended - built))) (wall time; JOBS=$(JOBS), WAITS=$(WAITS))"; \
@@ -52,7 +45,8 @@ test: bootstrap
 asan: bootstrap
 	cmake -S . -B build-asan -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBURNER_BENCH=OFF -DBURNER_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  scripts/run-tests build-asan $(JOBS) $(WAITS)
 
 # ThreadSanitizer over the tests (the recorder's threads above all). Tests
 # start helper programs after threads run, which the sanitizer allows only
@@ -60,7 +54,8 @@ asan: bootstrap
 tsan: bootstrap
 	cmake -S . -B build-tsan -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBURNER_BENCH=OFF -DBURNER_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" ctest --output-on-failure -j $(JOBS) -R "$(TSAN_TESTS)"
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  scripts/run-tests build-tsan $(JOBS) $(WAITS) -R "$(TSAN_TESTS)"
 
 TSAN_TESTS ?= .
 
