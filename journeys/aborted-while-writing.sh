@@ -39,8 +39,6 @@ start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
 # Bytes the drive has put into its disc image so far.
-written_mb() { echo $(($(du -k "$image" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 # Starts the task's burn and aborts it once the image has grown past MB.
 burn_and_abort() {
   local task=$1 mb=$2
@@ -48,10 +46,10 @@ burn_and_abort() {
   journey_open_task "$main" "$task"
   dialog=$(journey_open_burn_dialog "$main")
   journey_click "$dialog" 497 383
-  journey_wait_for "the $task burn to pass $mb MB" past_mb "$mb"
+  journey_wait_for "the $task burn to pass $mb MB" journey_image_past_mb "$image" "$mb"
   journey_click "$dialog" 242 460
   journey_wait_for "the aborted $task burn to end" journey_burn_dialog_finishes "$dialog"
-  journey_log "the $task burn was aborted with $(written_mb) MB in the image"
+  journey_log "the $task burn was aborted with $(journey_image_mb "$image") MB in the image"
   "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show-aborted-$task.txt"
   grep -q 'reserved' "$JOURNEY_OUT/show-aborted-$task.txt" ||
     journey_fail "the $task burn ended before the abort: $(cat "$JOURNEY_OUT/show-aborted-$task.txt")"
@@ -73,10 +71,10 @@ burn_to_end() {
     bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
 }
 
-base=$(written_mb)
+base=$(journey_image_mb "$image")
 burn_and_abort huge $((base + 240))
 burn_to_end second
-base=$(written_mb)
+base=$(journey_image_mb "$image")
 burn_and_abort big $((base + 700))
 burn_to_end third
 

@@ -20,8 +20,6 @@ head -c 30000000 /dev/urandom >"$src/big.bin"
   journey_fail "mkimage could not make the source disc's image"
 journey_vdrive import E "$JOURNEY_OUT/src.iso" cd-r >/dev/null
 scratch="$XDG_CACHE_HOME/burner/temp/copy"
-written_mb() { echo $(($(du -k "$(journey_drive_image D)" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 journey_start_program
 start=$(journey_start_page)
@@ -31,7 +29,7 @@ dialog=$(journey_new_window "$before")
 [ "$(journey_window_name "$dialog")" = "Make a copy of the disc" ] || journey_fail "the copy window did not open"
 # Source E, destination D.
 journey_click "$dialog" 497 383
-journey_wait_for "the copy to write to D" past_mb 2
+journey_wait_for "the copy to write to D" journey_image_past_mb "$(journey_drive_image D)" 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
 # Another copy of the program starts meanwhile (without drives).
 : >"$JOURNEY_OUT/no-drives.ini"

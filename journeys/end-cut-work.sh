@@ -27,8 +27,6 @@ mkdir -p "$HOME/mine"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 1000000 /dev/urandom >"$HOME/mine/photo-$i.jpg"; done
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "10,000,000" >"$HOME/mine.tsk"
 scratch="$XDG_CACHE_HOME/burner/temp/copy"
-written_mb() { echo $(($(du -k "$(journey_drive_image D)" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 # A blank CD-R in D, slowed so that the work runs well past the end.
 blank_d() {
@@ -111,7 +109,7 @@ for row in "${cases[@]}"; do
   journey_start_program
   unset QT_LOGGING_RULES
   "$start_work"
-  journey_wait_for "$work to write to D" past_mb 2
+  journey_wait_for "$work to write to D" journey_image_past_mb "$(journey_drive_image D)" 2
   [ "$work" != "the disc copy" ] || [ -f "$scratch/big.bin" ] ||
     journey_fail "the copy writes from no copy of the source in $scratch"
   journey_program_may_end "$status"

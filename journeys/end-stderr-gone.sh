@@ -16,8 +16,6 @@ mkdir -p "$HOME/mine"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 1000000 /dev/urandom >"$HOME/mine/photo-$i.jpg"; done
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "10,000,000" >"$HOME/mine.tsk"
 journey_slow_drive D write_timing $((640 * JOURNEY_TIME_SCALE))
-written_mb() { echo $(($(du -k "$(journey_drive_image D)" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 # The program's stdout and stderr go through tee, which writes them on to
 # burner.log; tee's pid is kept in tee.pid. Tee is no child of the
@@ -62,7 +60,7 @@ journey_open_task "$main" mine
 dialog=$(journey_open_burn_dialog "$main")
 journey_choose_item "$dialog" 215 302 7 # the slowest speed
 journey_click "$dialog" 497 383         # Start
-journey_wait_for "the burn to write to drive D" past_mb 2
+journey_wait_for "the burn to write to drive D" journey_image_past_mb "$(journey_drive_image D)" 2
 journey_click_close "$dialog"
 journey_window_gone '^Burn data disc$'
 journey_standin_menu "$standin" 80 # Exit

@@ -311,6 +311,18 @@ journey_add_drive() {
 
 journey_drive_image() { printf '%s' "$JOURNEY_OUT/drives/drive-$1.img"; }
 
+# The megabytes written into disc image IMAGE so far (the blocks it takes
+# on disk: an image is sparse until written); 0 while there is no image.
+journey_image_mb() {
+  local kb
+  kb=$(du -k "$1" 2>/dev/null | cut -f1) || true
+  printf '%s\n' $((${kb:-0} / 1024))
+}
+
+# Succeeds once IMAGE holds MB megabytes or more: a condition for
+# journey_wait_for.
+journey_image_past_mb() { [ "$(journey_image_mb "$1")" -ge "$2" ]; }
+
 # vdrive on a drive of the map: journey_vdrive show E. Its status and
 # output are vdrive's, but a drive whose state the recorder refuses (a
 # setting out of its range) fails the journey at once, with vdrive's

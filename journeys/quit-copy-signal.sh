@@ -20,8 +20,6 @@ head -c 30000000 /dev/urandom >"$src/big.bin"
   journey_fail "mkimage could not make the source disc's image"
 journey_vdrive import E "$JOURNEY_OUT/src.iso" cd-r >/dev/null
 scratch="$XDG_CACHE_HOME/burner/temp/copy"
-written_mb() { echo $(($(du -k "$(journey_drive_image D)" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 # Started as from a terminal, where SIGINT is not ignored as it is for a
 # script's background job.
@@ -33,7 +31,7 @@ dialog=$(journey_new_window "$before")
 [ "$(journey_window_name "$dialog")" = "Make a copy of the disc" ] || journey_fail "the copy window did not open"
 # Source E, destination D.
 journey_click "$dialog" 497 383
-journey_wait_for "the copy to write to D" past_mb 2
+journey_wait_for "the copy to write to D" journey_image_past_mb "$(journey_drive_image D)" 2
 [ -f "$scratch/big.bin" ] || journey_fail "the copy writes from no copy of the source in $scratch"
 # Straight to the program: its watcher, a script's background job, may
 # not take SIGINT to pass it on.

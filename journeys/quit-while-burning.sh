@@ -28,8 +28,6 @@ printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "10,000,000" >"$HOME/mine.tsk"
 for letter in E F; do journey_slow_drive "$letter" write_timing $((640 * JOURNEY_TIME_SCALE)); done
 
 show() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image "$1")"; }
-written_mb() { echo $(($(du -k "$(journey_drive_image "$1")" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb "$1")" -ge "$2" ]; }
 # Whether the drive still takes the burn: its disc is not yet complete.
 still_writing() { show "$1" | grep -q '^Status: *blank\|^Status: *appendable' && ! show "$1" | grep -q '^Tray: *open'; }
 # The question box TITLE, its text checked for each of the words that follow.
@@ -46,12 +44,12 @@ question() {
 # Starts the burn of `mine` in the data window on the drive it shows.
 start_burn() {
   local letter=$1 base
-  base=$(written_mb "$letter")
+  base=$(journey_image_mb "$(journey_drive_image "$letter")")
   journey_open_task "$main" mine
   dialog=$(journey_open_burn_dialog "$main")
   journey_choose_item "$dialog" 215 302 7 # the slowest speed, the last of the list
   journey_click "$dialog" 497 383         # Start
-  journey_wait_for "the burn to write to drive $letter" past_mb "$letter" $((base + 1))
+  journey_wait_for "the burn to write to drive $letter" journey_image_past_mb "$(journey_drive_image "$letter")" $((base + 1))
 }
 
 # --- Drive E: the burn window, the data window and the start page closed.
@@ -77,7 +75,7 @@ journey_key_to "$box" "the quit question" Return # the default: keep it going
 journey_window_closed "$box" "the quit question"
 dialog=$(journey_window '^Burn data disc$')
 journey_assert "the program ended though the user kept the burn going" journey_program_running
-journey_log "the burn window is back; E holds $(written_mb E) MB"
+journey_log "the burn window is back; E holds $(journey_image_mb "$(journey_drive_image E)") MB"
 journey_wait_for "the burn on E to end" journey_burn_dialog_finishes "$dialog"
 journey_shot burned-E
 # Nothing runs: the program ends without a question.

@@ -72,8 +72,6 @@ waits_or_box() {
   grep -q -F "Backup task waits for a data burn to end:$1 " "$log" 2>/dev/null || [ -n "$(journey_new_windows "$2")" ]
 }
 # Megabytes the drive has put into its disc image so far.
-written_mb() { echo $(($(du -k "$image" | cut -f1) / 1024)); }
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
 
 # The user burns their folder on drive E while the task NAME falls due;
 # SETUP runs first, once the start page is up.
@@ -89,9 +87,9 @@ burn_while_task_falls_due() {
   dialog=$(journey_open_burn_dialog "$main")
   # The slowest speed, the last of the list.
   journey_choose_item "$dialog" 215 302 7
-  base=$(written_mb)
+  base=$(journey_image_mb "$image")
   journey_click "$dialog" 497 383
-  journey_wait_for "the user's burn to write past the drive's buffer" past_mb $((base + 3))
+  journey_wait_for "the user's burn to write past the drive's buffer" journey_image_past_mb "$image" $((base + 3))
   [ "$(date +%s)" -lt "$due_epoch" ] ||
     journey_fail "the user's burn began writing only after the task fell due at $due: the machine is slower than this journey allows"
   before=$(journey_all_windows)
@@ -102,7 +100,7 @@ burn_while_task_falls_due() {
     waits_or_box "$task_file" "$before"
   [ -z "$(journey_new_windows "$before")" ] ||
     journey_fail "when the task $name fell due a box came up over the user's running burn: \"$(journey_window_name "$(journey_new_windows "$before" | tail -1)")\""
-  journey_log "the task $name waits; the image holds $(written_mb) MB"
+  journey_log "the task $name waits; the image holds $(journey_image_mb "$image") MB"
   journey_assert "the task $name started while the user's burn ran: $(cat "$log")" \
     test "$(log_lines "Start backup task:$task_file ")" = 0
   text=$(journey_saved_log "$dialog" "during-$name")

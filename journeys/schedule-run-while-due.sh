@@ -45,7 +45,6 @@ journey_log "Nightly falls due at $due"
 # The schedule log as one line, to be named in a failure.
 schedule_log() { tr -d '\r' <"$log" | tr '\n' ' '; }
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
-written_mb() { echo $(($(du -k "$image" | cut -f1) / 1024)); }
 
 # A start for the tasks; the user opens the schedule from the tray's
 # stand-in and runs Manual.
@@ -82,15 +81,14 @@ due_box=$(JOURNEY_TIMEOUT=$((due_epoch - $(date +%s) + 60)) journey_new_window "
 grep -q -F 'Data burning task "Nightly" is going to start.' <<<"$(journey_box_text "$due_box")" ||
   journey_fail "instead of Nightly's question: $(journey_box_text "$due_box")"
 journey_shot two-questions
-base=$(written_mb)
+base=$(journey_image_mb "$image")
 journey_key_to "$due_box" "Nightly's question" Return
 journey_wait_for "Nightly to start" grep -q -F "Start backup task:$schedule_dir/Nightly.tsk " "$log"
-past_mb() { [ "$(written_mb)" -ge "$1" ]; }
-journey_wait_for "Nightly's burn to write" past_mb $((base + 1))
+journey_wait_for "Nightly's burn to write" journey_image_past_mb "$image" $((base + 1))
 journey_assert "Run's question went while Nightly started" \
   bash -c "xdotool search --onlyvisible --class . | grep -qx $run_box"
-[ "$(log_lines "Backup task done ")" = 0 ] && [ "$(written_mb)" -lt $((base + 4)) ] ||
-  journey_fail "Nightly's burn was nearly through ($(written_mb) MB) before Run's question could be answered: the machine is slower than this journey allows"
+[ "$(log_lines "Backup task done ")" = 0 ] && [ "$(journey_image_mb "$image")" -lt $((base + 4)) ] ||
+  journey_fail "Nightly's burn was nearly through ($(journey_image_mb "$image") MB) before Run's question could be answered: the machine is slower than this journey allows"
 
 # OK to Run's question: Manual does not start over the burn.
 before=$(journey_all_windows)
