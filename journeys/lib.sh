@@ -1244,6 +1244,20 @@ journey_end_first_copy() {
   journey_wait_for "the first copy to end" bash -c "! kill -0 $JOURNEY_FIRST_COPY"
 }
 
+# The minute a backup task falls due: the one that holds the time EPOCH
+# (seconds). Sets `due` (HH:MM, the task's Time), `due_date` (the task's
+# Begin Date, as the program writes dates) and `due_epoch` (the minute's
+# first second). A task listed without a Begin Date begins on the day the
+# program reads the list, so a journey that starts before midnight for a
+# task due after it must name the day: without it the task would never
+# fall due, and "HH:MM" alone read back as a time today would lie a day
+# behind.
+journey_task_minute() {
+  due_epoch=$(($1 / 60 * 60))
+  due=$(date -d "@$due_epoch" +%H:%M)
+  due_date=$(date -d "@$due_epoch" +%-m/%-d/%Y)
+}
+
 # The start page START's Schedule, its Options: the backup tasks' drive set
 # to item INDEX of the drive list (0 first), OK, and the schedule closed
 # (journey_schedule_drive START INDEX).

@@ -46,8 +46,7 @@ mine_bytes=$(bytes_of "$HOME/mine")
 plan_due() {
   local now lead=$(((60 + ${1:-0}) * JOURNEY_TIME_SCALE))
   now=$(date +%s)
-  due_epoch=$(((now + lead + 59) / 60 * 60))
-  due=$(date -d "@$due_epoch" +%H:%M)
+  journey_task_minute $(((now + lead + 59) / 60 * 60))
   local timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / mine_bytes))
   journey_slow_drive E write_timing "$timing"
   journey_log "the task falls due at $due"
@@ -58,8 +57,8 @@ plan_due() {
 write_schedule() {
   local name=$1 folder=$2 equal=$3
   write_task "$schedule_dir/$name.tsk" "$name" "$folder"
-  printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=%s\r\n[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=%s\r\n' \
-    "$name" "$name" "$schedule_dir/$name.tsk" "$due" "$equal" >"$schedule_dir/ScheduleList.ini"
+  printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=%s\r\n[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=%s\r\n' \
+    "$name" "$name" "$schedule_dir/$name.tsk" "$due_date" "$due" "$equal" >"$schedule_dir/ScheduleList.ini"
 }
 
 # How many lines of the schedule log hold TEXT.

@@ -28,10 +28,9 @@ printf 'Nightly(%s*150,000()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk
 # slower build the longer), so that the dialog is open first.
 ahead=$((1 + JOURNEY_TIME_SCALE))
 [ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
-due=$(date +%H:%M -d "+$ahead min")
-due_epoch=$(date -d "$due" +%s)
-printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
-  "$schedule_dir/Nightly.tsk" "$due" >"$schedule_dir/ScheduleList.ini"
+journey_task_minute $(($(date +%s) + ahead * 60))
+printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
+  "$schedule_dir/Nightly.tsk" "$due_date" "$due" >"$schedule_dir/ScheduleList.ini"
 journey_log "the task falls due at $due"
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
 

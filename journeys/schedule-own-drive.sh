@@ -33,13 +33,12 @@ printf 'Nightly(%s*150,000()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk
 # lasts until 35 seconds and a quarter of the wait after that minute at
 # least.
 now=$(date +%s)
-due_epoch=$(((now + 120 * JOURNEY_TIME_SCALE + 59) / 60 * 60))
-due=$(date -d "@$due_epoch" +%H:%M)
+journey_task_minute $(((now + 120 * JOURNEY_TIME_SCALE + 59) / 60 * 60))
 timing=$(((due_epoch - now + 35 + (due_epoch - now) / 4) * 1000 * 70600 / image_bytes))
 journey_slow_drive F write_timing "$timing"
 journey_log "the task falls due at $due"
-printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
-  "$schedule_dir/Nightly.tsk" "$due" >"$schedule_dir/ScheduleList.ini"
+printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
+  "$schedule_dir/Nightly.tsk" "$due_date" "$due" >"$schedule_dir/ScheduleList.ini"
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
 tray_of() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image "$1")" | sed -n 's/^Tray: *//p'; }
 

@@ -25,21 +25,20 @@ head -c 300000 /dev/urandom >"$HOME/manual/manual.bin"
 head -c 6000000 /dev/urandom >"$HOME/nightly/nightly.bin"
 printf 'Manual(%s*300,000()#)#\r\n' "$HOME/manual" >"$schedule_dir/Manual.tsk"
 printf 'Nightly(%s*6,000,000()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk"
-# "Manual" is due only late at night and is run by hand; "Nightly" falls
-# due at or after a minute two or more minutes ahead (in a slower build the
-# longer), so that the user has asked Run first.
+# "Manual" is due only late at night, on the day after Nightly's, and is run
+# by hand; "Nightly" falls due at or after a minute two or more minutes
+# ahead (in a slower build the longer), so that the user has asked Run first.
 ahead=$((1 + JOURNEY_TIME_SCALE))
 [ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
-due=$(date +%H:%M -d "+$ahead min")
-due_epoch=$(date -d "$due" +%s)
+journey_task_minute $(($(date +%s) + ahead * 60))
 task_section() {
-  printf '[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=%s\r\n' \
-    "$1" "$schedule_dir/$1.tsk" "$2" "$3"
+  printf '[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=%s\r\n' \
+    "$1" "$schedule_dir/$1.tsk" "$2" "$3" "$4"
 }
 {
   printf '[Count]\r\nValue=2\r\n[Task]\r\nTask0=Manual\r\nTask1=Nightly\r\n'
-  task_section Manual 23:59 1
-  task_section Nightly "$due" 0
+  task_section Manual "$(date -d "@$((due_epoch + 86400))" +%-m/%-d/%Y)" 23:59 1
+  task_section Nightly "$due_date" "$due" 0
 } >"$schedule_dir/ScheduleList.ini"
 journey_log "Nightly falls due at $due"
 # The schedule log as one line, to be named in a failure.

@@ -20,9 +20,9 @@ task="$XDG_DATA_HOME/burner/Schedule/Nightly.tsk"
 printf 'Nightly(%s*1 KB()#)#' "$HOME/notes.txt" >"$task"
 ahead=$((1 + JOURNEY_TIME_SCALE))
 [ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
-due=$(date +%H:%M -d "+$ahead min")
-printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\n' \
-  "$task" "$due" >"$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
+journey_task_minute $(($(date +%s) + ahead * 60))
+printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\n' \
+  "$task" "$due_date" "$due" >"$XDG_DATA_HOME/burner/Schedule/ScheduleList.ini"
 
 journey_start_program -Schedule
 standin=$(journey_window '^1 Backup Tasks$')

@@ -26,10 +26,10 @@ printf 'Second(%s*100,000()#)#\r\n' "$HOME/second" >"$schedule_dir/Second.tsk"
 # Both fall due at the same minute, one or more minutes ahead.
 ahead=$JOURNEY_TIME_SCALE
 [ "$(date +%S)" -lt 40 ] || ahead=$((ahead + 1))
-due=$(date +%H:%M -d "+$ahead min")
+journey_task_minute $(($(date +%s) + ahead * 60))
 task_section() {
-  printf '[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=1\r\n' \
-    "$1" "$schedule_dir/$1.tsk" "$due"
+  printf '[%s]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=1\r\n' \
+    "$1" "$schedule_dir/$1.tsk" "$due_date" "$due"
 }
 {
   printf '[Count]\r\nValue=2\r\n[Task]\r\nTask0=First\r\nTask1=Second\r\n'
