@@ -51,7 +51,7 @@ journey_open_task "$main" second
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383
 journey_wait_for "the tray to open after the second burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+  journey_tray_is "$image" open
 journey_shot burned-second "$dialog"
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
 

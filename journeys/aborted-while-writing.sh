@@ -61,14 +61,14 @@ burn_to_end() {
   dialog=$(journey_open_burn_dialog "$main")
   journey_click "$dialog" 497 383
   journey_wait_for "the tray to open after the $task burn" \
-    bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+    journey_tray_is "$image" open
   journey_shot "burned-$task" "$dialog"
   # Done, then the data window's Eject closes the tray for the next burn.
   journey_click "$dialog" 496 460
   journey_window_closed "$dialog" "the burn dialog"
   journey_click "$main" 614 66
   journey_wait_for "the tray to close" \
-    bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *closed'"
+    journey_tray_is "$image" closed
 }
 
 base=$(journey_image_mb "$image")

@@ -24,7 +24,7 @@ journey_burn_audio_files "${tracks[@]}"
 in_track_3() { grep -q '^Status=Burning track 3 of 3\.' "$exchange" 2>/dev/null && grep -q '^Progress=[1-9]' "$exchange"; }
 journey_wait_for "the burn of track 3" in_track_3
 journey_click "$burning" 348 460 # Abort
-journey_wait_for "the tray to open after the abort" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+journey_wait_for "the tray to open after the abort" journey_tray_is "$image" open
 journey_shot aborted "$burning"
 
 show >"$JOURNEY_OUT/show.txt"

@@ -23,7 +23,7 @@ journey_start_program
 journey_burn_audio_files "$HOME/music/song.wav"
 # The options eject the disc once the burn is done.
 JOURNEY_TIMEOUT=120 journey_wait_for "the tray to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"
+  journey_tray_is "$(journey_drive_image E)" open
 journey_shot burned "$burning"
 # A closed disc: the data track in session 1, the audio track in session 2.
 journey_vdrive show E >"$JOURNEY_OUT/show.txt"

@@ -69,7 +69,7 @@ kill -0 "$encoder" || journey_fail "the earlier run's audio process ended meanwh
 
 # That process gone, the drive list stays empty until the next start.
 kill -KILL "$encoder"
-journey_wait_for "the earlier audio process to go" bash -c "! kill -0 $encoder"
+journey_wait_for "the earlier audio process to go" journey_process_gone "$encoder"
 burn_refused "There is no drive to burn the audio CD on"
 
 journey_end_program

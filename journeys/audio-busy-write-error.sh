@@ -19,7 +19,7 @@ journey_make_three_tracks
 journey_start_program
 journey_burn_audio_files "${tracks[@]}"
 JOURNEY_TIMEOUT=300 journey_wait_for "the tray to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+  journey_tray_is "$image" open
 journey_shot failed "$burning"
 show >"$JOURNEY_OUT/show.txt"
 grep -q '^Status: *complete' "$JOURNEY_OUT/show.txt" &&

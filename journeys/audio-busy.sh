@@ -27,7 +27,7 @@ grep -q '^fault' "$image.state" && journey_fail "the drive never answered BUSY"
 grep -q 'Error' "$JOURNEY_OUT/burner.log" && journey_fail "the burn reported an error: $(grep Error "$JOURNEY_OUT/burner.log")"
 
 # Done and Eject, close the program, and rip the disc with cdparanoia.
-journey_wait_for "the tray to open after the burn" bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+journey_wait_for "the tray to open after the burn" journey_tray_is "$image" open
 journey_audio_done_and_quit E
 journey_rip_audio E "$JOURNEY_OUT/rip"
 for i in 0 1 2; do

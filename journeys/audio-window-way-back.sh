@@ -101,7 +101,7 @@ start=$(journey_start_page)
 
 # Let go on, the process finishes the disc by itself.
 kill -CONT "$encoder"
-JOURNEY_TIMEOUT=600 journey_wait_for "the audio process to end" bash -c "! kill -0 $encoder"
+JOURNEY_TIMEOUT=600 journey_wait_for "the audio process to end" journey_process_gone "$encoder"
 show >"$JOURNEY_OUT/show.txt"
 tracks_shown=$(awk '$1 ~ /^[0-9]+$/ && NF >= 5 { print $1, $5, $6 }' "$JOURNEY_OUT/show.txt")
 [ "$tracks_shown" = "$(printf '1 complete, audio\n2 complete, audio\n3 complete, audio')" ] ||

@@ -138,7 +138,7 @@ burned() {
   journey_click "$dialog" 497 383  # Start
   # "Eject the disc after done" is on: the tray opens once the burn is done.
   JOURNEY_TIMEOUT=120 journey_wait_for "the tray of $letter to open after the burn" \
-    bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image "$letter")' | grep -q '^Tray: *open'"
+    journey_tray_is "$(journey_drive_image "$letter")" open
   journey_saved_log "$dialog" "log-$letter" >"$JOURNEY_OUT/log-$letter.txt"
   grep -q 'Write/Burn CD(DVD) Process done$' "$JOURNEY_OUT/log-$letter.txt" ||
     journey_fail "the burn on $letter did not end well: $(grep '>>>' "$JOURNEY_OUT/log-$letter.txt" | tail -3)"
@@ -162,7 +162,7 @@ head -c $((200 * 2048)) /dev/urandom >"$HOME/short.iso"
 burn_dialog "$HOME/short.iso" 5
 journey_click "$dialog" 497 383  # Start
 JOURNEY_TIMEOUT=120 journey_wait_for "the tray of J to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image J)' | grep -q '^Tray: *open'"
+  journey_tray_is "$(journey_drive_image J)" open
 journey_shot short-burned "$dialog"
 journey_settled_region "$dialog" 140x16+136+52 "$JOURNEY_OUT/total.png"
 journey_settled_region "$dialog" 140x16+404+52 "$JOURNEY_OUT/finished.png"

@@ -24,7 +24,7 @@ for medium in dvd-r dvd+r; do
   dialog=$(journey_new_window "$before")
   journey_click "$dialog" 497 383
   journey_wait_for "the tray to open after the burn to $medium" \
-    bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+    journey_tray_is "$image" open
   journey_shot "burned-$medium" "$dialog"
 
   got="$JOURNEY_OUT/got-$medium"

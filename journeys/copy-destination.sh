@@ -57,7 +57,7 @@ journey_assert "the program named the source's open tray only $waited_ms ms afte
   [ "$waited_ms" -lt 5000 ]
 journey_key_to "$message" "the source's tray message" alt+r  # Retry closes S's tray
 journey_window_closed "$message" "the source's tray message"
-journey_wait_for "S's tray to close" bash -c "[ \"\$($JOURNEY_BIN/vdrive show $(journey_drive_image S) | sed -n 's/^Tray: *//p')\" = closed ]"
+journey_wait_for "S's tray to close" journey_tray_is "$(journey_drive_image S)" closed
 
 # J's DVD-ROM cannot take the copy: said before the source is read.
 message=$(journey_window '^Information$')

@@ -36,7 +36,7 @@ journey_click "$copy" 512 111
 popup=$(journey_new_window "$before")
 journey_geometry "$popup"
 xdotool mousemove --sync $((WX + 60)) $((WY + 38)) click 1
-journey_wait_for "the drive list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
+journey_wait_for "the drive list to close" journey_window_not_shown "$popup"
 journey_shot chosen "$copy"
 
 journey_click "$copy" 497 383  # Start

@@ -33,7 +33,7 @@ journey_shot copy-window "$dialog"
 # chose): Start, and the copy ejects D when it is done.
 journey_click "$dialog" 497 383
 journey_wait_for "the copy to end with D's tray open" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image D)' | grep -q '^Tray: *open'"
+  journey_tray_is "$(journey_drive_image D)" open
 journey_shot copied "$dialog"
 
 journey_vdrive export D "$JOURNEY_OUT/copy.iso" >/dev/null

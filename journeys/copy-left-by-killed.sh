@@ -48,7 +48,7 @@ journey_wait_for "the start beside the other copy to show its start page" \
 [ -f "$scratch/big.bin" ] || journey_fail "a start beside another running copy removed the scratch copy"
 journey_end_program
 kill "$other"
-journey_wait_for "the other copy to end" bash -c "! kill -0 $other"
+journey_wait_for "the other copy to end" journey_process_gone "$other"
 
 journey_start_program
 journey_start_page >/dev/null

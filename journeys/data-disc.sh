@@ -96,7 +96,7 @@ journey_click "$question" 10 10
 journey_focused "$question" "the question"
 journey_key Return
 journey_wait_for "the tray to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"
+  journey_tray_is "$(journey_drive_image E)" open
 journey_shot burned "$burn"
 
 # The log, saved as the user would, names both things left out.

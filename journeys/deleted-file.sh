@@ -28,7 +28,7 @@ journey_click "$main" 791 66
 dialog=$(journey_new_window "$before")
 journey_click "$dialog" 497 383
 journey_wait_for "the tray to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$image' | grep -q '^Tray: *open'"
+  journey_tray_is "$image" open
 journey_shot burned "$dialog"
 "$JOURNEY_BIN/vdrive" show "$image" >"$JOURNEY_OUT/show.txt"
 grep -Eq 'reserved|incomplete' "$JOURNEY_OUT/show.txt" &&

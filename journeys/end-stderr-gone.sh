@@ -39,7 +39,7 @@ close_terminal() {
   local tee_pid signal=$1
   tee_pid=$(cat "$JOURNEY_OUT/tee.pid")
   kill -HUP "$tee_pid"
-  journey_wait_for "tee to end" bash -c "! kill -0 $tee_pid 2>/dev/null"
+  journey_wait_for "tee to end" journey_process_gone "$tee_pid"
   journey_signal_program "$signal"
   journey_wait_program_end
 }

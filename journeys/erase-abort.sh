@@ -62,7 +62,7 @@ for round in 1 2; do
 done
 
 # The erase's end, told when F is blank.
-JOURNEY_TIMEOUT=300 journey_wait_for "the erase's end" bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Information$')\" ]"
+JOURNEY_TIMEOUT=300 journey_wait_for "the erase's end" journey_shown '^Information$'
 journey_assert "the erase's end was told while F was still blanking" [ "$(disc_status F)" = blank ]
 journey_assert "E lost its session" [ "$(disc_status E)" = complete ]
 journey_shot erase-done

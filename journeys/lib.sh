@@ -287,6 +287,7 @@ journey_start_display() {
       journey_fail "the X server could not start$(journey_xvfb_said)"
   done
   journey_log "display $DISPLAY (X server pid $JOURNEY_XVFB_PID), window manager: $JOURNEY_WM"
+  journey_start_xquery
   if [ "$JOURNEY_WM" = openbox ]; then
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
     journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
@@ -312,16 +313,34 @@ journey_add_drive() {
 journey_drive_image() { printf '%s' "$JOURNEY_OUT/drives/drive-$1.img"; }
 
 # The megabytes written into disc image IMAGE so far (the blocks it takes
-# on disk: an image is sparse until written); 0 while there is no image.
+# on disk: an image is sparse until written), in JOURNEY_IMAGE_MB (the
+# look of a wait starts du alone); journey_image_mb prints them. 0 while
+# there is no image.
+journey_measure_image() {
+  local kb=''
+  { read -r kb _ < <(du -k "$1" 2>/dev/null); } 2>/dev/null || true
+  JOURNEY_IMAGE_MB=$((${kb:-0} / 1024))
+}
 journey_image_mb() {
-  local kb
-  kb=$(du -k "$1" 2>/dev/null | cut -f1) || true
-  printf '%s\n' $((${kb:-0} / 1024))
+  journey_measure_image "$1"
+  printf '%s\n' "$JOURNEY_IMAGE_MB"
 }
 
 # Succeeds once IMAGE holds MB megabytes or more: a condition for
 # journey_wait_for.
-journey_image_past_mb() { [ "$(journey_image_mb "$1")" -ge "$2" ]; }
+journey_image_past_mb() { journey_measure_image "$1" && [ "$JOURNEY_IMAGE_MB" -ge "$2" ]; }
+
+# Succeeds while the tray of the drive whose disc image is IMAGE is open
+# (journey_tray_is IMAGE open) or closed: the drive's state file read
+# without starting a process (the recorder writes it whole, through a file
+# renamed over it), as vdrive show tells it.
+journey_tray_is() {
+  local line
+  { while IFS= read -r line; do
+    [ "$line" != "tray = $2" ] || return 0
+  done <"$1.state"; } 2>/dev/null
+  return 1
+}
 
 # vdrive on a drive of the map: journey_vdrive show E. Its status and
 # output are vdrive's, but a drive whose state the recorder refuses (a
@@ -451,6 +470,11 @@ journey_program_running() {
 
 # Succeeds once the program has ended: a condition for journey_wait_for.
 journey_program_ended() { ! journey_program_running; }
+
+# Succeeds once there is no process PID any more (kill -0 fails: a zombie
+# not yet taken still counts): a condition for journey_wait_for that
+# starts no process.
+journey_process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # How the program ended, as "exited with status 0" or "was killed by
 # signal 9 (SIGKILL)"; "is still running" while it runs. FILES names the
@@ -730,20 +754,61 @@ journey_wait_for() {
   journey_check_program "waiting for $what"
 }
 
-# The visible top-level windows whose title matches REGEX, one id per line.
-journey_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+# The journey's looks at the X server's windows go to one journey-xquery
+# (journeys/xquery.c), a coprocess started with the display: a look starts
+# no process (each one started costs tens of milliseconds of a busy
+# machine's processor, and a journey looks several times a second).
+journey_start_xquery() {
+  JOURNEY_XQUERY_ASKED=0
+  coproc JOURNEY_XQUERY { exec "$JOURNEY_TOOLS/journey-xquery"; }
+  JOURNEY_PIDS+=("$JOURNEY_XQUERY_PID")
+}
 
-# Runs "$@" until it prints a window id and prints the newest it printed;
-# fails with WHAT at the deadline, or when the program has ended.
+# Sets JOURNEY_FOUND to the viewable windows whose title (journey_xquery
+# name REGEX) or class (journey_xquery class REGEX) matches REGEX, as
+# xdotool's search --onlyvisible --name/--class lists them. A command
+# substitution may ask too: an answer that one of them left unread when it
+# was cut short is passed over by its token.
+journey_xquery() {
+  local token="$BASHPID.$((++JOURNEY_XQUERY_ASKED))" line
+  JOURNEY_FOUND=()
+  { printf '%s\t%s\t%s\n' "$token" "$1" "$2" >&"${JOURNEY_XQUERY[1]}"; } 2>/dev/null || journey_xquery_gone
+  while :; do
+    IFS= read -r line <&"${JOURNEY_XQUERY[0]}" || journey_xquery_gone
+    case $line in
+      "end $token") return 0 ;;
+      "end "*) JOURNEY_FOUND=() ;;
+      *) JOURNEY_FOUND+=("$line") ;;
+    esac
+  done
+}
+journey_xquery_gone() {
+  journey_check_display "looking at the X server's windows"
+  journey_fail "journey-xquery, which answers the journey's looks at the X server's windows, has ended"
+}
+
+# Sets JOURNEY_FOUND to the visible top-level windows whose title matches
+# REGEX (journey_windows prints them, one id per line), or says whether
+# there is one (journey_shown: a condition for journey_wait_for).
+journey_find_windows() { journey_xquery name "$1"; }
+journey_windows() {
+  journey_find_windows "$1"
+  [ ${#JOURNEY_FOUND[@]} = 0 ] || printf '%s\n' "${JOURNEY_FOUND[@]}"
+}
+journey_shown() { journey_find_windows "$1" && [ ${#JOURNEY_FOUND[@]} -gt 0 ]; }
+
+# Runs FINDER ARGS (a journey_find_* that sets JOURNEY_FOUND, newest last)
+# until it finds a window and prints the newest; fails with WHAT at the
+# deadline, or when the program has ended.
 journey_poll_window() {
-  local what=$1 deadline ids
+  local what=$1 deadline
   journey_deadline deadline
   shift
   while :; do
-    ids=$("$@")
-    if [ -n "$ids" ]; then
+    "$@"
+    if [ ${#JOURNEY_FOUND[@]} -gt 0 ]; then
       journey_check_program "as the window awaited appeared ($*)"
-      printf '%s\n' "${ids##*$'\n'}"
+      printf '%s\n' "${JOURNEY_FOUND[-1]}"
       return 0
     fi
     # A window the program had not shown cannot come after its end.
@@ -753,13 +818,13 @@ journey_poll_window() {
 
 # Waits for a visible window whose title matches REGEX and prints its id
 # (the newest when several match).
-journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_windows "$1"; }
+journey_window() { journey_poll_window "no window titled /$1/ appeared" journey_find_windows "$1"; }
 
 # Waits until no visible window's title matches REGEX.
 journey_window_gone() {
   local regex=$1 deadline
   journey_deadline deadline
-  while [ -n "$(journey_windows "$regex")" ]; do
+  while journey_shown "$regex"; do
     journey_between_looks "window /$regex/ did not go" "$deadline"
   done
   journey_check_program "waiting for window /$regex/ to go"
@@ -770,9 +835,14 @@ journey_window_closed() {
   local wid=$1 what=$2
   journey_wait_for "$what to close" journey_window_not_shown "$wid"
 }
-# (grep reads the whole list: with pipefail, an xdotool cut short by an
-# early grep -q would make the window count as gone.)
-journey_window_not_shown() { ! xdotool search --onlyvisible --class . | grep -x "$1" >/dev/null; }
+# Whether window WID is shown (a condition for journey_wait_for), or not.
+journey_window_shown() {
+  local id
+  journey_xquery class .
+  for id in "${JOURNEY_FOUND[@]}"; do [ "$id" != "$1" ] || return 0; done
+  return 1
+}
+journey_window_not_shown() { ! journey_window_shown "$1"; }
 
 # Waits until window WID holds the keyboard: keys typed before would go to
 # the window that had it. WHAT names it in the failure.
@@ -903,16 +973,36 @@ journey_settled_geometry() {
 
 # Every visible window of a program (popups with no title too; a window
 # manager's frames, which carry no class, are left out), one id per line.
-journey_all_windows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u || true; }
+journey_all_windows() {
+  journey_xquery class .
+  [ ${#JOURNEY_FOUND[@]} = 0 ] || printf '%s\n' "${JOURNEY_FOUND[@]}" | sort -u
+}
 
-# The windows that appeared since a listing taken with journey_all_windows.
+# Sets JOURNEY_FOUND to the windows that appeared since a listing BEFORE
+# taken with journey_all_windows, in the order `sort` gives (the newest
+# last); journey_new_windows prints them.
+journey_find_new_windows() {
+  local before=$'\n'$1$'\n' id new=() i
+  journey_xquery class .
+  for id in "${JOURNEY_FOUND[@]}"; do
+    case $before in *$'\n'"$id"$'\n'*) continue ;; esac
+    before+="$id"$'\n'
+    # (An insertion into the few new ones, in sort's order.)
+    for ((i = ${#new[@]}; i > 0; i--)); do
+      [[ ${new[i - 1]} > $id ]] || break
+      new[i]=${new[i - 1]}
+    done
+    new[i]=$id
+  done
+  JOURNEY_FOUND=("${new[@]}")
+}
 journey_new_windows() {
-  local before=$1
-  comm -13 <(printf '%s\n' "$before" | sort -u) <(journey_all_windows)
+  journey_find_new_windows "$1"
+  [ ${#JOURNEY_FOUND[@]} = 0 ] || printf '%s\n' "${JOURNEY_FOUND[@]}"
 }
 
 # Waits for a window that was not in the listing BEFORE and prints its id.
-journey_new_window() { journey_poll_window "no new window appeared" journey_new_windows "$1"; }
+journey_new_window() { journey_poll_window "no new window appeared" journey_find_new_windows "$1"; }
 
 # Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
 journey_click() {
@@ -1173,7 +1263,7 @@ journey_choose_item() {
   journey_geometry "$popup"
   journey_input_given
   xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
-  journey_wait_for "the drop-down list to close" bash -c "[ -z \"\$(xdotool search --onlyvisible --class . | grep -x $popup)\" ]"
+  journey_wait_for "the drop-down list to close" journey_window_not_shown "$popup"
 }
 
 # Ends the program, so that it lets its drives go, closes the tray of drive
@@ -1241,7 +1331,7 @@ journey_start_second_copy() {
 # watcher) and waits until it has gone.
 journey_end_first_copy() {
   kill "$JOURNEY_FIRST_COPY"
-  journey_wait_for "the first copy to end" bash -c "! kill -0 $JOURNEY_FIRST_COPY"
+  journey_wait_for "the first copy to end" journey_process_gone "$JOURNEY_FIRST_COPY"
 }
 
 # The minute a backup task falls due: the one that holds the time EPOCH

@@ -140,7 +140,7 @@ journey_choose_item "$main" 578 65 1 # F
 journey_open_task "$main" mine
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383
-journey_wait_for "the tray of F to open after the burn" bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image F)' | grep -q '^Tray: *open'"
+journey_wait_for "the tray of F to open after the burn" journey_tray_is "$(journey_drive_image F)" open
 log=$(journey_saved_log "$dialog" next-burn)
 grep -q 'The unfinished session is closed; the burn goes on.' <<<"$log" ||
   journey_fail "the next burn does not tell of the session the quit left: $log"

@@ -45,7 +45,7 @@ assert_on_screen_and_takes_a_click() {
     state_is "$win" Normal
   before=$(journey_all_windows)
   journey_click "$win" $click_at
-  journey_poll_window "$when, no popup dropped at a click on the $what" journey_new_windows "$before" >/dev/null
+  journey_poll_window "$when, no popup dropped at a click on the $what" journey_find_new_windows "$before" >/dev/null
   journey_key Escape
   journey_wait_for "the popup to close" no_new_windows "$before"
   [ -z "$keys_after" ] || journey_key_to "$win" "the $what" $keys_after

@@ -61,7 +61,7 @@ journey_same_pictures "$JOURNEY_OUT/set-up.png" "$JOURNEY_OUT/waiting.png" ||
 
 # The user's Start burns the user's compilation; then the task runs once.
 journey_click "$dialog" 497 383
-JOURNEY_TIMEOUT=180 journey_wait_for "the task to end" bash -c "grep -q -F 'Backup task done ' '$log'"
+JOURNEY_TIMEOUT=180 journey_wait_for "the task to end" grep -q -F 'Backup task done ' "$log"
 journey_shot task-ran "$dialog"
 journey_assert "the schedule log does not say once that the task waited, started and ended: $(cat "$log")" \
   test "$(log_lines "Backup task waits for ")/$(log_lines "Start backup task:")/$(log_lines "Backup task done ")" = 1/1/1

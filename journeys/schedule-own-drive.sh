@@ -76,7 +76,7 @@ journey_assert "the task started while the image burn ran: $(cat "$log")" \
 
 # The image burn ends and F's tray opens; the task then runs on E. A box
 # that comes meanwhile is read and fails the journey.
-JOURNEY_TIMEOUT=180 journey_wait_for "the image burn to end with F's tray open" bash -c "[ \"\$('$JOURNEY_BIN/vdrive' show '$image_f' | sed -n 's/^Tray: *//p')\" = open ]"
+JOURNEY_TIMEOUT=180 journey_wait_for "the image burn to end with F's tray open" journey_tray_is "$image_f" open
 before=$(journey_all_windows)
 task_done_or_box() {
   [ "$(log_lines "Backup task done ")" -gt 0 ] || [ -n "$(journey_new_windows "$before")" ]

@@ -84,8 +84,7 @@ base=$(journey_image_mb "$image")
 journey_key_to "$due_box" "Nightly's question" Return
 journey_wait_for "Nightly to start" grep -q -F "Start backup task:$schedule_dir/Nightly.tsk " "$log"
 journey_wait_for "Nightly's burn to write" journey_image_past_mb "$image" $((base + 1))
-journey_assert "Run's question went while Nightly started" \
-  bash -c "xdotool search --onlyvisible --class . | grep -qx $run_box"
+journey_assert "Run's question went while Nightly started" journey_window_shown "$run_box"
 [ "$(log_lines "Backup task done ")" = 0 ] && [ "$(journey_image_mb "$image")" -lt $((base + 4)) ] ||
   journey_fail "Nightly's burn was nearly through ($(journey_image_mb "$image") MB) before Run's question could be answered: the machine is slower than this journey allows"
 

@@ -23,7 +23,7 @@ journey_open_task "$main" small
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383  # Start
 journey_wait_for "the tray to open after the burn" \
-  bash -c "'$JOURNEY_BIN/vdrive' show '$(journey_drive_image E)' | grep -q '^Tray: *open'"
+  journey_tray_is "$(journey_drive_image E)" open
 journey_shot burned "$dialog"
 journey_vdrive show E | grep -q '^Sessions: *2$' || journey_fail "the disc does not hold two sessions: $(journey_vdrive show E)"
 

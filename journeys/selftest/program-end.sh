@@ -101,7 +101,7 @@ nothing_yet() {
   : >>"$looking"
   return 1
 }
-no_window_yet() { : >>"$looking"; }
+no_window_yet() { : >>"$looking"; JOURNEY_FOUND=(); }
 # What the journey waits for after an end that is no failure: the file
 # after-end, written only once the wait has twice looked for it in vain
 # after the end, so that the wait must live through the end.
