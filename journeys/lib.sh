@@ -579,9 +579,11 @@ journey_input_given() { journey_program_log_mark >"$JOURNEY_OUT/input-mark"; }
 # lines its work log showed in red ("CAN'T CREATE FILE ..."), which its
 # input trace notes as "said in red", on one line as '"..." | "..."', or
 # nothing when it said none. A log begun afresh since (the program started
-# again) is read from its start.
+# again) is read from its start. (A log with no such line anywhere is read
+# by one grep: a wait for a file asks at every look.)
 journey_program_errors_since() {
   local mark=$1 log="$JOURNEY_OUT/burner.log"
+  grep -q -F ' note said in red: ' "$log" 2>/dev/null || return 0
   [ "$(journey_program_log_mark)" -ge "$mark" ] || mark=0
   tail -c +$((mark + 1)) "$log" 2>/dev/null |
     sed -n 's/^input  *[0-9.]* note said in red: \(.*\)$/"\1"/p' | paste -sd '|' - | sed 's/|/ | /g' || true
