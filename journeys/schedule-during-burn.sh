@@ -70,7 +70,6 @@ more_lines() { [ "$(log_lines "$1")" -gt "$2" ]; }
 waits_or_box() {
   grep -q -F "Backup task waits for a data burn to end:$1 " "$log" 2>/dev/null || [ -n "$(journey_new_windows "$2")" ]
 }
-# Megabytes the drive has put into its disc image so far.
 
 # The user burns their folder on drive E while the task NAME falls due;
 # SETUP runs first, once the start page is up.
