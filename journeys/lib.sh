@@ -1136,10 +1136,14 @@ journey_import() {
 
 # Saves the part GEOMETRY (WxH+X+Y, inside the window) of window WID as the
 # picture FILE: journey_region WID 360x28+0+0 FILE.
+# A wait for a region's picture (journey_settled_region, journey_drawn_region)
+# names in JOURNEY_REGION_SEEN what its last looks saw, for the failure of a
+# look that cannot be taken (the window gone meanwhile).
 journey_region() {
   journey_import "$1" -crop "$2" +repage "$3" && return 0
-  journey_check_alive "no picture of window $1 could be taken"
-  journey_fail "no picture of window $1 could be taken"
+  local why="no picture of window $1 could be taken${JOURNEY_REGION_SEEN:+ (${JOURNEY_REGION_SEEN})}"
+  journey_check_alive "$why"
+  journey_fail "$why"
 }
 
 # Succeeds when pictures A and B hold the same pixels, fails (status 1) when
@@ -1165,8 +1169,9 @@ journey_same_pictures() {
 # program runs). Fails at the deadline if it keeps changing.
 journey_settled_region() {
   local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline
-  local last="$file.last.png"
+  local last="$file.last.png" began=$SECONDS changes=0
   journey_deadline deadline
+  JOURNEY_REGION_SEEN=${JOURNEY_DRAWN_SEEN:-}
   journey_region "$wid" "$geometry" "$last"
   while [ "$same" -lt "$looks" ]; do
     journey_moment
@@ -1175,25 +1180,34 @@ journey_settled_region() {
       same=$((same + 1))
     else
       same=1
+      changes=$((changes + 1))
     fi
     mv -f "$file" "$last"
+    JOURNEY_REGION_SEEN="${JOURNEY_DRAWN_SEEN:-}${JOURNEY_DRAWN_SEEN:+; }at $2 it changed $changes times in $((SECONDS - began)) s, the last look in $last"
     journey_check_alive "the picture of window $1 at $2 kept changing"
     [ $SECONDS -lt "$deadline" ] || journey_fail "the picture of window $1 at $2 kept changing"
   done
   mv -f "$last" "$file"
+  JOURNEY_REGION_SEEN=
 }
 
 # journey_settled_region of a part that holds a drawing once it is drawn:
 # a window that has not painted yet shows one colour, and keeps showing it
 # as long as a busy machine keeps the program from painting.
 journey_drawn_region() {
-  local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline colours began=$SECONDS blank=0
   journey_deadline deadline
   while :; do
     journey_settled_region "$wid" "$geometry" "$file" "$looks"
-    [ "$(convert "$file" -format %k info:)" -gt 1 ] && return 0
-    journey_check_alive "window $wid was never drawn at $geometry"
-    [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid was never drawn at $geometry"
+    colours=$(convert "$file" -format %k info:) || journey_fail "picture $file cannot be read: $colours"
+    if [ "$colours" -gt 1 ]; then
+      JOURNEY_DRAWN_SEEN=
+      return 0
+    fi
+    blank=$((blank + 1))
+    JOURNEY_DRAWN_SEEN="it showed one colour only, $(convert "$file" -format '%[pixel:p{0,0}]' info:), $blank times in $((SECONDS - began)) s"
+    journey_check_alive "window $wid was never drawn at $geometry ($JOURNEY_DRAWN_SEEN)"
+    [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid was never drawn at $geometry ($JOURNEY_DRAWN_SEEN)"
   done
 }
 
