@@ -5,7 +5,13 @@
 #
 #   cmake -DBUILD=<build folder> -P CheckEveryTestRunsThroughTheRunner.cmake
 
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N -V --test-dir ${BUILD}
+# Listed from a folder of its own that names the build's tests: CTest, even
+# when it only lists, writes its log in the folder it is run in, and in the
+# build's own it would replace the log of the run this check is a test of.
+set(lister ${BUILD}/tests/lister)
+file(MAKE_DIRECTORY ${lister})
+file(WRITE ${lister}/CTestTestfile.cmake "subdirs(\"${BUILD}\")\n")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N -V --test-dir ${lister}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ctest could not list the tests:\n${out}")
