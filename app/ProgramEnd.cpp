@@ -1,6 +1,7 @@
 #include "app/ProgramEnd.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
@@ -82,12 +83,16 @@ bool LongDrain() {
 
 // Paints `form` now, without handling any event (no timer, socket or
 // queued call runs): a window that has not been on the screen yet is taken
-// to be, and its picture goes out again at each call until the window
-// manager has put it up.
+// to be, and its whole picture goes out again at each call, for a window
+// manager slow to put it up (a busy machine) takes in nothing sent before.
+// A repaint sends only what it painted, the form's own parts and not the
+// controls over them, so the picture goes out from the backing store.
 void PaintWithoutEvents(QWidget* form) {
   if (!form->isVisible()) return;
   form->setAttribute(Qt::WA_Mapped);
   form->repaint();
+  QBackingStore* store = form->backingStore();
+  if (store && form->windowHandle()) store->flush(QRegion(form->rect()), form->windowHandle());
 }
 
 // The data window's compilation, changed and not saved, when nobody was

@@ -125,8 +125,18 @@ journey_kill_own() {
   jobs -rp >"$JOURNEY_OUT/.running" 2>/dev/null || true
   running=" $(tr '\n' ' ' <"$JOURNEY_OUT/.running" 2>/dev/null || true)"
   rm -f "$JOURNEY_OUT/.running"
-  [[ $running != *" $1 "* ]] || kill "$1" 2>/dev/null || true
+  # One the journey holds stopped (journey_hold_window_manager) takes the
+  # signal once it runs again.
+  [[ $running != *" $1 "* ]] || { kill "$1" && kill -CONT "$1"; } 2>/dev/null || true
 }
+
+# Stops the window manager until journey_release_window_manager: a manager
+# that handles nothing meanwhile, as one far behind on a busy machine.
+journey_hold_window_manager() {
+  [ -n "${JOURNEY_WM_PID:-}" ] || journey_fail "there is no window manager to hold (JOURNEY_WM=$JOURNEY_WM)"
+  kill -STOP "$JOURNEY_WM_PID"
+}
+journey_release_window_manager() { kill -CONT "$JOURNEY_WM_PID"; }
 
 # Marks the journey as passed; call it last. Every start of the program
 # must have ended well, if it has ended (journey_program_end_fault); the
@@ -291,12 +301,14 @@ journey_start_display() {
   if [ "$JOURNEY_WM" = openbox ]; then
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
     journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
+    JOURNEY_WM_PID=$!
     # openbox owns the screen once it sets the root's supporting-WM window.
     journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
   elif [ "$JOURNEY_WM" = latewm ]; then
     # A manager that is behind on everything and frames windows late
     # (journeys/latewm.c); it names itself once it manages the screen.
     journey_spawn "$JOURNEY_TOOLS/journey-latewm" >"$JOURNEY_OUT/latewm.log" 2>&1
+    JOURNEY_WM_PID=$!
     journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
   fi
 }

@@ -7,7 +7,10 @@
 # window comes back, drawn, while the program waits for the drive; then the
 # program ends with status 0 and says on stderr that the track was whole
 # and the drive closed the session. The disc holds the whole session,
-# closed, and it reads back byte for byte.
+# closed, and it reads back byte for byte. The window manager is held from
+# the answer until the program waits for the drive, as a busy machine's
+# manager is late to put the burn window up: the window is drawn all the
+# same once it is up.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 JOURNEY_TIMEOUT=240
@@ -61,8 +64,14 @@ done
 grep -q 'unfinished session' <<<"$text" && journey_fail "the quit question speaks of an unfinished session: $text"
 still_closing || journey_fail "the drive closed the session before the user was asked: $(show)"
 journey_program_may_end
+journey_focused "$box" "the quit question"
+journey_hold_window_manager
 journey_key_to "$box" "the quit question" alt+y
 journey_window_closed "$box" "the quit question"
+journey_wait_for "the program to wait for the drive" grep -q '^burner: still ending: ' "$JOURNEY_OUT/burner.log"
+# The program paints the window it shows while the manager is held.
+journey_pause 1
+journey_release_window_manager
 
 # The burn window stands, drawn, while the program waits for the drive.
 dialog=$(journey_window '^Burn data disc$')
