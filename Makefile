@@ -26,12 +26,11 @@ run: build
 # mostly wait, run WAITS per job beside them (scripts/run-tests). The build's
 # and the tests' wall times are printed last, also when either fails, after a
 # few lines on why each failed test failed.
-# Three journeys per core: a journey's looks start no process, and most of
-# its time is the program's own waits (a burn, a slow drive), which take no
-# processor. Under a sanitizer the program takes several times the
-# processor, and two journeys per core are run.
-WAITS ?= 3
-SANITIZE_WAITS ?= 2
+# Two journeys per core: at three, a busy two-core run's tests took no less
+# time (each journey took a third longer, its processor the cores' limit),
+# and two cores' runs lost a journey now and then to a window manager or a
+# file dialog too slow for its waits.
+WAITS ?= 2
 
 test: bootstrap
 	@started=$$(date +%s); status=0; \
@@ -49,7 +48,7 @@ asan: bootstrap
 	cmake -S . -B build-asan -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBURNER_BENCH=OFF -DBURNER_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-	  scripts/run-tests build-asan $(JOBS) $(SANITIZE_WAITS)
+	  scripts/run-tests build-asan $(JOBS) $(WAITS)
 
 # ThreadSanitizer over the tests (the recorder's threads above all). Tests
 # start helper programs after threads run, which the sanitizer allows only
@@ -58,7 +57,7 @@ tsan: bootstrap
 	cmake -S . -B build-tsan -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBURNER_BENCH=OFF -DBURNER_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" \
-	  scripts/run-tests build-tsan $(JOBS) $(SANITIZE_WAITS) -R "$(TSAN_TESTS)"
+	  scripts/run-tests build-tsan $(JOBS) $(WAITS) -R "$(TSAN_TESTS)"
 
 TSAN_TESTS ?= .
 
