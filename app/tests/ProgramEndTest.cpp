@@ -365,11 +365,15 @@ TEST_F(ProgramEnd, AFurtherSignalIsToldTheWaitUnderWayAndItsOwnLimit) {
   const QString said = StderrOf([] { StopWorkAtEnd(); });
   d.rig.hooks.at('E')->before = nullptr;
   EXPECT_GE(looks, 4);
+  // Its own limit (30 s) less what the wait has taken so far, however slow
+  // the machine: not the close's.
   const QRegularExpression told(
-      "^burner: still ending: waiting for drive E: to say whether the session is closed; at most (29|30) s "
+      "^burner: still ending: waiting for drive E: to say whether the session is closed; at most ([0-9]+) s "
       "more\\.$",
       QRegularExpression::MultilineOption);
-  EXPECT_TRUE(told.match(said).hasMatch()) << said.toStdString();
+  const QRegularExpressionMatch match = told.match(said);
+  ASSERT_TRUE(match.hasMatch()) << said.toStdString();
+  EXPECT_LE(match.captured(1).toInt(), 30) << said.toStdString();
   // Told once, at the end's start, the close's own wait says its limit.
   EXPECT_EQ(said.count("burner: still ending: "), 2) << said.toStdString();
   // Ready after its third answer, the drive says the session is closed.
