@@ -69,7 +69,7 @@ click_inside() {
   local x y
   x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
   y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
-  xdotool mousemove --sync $((x + $2)) $((y + $3)) click 1
+  journey_click_at $((x + $2)) $((y + $3))
 }
 other_picture() { ! journey_same_pictures "$JOURNEY_OUT/$1.png" "$JOURNEY_OUT/$2.png"; }
 

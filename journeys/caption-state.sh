@@ -15,8 +15,6 @@ start=$(journey_start_page)
 title='Burn Data CD/DVD'
 win=$(journey_open_data_window "$start")
 
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
-state_is() { [ "$(wm_state "$1")" = "$2" ]; }
 net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
 manager_maximised() { net_state "$1" | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -89,7 +87,7 @@ EOF
 caption_buttons() {
   local file="$JOURNEY_OUT/$1"
   journey_geometry "$win"
-  xdotool mousemove --sync $((WX + WW / 2)) $((WY + WH / 2))
+  journey_pointer_move $((WX + WW / 2)) $((WY + WH / 2))
   journey_drawn_region "$win" 64x18+$((WW - 68))+2 "$file.png"
   convert "$file.png" -colorspace gray -threshold 85% "$file.glyphs.png" ||
     journey_fail "the glyphs of $file.png could not be taken"
@@ -160,13 +158,13 @@ maximise_and_restore_with_caption "after-manager-maximise"
 # stays on the screen with the caption of a normal window.
 journey_click "$win" $((WW - 56)) 11
 if [ "$JOURNEY_WM" = openbox ]; then
-  journey_wait_for "the window to be minimised by its minimise button" state_is "$win" Iconic
+  journey_wait_for "the window to be minimised by its minimise button" journey_wm_state_is "$win" Iconic
   xdotool windowactivate "$win" 2>/dev/null || true
-  journey_wait_for "the window manager to restore the window" state_is "$win" Normal
+  journey_wait_for "the window manager to restore the window" journey_wm_state_is "$win" Normal
 else
   clicks_handled
   journey_assert "the window left the screen with nothing to iconify it" viewable "$win"
-  journey_assert "the window is held iconified: WM_STATE $(wm_state "$win")" eval '! state_is "$win" Iconic'
+  journey_assert "the window is held iconified: WM_STATE $(journey_wm_state "$win")" eval '! journey_wm_state_is "$win" Iconic'
 fi
 journey_shot after-minimise
 caption_normal after-minimise

@@ -35,7 +35,7 @@ before=$(journey_all_windows)
 journey_click "$copy" 512 111
 popup=$(journey_new_window "$before")
 journey_geometry "$popup"
-xdotool mousemove --sync $((WX + 60)) $((WY + 38)) click 1
+journey_click_at $((WX + 60)) $((WY + 38))
 journey_wait_for "the drive list to close" journey_window_not_shown "$popup"
 journey_shot chosen "$copy"
 

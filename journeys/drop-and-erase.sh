@@ -53,12 +53,12 @@ journey_shot tips-over-start
 # A click on the start page's "Data CD/DVD" button, beside the tips: the
 # page takes no click while the tips are up, and they stay above it.
 journey_geometry "$start"
-xdotool mousemove --sync $((WX + 80)) $((WY + 82)) click 1
+journey_click_at $((WX + 80)) $((WY + 82))
 sleep 1  # a window the click opened would be up by now
 journey_assert "the start page took a click under the tips" [ -z "$(journey_windows 'Burn Data CD/DVD')" ]
 journey_assert "the tips went below the start page" above "$tips" "$start"
 journey_geometry "$tips"
-xdotool mousemove --sync $((WX + WW - 60)) $((WY + WH - 30)) click 1  # OK
+journey_click_at $((WX + WW - 60)) $((WY + WH - 30))  # OK
 journey_window_gone '^Everyday Tips'
 
 # The data window from the start page.
@@ -74,7 +74,7 @@ main_x=$WX main_y=$WY
 row_y() { printf '%s' $((main_y + 366 + 18 * $1)); }
 rows=300x60+486+358  # " Parent" and the two rows below it
 journey_region "$main" "$rows" "$JOURNEY_OUT/list-first.png"
-xdotool mousemove --sync $((main_x + 565)) $((main_y + 134)) click 1
+journey_click_at $((main_x + 565)) $((main_y + 134))
 journey_region_changed "$main" "$rows" "$JOURNEY_OUT/list-first.png" "the list to show the home folder"
 list_x=$((main_x + 240)) list_y=$((main_y + 420))
 journey_drag $((main_x + 524)) "$(row_y 2)" "$list_x" "$list_y"
@@ -94,7 +94,7 @@ journey_shot outside-dropped
 # Task > Save, as a user saves the compilation.
 # The drag source held the keyboard: the keys wait until the click has
 # given it back to the data window.
-xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
+journey_click_at $((main_x + 300)) $((main_y + 200))
 journey_key_to "$main" "the data window" ctrl+s
 journey_answer_file_dialog "$(journey_window '^Save As')" "$HOME/task.tsk"
 journey_window_gone '^Save As'
@@ -107,13 +107,13 @@ esac
 
 # Drive F chosen in the drive box (its list drops down below it), then Erase.
 before=$(journey_all_windows)
-xdotool mousemove --sync $((main_x + 578)) $((main_y + 65)) click 1
+journey_click_at $((main_x + 578)) $((main_y + 65))
 popup=$(journey_new_window "$before")
 journey_geometry "$popup"
-xdotool mousemove --sync $((WX + 100)) $((WY + 25)) click 1
+journey_click_at $((WX + 100)) $((WY + 25))
 drive_list_closed() { [ -z "$(journey_new_windows "$before")" ]; }
 journey_wait_for "the drive list to close" drive_list_closed
-xdotool mousemove --sync $((main_x + 870)) $((main_y + 65)) click 1
+journey_click_at $((main_x + 870)) $((main_y + 65))
 erase=$(journey_window '^Erase Disc')
 journey_shot erase-window
 journey_click "$erase" 200 292  # Erase

@@ -30,7 +30,7 @@ journey_shot dropped "$main"
 head -c 5000 /dev/urandom >>"$file"
 
 # The drag source held the keyboard: a click gives it back to the data window.
-xdotool mousemove --sync $((main_x + 300)) $((main_y + 200)) click 1
+journey_click_at $((main_x + 300)) $((main_y + 200))
 dialog=$(journey_open_burn_dialog "$main")
 journey_click "$dialog" 497 383 # Start
 journey_click_taken

@@ -60,10 +60,10 @@ journey_log() { printf '[%(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
 journey_cleanup() {
   local status=$?
   local i
-  # A subshell signalled as it is made, before it has dropped the shell's
-  # traps (journey_import's guard, ended as soon as its picture is taken),
-  # runs this trap too: the journey's world is the journey's shell's to
-  # end, and the subshell leaves it alone.
+  # A subshell (a command substitution, say) signalled as it is made,
+  # before it has dropped the shell's traps, runs this trap too: the
+  # journey's world is the journey's shell's to end, and the subshell leaves
+  # it alone.
   [ "$BASHPID" = "$JOURNEY_SHELL_PID" ] || return "$status"
   [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   # A step that failed on its own (set -e) leaves the scene too.
@@ -99,6 +99,7 @@ journey_cleanup() {
   for ((i = ${#JOURNEY_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${JOURNEY_PIDS[i]}" 2>/dev/null || true
   done
+  rm -f "$JOURNEY_OUT/.running"
   # In a sanitizer build a report from any program of ours fails the
   # journey, also one made as a program ended (a leak, a race at exit).
   local report
@@ -120,11 +121,13 @@ journey_cleanup() {
 # program started again, an X server tried again) is soon another's on a
 # busy machine, where pids go round in minutes: maybe another journey's
 # program, which a kill would end without a word.
+# (The shell's jobs go through a file, read by the shell itself: a command
+# substitution would list its own, none.)
 journey_kill_own() {
-  local running
+  local running pids=()
   jobs -rp >"$JOURNEY_OUT/.running" 2>/dev/null || true
-  running=" $(tr '\n' ' ' <"$JOURNEY_OUT/.running" 2>/dev/null || true)"
-  rm -f "$JOURNEY_OUT/.running"
+  { mapfile -t pids <"$JOURNEY_OUT/.running"; } 2>/dev/null || true
+  running=" ${pids[*]} "
   # One the journey holds stopped (journey_hold_window_manager) takes the
   # signal once it runs again.
   [[ $running != *" $1 "* ]] || { kill "$1" && kill -CONT "$1"; } 2>/dev/null || true
@@ -579,13 +582,19 @@ journey_program_last_words() {
 
 # Where the program's log (burner.log) ends now: the mark from which
 # journey_program_errors_since looks.
-journey_program_log_mark() { stat -c %s "$JOURNEY_OUT/burner.log" 2>/dev/null || echo 0; }
+journey_program_log_mark() {
+  journey_xquery size "$JOURNEY_OUT/burner.log"
+  printf '%s\n' "${JOURNEY_FOUND[0]:-0}"
+}
 
 # Notes where the program's log stands as the journey gives input (each
 # click, key and drag notes it before it is sent): what the program says
 # from there on may be its answer to that input (journey_wait_for). A
 # file, as a command substitution's variables are lost.
-journey_input_given() { journey_program_log_mark >"$JOURNEY_OUT/input-mark"; }
+journey_input_given() {
+  journey_xquery size "$JOURNEY_OUT/burner.log"
+  printf '%s\n' "${JOURNEY_FOUND[0]:-0}" >"$JOURNEY_OUT/input-mark"
+}
 
 # The errors the program said since MARK (journey_program_log_mark): the
 # lines its work log showed in red ("CAN'T CREATE FILE ..."), which its
@@ -952,15 +961,27 @@ journey_above() {
   [ "$(grep -n -x -e "$a" -e "$b" <<<"$order" | head -1 | cut -d: -f2)" = "$a" ]
 }
 
+# The state the window manager gives window WID (its WM_STATE as xprop
+# names it: Normal, Iconic or Withdrawn), or nothing while no manager holds
+# it; journey_wm_state_is WID STATE says whether it is STATE (a condition
+# for journey_wait_for).
+journey_wm_state() {
+  journey_xquery wmstate "$1"
+  printf '%s\n' "${JOURNEY_FOUND[0]:-}"
+}
+journey_wm_state_is() {
+  journey_xquery wmstate "$1"
+  [ "${JOURNEY_FOUND[0]:-}" = "$2" ]
+}
+
 # Sets WX, WY, WW, WH to where the window stands on the screen.
 journey_geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW shell
-  if ! shell=$(xdotool getwindowgeometry --shell "$1" 2>&1); then
+  journey_xquery geometry "$1"
+  if [ "${JOURNEY_FOUND[0]:-gone}" = gone ]; then
     journey_check_alive "window $1 has no geometry"
-    journey_fail "window $1 has no geometry: ${shell%%$'\n'*}"
+    journey_fail "window $1 has no geometry: it is not there"
   fi
-  eval "$shell"
-  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+  read -r WX WY WW WH <<<"${JOURNEY_FOUND[0]}"
 }
 
 # journey_geometry once the window has stopped moving and changing size: a
@@ -1018,6 +1039,25 @@ journey_new_windows() {
 # Waits for a window that was not in the listing BEFORE and prints its id.
 journey_new_window() { journey_poll_window "no new window appeared" journey_find_new_windows "$1"; }
 
+# The pointer, as a hand moves it and presses its buttons, through
+# journey-xquery (no process started): journey_pointer_move X Y (screen
+# point; back once the server has the pointer there), journey_pointer
+# press|release|click BUTTON.
+journey_pointer_move() {
+  journey_xquery move "$1 $2"
+  [ "${JOURNEY_FOUND[0]:-}" = moved ] || journey_fail "the pointer could not be moved to ($1,$2): journey-xquery said \"${JOURNEY_FOUND[*]}\""
+}
+journey_pointer() {
+  journey_xquery "$1" "$2"
+  [ "${JOURNEY_FOUND[0]:-}" = done ] || journey_fail "the pointer's button $2 could not $1: journey-xquery said \"${JOURNEY_FOUND[*]}\""
+}
+# Moves the pointer to screen point (X, Y) and clicks BUTTON (1 unless
+# given): journey_click_at X Y [BUTTON].
+journey_click_at() {
+  journey_pointer_move "$1" "$2"
+  journey_pointer click "${3:-1}"
+}
+
 # Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
 journey_click() {
   local wid=$1 dx=$2 dy=$3 button=${4:-1}
@@ -1025,9 +1065,10 @@ journey_click() {
   # The line the program's input trace shows for the release, and how many
   # it showed before (journey_click_taken).
   JOURNEY_CLICK_LINE="release $(((button == 3) ? 2 : (button == 2) ? 4 : button)) at ($((WX + dx)),$((WY + dy)))"
-  JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
+  journey_count_lines "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log"
+  JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
   journey_input_given
-  xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click "$button"
+  journey_click_at $((WX + dx)) $((WY + dy)) "$button"
 }
 
 # Waits until the program has taken the last click of journey_click, or the
@@ -1040,7 +1081,16 @@ journey_click_taken() {
 }
 # Whether FILE holds more than COUNT lines that hold TEXT:
 # journey_lines_more TEXT FILE COUNT.
-journey_lines_more() { [ "$(grep -cF "$1" "$2")" -gt "$3" ]; }
+journey_lines_more() {
+  journey_count_lines "$1" "$2"
+  [ "$JOURNEY_LINES" -gt "$3" ]
+}
+# Sets JOURNEY_LINES to how many lines of FILE hold TEXT, as grep -cF counts
+# them (0 when FILE does not exist): journey_count_lines TEXT FILE.
+journey_count_lines() {
+  journey_xquery count "$1"$'\t'"$2"
+  JOURNEY_LINES=${JOURNEY_FOUND[0]:-0}
+}
 
 # How long the program itself took from one input it traced to another:
 # the milliseconds on its own clock (the seconds its input trace starts each
@@ -1070,7 +1120,9 @@ journey_double_click() {
   local wid=$1 dx=$2 dy=$3
   journey_geometry "$wid"
   journey_input_given
-  xdotool mousemove --sync $((WX + dx)) $((WY + dy)) click --repeat 2 --delay 80 1
+  journey_click_at $((WX + dx)) $((WY + dy))
+  journey_pause 0.08
+  journey_pointer click 1
 }
 
 # A drag with the left button from screen point (X0, Y0) to (X1, Y1), in
@@ -1081,20 +1133,22 @@ journey_drag() {
   # The release as the program traces it when the drop is its own (a drag
   # of its window's grip or within its lists): journey_click_taken.
   JOURNEY_CLICK_LINE="release 1 at ($x1,$y1)"
-  JOURNEY_CLICK_BEFORE=$(grep -cF "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" 2>/dev/null || true)
+  journey_count_lines "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log"
+  JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
   journey_input_given
-  xdotool mousemove --sync "$x0" "$y0" mousedown 1
+  journey_pointer_move "$x0" "$y0"
+  journey_pointer press 1
   journey_pause 0.1
   for ((i = 1; i <= steps; i++)); do
-    xdotool mousemove --sync $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
+    journey_pointer_move $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
     journey_pause 0.05
   done
   # A few moves on the target itself, as a hand settles before letting go.
-  xdotool mousemove --sync $((x1 + 1)) "$y1"
+  journey_pointer_move $((x1 + 1)) "$y1"
   journey_pause 0.05
-  xdotool mousemove --sync "$x1" "$y1"
+  journey_pointer_move "$x1" "$y1"
   journey_pause 0.1
-  xdotool mouseup 1
+  journey_pointer release 1
 }
 
 # Keys to the focused window: journey_key ctrl+s.
@@ -1114,36 +1168,26 @@ journey_shot() {
   JOURNEY_SHOT_COUNT=$((JOURNEY_SHOT_COUNT + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$JOURNEY_OUT" "$JOURNEY_SHOT_COUNT" "$name")
-  journey_import "$wid" "$file"
+  journey_picture "$wid" whole "$file"
 }
 
-# import -window WID ARGS...: a picture of a window. Given a window that does
-# not exist (the program has closed it, or ended), import says so and then
-# waits for a click to choose another: it is stopped as soon as the window
-# is gone, and fails. While import waits so, it holds the X server, and a
-# look for the window from another client gets no answer: one that gets
-# none for long (ten seconds, stretched by JOURNEY_TIME_SCALE) counts the
-# window as gone.
-journey_import() {
-  local wid=$1 status=0 import guard
-  shift
-  import -display "$DISPLAY" -window "$wid" "$@" 2>/dev/null &
-  import=$!
-  if [ "$wid" != root ]; then
-    (
-      while kill -0 "$import" 2>/dev/null; do
-        timeout $((10 * JOURNEY_TIME_SCALE)) xwininfo -id "$wid" >/dev/null 2>&1 || { kill "$import" 2>/dev/null; break; }
-        journey_pause 0.1
-      done
-    ) &
-    guard=$!
-  fi
-  wait "$import" || status=$?
-  if [ -n "${guard:-}" ]; then
-    kill "$guard" 2>/dev/null || true
-    wait "$guard" 2>/dev/null || true
-  fi
-  return "$status"
+# Saves the part GEOMETRY (WxH+X+Y inside the window, cut at its edge;
+# "whole" for all of it) of window WID ("root": the screen) as the PNG
+# picture FILE, as the screen shows it, through journey-xquery (no process
+# started). Sets JOURNEY_PICTURE_HASH to a hash of the picture (its size and
+# pixels) and JOURNEY_PICTURE_COLOURS to 1 when it holds one colour only, 2
+# when more. Fails (status 1) when the window does not exist.
+journey_picture() {
+  local tab=$'\t'
+  journey_xquery picture "$1$tab$2$tab$3"
+  case ${JOURNEY_FOUND[0]:-} in
+    gone) return 1 ;;
+    *[0-9a-f]" "[12])
+      JOURNEY_PICTURE_HASH=${JOURNEY_FOUND[0]% *}
+      JOURNEY_PICTURE_COLOURS=${JOURNEY_FOUND[0]#* }
+      ;;
+    *) journey_fail "no picture of window $1 at $2 could be saved as $3: journey-xquery said \"${JOURNEY_FOUND[*]}\"" ;;
+  esac
 }
 
 # Saves the part GEOMETRY (WxH+X+Y, inside the window) of window WID as the
@@ -1152,7 +1196,7 @@ journey_import() {
 # names in JOURNEY_REGION_SEEN what its last looks saw, for the failure of a
 # look that cannot be taken (the window gone meanwhile).
 journey_region() {
-  journey_import "$1" -crop "$2" +repage "$3" && return 0
+  journey_picture "$1" "$2" "$3" && return 0
   local why="no picture of window $1 could be taken${JOURNEY_REGION_SEEN:+ (${JOURNEY_REGION_SEEN})}"
   journey_check_alive "$why"
   journey_fail "$why"
@@ -1178,28 +1222,29 @@ journey_same_pictures() {
 # Saves the part GEOMETRY of window WID as FILE once its painting has
 # settled: LOOKS looks in a row alike (3 unless given), a moment apart (a
 # window just mapped may not have drawn yet, the longer the slower the
-# program runs). Fails at the deadline if it keeps changing.
+# program runs). Fails at the deadline if it keeps changing. Each look
+# replaces FILE, and looks are told apart by their hashes.
 journey_settled_region() {
-  local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline
-  local last="$file.last.png" began=$SECONDS changes=0
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline last
+  local began=$SECONDS changes=0
   journey_deadline deadline
   JOURNEY_REGION_SEEN=${JOURNEY_DRAWN_SEEN:-}
-  journey_region "$wid" "$geometry" "$last"
+  journey_region "$wid" "$geometry" "$file"
+  last=$JOURNEY_PICTURE_HASH
   while [ "$same" -lt "$looks" ]; do
     journey_moment
     journey_region "$wid" "$geometry" "$file"
-    if journey_same_pictures "$file" "$last"; then
+    if [ "$JOURNEY_PICTURE_HASH" = "$last" ]; then
       same=$((same + 1))
     else
       same=1
       changes=$((changes + 1))
+      last=$JOURNEY_PICTURE_HASH
     fi
-    mv -f "$file" "$last"
-    JOURNEY_REGION_SEEN="${JOURNEY_DRAWN_SEEN:-}${JOURNEY_DRAWN_SEEN:+; }at $2 it changed $changes times in $((SECONDS - began)) s, the last look in $last"
+    JOURNEY_REGION_SEEN="${JOURNEY_DRAWN_SEEN:-}${JOURNEY_DRAWN_SEEN:+; }at $2 it changed $changes times in $((SECONDS - began)) s, the last look in $file"
     journey_check_alive "the picture of window $1 at $2 kept changing"
     [ $SECONDS -lt "$deadline" ] || journey_fail "the picture of window $1 at $2 kept changing"
   done
-  mv -f "$last" "$file"
   JOURNEY_REGION_SEEN=
 }
 
@@ -1207,12 +1252,11 @@ journey_settled_region() {
 # a window that has not painted yet shows one colour, and keeps showing it
 # as long as a busy machine keeps the program from painting.
 journey_drawn_region() {
-  local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline colours began=$SECONDS blank=0
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} deadline began=$SECONDS blank=0
   journey_deadline deadline
   while :; do
     journey_settled_region "$wid" "$geometry" "$file" "$looks"
-    colours=$(convert "$file" -format %k info:) || journey_fail "picture $file cannot be read: $colours"
-    if [ "$colours" -gt 1 ]; then
+    if [ "$JOURNEY_PICTURE_COLOURS" -gt 1 ]; then
       JOURNEY_DRAWN_SEEN=
       return 0
     fi
@@ -1290,7 +1334,7 @@ journey_choose_item() {
   popup=$(journey_new_window "$before")
   journey_geometry "$popup"
   journey_input_given
-  xdotool mousemove --sync $((WX + 60)) $((WY + 8 + 15 * index)) click 1
+  journey_click_at $((WX + 60)) $((WY + 8 + 15 * index))
   journey_wait_for "the drop-down list to close" journey_window_not_shown "$popup"
 }
 
@@ -1334,7 +1378,7 @@ journey_standin_menu() {
   before=$(journey_all_windows)
   journey_geometry "$standin"
   journey_input_given
-  xdotool mousemove --sync $((WX + WW / 2)) $((WY + WH / 2)) click 3
+  journey_click_at $((WX + WW / 2)) $((WY + WH / 2)) 3
   menu=$(journey_new_window "$before")
   journey_click "$menu" 40 "$dy"
 }

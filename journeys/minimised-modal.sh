@@ -14,26 +14,22 @@ journey_begin
 journey_add_drive E cd-rw
 echo "no task" >"$HOME/bad.tsk"
 
-# The state the window manager gives window WID (WM_STATE).
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
-state_is() { [ "$(wm_state "$1")" = "$2" ]; }
-
 journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 journey_open_task "$main" bad
 box=$(journey_window '^Not a task file$')
-journey_wait_for "the message box to be shown" state_is "$box" Normal
+journey_wait_for "the message box to be shown" journey_wm_state_is "$box" Normal
 xdotool windowminimize "$box"
-journey_wait_for "the window manager to minimise the message box" state_is "$box" Iconic
-journey_assert "the data window went with the message box" state_is "$main" Normal
+journey_wait_for "the window manager to minimise the message box" journey_wm_state_is "$box" Iconic
+journey_assert "the data window went with the message box" journey_wm_state_is "$main" Normal
 journey_shot box-minimised
 journey_click_close "$main"
 # The program hears of the press, which Qt keeps from the blocked window.
 JOURNEY_CLICK_LINE="note press on $(journey_window_name "$main") while blocked"
 JOURNEY_CLICK_BEFORE=0
 journey_click_taken
-journey_wait_for "the message box back on the screen after a click on the data window" state_is "$box" Normal
+journey_wait_for "the message box back on the screen after a click on the data window" journey_wm_state_is "$box" Normal
 journey_wait_for "the message box above the data window" journey_above "$box" "$main"
 journey_focused "$box" "the message box"
 journey_shot box-back
@@ -46,12 +42,12 @@ start=$(journey_window '^Vantor All to CD DVD Burner$')
 
 journey_click "$start" 423 168 # Erase
 erase=$(journey_window '^Erase Disc$')
-journey_wait_for "the erase window to be shown" state_is "$erase" Normal
+journey_wait_for "the erase window to be shown" journey_wm_state_is "$erase" Normal
 xdotool windowminimize "$erase"
-journey_wait_for "the window manager to minimise the erase window" state_is "$erase" Iconic
+journey_wait_for "the window manager to minimise the erase window" journey_wm_state_is "$erase" Iconic
 xdotool windowactivate "$start"
-journey_wait_for "the start page back from a pager" state_is "$start" Normal
-journey_wait_for "the erase window back with the start page" state_is "$erase" Normal
+journey_wait_for "the start page back from a pager" journey_wm_state_is "$start" Normal
+journey_wait_for "the erase window back with the start page" journey_wm_state_is "$erase" Normal
 journey_wait_for "the erase window above the start page" journey_above "$erase" "$start"
 journey_shot erase-window-back
 journey_click "$erase" 297 292 # Cancel

@@ -13,11 +13,7 @@ journey_add_drive E cd-r
 journey_start_program
 start=$(journey_start_page)
 
-# The state the window manager gives window WID (WM_STATE): Normal, Iconic,
-# or nothing while it does not manage the window (withdrawn).
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
-state_is() { [ "$(wm_state "$1")" = "$2" ]; }
-managed() { [ -n "$(wm_state "$1")" ]; }
+managed() { [ -n "$(journey_wm_state "$1")" ]; }
 no_new_windows() { [ -z "$(journey_new_windows "$1")" ]; }
 
 # The caption's minimise button lies 56 px in from the window's right edge
@@ -26,14 +22,14 @@ minimise_with_caption_button() {
   journey_geometry "$win"
   journey_click "$win" $((WW - 56)) 11
   journey_click_taken
-  journey_wait_for "the $what to be minimised by its minimise button" state_is "$win" Iconic
+  journey_wait_for "the $what to be minimised by its minimise button" journey_wm_state_is "$win" Iconic
 }
 
 # As a task bar, alt-tab or a pager restores a window: a _NET_ACTIVE_WINDOW
 # message to the window manager.
 restore_through_window_manager() {
   xdotool windowactivate "$win" 2>/dev/null || true
-  journey_wait_for "the window manager to restore the $what" state_is "$win" Normal
+  journey_wait_for "the window manager to restore the $what" journey_wm_state_is "$win" Normal
 }
 
 # The window is on the screen and takes a click: a click at CLICK_AT drops
@@ -41,16 +37,16 @@ restore_through_window_manager() {
 # window).
 assert_on_screen_and_takes_a_click() {
   local when=$1 before
-  journey_assert "$when, the window manager holds the $what as $(wm_state "$win"), not Normal" \
-    state_is "$win" Normal
+  journey_assert "$when, the window manager holds the $what as $(journey_wm_state "$win"), not Normal" \
+    journey_wm_state_is "$win" Normal
   before=$(journey_all_windows)
   journey_click "$win" $click_at
   journey_poll_window "$when, no popup dropped at a click on the $what" journey_find_new_windows "$before" >/dev/null
   journey_key Escape
   journey_wait_for "the popup to close" no_new_windows "$before"
   [ -z "$keys_after" ] || journey_key_to "$win" "the $what" $keys_after
-  journey_assert "$when, the $what was minimised again after the click (WM_STATE $(wm_state "$win"))" \
-    state_is "$win" Normal
+  journey_assert "$when, the $what was minimised again after the click (WM_STATE $(journey_wm_state "$win"))" \
+    journey_wm_state_is "$win" Normal
 }
 
 # One window's round: WHAT names it, TITLE matches its title, OPEN_AT is

@@ -12,10 +12,6 @@ journey_add_drive E cd-r
 journey_start_program -Schedule
 standin=$(journey_window '^0 Backup Tasks$')
 
-# The state the window manager gives window WID (WM_STATE).
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
-state_is() { [ "$(wm_state "$1")" = "$2" ]; }
-
 # The start page from the stand-in's Main Window, then its button at BX BY:
 # the window titled TITLE must come on the screen in the start page's place
 # (prints its id). WHAT names the step.
@@ -24,12 +20,12 @@ open_from_start_page() {
   journey_standin_menu "$standin" 10 # Main Window
   journey_click_taken
   start=$(journey_window '^Vantor All to CD DVD Burner$')
-  journey_wait_for "$what: the start page on the screen" state_is "$start" Normal
+  journey_wait_for "$what: the start page on the screen" journey_wm_state_is "$start" Normal
   journey_click "$start" "$bx" "$by"
   journey_click_taken
   journey_window_gone '^Vantor All to CD DVD Burner$'
   wid=$(journey_window "$title")
-  journey_wait_for "$what: the window on the screen, not minimised" state_is "$wid" Normal
+  journey_wait_for "$what: the window on the screen, not minimised" journey_wm_state_is "$wid" Normal
   printf '%s\n' "$wid"
 }
 
@@ -44,7 +40,7 @@ for window in "158 98 Burn Data CD/DVD$" "158 168 Burn Audio CD$"; do
     journey_geometry "$wid"
     journey_click "$wid" $((WW - 56)) 11
     journey_click_taken
-    journey_wait_for "$what: the window minimised by its minimise button" state_is "$wid" Iconic
+    journey_wait_for "$what: the window minimised by its minimise button" journey_wm_state_is "$wid" Iconic
   done
   # Back once more, and closed: the start page takes its place.
   wid=$(open_from_start_page "$bx" "$by" "$title" "$title (last)")

@@ -36,8 +36,8 @@ tool_bar_shot() {
 
 # The mouse rests on the entry list, away from every tool button.
 mouse_to_list() {
-  xdotool mousemove --sync $((DX + list_x)) $((DY + list_y))
-  xdotool mousemove --sync $((DX + list_x + 5)) $((DY + list_y + 5))
+  journey_pointer_move $((DX + list_x)) $((DY + list_y))
+  journey_pointer_move $((DX + list_x + 5)) $((DY + list_y + 5))
 }
 
 # Chooses SKIN in Options; HOW is "click" (OK clicked) or "return" (Return
@@ -45,14 +45,14 @@ mouse_to_list() {
 change_skin() {
   local skin=$1 how=$2 opt
   # Burn hot first, as a hand passes over it on the way to Options.
-  xdotool mousemove --sync $((DX + burn_x)) $((DY + tools_y))
+  journey_pointer_move $((DX + burn_x)) $((DY + tools_y))
   sleep 0.3
   journey_click "$data" "$options_x" "$tools_y"
   opt=$(journey_window '^Option$')
   journey_click "$opt" 295 43                        # Interface & Skins
   journey_click "$opt" 80 "${skin_row[$skin]}"
   if [ "$how" = return ]; then
-    xdotool mousemove --sync $((DX + burn_x)) $((DY + tools_y))
+    journey_pointer_move $((DX + burn_x)) $((DY + tools_y))
     sleep 0.3
     journey_key_to "$opt" "Options" Return
   else

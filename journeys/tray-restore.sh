@@ -13,11 +13,7 @@ journey_add_drive E cd-r
 journey_start_program -Schedule
 standin=$(journey_window '^0 Backup Tasks$')
 
-# The state the window manager gives window WID (WM_STATE): Normal, Iconic,
-# or nothing while it does not manage the window (withdrawn).
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
-state_is() { [ "$(wm_state "$1")" = "$2" ]; }
-managed() { [ -n "$(wm_state "$1")" ]; }
+managed() { [ -n "$(journey_wm_state "$1")" ]; }
 # The stand-in's menu item at DY, taken by the program.
 standin_menu() {
   journey_standin_menu "$standin" "$1"
@@ -39,8 +35,8 @@ for round in 1 2; do
   standin_menu 10
   journey_wait_for "the window manager to take the start page again" managed "$start"
   journey_shot "main-window-$round"
-  journey_assert "round $round: the stand-in's Main Window brought the start page back as $(wm_state "$start"), not Normal" \
-    state_is "$start" Normal
+  journey_assert "round $round: the stand-in's Main Window brought the start page back as $(journey_wm_state "$start"), not Normal" \
+    journey_wm_state_is "$start" Normal
   [ "$(journey_window '^Vantor All to CD DVD Burner$')" = "$start" ] ||
     journey_fail "the start page came back as another window"
 done
@@ -51,12 +47,12 @@ done
 minimise_start_page
 standin_menu 30
 schedule=$(journey_window '^Schedule a backup$')
-journey_wait_for "the window manager to show the schedule" state_is "$schedule" Normal
+journey_wait_for "the window manager to show the schedule" journey_wm_state_is "$schedule" Normal
 journey_geometry "$schedule"
 journey_click "$schedule" $((WW - 56)) 11
 journey_click_taken
-journey_wait_for "the schedule to be minimised by its minimise button" state_is "$schedule" Iconic
+journey_wait_for "the schedule to be minimised by its minimise button" journey_wm_state_is "$schedule" Iconic
 # The stand-in's Schedule List brings it back from there too.
 standin_menu 30
-journey_wait_for "the stand-in's Schedule List to bring the schedule back" state_is "$schedule" Normal
+journey_wait_for "the stand-in's Schedule List to bring the schedule back" journey_wm_state_is "$schedule" Normal
 journey_pass

@@ -19,12 +19,50 @@
 // window's children before their own children), then the line "end TOKEN".
 // A question that cannot be read, or a REGEX that does not compile, is
 // answered with no window and a line on stderr.
+//
+//   TOKEN  wmstate  WINDOW
+// answers the state its window manager gives WINDOW (WM_STATE as xprop
+// names it: Normal, Iconic, Withdrawn), or an empty line when it has none.
+//
+//   TOKEN  move  X Y
+//   TOKEN  press|release|click  BUTTON
+// give the pointer's input as a hand gives it (the XTest extension), as
+// xdotool's `mousemove --sync`, `mousedown`, `mouseup` and `click` do:
+// "moved" (or "unmoved") and "done" once the server has handled it.
+//
+//   TOKEN  size  FILE
+// answers FILE's size in bytes (0 when it does not exist), and
+//   TOKEN  count  TEXT  FILE
+// how many of its lines hold TEXT, as `grep -cF` counts them: the journeys
+// follow the program's log so at every input and look.
+//
+//   TOKEN  geometry  WINDOW
+// answers "X Y WIDTH HEIGHT", where WINDOW (an id) lies on the screen and its
+// size, as xdotool's `getwindowgeometry` gives them, or "gone".
+//
+//   TOKEN  picture  WINDOW  GEOMETRY  FILE
+// saves the part GEOMETRY (WxH+X+Y, inside the window; "whole" for all of
+// it) of WINDOW (an id, or "root") as the PNG picture FILE, as ImageMagick's
+// `import -window WINDOW -crop GEOMETRY +repage` takes it (what the screen
+// shows there, windows above it included; a part reaching past the window
+// is cut at its edge). The answer is one line, "HASH COLOURS": a hash of
+// the picture's size and pixels, and 1 when it holds one colour only, 2
+// when more; or "gone" when the window does not exist (or GEOMETRY lies
+// outside it), "unwritten" when FILE cannot be written, "unread" when the
+// question lacks a field. A picture starts no
+// process: ImageMagick's took a tenth of a second of processor (a screen's
+// four tenths), and a journey looks until a window's painting settles.
 
 #include <regex.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
+#include <zlib.h>
 
 typedef enum { kByName, kByClass } MatchOn;
 
@@ -136,11 +174,375 @@ static void SearchBelow(Search* search, xcb_window_t window) {
   free(tree);
 }
 
-static void Answer(xcb_connection_t* connection, xcb_window_t root, char* question) {
+// --- Pictures ----------------------------------------------------------------
+
+typedef struct {
+  uint32_t width, height;
+  uint8_t* rgb;  // width * height * 3 bytes, row by row
+} Picture;
+
+static void PutBig32(uint8_t* out, uint32_t value) {
+  out[0] = (uint8_t)(value >> 24);
+  out[1] = (uint8_t)(value >> 16);
+  out[2] = (uint8_t)(value >> 8);
+  out[3] = (uint8_t)value;
+}
+
+static int WriteChunk(FILE* file, const char type[4], const uint8_t* data, uint32_t length) {
+  uint8_t head[8];
+  PutBig32(head, length);
+  memcpy(head + 4, type, 4);
+  uLong crc = crc32(0L, (const Bytef*)type, 4);
+  if (length) crc = crc32(crc, data, length);
+  uint8_t tail[4];
+  PutBig32(tail, (uint32_t)crc);
+  return fwrite(head, 1, 8, file) == 8 && (length == 0 || fwrite(data, 1, length, file) == length) &&
+         fwrite(tail, 1, 4, file) == 4;
+}
+
+// PICTURE as an 8-bit RGB PNG, each row unfiltered, compressed for speed.
+static int WritePng(const Picture* picture, const char* path) {
+  const size_t row = 1 + (size_t)picture->width * 3;
+  const size_t raw_size = row * picture->height;
+  uint8_t* raw = malloc(raw_size);
+  uLongf packed_size = compressBound(raw_size);
+  uint8_t* packed = malloc(packed_size);
+  if (!raw || !packed) exit(1);
+  for (uint32_t y = 0; y < picture->height; ++y) {
+    raw[y * row] = 0;
+    memcpy(raw + y * row + 1, picture->rgb + (size_t)y * picture->width * 3, row - 1);
+  }
+  int written = compress2(packed, &packed_size, raw, raw_size, Z_BEST_SPEED) == Z_OK;
+  FILE* file = written ? fopen(path, "wb") : NULL;
+  if (file) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t header[13];
+    PutBig32(header, picture->width);
+    PutBig32(header + 4, picture->height);
+    header[8] = 8;   // bits per sample
+    header[9] = 2;   // RGB
+    header[10] = 0;  // deflate
+    header[11] = 0;  // adaptive filtering (every row: none)
+    header[12] = 0;  // not interlaced
+    written = fwrite(kSignature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, 13) &&
+              WriteChunk(file, "IDAT", packed, (uint32_t)packed_size) && WriteChunk(file, "IEND", NULL, 0);
+    written = fclose(file) == 0 && written;
+  } else {
+    written = 0;
+  }
+  free(raw);
+  free(packed);
+  return written;
+}
+
+// The lowest set bit of MASK, and how many bits it spans.
+static void MaskShape(uint32_t mask, int* shift, int* bits) {
+  *shift = 0;
+  *bits = 0;
+  if (!mask) return;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++*shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++*bits;
+  }
+}
+
+static uint8_t Channel(uint32_t pixel, uint32_t mask) {
+  int shift, bits;
+  MaskShape(mask, &shift, &bits);
+  if (!bits) return 0;
+  const uint32_t value = (pixel & mask) >> shift;
+  return (uint8_t)(bits >= 8 ? value >> (bits - 8) : value * 255u / ((1u << bits) - 1u));
+}
+
+static const xcb_visualtype_t* RootVisual(const xcb_screen_t* screen) {
+  for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+       xcb_depth_next(&depths)) {
+    for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+         xcb_visualtype_next(&visuals)) {
+      if (visuals.data->visual_id == screen->root_visual) return visuals.data;
+    }
+  }
+  return NULL;
+}
+
+// Reads GEOMETRY (WxH+X+Y or "whole") into a rectangle of WINDOW, cut at the
+// window's edge; 0 when it names no pixel of the window.
+static int PictureRectangle(xcb_connection_t* connection, xcb_window_t window, const char* geometry,
+                            int* x, int* y, int* width, int* height) {
+  xcb_get_geometry_reply_t* size =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), NULL);
+  if (!size) return 0;
+  const int window_width = size->width, window_height = size->height;
+  free(size);
+  if (strcmp(geometry, "whole") == 0) {
+    *x = *y = 0;
+    *width = window_width;
+    *height = window_height;
+  } else if (sscanf(geometry, "%dx%d+%d+%d", width, height, x, y) != 4 || *x < 0 || *y < 0) {
+    return 0;
+  }
+  if (*x + *width > window_width) *width = window_width - *x;
+  if (*y + *height > window_height) *height = window_height - *y;
+  return *width > 0 && *height > 0;
+}
+
+// The part GEOMETRY of WINDOW as the screen shows it; 0 when it cannot be
+// taken (the window gone, say).
+static int TakePicture(xcb_connection_t* connection, const xcb_screen_t* screen, xcb_window_t window,
+                       const char* geometry, Picture* picture) {
+  int x, y, width, height;
+  if (!PictureRectangle(connection, window, geometry, &x, &y, &width, &height)) return 0;
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, (int16_t)x, (int16_t)y,
+                    (uint16_t)width, (uint16_t)height, UINT32_MAX),
+      NULL);
+  if (!image) return 0;
+  const xcb_visualtype_t* visual = RootVisual(screen);
+  const uint8_t* data = xcb_get_image_data(image);
+  const size_t pixels = (size_t)width * (size_t)height;
+  // The screens the journeys run (Xvfb, 24 bits deep) keep a pixel in four
+  // bytes, lowest first.
+  if (!visual || (size_t)xcb_get_image_data_length(image) < pixels * 4 ||
+      xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+    fprintf(stderr, "journey-xquery: a picture of depth %d cannot be read\n", image->depth);
+    free(image);
+    return 0;
+  }
+  picture->width = (uint32_t)width;
+  picture->height = (uint32_t)height;
+  picture->rgb = malloc(pixels * 3);
+  if (!picture->rgb) exit(1);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t pixel = (uint32_t)data[4 * i] | (uint32_t)data[4 * i + 1] << 8 |
+                           (uint32_t)data[4 * i + 2] << 16 | (uint32_t)data[4 * i + 3] << 24;
+    picture->rgb[3 * i] = Channel(pixel, visual->red_mask);
+    picture->rgb[3 * i + 1] = Channel(pixel, visual->green_mask);
+    picture->rgb[3 * i + 2] = Channel(pixel, visual->blue_mask);
+  }
+  free(image);
+  return 1;
+}
+
+// FNV-1a over the picture's size and pixels.
+static uint64_t PictureHash(const Picture* picture) {
+  uint64_t hash = 14695981039346656037ull;
+  const uint32_t size[2] = {picture->width, picture->height};
+  const uint8_t* bytes[2] = {(const uint8_t*)size, picture->rgb};
+  const size_t lengths[2] = {sizeof size, (size_t)picture->width * picture->height * 3};
+  for (int part = 0; part < 2; ++part) {
+    for (size_t i = 0; i < lengths[part]; ++i) {
+      hash ^= bytes[part][i];
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+static int OneColour(const Picture* picture) {
+  const size_t bytes = (size_t)picture->width * picture->height * 3;
+  for (size_t i = 3; i < bytes; i += 3) {
+    if (memcmp(picture->rgb + i, picture->rgb, 3) != 0) return 0;
+  }
+  return 1;
+}
+
+// Answers "picture WINDOW GEOMETRY FILE" (ARGUMENTS, tab-separated).
+static void AnswerPicture(xcb_connection_t* connection, const xcb_screen_t* screen, char* arguments) {
+  char* window_text = strtok(arguments, "\t");
+  char* geometry = window_text ? strtok(NULL, "\t") : NULL;
+  char* path = geometry ? strtok(NULL, "") : NULL;
+  if (!path) {
+    fprintf(stderr, "journey-xquery: a picture needs a window, a part and a file\n");
+    printf("unread\n");
+    return;
+  }
+  const xcb_window_t window =
+      strcmp(window_text, "root") == 0 ? screen->root : (xcb_window_t)strtoul(window_text, NULL, 0);
+  Picture picture = {0};
+  if (!TakePicture(connection, screen, window, geometry, &picture)) {
+    printf("gone\n");
+  } else if (!WritePng(&picture, path)) {
+    printf("unwritten\n");
+  } else {
+    printf("%016llx %d\n", (unsigned long long)PictureHash(&picture), OneColour(&picture) ? 1 : 2);
+  }
+  free(picture.rgb);
+}
+
+// --- Geometry ----------------------------------------------------------------
+
+// Answers "geometry WINDOW": "X Y WIDTH HEIGHT", where the window lies on the
+// screen and its size, as xdotool's `getwindowgeometry` gives them (a
+// window framed by a manager: where its inside lies; one of the root's own
+// children: where the server keeps it); "gone" when it does not exist.
+static void AnswerGeometry(xcb_connection_t* connection, const xcb_screen_t* screen, const char* window_text) {
+  const xcb_window_t window = (xcb_window_t)strtoul(window_text, NULL, 0);
+  xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection, window);
+  xcb_query_tree_cookie_t tree_cookie = xcb_query_tree(connection, window);
+  xcb_translate_coordinates_cookie_t where_cookie =
+      xcb_translate_coordinates(connection, window, screen->root, 0, 0);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, geometry_cookie, NULL);
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, tree_cookie, NULL);
+  xcb_translate_coordinates_reply_t* where = xcb_translate_coordinates_reply(connection, where_cookie, NULL);
+  if (geometry && tree && where) {
+    const int on_root = tree->parent == screen->root;
+    printf("%d %d %u %u\n", on_root ? geometry->x : where->dst_x, on_root ? geometry->y : where->dst_y,
+           (unsigned)geometry->width, (unsigned)geometry->height);
+  } else {
+    printf("gone\n");
+  }
+  free(geometry);
+  free(tree);
+  free(where);
+}
+
+// Answers "wmstate WINDOW": the state its window manager gives it (its
+// WM_STATE, as xprop names it: Normal, Iconic or Withdrawn), or an empty
+// line while no manager holds it.
+static void AnswerWmState(xcb_connection_t* connection, const char* window_text) {
+  const xcb_window_t window = (xcb_window_t)strtoul(window_text, NULL, 0);
+  static xcb_atom_t wm_state = XCB_ATOM_NONE;
+  if (wm_state == XCB_ATOM_NONE) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 8, "WM_STATE"), NULL);
+    if (atom) wm_state = atom->atom;
+    free(atom);
+  }
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), NULL);
+  const char* name = "";
+  if (property && property->format == 32 && xcb_get_property_value_length(property) >= 4) {
+    switch (*(const uint32_t*)xcb_get_property_value(property)) {
+      case 0: name = "Withdrawn"; break;
+      case 1: name = "Normal"; break;
+      case 3: name = "Iconic"; break;
+      default: name = "Unknown"; break;
+    }
+  }
+  printf("%s\n", name);
+  free(property);
+}
+
+// --- The pointer -------------------------------------------------------------
+
+// Waits until the server has handled every request sent so far.
+static void Sync(xcb_connection_t* connection) {
+  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+}
+
+static int PointerAt(xcb_connection_t* connection, const xcb_screen_t* screen, int x, int y) {
+  xcb_query_pointer_reply_t* pointer =
+      xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+  const int there = pointer && pointer->root_x == x && pointer->root_y == y;
+  free(pointer);
+  return there;
+}
+
+// Answers "move X Y": the pointer moved there as a hand moves it (the XTest
+// extension, as xdotool's `mousemove --sync`), once the server has it
+// there: "moved", or "unmoved" when it is not there within ten seconds.
+// "press N" and "release N" press and release button N, "click N" both,
+// twelve milliseconds apart (xdotool's `click`): "done" once the server
+// has handled them.
+static void AnswerPointer(xcb_connection_t* connection, const xcb_screen_t* screen, const char* kind,
+                          const char* arguments) {
+  if (strcmp(kind, "move") == 0) {
+    int x, y;
+    if (sscanf(arguments, "%d %d", &x, &y) != 2) {
+      printf("unread\n");
+      return;
+    }
+    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, (int16_t)x,
+                        (int16_t)y, 0);
+    xcb_flush(connection);
+    for (int look = 0; look < 2000; ++look) {
+      if (PointerAt(connection, screen, x, y)) {
+        printf("moved\n");
+        return;
+      }
+      const struct timespec moment = {0, 5 * 1000 * 1000};
+      nanosleep(&moment, NULL);
+    }
+    printf("unmoved\n");
+    return;
+  }
+  const int button = atoi(arguments);
+  if (button < 1 || button > 9) {
+    printf("unread\n");
+    return;
+  }
+  const int press = strcmp(kind, "release") != 0, release = strcmp(kind, "press") != 0;
+  if (press) xcb_test_fake_input(connection, XCB_BUTTON_PRESS, (uint8_t)button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  if (press && release) {
+    Sync(connection);
+    const struct timespec between = {0, 12 * 1000 * 1000};
+    nanosleep(&between, NULL);
+  }
+  if (release)
+    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, (uint8_t)button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  Sync(connection);
+  printf("done\n");
+}
+
+// --- Files -------------------------------------------------------------------
+
+// Answers "size FILE": its size in bytes, 0 when it does not exist.
+static void AnswerSize(const char* path) {
+  struct stat status;
+  printf("%lld\n", stat(path, &status) == 0 ? (long long)status.st_size : 0LL);
+}
+
+// Answers "count TEXT FILE" (ARGUMENTS, tab-separated): how many of FILE's
+// lines hold TEXT, as `grep -cF` counts them; 0 when FILE does not exist.
+static void AnswerCount(char* arguments) {
+  char* text = strtok(arguments, "\t");
+  char* path = text ? strtok(NULL, "") : NULL;
+  long count = 0;
+  FILE* file = path ? fopen(path, "r") : NULL;
+  if (file) {
+    char* line = NULL;
+    size_t size = 0;
+    while (getline(&line, &size, file) > 0) count += strstr(line, text) != NULL;
+    free(line);
+    fclose(file);
+  }
+  printf("%ld\n", count);
+}
+
+// --- Questions ---------------------------------------------------------------
+
+static void Answer(xcb_connection_t* connection, const xcb_screen_t* screen, char* question) {
+  const xcb_window_t root = screen->root;
   char* token = strtok(question, "\t");
   char* kind = token ? strtok(NULL, "\t") : NULL;
   char* regex = kind ? strtok(NULL, "") : NULL;
   if (!regex) regex = "";
+  if (kind && strcmp(kind, "name") != 0 && strcmp(kind, "class") != 0) {
+    if (strcmp(kind, "picture") == 0) {
+      AnswerPicture(connection, screen, regex);
+    } else if (strcmp(kind, "geometry") == 0) {
+      AnswerGeometry(connection, screen, regex);
+    } else if (strcmp(kind, "wmstate") == 0) {
+      AnswerWmState(connection, regex);
+    } else if (strcmp(kind, "move") == 0 || strcmp(kind, "press") == 0 || strcmp(kind, "release") == 0 ||
+               strcmp(kind, "click") == 0) {
+      AnswerPointer(connection, screen, kind, regex);
+    } else if (strcmp(kind, "size") == 0) {
+      AnswerSize(regex);
+    } else if (strcmp(kind, "count") == 0) {
+      AnswerCount(regex);
+    } else {
+      fprintf(stderr, "journey-xquery: a question it cannot read: %s\n", kind);
+    }
+    printf("end %s\n", token);
+    fflush(stdout);
+    return;
+  }
   Search search = {.connection = connection};
   int valid = token && kind && (strcmp(kind, "name") == 0 || strcmp(kind, "class") == 0);
   if (valid) {
@@ -173,13 +575,13 @@ int main(void) {
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
   for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
-  const xcb_window_t root = screens.data->root;
+  const xcb_screen_t* screen = screens.data;
   char* line = NULL;
   size_t size = 0;
   ssize_t length;
   while ((length = getline(&line, &size, stdin)) > 0) {
     if (line[length - 1] == '\n') line[length - 1] = '\0';
-    Answer(connection, root, line);
+    Answer(connection, screen, line);
     if (xcb_connection_has_error(connection)) return 1;  // the server has ended
   }
   free(line);
