@@ -986,20 +986,24 @@ journey_geometry() {
 
 # journey_geometry once the window has stopped moving and changing size: a
 # drag on its frame or grip ends before a slow program has followed the
-# last motion. Three looks in a row alike, a moment apart; fails at the
-# deadline if the window keeps changing.
+# last motion. Three looks in a row alike, a moment apart, over
+# JOURNEY_SETTLED_US at least; fails at the deadline if the window keeps
+# changing.
 journey_settled_geometry() {
-  local wid=$1 same=1 last deadline
+  local wid=$1 same=1 last deadline changed
   journey_deadline deadline
   journey_geometry "$wid"
   last="$WX $WY $WW $WH"
-  while [ "$same" -lt 3 ]; do
+  journey_clock_us
+  changed=$JOURNEY_CLOCK_US
+  while [ "$same" -lt 3 ] || [ $((JOURNEY_CLOCK_US - changed)) -lt "$JOURNEY_SETTLED_US" ]; do
     journey_moment
     journey_geometry "$wid"
+    journey_clock_us
     if [ "$WX $WY $WW $WH" = "$last" ]; then
       same=$((same + 1))
     else
-      same=1 last="$WX $WY $WW $WH"
+      same=1 last="$WX $WY $WW $WH" changed=$JOURNEY_CLOCK_US
     fi
     journey_check_alive "window $wid kept moving or changing size"
     [ $SECONDS -lt "$deadline" ] || journey_fail "window $wid kept moving or changing size"
@@ -1136,18 +1140,20 @@ journey_drag() {
   journey_count_lines "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log"
   JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
   journey_input_given
+  # (The pauses are those of the steps as xdotool took them: each start
+  # of it cost some 50 ms more.)
   journey_pointer_move "$x0" "$y0"
   journey_pointer press 1
-  journey_pause 0.1
+  journey_pause 0.15
   for ((i = 1; i <= steps; i++)); do
     journey_pointer_move $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
-    journey_pause 0.05
+    journey_pause 0.1
   done
   # A few moves on the target itself, as a hand settles before letting go.
   journey_pointer_move $((x1 + 1)) "$y1"
-  journey_pause 0.05
-  journey_pointer_move "$x1" "$y1"
   journey_pause 0.1
+  journey_pointer_move "$x1" "$y1"
+  journey_pause 0.15
   journey_pointer release 1
 }
 
@@ -1219,27 +1225,41 @@ journey_same_pictures() {
   esac
 }
 
+# Microseconds on the shell's own clock (no process started).
+journey_clock_us() { JOURNEY_CLOCK_US=${EPOCHREALTIME//[!0-9]/}; }
+
+# How long a window's picture or place must stay unchanged to count as
+# settled, in microseconds: a second, stretched by JOURNEY_TIME_SCALE. A
+# look takes a millisecond, and a busy program may repaint the part of a
+# window a resize uncovered, or follow a drag, a good while later.
+JOURNEY_SETTLED_US=$((1000000 * JOURNEY_TIME_SCALE))
+
 # Saves the part GEOMETRY of window WID as FILE once its painting has
-# settled: LOOKS looks in a row alike (3 unless given), a moment apart (a
-# window just mapped may not have drawn yet, the longer the slower the
-# program runs). Fails at the deadline if it keeps changing. Each look
-# replaces FILE, and looks are told apart by their hashes.
+# settled: LOOKS looks in a row alike (3 unless given), a moment apart,
+# over JOURNEY_SETTLED_US at least (a window just mapped or resized may not
+# have drawn yet, the longer the slower the program runs). Fails at the
+# deadline if it keeps changing. Each look replaces FILE, and looks are
+# told apart by their hashes.
 journey_settled_region() {
-  local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline last
+  local wid=$1 geometry=$2 file=$3 looks=${4:-3} same=1 deadline last changed
   local began=$SECONDS changes=0
   journey_deadline deadline
   JOURNEY_REGION_SEEN=${JOURNEY_DRAWN_SEEN:-}
   journey_region "$wid" "$geometry" "$file"
   last=$JOURNEY_PICTURE_HASH
-  while [ "$same" -lt "$looks" ]; do
+  journey_clock_us
+  changed=$JOURNEY_CLOCK_US
+  while [ "$same" -lt "$looks" ] || [ $((JOURNEY_CLOCK_US - changed)) -lt "$JOURNEY_SETTLED_US" ]; do
     journey_moment
     journey_region "$wid" "$geometry" "$file"
+    journey_clock_us
     if [ "$JOURNEY_PICTURE_HASH" = "$last" ]; then
       same=$((same + 1))
     else
       same=1
       changes=$((changes + 1))
       last=$JOURNEY_PICTURE_HASH
+      changed=$JOURNEY_CLOCK_US
     fi
     JOURNEY_REGION_SEEN="${JOURNEY_DRAWN_SEEN:-}${JOURNEY_DRAWN_SEEN:+; }at $2 it changed $changes times in $((SECONDS - began)) s, the last look in $file"
     journey_check_alive "the picture of window $1 at $2 kept changing"

@@ -16,10 +16,14 @@
 #                     ImageMagick's import takes of the same part, its hash
 #                     and colours tell pictures apart, and a window that is
 #                     not there gives none
+#   settled-after-a-late-change  a part that changes after three looks
+#                     alike, within the span a settled part must hold (a
+#                     busy program repaints that late), settles on what it
+#                     changed to
 source "$(dirname "$0")/../lib.sh"
 case=$1
 case $case in
-  same-as-xdotool | same-as-import) ;;
+  same-as-xdotool | same-as-import | settled-after-a-late-change) ;;
   *) echo "no such case: $case" >&2; exit 2 ;;
 esac
 JOURNEY_WM=latewm
@@ -29,6 +33,33 @@ first=$(journey_window '^First Tester$')
 before=$(journey_all_windows)
 journey_spawn xmessage -title "Second tester" -geometry +400+10 "a window with a class"
 second=$(journey_window '^Second tester$')
+
+if [ "$case" = settled-after-a-late-change ]; then
+  # The screen's part inside the second window shows it until the window
+  # goes, at the third pause between looks, by when three looks have seen
+  # it alike; then what lies below. The span a settled part must hold, set
+  # long here, keeps a slow machine's looks from reaching it first.
+  journey_geometry "$second"
+  part=20x20+$((WX + 20))+$((WY + 20))
+  journey_picture root "$part" "$JOURNEY_OUT/before.png"
+  before=$JOURNEY_PICTURE_HASH
+  pauses=0
+  journey_moment() {
+    pauses=$((pauses + 1))
+    [ "$pauses" != 3 ] || xdotool windowunmap --sync "$second"
+    journey_pause 0.1
+  }
+  JOURNEY_SETTLED_US=5000000
+  journey_settled_region root "$part" "$JOURNEY_OUT/settled.png"
+  settled=$JOURNEY_PICTURE_HASH
+  [ "$pauses" -ge 3 ] || xdotool windowunmap --sync "$second"
+  journey_picture root "$part" "$JOURNEY_OUT/after.png"
+  [ "$before" != "$JOURNEY_PICTURE_HASH" ] || journey_fail "the part looks the same with the window gone (before.png, after.png)"
+  [ "$settled" = "$JOURNEY_PICTURE_HASH" ] ||
+    journey_fail "the part settled on what it showed before the window went (settled.png, after.png)"
+  journey_pass
+  exit 0
+fi
 
 if [ "$case" = same-as-import ]; then
   # The screen, a window whole, a part of it, a part reaching past its edge
