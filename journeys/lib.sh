@@ -305,15 +305,32 @@ journey_start_display() {
     # Debian's own openbox settings (/etc/xdg/openbox), as a user has them.
     journey_spawn openbox --sm-disable >"$JOURNEY_OUT/openbox.log" 2>&1
     JOURNEY_WM_PID=$!
-    # openbox owns the screen once it sets the root's supporting-WM window.
-    journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+    # openbox names itself on the root a moment before it handles the
+    # windows that ask to be mapped, and a window that asks in that moment
+    # is never mapped: the program starts once openbox has taken a window
+    # mapped after its start.
+    journey_wait_for "the window manager to name itself" journey_manager_named
+    journey_wait_for "the window manager to take a window" journey_manager_takes_windows
   elif [ "$JOURNEY_WM" = latewm ]; then
     # A manager that is behind on everything and frames windows late
     # (journeys/latewm.c); it names itself once it manages the screen.
     journey_spawn "$JOURNEY_TOOLS/journey-latewm" >"$JOURNEY_OUT/latewm.log" 2>&1
     JOURNEY_WM_PID=$!
-    journey_wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+    journey_wait_for "the window manager to name itself" journey_manager_named
   fi
+}
+
+# Whether a window manager has named itself on the root
+# (_NET_SUPPORTING_WM_CHECK; xprop's status is 0 also while there is none).
+journey_manager_named() {
+  [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]
+}
+
+# Whether the window manager takes a window mapped now (journey-xquery's
+# own, destroyed again) within two seconds, stretched by JOURNEY_TIME_SCALE.
+journey_manager_takes_windows() {
+  journey_xquery managed "$((2000 * JOURNEY_TIME_SCALE))"
+  [ "${JOURNEY_FOUND[0]:-}" = managed ]
 }
 
 # Adds a virtual recorder to the drive map: journey_add_drive E cd-r.

@@ -24,6 +24,11 @@
 // answers the state its window manager gives WINDOW (WM_STATE as xprop
 // names it: Normal, Iconic, Withdrawn), or an empty line when it has none.
 //
+//   TOKEN  managed  MILLISECONDS
+// maps a small window of the helper's own and answers "managed" once a
+// window manager has taken it (given it a WM_STATE) within MILLISECONDS, or
+// "unmanaged"; the window is destroyed either way.
+//
 //   TOKEN  move  X Y
 //   TOKEN  press|release|click  BUTTON
 // give the pointer's input as a hand gives it (the XTest extension), as
@@ -401,11 +406,14 @@ static void AnswerGeometry(xcb_connection_t* connection, const xcb_screen_t* scr
   free(where);
 }
 
-// Answers "wmstate WINDOW": the state its window manager gives it (its
-// WM_STATE, as xprop names it: Normal, Iconic or Withdrawn), or an empty
-// line while no manager holds it.
-static void AnswerWmState(xcb_connection_t* connection, const char* window_text) {
-  const xcb_window_t window = (xcb_window_t)strtoul(window_text, NULL, 0);
+// Waits until the server has handled every request sent so far.
+static void Sync(xcb_connection_t* connection) {
+  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+}
+
+// The state WINDOW's window manager gives it (its WM_STATE, as xprop names
+// it: Normal, Iconic or Withdrawn), or "" while no manager holds it.
+static const char* WmState(xcb_connection_t* connection, xcb_window_t window) {
   static xcb_atom_t wm_state = XCB_ATOM_NONE;
   if (wm_state == XCB_ATOM_NONE) {
     xcb_intern_atom_reply_t* atom =
@@ -424,16 +432,47 @@ static void AnswerWmState(xcb_connection_t* connection, const char* window_text)
       default: name = "Unknown"; break;
     }
   }
-  printf("%s\n", name);
   free(property);
+  return name;
+}
+
+// Answers "wmstate WINDOW": the state its window manager gives it, or an
+// empty line while no manager holds it.
+static void AnswerWmState(xcb_connection_t* connection, const char* window_text) {
+  printf("%s\n", WmState(connection, (xcb_window_t)strtoul(window_text, NULL, 0)));
+}
+
+// Answers "managed MILLISECONDS": whether a window manager takes a window
+// mapped now. openbox names itself on the root (_NET_SUPPORTING_WM_CHECK) a
+// moment before it handles the windows that ask to be mapped, and a window
+// that asks in that moment is never mapped (seen: 1 window in 96 mapped
+// once openbox had named itself). A manager that has taken this window
+// takes the ones mapped after it. The window is destroyed either way.
+static void AnswerManaged(xcb_connection_t* connection, const xcb_screen_t* screen, const char* arguments) {
+  const long limit_ms = strtol(arguments, NULL, 10);
+  const xcb_window_t window = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 16, 16, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, NULL);
+  static const char title[] = "journey-xquery: a window for the manager to take";
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      sizeof title - 1, title);
+  xcb_map_window(connection, window);
+  const char* answer = "unmanaged";
+  for (long waited = 0;; waited += 10) {
+    if (strcmp(WmState(connection, window), "Normal") == 0) {
+      answer = "managed";
+      break;
+    }
+    if (waited >= limit_ms) break;
+    const struct timespec moment = {0, 10 * 1000 * 1000};
+    nanosleep(&moment, NULL);
+  }
+  xcb_destroy_window(connection, window);
+  Sync(connection);
+  printf("%s\n", answer);
 }
 
 // --- The pointer -------------------------------------------------------------
-
-// Waits until the server has handled every request sent so far.
-static void Sync(xcb_connection_t* connection) {
-  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
-}
 
 static int PointerAt(xcb_connection_t* connection, const xcb_screen_t* screen, int x, int y) {
   xcb_query_pointer_reply_t* pointer =
@@ -529,6 +568,8 @@ static void Answer(xcb_connection_t* connection, const xcb_screen_t* screen, cha
       AnswerGeometry(connection, screen, regex);
     } else if (strcmp(kind, "wmstate") == 0) {
       AnswerWmState(connection, regex);
+    } else if (strcmp(kind, "managed") == 0) {
+      AnswerManaged(connection, screen, regex);
     } else if (strcmp(kind, "move") == 0 || strcmp(kind, "press") == 0 || strcmp(kind, "release") == 0 ||
                strcmp(kind, "click") == 0) {
       AnswerPointer(connection, screen, kind, regex);
