@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,8 +65,10 @@ inline constexpr int kXvfbChildLimitMs = 600000;
 
 // Runs the program under xvfb-run, on the X server's platform. With
 // `window_manager` "openbox" the child starts once openbox owns the screen
-// (a window manager that comes after the program's connection leaves its
-// first window unmapped); an openbox that ends before it owns the screen is
+// and has taken a window mapped after its start (journey-xquery's own, when
+// the build has it): openbox names itself on the root a moment before it
+// handles the windows that ask to be mapped, and a window that asks in that
+// moment is never mapped. An openbox that ends before it owns the screen is
 // started again, said on the child's log with its last words; the run fails,
 // saying so with what openbox said, when openbox has not taken the screen
 // after three minutes (on a machine loaded far past its cores, a minute was
@@ -81,10 +85,14 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
   if (window_manager == QLatin1String("openbox"))
     wrapper += QStringList{
         "sh", "-c",
+        "xquery=$1; shift\n"
         "said=$(mktemp)\n"
         "openbox --sm-disable >\"$said\" 2>&1 & manager=$!\n"
         "for i in $(seq 1800); do\n"
-        "  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then rm -f \"$said\"; exec \"$@\"; fi\n"
+        "  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&\n"
+        "     { [ ! -x \"$xquery\" ] || [ \"$(printf 'p\\tmanaged\\t2000\\n' | \"$xquery\" | head -n 1)\" = managed ]; }; then\n"
+        "    rm -f \"$said\"; exec \"$@\"\n"
+        "  fi\n"
         "  if ! kill -0 $manager 2>/dev/null; then\n"
         "    echo \"openbox ended before it owned the screen ($(tail -n 3 \"$said\" | tr '\\n' ' ')); started again\" >&2\n"
         "    openbox --sm-disable >\"$said\" 2>&1 & manager=$!\n"
@@ -94,7 +102,7 @@ inline ChildRun RunUnderXvfb(const QString& filter, const ChildEnvironment& envi
         "echo \"openbox never owned the screen; it said: $(cat \"$said\")\" >&2\n"
         "rm -f \"$said\"\n"
         "exit 1",
-        "sh"};
+        "sh", QString::fromUtf8(BurnerBinaryDir()) + "/journeys/journey-xquery"};
   return RunThisProgram(wrapper, filter, env, timeout_ms);
 }
 
