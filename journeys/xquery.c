@@ -445,8 +445,8 @@ static void AnswerWmState(xcb_connection_t* connection, const char* window_text)
 // Answers "managed MILLISECONDS": whether a window manager takes a window
 // mapped now. openbox names itself on the root (_NET_SUPPORTING_WM_CHECK) a
 // moment before it handles the windows that ask to be mapped, and a window
-// that asks in that moment is never mapped (seen: 1 window in 96 mapped
-// once openbox had named itself). A manager that has taken this window
+// that asks in that moment is never mapped (seen: 8 and 11 windows of 48
+// mapped at once after the name). A manager that has taken this window
 // takes the ones mapped after it. The window is destroyed either way.
 static void AnswerManaged(xcb_connection_t* connection, const xcb_screen_t* screen, const char* arguments) {
   const long limit_ms = strtol(arguments, NULL, 10);
