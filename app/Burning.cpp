@@ -12,6 +12,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
+#include "app/DriveWaitInput.h"
 #include "app/LogFiles.h"
 #include "app/SkinFrame.h"
 #include "app/Option.h"
@@ -344,6 +345,7 @@ void TBurningForm::BuildProgress() {
   btnAbort->OnClick = [](TControl*) {
     if (Main()) Main()->AbortWork();
   };
+  TakesInputWhileWorkWaits(btnAbort);
   btnCloseTrack->OnClick = [](TControl*) {
     if (Main()) Main()->qcdb().CloseTrackSession(false, false, false);
   };
@@ -765,10 +767,12 @@ void TBurningForm::RemoveCopyFiles() {
 }
 
 void TBurningForm::OperationDone(bool success) {
-  if (restore_close_disc_) {
-    if (TForm1* main = Main()) main->qcdb().SetFinalizeDisc(*restore_close_disc_);
-    restore_close_disc_.reset();
-  }
+  // The user's Close Disc as it stands now: the options may have changed
+  // it while the work ran, and a copy closed its disc whatever it was.
+  const TOptionForm* options = AppForms().OptionForm;
+  if (TForm1* main = Main(); main && (options || restore_close_disc_))
+    main->qcdb().SetFinalizeDisc(options ? options->cCloseDisc->Checked() : *restore_close_disc_);
+  restore_close_disc_.reset();
   RemoveCopyFiles();
   btnAbort->Hide();
   btnSaveISO->SetEnabled(success);

@@ -128,6 +128,9 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // The mode the dialog is set up for while it is open and its work has not
   // started (None once Start has shown the progress view, and when closed).
   TWorkWindow OpenNotStarted() const;
+  // A copy runs with Close Disc on, whatever the user chose: the user's
+  // choice stays in the options, which apply it again once the copy ends.
+  bool ForcesCloseDisc() const { return restore_close_disc_.has_value(); }
   // The next progress view keeps the log above the new run's lines: the
   // dialog still shows a finished run the user may not have read.
   void KeepLogForNextRun() { keep_log_ = true; }

@@ -6,6 +6,7 @@
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
 #include "app/DiscCheck.h"
+#include "app/DriveWaitInput.h"
 #include "app/SkinFrame.h"
 #include "app/ToolButtons.h"
 #include "app/Audio.h"
@@ -71,6 +72,7 @@ TEraseForm::TEraseForm(TComponent* owner) : TForm(owner) {
   btnAbort = PlaceSkinned<TSeSkinButton>(this, 157, 256, 84, 28, "&Abort");
   btnCancel = PlaceSkinned<TSeSkinButton>(this, 253, 256, 84, 28, "&Cancel");
   btnAbort->Hide();
+  TakesInputWhileWorkWaits(btnAbort);
   btnErase->OnClick = [this](TControl*) { btnEraseClick(); };
   btnAbort->OnClick = [this](TControl*) { btnAbortClick(); };
   btnCancel->OnClick = [this](TControl*) { Close(); };
@@ -173,8 +175,14 @@ void TEraseForm::btnEraseClick() {
 }
 
 void TEraseForm::btnAbortClick() {
-  // The erase itself runs on to its end; the window can be closed meanwhile.
   TForm1* main = AppForms().Form1;
+  // Before its command the erase is only a wait for the drive: stopped
+  // there, nothing is erased (the start says so as it ends).
+  if (main && main->WaitingForDrive()) {
+    main->AbortWork();
+    return;
+  }
+  // The erase itself runs on to its end; the window can be closed meanwhile.
   if (main) main->qcdb().Abort();
   // The drive named is the one blanking, whatever the list shows by now.
   MessageBox(QString("A drive cannot stop an erase once it has begun: drive %1 goes on until the disc is "

@@ -566,12 +566,25 @@ void TOptionForm::ReportUnread(const TIniFile& ini, bool own_file, const QString
   MessageBox(text, "Options", MB_OK | MB_ICONWARNING);
 }
 
+namespace {
+
+// While a work runs the recorder's Close Disc is the work's own (a copy
+// always closes its disc, a burn closes as it started): the options keep
+// the user's choice, which the recorder takes again once the work ends.
+bool CloseDiscHeldByWork() {
+  const TForm1* main = AppForms().Form1;
+  const TBurningForm* burn = AppForms().BurningForm;
+  return (main && main->RunningWork() != TRunningWork::None) || (burn && burn->ForcesCloseDisc());
+}
+
+}  // namespace
+
 void TOptionForm::ApplyToRecorder() {
   TForm1* main = AppForms().Form1;
   if (!main) return;
   TQCDBurner& r = main->qcdb();
   r.SetJolietFileSystem(cJoliet->Checked());
-  r.SetFinalizeDisc(cCloseDisc->Checked());
+  if (!CloseDiscHeldByWork()) r.SetFinalizeDisc(cCloseDisc->Checked());
   r.SetFinalizeTrack(cCloseTrack->Checked());
   r.SetUnderrunProtection(cUnderrunProtection->Checked());
   r.SetTestWrite(cTestWrite->Checked());
@@ -734,7 +747,7 @@ void TOptionForm::tsBurningShow() {
   if (!main) return;
   TQCDBurner& r = main->qcdb();
   cJoliet->SetChecked(r.JolietFileSystem());
-  cCloseDisc->SetChecked(r.FinalizeDisc());
+  if (!CloseDiscHeldByWork()) cCloseDisc->SetChecked(r.FinalizeDisc());
   cTestWrite->SetChecked(r.TestWrite());
   cOPC->SetChecked(r.PerformOPC());
   cBootable->SetChecked(r.Bootable);
@@ -744,7 +757,8 @@ void TOptionForm::tsBurningShow() {
 }
 
 void TOptionForm::ShowFromMain() {
-  if (TForm1* main = AppForms().Form1) cCloseDisc->SetChecked(main->qcdb().FinalizeDisc());
+  if (TForm1* main = AppForms().Form1; main && !CloseDiscHeldByWork())
+    cCloseDisc->SetChecked(main->qcdb().FinalizeDisc());
   if (TBurningForm* burn = AppForms().BurningForm) {
     cTestWrite->SetChecked(burn->cTestWrite->Checked());
     chkEjectDone->SetChecked(burn->cEject->Checked());

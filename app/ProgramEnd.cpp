@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
@@ -18,6 +19,7 @@
 #include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/MessageWindow.h"
 #include "recorder/xrCDBC.h"
 #include "recorder/xrDrvLib.h"
 
@@ -31,6 +33,9 @@ struct TProgramEndState {
   int SignalNumber = 0;
   // StopWorkAtEnd has done its work.
   bool WorkStopped = false;
+  // The work that waited for its drive when the end came: the end stops
+  // that wait, and the work is over before StopWorkAtEnd looks.
+  std::optional<TQuitSituation> StoppedWait;
 };
 
 TProgramEndState& State() {
@@ -141,6 +146,14 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
   return s;
 }
 
+namespace {
+
+void NoteStoppedWait() {
+  if (TQuitSituation s = CurrentQuitSituation(State().Way); s.WaitingForDrive) State().StoppedWait = s;
+}
+
+}  // namespace
+
 bool ConfirmEnd(TQuitWay way) {
   if (State().Ending) return true;
   // The work may move on while the question stands (the drive ends the
@@ -154,7 +167,12 @@ bool ConfirmEnd(TQuitWay way) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (outdated || words().Text == question.Text) return;
       outdated = true;
-      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+      // Only the question is taken down: a box put up over it (a work
+      // that ended meanwhile says so) stays for the user.
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<TMessageWindow*>(window);
+            box && box->isVisible() && box->Request().text == question.Text)
+          static_cast<QDialog*>(box)->reject();
     });
     watch.start(200);
     const int answer = MessageBox(question.Text, question.Caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
@@ -169,6 +187,7 @@ bool ConfirmEnd(TQuitWay way) {
   if (way != TQuitWay::MainWindowClose) {
     State().Ending = true;
     State().Way = way;
+    NoteStoppedWait();
   }
   return true;
 }
@@ -194,6 +213,7 @@ void EndAsked(const TEndRequest& request) {
   state.Ending = true;
   state.Way = WayOf(request.Cause);
   state.SignalNumber = request.SignalNumber;
+  NoteStoppedWait();
   Application().EndWithNobodyThere();
 }
 
@@ -292,7 +312,13 @@ void StopWorkAtEnd() {
   SayWhileEnding({}, 0);
   // The write that read the copy's files has ended.
   if (TBurningForm* burning = AppForms().BurningForm) burning->RemoveCopyFiles();
-  if (s.Work != TRunningWork::None) SayOnStderr(QuitLeftLine(s, detail).toStdString());
+  if (s.Work != TRunningWork::None) {
+    SayOnStderr(QuitLeftLine(s, detail).toStdString());
+  } else if (state.StoppedWait) {
+    TQuitSituation stopped = *state.StoppedWait;
+    stopped.Way = state.Way;
+    SayOnStderr(QuitLeftLine(stopped, {}).toStdString());
+  }
   // A backup task's run that this cut ends in its one log line.
   if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->EndCutRun(detail, track_closed);
   SayUnsavedCompilation(state.Way);

@@ -228,9 +228,27 @@ TQuitQuestion QuitQuestion(const TQuitSituation& s) {
   return question;
 }
 
+namespace {
+
+// What becomes of the tasks that waited for the work, for the line on stderr.
+QString WaitingTasksLine(const TQuitSituation& s) {
+  QString text;
+  for (const TScheduleTask& task : s.Waiting)
+    text += " The backup task \"" + Q(task.Name) + "\" waited for it: " + WaitingTaskFate(task) + ".";
+  return text;
+}
+
+}  // namespace
+
 QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
   QString line =
       "the program was " + HowItEnded(s.Way) + " while " + TheWork(s.Work) + " ran on " + Place(s) + ". ";
+  // Nothing had begun: the start waited for its drive, and that wait ended.
+  if (s.WaitingForDrive) {
+    line += "It waited for the drive to become ready and was stopped there: nothing was " +
+            QString(s.Work == TRunningWork::Erase ? "erased" : "written to the disc");
+    return line + "." + WaitingTasksLine(s);
+  }
   switch (s.Work) {
     case TRunningWork::Erase:
       line += "A drive cannot stop an erase: it goes on erasing its disc";
@@ -253,9 +271,7 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
   }
   if (!detail.isEmpty()) line += "; " + detail;
   if (!line.endsWith('.')) line += ".";
-  for (const TScheduleTask& task : s.Waiting)
-    line += " The backup task \"" + Q(task.Name) + "\" waited for it: " + WaitingTaskFate(task) + ".";
-  return line;
+  return line + WaitingTasksLine(s);
 }
 
 QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,

@@ -150,6 +150,9 @@ void TfrmSessions::SpeedButton1Click() {
     return;
   }
   if (lb->Items()->Count() < 2 || index == lb->Items()->Count() - 1 || !recorder_) return;
+  // A click that comes while a read waits for the drive would read into
+  // the compilation that read is filling.
+  if (const TForm1* main = AppForms().Form1; main && main->WaitingForDrive()) return;
   const int session = static_cast<int>(reinterpret_cast<std::intptr_t>(lb->Items()->Objects(index)));
   // The viewer reads the files of the session from the disc through the
   // recorder's compilation until it closes.

@@ -268,6 +268,8 @@ class TForm1 : public TForm {
   // One pause of a wait for the drive on the main thread: the events are
   // served for `ms`; false when Abort or the program's end stops the wait.
   bool ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms);
+  // The log's words for a start whose wait for its drive was stopped.
+  QString WaitStoppedText() const;
   bool DriveWaitStopped() const;
   void Erase(bool quick, const QString& drive_id, const QString& speed_text);
 

@@ -17,6 +17,7 @@
 #include "app/AudioBurning.h"
 #include "app/Burning.h"
 #include "app/DiscCheck.h"
+#include "app/DriveWaitInput.h"
 #include "app/Erase.h"
 #include "app/Unit1.h"
 #include "app/start.h"
@@ -359,7 +360,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   const int unfinished = r.UnfinishedSessionOrUnknown();
   if (unfinished < 0) {
     AddLogLine(">>> " + Now() + " " +
-                   (DriveWaitStopped() ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
+                   (DriveWaitStopped() ? WaitStoppedText()
                                        : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
                                              QString::fromStdString(r.LastError()) + "]"),
                clLogRed);
@@ -390,7 +391,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   // Stopped in a wait of the layout's, which the recorder does not count
   // as a failure.
   if (DriveWaitStopped()) {
-    AddLogLine(">>> " + Now() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.", clLogRed);
+    AddLogLine(">>> " + Now() + " " + WaitStoppedText(), clLogRed);
     return;
   }
   ShowTrackSize();
@@ -586,9 +587,14 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
   r.SetWriteSpeed(SpeedTextToKBps(speed_text, r.GetDiscType()));
   if (!r.Erase(quick ? 1 : 0)) {
     Timer1->SetEnabled(false);
-    // The program's end stopped the wait for the drive before the erase
-    // began: nothing was erased, and nobody is to be asked.
+    // Abort or the program's end stopped the wait for the drive before the
+    // erase began: nothing was erased. The end asks nobody.
     if (DriveWaitStopped()) {
+      if (!Application().Terminated())
+        MessageBox(QString("The erase was stopped before it began: nothing was erased, and the disc in drive %1 "
+                           "is as it was.")
+                       .arg(DriveLetterText(QString::fromStdString(erase_drive_))),
+                   "Information", MB_OK | MB_ICONINFORMATION);
       if (EraseView) EraseView->EraseDone(true);
       return;
     }
@@ -738,6 +744,13 @@ void TForm1::AbortWork() {
 // a signal) terminates the application.
 bool TForm1::DriveWaitStopped() const { return wait_aborted_ || Application().Terminated(); }
 
+QString TForm1::WaitStoppedText() const {
+  // The program's end is nobody's Abort.
+  return wait_aborted_ || !Application().Terminated()
+             ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
+             : QString("THE PROGRAM IS ENDING: the wait for the drive was stopped, and nothing was written.");
+}
+
 bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   if (DriveWaitStopped()) return false;
   if (wait.First) {
@@ -753,15 +766,23 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   }
   // Served in slices on the program's clock, which tests run fast: input
   // is taken within a slice, and Abort or the end stops the wait after it.
+  // The work keeps its drive: only its Abort, the end and the boxes put up
+  // meanwhile take input, and a drive selected by anything else that ran
+  // (a timer) is put back before the next command.
   constexpr std::uint32_t kSliceMs = 20;
+  const std::string work_drive = qcdb_->SelectedDeviceId;
+  const TDriveWaitInput only_abort_and_end;
   ++drive_waits_;
-  for (std::uint32_t left = ms; left > 0 && !DriveWaitStopped();) {
+  // A pause of nothing takes what came while a command held the thread.
+  std::uint32_t left = ms;
+  do {
     Application().ProcessMessages();
     const std::uint32_t slice = std::min(left, kSliceMs);
-    TheClock().SleepMs(slice);
+    if (slice > 0 && !DriveWaitStopped()) TheClock().SleepMs(slice);
     left -= slice;
-  }
+  } while (left > 0 && !DriveWaitStopped());
   --drive_waits_;
+  if (!work_drive.empty() && qcdb_->SelectedDeviceId != work_drive) qcdb_->SetDeviceID(work_drive);
   return !DriveWaitStopped();
 }
 

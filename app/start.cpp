@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
+#include "app/DriveWaitInput.h"
 #include "app/ProgramEnd.h"
 #include "app/StartArtwork.h"
 #include "app/Unit1.h"
@@ -202,6 +203,9 @@ void TStartForm::BuildLayout() {
   };
   btnMin = small(kWidth - 53, false, [] { Application().Minimize(); });
   btnClose = small(kWidth - 28, true, [this] { btnCloseClick(); });
+  // The program's end is always within reach, also while a work waits.
+  TakesInputWhileWorkWaits(btnClose);
+  TakesInputWhileWorkWaits(btnMin);
 
   for (TControl* c : std::initializer_list<TControl*>{QRXFill1, QRXNImage1, QRXNImage2, Image2, labVersion,
                                                       labCompany, labTitle}) {

@@ -330,7 +330,13 @@ class TQCDBurner : public TSCSIDevice {
   void FireWriteDone(const std::string& error);
   std::vector<TCacheItem> CacheItems();
   bool DriveBusy() const;
+  // Waits while the drive says it is becoming ready (after a format, a
+  // close); false when it did not within a long bound or the wait's pause
+  // was stopped.
   bool WaitWhileNotReady(std::uint32_t step_ms);
+  // True, with the burn ended before writing, when Abort or a stopped wait
+  // came before the first write.
+  bool StoppedBeforeWriting();
   bool ReadyOrWait(int budget_ms, int step_ms);
   TCacheThread::Params BurnCacheParams(int block_size);
   bool PrimeAndStart(TCacheThread::Params params);
@@ -414,6 +420,8 @@ class TQCDBurner : public TSCSIDevice {
   // Taken from TestWrite() as a burn starts, on the main thread before its
   // threads run; the burn reads only this.
   bool burn_test_write_ = false;
+  // A wait of this burn's start was stopped (Abort, the program's end).
+  bool wait_stopped_ = false;
   // The last layout goes out as it is, not filled up to the shortest
   // track: an image file's to burn, or a direct image build's. Any
   // compilation laid out since clears it.

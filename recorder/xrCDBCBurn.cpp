@@ -74,11 +74,29 @@ bool TQCDBurner::ReadyOrWait(int budget_ms, int step_ms) {
 
 bool TQCDBurner::WaitWhileNotReady(std::uint32_t step_ms) {
   const std::uint64_t start = TheClock().TickMs();
+  // Its pauses go to whoever serves this thread's waits: on the main
+  // thread the windows paint, and Abort or the end stop the wait.
+  TDriveWaitNote note{"to become ready", static_cast<std::uint32_t>(kLongWaitMs), true};
   do {
-    TheClock().SleepMs(step_ms);
+    if (!PauseInWait(note, step_ms)) {
+      wait_stopped_ = true;
+      return false;
+    }
+    note.First = false;
     if (ReadDiscInfoBlock() || LastSense()[12] != 0x04) return true;
   } while (TheClock().TickMs() - start < kLongWaitMs);
   return false;
+}
+
+bool TQCDBurner::StoppedBeforeWriting() {
+  // What came while a command held this thread (an Abort, the program's
+  // end) is taken before the first write, and stops the burn there.
+  if (!PauseInWait({"to take the first write", 0, false}, 0)) wait_stopped_ = true;
+  if (!abort_requested_ && !wait_stopped_) return false;
+  FailBeforeWriting(abort_requested_ ? "OPERATION ABORTED BY USER"
+                                     : "THE WAIT FOR THE DRIVE WAS STOPPED, SO THE BURN DID NOT START: NOTHING WAS "
+                                       "WRITTEN");
+  return true;
 }
 
 TCacheThread::Params TQCDBurner::BurnCacheParams(int block_size) {
@@ -207,6 +225,7 @@ std::string TQCDBurner::CheckImageRoom() {
 bool TQCDBurner::BurnCompilation() {
   JoinWriteThread();
   burn_test_write_ = TestWrite();
+  wait_stopped_ = false;
   disc_closed_ = false;
   track_sent_whole_ = false;
   // A burn refused before writing wrote nothing, whatever the last one did.
@@ -265,11 +284,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   // events (the layout's, the free space check's): the write thread would
   // start afresh and never see it, and a wait it cut short is no answer of
   // the drive's.
-  const auto stopped_before_writing = [this] {
-    if (!abort_requested_) return false;
-    FailBeforeWriting("OPERATION ABORTED BY USER");
-    return true;
-  };
+  const auto stopped_before_writing = [this] { return StoppedBeforeWriting(); };
   if (stopped_before_writing()) return false;
   const TDiscType loaded = GetDiscType();
   const int block_size = IsCd(loaded) ? 55296 : 65536;
@@ -286,7 +301,7 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
       FormatUnit(0x11, kFormatDVDRWQuick.data(), static_cast<std::uint16_t>(kFormatDVDRWQuick.size()));
     }
     if (!WaitWhileNotReady(5000)) {
-      FailBeforeWriting("WRITER ERROR [" + LastError() + "]");
+      if (!stopped_before_writing()) FailBeforeWriting("WRITER ERROR [" + LastError() + "]");
       return false;
     }
   }
@@ -336,6 +351,8 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
 bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   JoinWriteThread();
   burn_test_write_ = TestWrite();
+  wait_stopped_ = false;
+  abort_requested_ = false;
   bytes_written_ = 0;
   track_sent_whole_ = false;
   const TDiscType loaded = GetDiscType();
@@ -374,6 +391,7 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   params.ImageFileName = FileName;
   params.PadShortTrack = false;
   image_burn_ = true;
+  if (StoppedBeforeWriting()) return false;
   return PrimeAndStart(std::move(params));
 }
 

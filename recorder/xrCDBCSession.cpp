@@ -315,12 +315,24 @@ std::optional<std::uint32_t> TQCDBurner::VolumeEndOnDisc() {
 
 bool TQCDBurner::ReadDiscInfoWhenReady() {
   // Just after a start or a close the drive may answer "not ready" for a
-  // while: that answer says nothing of the disc.
-  const std::uint64_t start = TheClock().TickMs();
-  return SendWhenDriveTakesIt(
-             *this, [this] { return ReadDiscInfoBlock(); },
-             [start] { return TheClock().TickMs() - start >= kDiscInfoWaitMs; },
-             {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)}) == TDriveWaitResult::Done;
+  // while: that answer says nothing of the disc. The budget is the drive's
+  // time, its commands and the pauses between them: a pause that served a
+  // box the user answered (the quit question) took the user's time too.
+  std::uint64_t drive_ms = 0;
+  const auto command = [this, &drive_ms] {
+    const std::uint64_t sent = TheClock().TickMs();
+    const bool answered = ReadDiscInfoBlock();
+    drive_ms += TheClock().TickMs() - sent;
+    return answered;
+  };
+  const auto spent = [&drive_ms] {
+    if (drive_ms >= kDiscInfoWaitMs) return true;
+    drive_ms += kDriveWaitStepMs;
+    return false;
+  };
+  return SendWhenDriveTakesIt(*this, command, spent,
+                              {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)}) ==
+         TDriveWaitResult::Done;
 }
 
 int TQCDBurner::UnfinishedSessionOrUnknown() {

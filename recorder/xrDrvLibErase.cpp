@@ -67,6 +67,9 @@ bool TSCSIDevice::Erase(std::uint8_t Mode) {
   }
   const std::uint16_t speed = GetCurrentWriteSpeed();
   if (!TestUnitReady(5000) && !WaitForReady(30000, 5000)) return false;
+  // What came while a command held this thread (an Abort, the program's
+  // end) is taken before the erase begins: nothing is erased after it.
+  if (!PauseInWait({"to take the erase", 0, false}, 0)) return false;
 
   char line[160];
   std::snprintf(line, sizeof line, kTextStartingErase, DiscTypeName(type).c_str(),

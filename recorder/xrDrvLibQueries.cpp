@@ -256,7 +256,7 @@ void TSCSIDevice::GetDiscInfo(TDisc& Disc) {
   // to other threads; the answers after it are read in one go.
   bool present = TestUnitReady(5000);
   if (!present) {
-    WaitForReady(3000, 5000);
+    WaitForReady(3000, 1000);
     present = TestUnitReady(5000);
   }
   const auto hold = HoldDrive();

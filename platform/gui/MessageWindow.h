@@ -49,6 +49,8 @@ class TMessageWindow : public QDialog {
   // Whether the text had to scroll to stay within the screen.
   bool TextScrolls() const;
   const std::vector<QPushButton*>& Buttons() const { return buttons_; }
+  // What the box was put up with.
+  const MessageRequest& Request() const { return request_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -284,7 +284,9 @@ TEST(VirtualDrive, ClosedAndPressedDiscsNameTheirSize) {
   }
 }
 
-TEST(VirtualDrive, NoMediumGivesAnEmptyRecordAfterOnePause) {
+// The look waits a little for a disc just put in, never longer than the
+// 3 s its wait is given.
+TEST(VirtualDrive, NoMediumGivesAnEmptyRecordAfterAShortWait) {
   VirtualDrive v(VirtualMedium::CdR);
   ASSERT_TRUE(v.Select());
   v.Recorder().RemoveMedium();
@@ -294,7 +296,8 @@ TEST(VirtualDrive, NoMediumGivesAnEmptyRecordAfterOnePause) {
   v.drive->GetDiscInfo(disc);
   EXPECT_FALSE(disc.Present);
   EXPECT_EQ(disc.Capacity, 0u);
-  EXPECT_EQ(v.clock.SleptMs() - slept, 5000u);
+  EXPECT_GT(v.clock.SleptMs() - slept, 0u);
+  EXPECT_LE(v.clock.SleptMs() - slept, 3000u);
   EXPECT_EQ(v.drive->GetDiscType(), dtUnknown);
   EXPECT_FALSE(v.drive->TestUnitReady());
   EXPECT_EQ(v.drive->LastError().rfind("NOT READY (MEDIUM NOT PRESENT", 0), 0u) << v.drive->LastError();

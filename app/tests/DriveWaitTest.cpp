@@ -1,0 +1,320 @@
+// A work that waits for its drive serves the program's events, so that its
+// windows paint and its Abort and the program's end act at once. Nothing
+// else may reach the recorder meanwhile: the user's clicks and keys in the
+// other windows are dropped, the work keeps its drive and the settings it
+// started with, and an Abort or an end that comes before the first write
+// (also while a command held the program) leaves the disc as it was.
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#include "app/Erase.h"
+#include "app/ProgramEnd.h"
+#include "app/SessionTree.h"
+#include "app/Sessions.h"
+#include "app/tests/DialogRig.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/EndRequests.h"
+#include "platform/gui/MessageWindow.h"
+
+namespace {
+
+using apptest::DialogRig;
+using apptest::Press;
+
+VirtualFault NotReadyYet(int opcode, int count, std::uint32_t after = 0) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = opcode;
+  fault.key = 0x02;
+  fault.asc = 0x04;
+  fault.ascq = 0x01;
+  fault.count = count;
+  fault.after = after;
+  return fault;
+}
+
+void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+bool Wrote(const VirtualRecorder& drive) {
+  const auto ops = drive.CommandLog();
+  return std::any_of(ops.begin(), ops.end(), [](const auto& op) { return op.opcode() == 0x2A; });
+}
+
+class DriveWait : public apptest::ScratchFolderTest {};
+
+// A data burn to E whose drive answers "becoming ready" to its first looks
+// at the disc; while it waits, the user acts in another window. The burn
+// then writes E alone, for real and closed as it started; F keeps what it
+// held, and no box the user did not ask for comes up.
+TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
+  Write("mine/file.txt", "burned while the user clicks elsewhere");
+  const struct {
+    const char* action;
+    std::function<void(DialogRig&)> act;
+  } rows[] = {
+      {"the data window's drive list moved to F", [](DialogRig& d) {
+         d.rig.form->cbDrives->setFocus();
+         QTest::keyClick(d.rig.form->cbDrives, Qt::Key_Down);
+       }},
+      {"the data window's Eject", [](DialogRig& d) { ClickOn(d.rig.form->bEject); }},
+      {"the data window's Burn",
+       [](DialogRig& d) {
+         ClickOn(d.rig.form->bBurn);
+         // The waiting burn's window stays on the screen.
+         EXPECT_TRUE(d.burn->isVisible() && d.burn->WindowState() != wsMinimized);
+         EXPECT_TRUE(d.burn->gpbProgress->Visible());
+       }},
+      {"Options from the start page: Test Write on, Close Disc off, OK",
+       [](DialogRig& d) {
+         ClickOn(d.rig.start->btnOption);
+         if (!d.options->isVisible()) return;
+         ClickOn(d.options->cTestWrite);
+         ClickOn(d.options->cCloseDisc);
+         ClickOn(d.options->btnOK);
+       }},
+      {"Erase Disc from the start page, then its Erase", [](DialogRig& d) {
+         ClickOn(d.rig.start->btnEraser);
+         if (TEraseForm* erase = EraseForm(); erase->isVisible()) Press(erase->btnErase);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.action);
+    DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdRw}});
+    TForm1& main = *d.rig.form;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("mine"));
+    VirtualRecorder& e = *d.rig.recorders.at('E');
+    VirtualRecorder& f = *d.rig.recorders.at('F');
+    int looks = 0;
+    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
+        QTimer::singleShot(0, &main, [&] { row.act(d); });
+    };
+    d.rig.PressBurn();
+    e.AddFault(NotReadyYet(0x51, 6));
+    f.ClearCommandLog();
+    Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    d.rig.hooks.at('E')->before = nullptr;
+    const QString log = d.Log();
+    EXPECT_GE(looks, 3) << "the burn never waited";
+    EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Disc Closed")) << log.toStdString();
+    const VirtualDiscSummary written = e.Summary();
+    EXPECT_EQ(written.status, "complete");
+    EXPECT_EQ(written.tracks.size(), 1u);
+    EXPECT_FALSE(Wrote(f));
+    EXPECT_EQ(f.Summary().status, "blank");
+    EXPECT_FALSE(f.Summary().tray_open);
+    EXPECT_FALSE(EraseForm()->isVisible());
+    EXPECT_FALSE(d.options->isVisible());
+    if (d.options->isVisible()) d.options->Close();
+  }
+}
+
+// The erase's start waits for a drive that answers TEST UNIT READY with
+// "becoming ready"; Abort in that wait stops it before the erase began:
+// the disc keeps its session, and the box says so.
+TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
+  Write("mine/file.txt", "kept on the CD-RW");
+  DialogRig d({{'E', VirtualMedium::CdRw}});
+  d.BurnSession('E', QPath("mine"), false);
+  VirtualRecorder& e = *d.rig.recorders.at('E');
+  const VirtualDiscSummary before = e.Summary();
+  ASSERT_EQ(before.sessions, 1u);
+  TEraseForm* erase = EraseForm();
+  OpenEraseWindow(d.rig.form->cbDrives->Text(), d.rig.form);
+  int looks = 0;
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x00 && !e.Faults().empty() && ++looks == 3)
+      QTimer::singleShot(0, erase, [&] { Press(erase->btnAbort); });
+  };
+  d.rig.dialogs.AnswerMessage(mrYes);  // All Data on the CD will be lost
+  d.rig.dialogs.AnswerMessage(mrOk);   // what the Abort did
+  e.AddFault(NotReadyYet(0x00, -1, 2));
+  e.ClearCommandLog();
+  Press(erase->btnErase);
+  d.rig.hooks.at('E')->before = nullptr;
+  e.ClearFaults();
+  EXPECT_GE(looks, 3);
+  const auto& calls = d.rig.dialogs.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(calls.back().message.text.contains("The erase was stopped before it began: nothing was erased"))
+      << calls.back().message.text.toStdString();
+  const auto ops = e.CommandLog();
+  EXPECT_TRUE(std::none_of(ops.begin(), ops.end(), [](const auto& op) { return op.opcode() == 0xA1; }));
+  EXPECT_EQ(e.Summary().sessions, 1u);
+  EXPECT_EQ(e.Summary().status, before.status);
+  EXPECT_FALSE(d.rig.form->qcdb().Erasing());
+  erase->Close();
+}
+
+// The disc window's viewer reads a session through the recorder's
+// compilation; the drive answers "becoming ready" to that read, and the
+// user clicks "Show Files" again meanwhile. The click is not taken: one
+// viewer opens, on the session asked for, whole.
+TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
+  Write("one/first.txt", "first session");
+  Write("two/second.txt", "second session");
+  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  d.BurnSession('E', QPath("one"), false);
+  d.BurnSession('E', QPath("two"), true);
+  VirtualRecorder& e = *d.rig.recorders.at('E');
+  ASSERT_EQ(e.Summary().sessions, 2u);
+  TfrmSessions sessions;
+  sessions.Fill(d.rig.form->qcdb());
+  sessions.Show();
+  std::vector<std::vector<std::string>> viewers;
+  sessions.ShowViewer = [&](TfrmTree* viewer) {
+    viewer->Show();
+    std::vector<std::string> names;
+    for (int row = 1; row < viewer->fl->RowCount(); ++row) names.push_back(viewer->fl->Cells(0, row).toStdString());
+    viewers.push_back(names);
+    viewer->Close();
+  };
+  int looks = 0;
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
+      QTimer::singleShot(0, &sessions, [&] { ClickOn(sessions.SpeedButton1); });
+  };
+  // The session count is read first; the look at whether the last session
+  // was closed, which waits, comes after it.
+  e.AddFault(NotReadyYet(0x51, 5, 1));
+  sessions.lb->SetItemIndex(1);
+  ClickOn(sessions.SpeedButton1);
+  d.rig.hooks.at('E')->before = nullptr;
+  e.ClearFaults();
+  EXPECT_GE(looks, 3) << "the viewer never waited for the drive";
+  ASSERT_EQ(viewers.size(), 1u);
+  EXPECT_EQ(viewers[0], (std::vector<std::string>{" 1 first.txt", " 2 second.txt"}));
+  sessions.Close();
+}
+
+// A DVD-RW written in place is formatted before the burn, and the drive is
+// not ready for a while after; a command the drive holds keeps the program
+// from its events until it answers. An Abort or a signal that comes in
+// either is acted on before the first write: the burn ends with nothing
+// written, as Abort before the write leaves the disc.
+enum class StopComes { InTheWaitAfterTheFormat, WhileACommandHeldTheProgram };
+enum class StopBy { Abort, Sigterm };
+
+void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
+  DialogRig d({{'E', VirtualMedium::DvdRwRestricted}});
+  TForm1& main = *d.rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(folder);
+  VirtualRecorder& e = *d.rig.recorders.at('E');
+  bool formatted = false, stopped = false;
+  const auto stop = [&] {
+    stopped = true;
+    if (by == StopBy::Abort)
+      Press(d.burn->btnAbort);
+    else
+      EndAsked({TEndCause::Signal, SIGTERM});
+  };
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x04) {
+      formatted = true;
+      // The drive is not ready for a while after its format.
+      if (when == StopComes::InTheWaitAfterTheFormat) e.AddFault(NotReadyYet(0x51, 4));
+      return;
+    }
+    // A look after the format: what is queued now is handled only once
+    // the program takes events again (a wait's pause, or after the
+    // command the drive held).
+    if (command.opcode() == 0x51 && formatted && !stopped) {
+      stopped = true;
+      QTimer::singleShot(0, &main, stop);
+    }
+  };
+  d.rig.PressBurn();
+  e.ClearCommandLog();
+  Press(d.burn->btnStartBurn);
+  if (by == StopBy::Abort) {
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    EXPECT_TRUE(d.Log().contains("OPERATION ABORTED BY USER")) << d.Log().toStdString();
+  } else {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.RunningWork() == TRunningWork::None; }));
+    EXPECT_TRUE(Application().Terminated());
+  }
+  d.rig.hooks.at('E')->before = nullptr;
+  EXPECT_TRUE(formatted);
+  EXPECT_TRUE(stopped);
+  // Stopped before the write thread began: not only before its first
+  // write, which a quick Abort after the start could still reach.
+  EXPECT_FALSE(d.Log().contains(" Start burning.")) << d.Log().toStdString();
+  EXPECT_FALSE(Wrote(e)) << d.Log().toStdString();
+  EXPECT_FALSE(main.qcdb().Writing());
+}
+
+TEST_F(DriveWait, AbortInTheWaitAfterADvdRwFormatWritesNothing) {
+  Write("mine/file.txt", "never written");
+  StopBeforeTheFirstWrite(QPath("mine"), StopComes::InTheWaitAfterTheFormat, StopBy::Abort);
+}
+
+TEST_F(DriveWait, AbortWhileACommandHeldTheProgramWritesNothing) {
+  Write("mine/file.txt", "never written");
+  StopBeforeTheFirstWrite(QPath("mine"), StopComes::WhileACommandHeldTheProgram, StopBy::Abort);
+}
+
+// A signal ends the program once per process: one test each.
+TEST_F(DriveWait, SigtermInTheWaitAfterADvdRwFormatWritesNothing) {
+  Write("mine/file.txt", "never written");
+  StopBeforeTheFirstWrite(QPath("mine"), StopComes::InTheWaitAfterTheFormat, StopBy::Sigterm);
+}
+
+TEST_F(DriveWait, SigtermWhileACommandHeldTheProgramWritesNothing) {
+  Write("mine/file.txt", "never written");
+  StopBeforeTheFirstWrite(QPath("mine"), StopComes::WhileACommandHeldTheProgram, StopBy::Sigterm);
+}
+
+// The quit question is taken down when its words no longer hold (the work
+// it speaks of ended under it); a box that the work's end put up over it
+// meanwhile stays for the user.
+TEST_F(DriveWait, TheQuitQuestionTakesDownOnlyItself) {
+  DialogRig d({{'E', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  QtDialogService real;
+  ScopedDialogService shown(real);
+  std::optional<TForm1::TWorkScope> working;
+  working.emplace(&main, TRunningWork::Erase);
+  bool done_stood = false, question_stood = false;
+  QTimer::singleShot(100, &main, [&] {
+    // The work ends; its end says so in a box of its own.
+    working.reset();
+    MessageRequest done;
+    done.text = "Erase process done.";
+    done.caption = "Information";
+    done.buttons = {mrOk};
+    done.escape_button = mrOk;
+    TMessageWindow box(done, nullptr);
+    QTimer::singleShot(1000, &box, [&] {
+      done_stood = box.isVisible();
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<TMessageWindow*>(window); other && other != &box && other->isVisible())
+          question_stood = true;
+      box.done(QDialog::Accepted);
+    });
+    box.Execute();
+  });
+  // Never left standing for ever: a question still up at the end is
+  // answered No.
+  QTimer::singleShot(3000, &main, [] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible()) static_cast<QDialog*>(box)->reject();
+  });
+  // Nothing runs once the question is down: the quit goes on.
+  EXPECT_TRUE(ConfirmEnd(TQuitWay::StartPageClose));
+  EXPECT_TRUE(done_stood) << "the work's own box was taken down with the question";
+  EXPECT_FALSE(question_stood) << "the question stood with words that no longer held";
+}
+
+}  // namespace
