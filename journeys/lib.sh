@@ -1479,7 +1479,7 @@ journey_standin_menu() {
   journey_input_given
   journey_click_at $((WX + WW / 2)) $((WY + WH / 2)) 3
   menu=$(journey_new_window "$before")
-  journey_click_open "$menu" 40 "$dy"
+  journey_click "$menu" 40 "$dy"
 }
 
 # A second copy of the program, started by STARTER... (journey_start_program
@@ -1604,10 +1604,10 @@ journey_audio_add_files() {
   shift
   for file in "$@"; do
     before=$(journey_all_windows)
-    journey_click_open "$audio" 151 45
+    journey_click "$audio" 151 45 # its menu opens on the press and takes the release
     menu=$(journey_new_window "$before")
     before=$(journey_all_windows)
-    journey_click_open "$menu" 40 12
+    journey_click "$menu" 40 12 # a popup menu of its own, which the input trace does not follow
     dialog=$(journey_new_window "$before")
     journey_answer_file_dialog "$dialog" "$file"
   done
