@@ -152,6 +152,17 @@ function(burner_libraries_first program)
   # The link map, for the check that the libraries' copies were kept
   # (cmake/tests/CheckLibraryCopiesKept.py).
   target_link_options(${program} PRIVATE "LINKER:-Map=$<TARGET_FILE:${program}>.map")
+  # The check reads the maps of the programs the build has, not one that a
+  # program since removed left in the folder.
+  set_property(GLOBAL APPEND PROPERTY BURNER_LINK_MAPS "$<TARGET_FILE:${program}>.map")
+endfunction()
+
+# Writes the link maps' list (tests/link-maps.txt), once every test
+# program's map is named: deferred after every burner_libraries_first.
+function(burner_write_link_map_list)
+  get_property(maps GLOBAL PROPERTY BURNER_LINK_MAPS)
+  list(JOIN maps "\n" lines)
+  file(GENERATE OUTPUT ${BURNER_TEST_OUTPUT_DIRECTORY}/link-maps.txt CONTENT "${lines}\n")
 endfunction()
 
 function(burner_test_program program)

@@ -1083,22 +1083,86 @@ journey_click_at() {
 journey_click() {
   local wid=$1 dx=$2 dy=$3 button=${4:-1}
   journey_geometry "$wid"
-  # The line the program's input trace shows for the release, and how many
-  # it showed before (journey_click_taken).
-  JOURNEY_CLICK_LINE="release $(((button == 3) ? 2 : (button == 2) ? 4 : button)) at ($((WX + dx)),$((WY + dy)))"
-  journey_count_lines "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log"
-  JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
+  journey_click_lines $((WX + dx)) $((WY + dy)) "$button" $((WX + dx)) $((WY + dy))
   journey_input_given
   journey_click_at $((WX + dx)) $((WY + dy)) "$button"
+}
+
+# Notes what the program's input trace will show of a click pressed with
+# BUTTON at screen point (X, Y) and released at (RX, RY), and how many such
+# lines it holds before (journey_click_taken): the release as a widget got
+# it; the press as its X input got it, written before Qt reads the press;
+# the note of a press on a window that a modal blocks, which Qt then drops
+# (journey_click_lines X Y BUTTON RX RY).
+journey_click_lines() {
+  local log="$JOURNEY_OUT/burner.log"
+  JOURNEY_CLICK_LINE="release $((($3 == 3) ? 2 : ($3 == 2) ? 4 : $3)) at ($4,$5)"
+  JOURNEY_CLICK_X11_LINE="note x11 press $3 at ($1,$2) "
+  journey_count_lines "$JOURNEY_CLICK_LINE" "$log"
+  JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
+  journey_count_lines "$JOURNEY_CLICK_X11_LINE" "$log"
+  JOURNEY_CLICK_X11_BEFORE=$JOURNEY_LINES
+  journey_count_lines " while blocked: " "$log"
+  JOURNEY_CLICK_BLOCKED_BEFORE=$JOURNEY_LINES
+}
+
+# A click meant to open a window (a button of the start page, a menu's
+# item): journey_click, then journey_click_taken, so that a press the
+# program never got fails here, saying where it went, and not at the
+# wait for the window.
+journey_click_open() {
+  journey_click "$@"
+  journey_click_taken
 }
 
 # Waits until the program has taken the last click of journey_click, or the
 # drop of journey_drag onto its own window (its input trace shows the
 # release): what the click does in the program comes before any input given
-# after this, and every motion before it has been handled.
+# after this, and every motion before it has been handled. A click the
+# program does not take fails the journey, saying where its press went:
+# at once when it came to a window a modal blocks (Qt drops it), else at
+# the deadline, with the program's X input and the X server's view.
 journey_click_taken() {
-  journey_wait_for "the program to take the click ($JOURNEY_CLICK_LINE)" \
-    journey_lines_more "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"
+  local deadline log="$JOURNEY_OUT/burner.log"
+  journey_deadline deadline
+  until journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; do
+    # (A journey that waits for the note itself names no press line.)
+    if [ -n "${JOURNEY_CLICK_X11_LINE:-}" ] && journey_lines_more " while blocked: " "$log" "${JOURNEY_CLICK_BLOCKED_BEFORE:-0}" &&
+      journey_lines_more "$JOURNEY_CLICK_X11_LINE" "$log" "${JOURNEY_CLICK_X11_BEFORE:-0}" &&
+      ! journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; then
+      journey_fail "the program did not take the click ($JOURNEY_CLICK_LINE): $(journey_click_fate)"
+    fi
+    [ $SECONDS -lt "$deadline" ] || journey_fail "the program did not take the click ($JOURNEY_CLICK_LINE): $(journey_click_fate)"
+    journey_between_looks "the program to take the click ($JOURNEY_CLICK_LINE)" "$deadline"
+  done
+  journey_check_program "waiting for the program to take the click ($JOURNEY_CLICK_LINE)"
+}
+
+# Where the press of the last journey_click went, when the program's input
+# trace shows no release for it: into the program's X input (to which
+# window, and whether a modal blocked it) or never there, and then what the
+# X server says of the pointer (the windows under it, and whether another
+# client, the window manager, holds it).
+journey_click_fate() {
+  local log="$JOURNEY_OUT/burner.log" got
+  if [ -z "${JOURNEY_CLICK_X11_LINE:-}" ]; then
+    printf 'no click of journey_click to follow'
+    return
+  fi
+  got=$(grep -F "$JOURNEY_CLICK_X11_LINE" "$log" 2>/dev/null | tail -n +$((${JOURNEY_CLICK_X11_BEFORE:-0} + 1)) | tail -1)
+  if [ -n "$got" ]; then
+    printf 'its press reached the program, whose X input shows "%s"' "${got#input }"
+    if journey_lines_more " while blocked: " "$log" "${JOURNEY_CLICK_BLOCKED_BEFORE:-0}"; then
+      printf ', on a window that a modal blocked (Qt drops such a press): "%s"' \
+        "$(grep -F ' while blocked: ' "$log" | tail -1)"
+    else
+      printf ', and no widget had it'
+    fi
+  else
+    printf 'its press never reached the program (its X input holds no "%s" since the click)' "${JOURNEY_CLICK_X11_LINE% }"
+  fi
+  journey_xquery under ""
+  printf '; the X server: the pointer %s' "${JOURNEY_FOUND[*]}"
 }
 # Whether FILE holds more than COUNT lines that hold TEXT:
 # journey_lines_more TEXT FILE COUNT.
@@ -1153,9 +1217,7 @@ journey_drag() {
   local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-12} i
   # The release as the program traces it when the drop is its own (a drag
   # of its window's grip or within its lists): journey_click_taken.
-  JOURNEY_CLICK_LINE="release 1 at ($x1,$y1)"
-  journey_count_lines "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log"
-  JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
+  journey_click_lines "$x0" "$y0" 1 "$x1" "$y1"
   journey_input_given
   # (The pauses are those of the steps as xdotool took them: each start
   # of it cost some 50 ms more.)
@@ -1338,7 +1400,7 @@ journey_start_page() {
   local start tips
   start=$(journey_window '^Vantor All to CD DVD Burner$')
   tips=$(journey_window '^Everyday Tips')
-  journey_click "$tips" 351 243
+  journey_click_open "$tips" 351 243
   journey_window_gone '^Everyday Tips'
   printf '%s\n' "$start"
 }
@@ -1347,7 +1409,7 @@ journey_start_page() {
 # button and prints the window's id.
 journey_open_data_window() {
   local start=$1
-  journey_click "$start" 158 98
+  journey_click_open "$start" 158 98
   journey_window 'Burn Data CD/DVD'
 }
 
@@ -1356,7 +1418,7 @@ journey_open_data_window() {
 journey_open_task() {
   local main=$1 name=$2 before dialog
   before=$(journey_all_windows)
-  journey_click "$main" 63 66
+  journey_click_open "$main" 63 66
   dialog=$(journey_new_window "$before")
   journey_answer_file_dialog "$dialog" "$HOME/$name.tsk"
 }
@@ -1462,9 +1524,9 @@ journey_task_minute() {
 # (journey_schedule_drive START INDEX).
 journey_schedule_drive() {
   local start=$1 index=$2 schedule opt
-  journey_click "$start" 360 98
+  journey_click_open "$start" 360 98
   schedule=$(journey_window '^Schedule a backup$')
-  journey_click "$schedule" 270 45
+  journey_click_open "$schedule" 270 45
   opt=$(journey_window '^Option$')
   journey_choose_item "$opt" 260 132 "$index"
   journey_click "$opt" 360 420
@@ -1477,7 +1539,7 @@ journey_schedule_drive() {
 journey_open_burn_dialog() {
   local main=$1 before
   before=$(journey_all_windows)
-  journey_click "$main" 791 66
+  journey_click_open "$main" 791 66
   journey_new_window "$before"
 }
 
@@ -1487,7 +1549,7 @@ journey_open_burn_dialog() {
 journey_saved_log() {
   local dialog=$1 name=$2 before save
   before=$(journey_all_windows)
-  journey_click "$dialog" 51 458
+  journey_click_open "$dialog" 51 458
   save=$(journey_new_window "$before")
   [ "$(journey_window_name "$save")" = "Save As" ] ||
     journey_fail "Save opened \"$(journey_window_name "$save")\" instead of the file dialog"
@@ -1542,10 +1604,10 @@ journey_audio_add_files() {
   shift
   for file in "$@"; do
     before=$(journey_all_windows)
-    journey_click "$audio" 151 45
+    journey_click "$audio" 151 45 # its menu opens on the press and takes the release
     menu=$(journey_new_window "$before")
     before=$(journey_all_windows)
-    journey_click "$menu" 40 12
+    journey_click "$menu" 40 12 # a popup menu of its own, which the input trace does not follow
     dialog=$(journey_new_window "$before")
     journey_answer_file_dialog "$dialog" "$file"
   done
@@ -1571,10 +1633,10 @@ journey_make_three_tracks() {
 # page, the audio window and the audio burning window.
 journey_burn_audio_files() {
   start=$(journey_start_page)
-  journey_click "$start" 158 168 # Audio CD
+  journey_click_open "$start" 158 168 # Audio CD
   audio=$(journey_window 'Burn Audio CD$')
   journey_audio_add_files "$audio" "$@"
-  journey_click "$audio" 761 45
+  journey_click_open "$audio" 761 45
   burning=$(journey_window '^Burn audio CD$')
 }
 

@@ -27,7 +27,7 @@ journey_shot box-minimised
 journey_click_close "$main"
 # The program hears of the press, which Qt keeps from the blocked window.
 JOURNEY_CLICK_LINE="note press on $(journey_window_name "$main") while blocked"
-JOURNEY_CLICK_BEFORE=0
+JOURNEY_CLICK_BEFORE=0 JOURNEY_CLICK_X11_LINE=
 journey_click_taken
 journey_wait_for "the message box back on the screen after a click on the data window" journey_wm_state_is "$box" Normal
 journey_wait_for "the message box above the data window" journey_above "$box" "$main"

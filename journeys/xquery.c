@@ -35,6 +35,14 @@
 // xdotool's `mousemove --sync`, `mousedown`, `mouseup` and `click` do:
 // "moved" (or "unmoved") and "done" once the server has handled it.
 //
+//   TOKEN  under
+// answers, for a click that the program never took, what the server makes
+// of the pointer: "at X,Y over WINDOW > WINDOW ... grab STATE", the windows
+// under it from the root's child down (id and title), and whether another
+// client holds the pointer ("free", "held" by an active grab, "frozen" by a
+// grab that holds the pointer's events until its client lets them go, as a
+// window manager's passive grab on a click does until it replays it).
+//
 //   TOKEN  size  FILE
 // answers FILE's size in bytes (0 when it does not exist), and
 //   TOKEN  count  TEXT  FILE
@@ -528,6 +536,45 @@ static void AnswerPointer(xcb_connection_t* connection, const xcb_screen_t* scre
   printf("done\n");
 }
 
+// Answers "under" (see the top): the pointer's place, the windows under it
+// and who holds it. The grab that asks is let go at once.
+static void AnswerUnder(xcb_connection_t* connection, const xcb_screen_t* screen) {
+  xcb_query_pointer_reply_t* pointer =
+      xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+  if (!pointer) {
+    printf("unread\n");
+    return;
+  }
+  printf("at %d,%d over", pointer->root_x, pointer->root_y);
+  xcb_window_t child = pointer->child;
+  free(pointer);
+  if (child == XCB_NONE) printf(" the root alone");
+  for (int depth = 0; child != XCB_NONE && depth < 16; ++depth) {
+    xcb_get_property_reply_t* name = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, child, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), NULL);
+    printf("%s 0x%x '%.*s'", depth ? " >" : "", (unsigned)child, name ? xcb_get_property_value_length(name) : 0,
+           name ? (const char*)xcb_get_property_value(name) : "");
+    free(name);
+    xcb_query_pointer_reply_t* below =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, child), NULL);
+    child = below ? below->child : XCB_NONE;
+    free(below);
+  }
+  xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
+      connection,
+      xcb_grab_pointer(connection, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                       XCB_CURRENT_TIME),
+      NULL);
+  const int status = grab ? grab->status : -1;
+  free(grab);
+  if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+  Sync(connection);
+  printf(" grab %s\n", status == XCB_GRAB_STATUS_SUCCESS          ? "free"
+                       : status == XCB_GRAB_STATUS_ALREADY_GRABBED ? "held"
+                       : status == XCB_GRAB_STATUS_FROZEN          ? "frozen"
+                                                                   : "unknown");
+}
+
 // --- Files -------------------------------------------------------------------
 
 // Answers "size FILE": its size in bytes, 0 when it does not exist.
@@ -573,6 +620,8 @@ static void Answer(xcb_connection_t* connection, const xcb_screen_t* screen, cha
     } else if (strcmp(kind, "move") == 0 || strcmp(kind, "press") == 0 || strcmp(kind, "release") == 0 ||
                strcmp(kind, "click") == 0) {
       AnswerPointer(connection, screen, kind, regex);
+    } else if (strcmp(kind, "under") == 0) {
+      AnswerUnder(connection, screen);
     } else if (strcmp(kind, "size") == 0) {
       AnswerSize(regex);
     } else if (strcmp(kind, "count") == 0) {

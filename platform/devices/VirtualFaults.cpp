@@ -21,6 +21,7 @@ constexpr KindName kKinds[] = {
     {VirtualFault::Kind::MediumRemoved, "medium-removed"},
     {VirtualFault::Kind::Timeout, "timeout"},
     {VirtualFault::Kind::Hold, "hold"},
+    {VirtualFault::Kind::NoNextWritable, "no-next-writable"},
 };
 
 std::string Hex(unsigned value) {
@@ -115,6 +116,14 @@ std::optional<ScsiResult> VirtualFaults::NotReady(bool& changed) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool VirtualFaults::HideNextWritable(bool& changed) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].kind != VirtualFault::Kind::NoNextWritable) continue;
+    if (Fire(i, changed)) return true;
+  }
+  return false;
 }
 
 std::optional<ScsiResult> VirtualFaults::WriteError(std::uint32_t lba, std::uint32_t count, bool& changed) {

@@ -24,6 +24,9 @@ class VirtualFaults {
   std::uint32_t HoldMs(const ScsiCommand& command, bool& changed);
   // For commands that need a ready medium: NOT READY while polls remain.
   std::optional<ScsiResult> NotReady(bool& changed);
+  // For READ TRACK INFORMATION's answer that names a next writable
+  // address: true when it is to say none.
+  bool HideNextWritable(bool& changed);
   // For WRITE(10) of `count` blocks at `lba`.
   std::optional<ScsiResult> WriteError(std::uint32_t lba, std::uint32_t count, bool& changed);
 

@@ -466,6 +466,16 @@ ScsiResult VirtualRecorder::ExecuteLocked(const ScsiCommand& command) {
 
   vrec::CommandEffects effects;
   ScsiResult result = vrec::RunCommand(disc, command, effects);
+  // A track's next writable address withheld: the valid bit (byte 7, bit
+  // 0) cleared and the address (bytes 12-15) zero.
+  if (command.opcode() == 0x52 && result.ok() && result.transferred >= 16 && (command.data[7] & 0x01) != 0) {
+    fault_changed = false;
+    if (faults_->HideNextWritable(fault_changed)) {
+      command.data[7] &= static_cast<std::uint8_t>(~0x01);
+      std::fill(command.data + 12, command.data + 16, std::uint8_t{0});
+    }
+    if (fault_changed) MaybeSaveLocked(true);
+  }
   // A command that took its parameter list took all of it.
   if (result.ok() && command.direction == ScsiDirection::Out && result.transferred == 0) {
     result.transferred = command.data_length;

@@ -62,6 +62,10 @@ struct VirtualFault {
     MediumRemoved,  // after `after` more commands the medium is gone (tray closed, empty)
     Timeout,        // the command is not delivered: timed_out, host_error set
     Hold,           // the drive takes `ms` over the command, then carries it out
+    // READ TRACK INFORMATION answered with no next writable address (its
+    // valid bit clear, the address 0), as a drive may for a track that
+    // takes no more
+    NoNextWritable,
   };
   Kind kind = Kind::Sense;
   int opcode = -1;  // -1: any command (Sense, Busy, Timeout, Hold)

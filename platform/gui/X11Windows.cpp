@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gui/InputTrace.h"
+
 namespace x11 {
 
 namespace {
@@ -472,21 +474,27 @@ uint8_t InputExtensionOpcode() {
   return opcode;
 }
 
-// A button press: the window it went to and the server's time of it.
+// A button press: the window it went to and the server's time of it, the
+// button and where on the screen.
 struct Press {
   xcb_window_t window;
   xcb_timestamp_t time;
-  bool operator==(const Press&) const = default;
+  uint32_t button = 0;
+  int x = 0, y = 0;
+  bool operator==(const Press& other) const { return window == other.window && time == other.time; }
 };
 
 // A button press read from a core event or from the input extension's
 // (version 2) device event, whose wire format has the event type at byte 8
-// (ButtonPress is 4), the time at byte 12 and the event window at byte 24.
+// (ButtonPress is 4), the time at byte 12, the button at 16 and the event
+// window at byte 24; its screen position (16.16 fixed point) comes after
+// the first 32 bytes, which the X library moves on by the 4 bytes of the
+// full sequence number it puts at byte 32.
 std::optional<Press> ReadPress(const xcb_generic_event_t* event, uint8_t input_opcode) {
   const uint8_t type = event->response_type & 0x7f;
   if (type == XCB_BUTTON_PRESS) {
     const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-    return Press{press->event, press->time};
+    return Press{press->event, press->time, press->detail, press->root_x, press->root_y};
   }
   if (type != XCB_GE_GENERIC || input_opcode == 0) return std::nullopt;
   const auto* bytes = reinterpret_cast<const uint8_t*>(event);
@@ -496,7 +504,13 @@ std::optional<Press> ReadPress(const xcb_generic_event_t* event, uint8_t input_o
   if (event_type != 4) return std::nullopt;
   Press press;
   std::memcpy(&press.time, bytes + 12, sizeof press.time);
+  std::memcpy(&press.button, bytes + 16, sizeof press.button);
   std::memcpy(&press.window, bytes + 24, sizeof press.window);
+  int32_t x, y;
+  std::memcpy(&x, bytes + 36, sizeof x);
+  std::memcpy(&y, bytes + 40, sizeof y);
+  press.x = x >> 16;
+  press.y = y >> 16;
   return press;
 }
 
@@ -508,19 +522,32 @@ class PressWatch final : public QAbstractNativeEventFilter {
     // One press may come from the pointer and from the device behind it.
     if (!press || press == last_) return false;
     last_ = press;
+    QWidget* target = nullptr;
     for (QWindow* window : QGuiApplication::allWindows()) {
       if (!window->handle() || window->winId() != press->window) continue;
       // A native child window's press counts for its top-level window.
       while (window->parent()) window = window->parent();
-      // Sent now, before Qt reads the press: the widget sees the program
-      // as the press found it.
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->windowHandle() == window) {
-          QEvent pressed{QEvent::Type(WindowPressEvent())};
-          QCoreApplication::sendEvent(widget, &pressed);
+          target = widget;
           break;
         }
       break;
+    }
+    // Before Qt reads it: a press Qt then drops (on a window a modal
+    // blocks) is told from one that never reached the program.
+    InputTraceNote(QStringLiteral("x11 press %1 at (%2,%3) on window 0x%4 '%5'%6")
+                       .arg(press->button)
+                       .arg(press->x)
+                       .arg(press->y)
+                       .arg(press->window, 0, 16)
+                       .arg(target ? target->windowTitle() : QString(),
+                            target && target->isActiveWindow() ? QString() : QStringLiteral(" (not active)")));
+    // Sent now, before Qt reads the press: the widget sees the program as
+    // the press found it.
+    if (target) {
+      QEvent pressed{QEvent::Type(WindowPressEvent())};
+      QCoreApplication::sendEvent(target, &pressed);
     }
     return false;
   }

@@ -144,6 +144,7 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
     const char* error;
     int tracks;
     bool blanking = false;  // the drive goes on blanking for a program that has gone
+    bool no_next_writable = false;  // the drive names no next writable address
   };
   const Case cases[] = {
       {"dvd", VirtualMedium::DvdPlusR, 0, false, false, "Audio CDs need a CD-R or CD-RW disc; the drive holds a DVD+R disc.", 0},
@@ -152,6 +153,9 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
       {"closed disc", VirtualMedium::CdR, 0, false, true, "The disc is closed", 0},
       {"drive still blanking", VirtualMedium::CdRw, 0, false, false,
        "The drive is still erasing the disc in it (", 0, true},
+      // Not written at address 0 all the same.
+      {"no next writable address", VirtualMedium::CdR, 0, false, false, "The disc takes no further track.", 0,
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +170,12 @@ TEST_F(AudioBurn, AbortClosesWhatWasWrittenAndFailuresSayWhy) {
       blank.cdb = {0xA1, 0x10};  // a full blank with Immed
       blank.cdb_length = 12;
       ASSERT_EQ(rig.vrec->Execute(blank).status, kScsiGood);
+    }
+    if (c.no_next_writable) {
+      VirtualFault none;
+      none.kind = VirtualFault::Kind::NoNextWritable;
+      none.count = -1;
+      rig.vrec->AddFault(none);
     }
     rig.vrec->ClearCommandLog();
     std::vector<TAudioSource> sources = {MemorySource(Pcm(400 * kCddaSectorSize, 6))};

@@ -365,6 +365,42 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBefo
   }
 }
 
+// A write-once disc holding a session whose drive names no next writable
+// address for the track after it (the valid bit clear, the address field
+// 0): the burn must not take the 0 for where the new session starts, which
+// would write over the first. It stops before it writes, saying why, and
+// the disc holds its first session alone.
+TEST_F(MultiSession, ADriveThatNamesNoNextWritableAddressGetsNoSessionWrittenAtZero) {
+  WriteFile(Path("one/readme.txt"), "first\n");
+  WriteFile(Path("two/new.txt"), "never written\n");
+  for (const VirtualMedium medium : {VirtualMedium::CdR, VirtualMedium::DvdR}) {
+    SCOPED_TRACE(MediumKey(medium));
+    BurnRig rig(medium);
+    rig.Add(Path("one"));
+    DrvLib().CurrentDiscType = rig.rec->GetDiscType();
+    ASSERT_EQ(rig.BurnCompilation(), "");
+    const auto first = rig.vrec->Summary();
+    ASSERT_EQ(first.sessions, 1u);
+
+    VirtualFault none;
+    none.kind = VirtualFault::Kind::NoNextWritable;
+    none.count = -1;
+    rig.vrec->AddFault(none);
+    rig.vrec->ClearCommandLog();
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("two"));
+    const std::string text = rig.BurnCompilation();
+    EXPECT_EQ(text, "THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING WAS WRITTEN "
+                    "[NO NEXT WRITABLE ADDRESS GIVEN FOR TRACK 2]");
+    const auto ops = rig.Opcodes();
+    for (const std::uint8_t op : {0x2A, 0x53, 0x5B, 0x5D}) EXPECT_EQ(std::count(ops.begin(), ops.end(), op), 0) << int{op};
+    const auto after = rig.vrec->Summary();
+    EXPECT_EQ(after.sessions, first.sessions);
+    EXPECT_EQ(after.tracks.size(), first.tracks.size());
+    EXPECT_EQ(after.used, first.used);
+  }
+}
+
 // The main thread's waits for a drive not ready yet go through the pause
 // set on the device for that thread: it is told what is waited for and
 // the wait's limit, it spends every pause (the recorder sleeps none of

@@ -146,6 +146,29 @@ TEST_F(VirtualRecorderFaultTest, AHeldCommandTakesItsTimeThenIsCarriedOut) {
   EXPECT_TRUE(Reopen().Faults().empty());
 }
 
+// A track's next writable address withheld, as the state file asks: the
+// valid bit clear and the address 0, as many times as asked; the rest of
+// the answer as ever.
+TEST_F(VirtualRecorderFaultTest, ANextWritableAddressWithheldIsSaidInvalidAndZero) {
+  VirtualRecorder& first = Open(VirtualMedium::CdR);
+  ASSERT_TRUE(mmc::Write10(first, 0, 27).ok());
+  recorder_.reset();
+  WriteState(ReadState() + "fault = no-next-writable count=1\n");
+  VirtualRecorder& drive = Reopen();
+  ASSERT_EQ(drive.Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive.Faults()[0]), "no-next-writable count=1");
+  const mmc::Reply hidden = mmc::ReadTrackInformation(drive, 1);
+  ASSERT_TRUE(hidden.ok());
+  EXPECT_EQ(hidden.data[7] & 0x01, 0);
+  EXPECT_EQ(mmc::Be32(&hidden.data[12]), 0u);
+  const mmc::Reply told = mmc::ReadTrackInformation(drive, 1);
+  EXPECT_EQ(told.data[7] & 0x01, 0x01);
+  EXPECT_EQ(mmc::Be32(&told.data[12]), 27u);
+  EXPECT_EQ(mmc::Be32(&hidden.data[8]), mmc::Be32(&told.data[8]));    // the track's start
+  EXPECT_EQ(mmc::Be32(&hidden.data[16]), mmc::Be32(&told.data[16]));  // its free blocks
+  EXPECT_TRUE(drive.Faults().empty());
+}
+
 TEST_F(VirtualRecorderFaultTest, CommandLogRecordsEveryCommand) {
   VirtualRecorder& drive = Open(VirtualMedium::DvdR);
   drive.ClearCommandLog();

@@ -1,0 +1,175 @@
+// The program's end (a signal, a quit) meeting what waits: a burn's wait
+// for a drive not ready stops at its next pause, a schedule pass after the
+// end does nothing, and a quit question whose words no longer hold is
+// taken down while it stands. Each on the program's own clock or state, so
+// that no timing of the machine decides it.
+
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/ProgramEnd.h"
+#include "app/TaskFile.h"
+#include "app/schedule.h"
+#include "app/scheduleTasks.h"
+#include "app/tests/DialogRig.h"
+#include "app/tests/WindowRig.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/IniFile.h"
+#include "platform/gui/testmain/Patience.h"
+#include "recorder/tests/IsoTestSupport.h"
+
+namespace {
+
+using apptest::DialogRig;
+
+class EndWhileWorkWaits : public apptest::ScratchFolderTest {};
+
+// READ DISC INFORMATION answered "becoming ready" every time from now on.
+VirtualFault NeverReadyToSayTheDisc() {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = 0x51;
+  fault.key = 0x02;
+  fault.asc = 0x04;
+  fault.ascq = 0x01;
+  fault.count = -1;
+  return fault;
+}
+
+// A signal that comes while Start waits for a drive not ready ends the wait
+// at the pause it comes in: the drive is asked nothing more, no time of the
+// wait's own limit (30 s on the program's clock) goes by after it, and the
+// log does not say the drive failed to answer. The burn writes nothing.
+TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause) {
+  Write("user/a.txt", "never written\n");
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  apptest::WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(QPath("user"));
+  rig.PressBurn();
+  // From the Start on, once the dialog has looked at the disc.
+  rig.recorders.at('E')->AddFault(NeverReadyToSayTheDisc());
+  int looks = 0, looks_at_signal = 0;
+  Clock::TimePoint signal_at{}, last_look_at{};
+  // The signal comes as the program's loop hands it on (WatchEndRequests):
+  // an event taken in the wait's pause after the third look.
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x51) return;
+    last_look_at = TheClock().Now();
+    if (++looks != 3) return;
+    QTimer::singleShot(0, qApp, [&] {
+      looks_at_signal = looks;
+      signal_at = TheClock().Now();
+      EndAsked({TEndCause::Signal, SIGTERM});
+    });
+  };
+  apptest::Press(d.burn->btnStartBurn);
+  rig.hooks.at('E')->before = nullptr;
+
+  ASSERT_EQ(looks_at_signal, 3) << "the signal never came in the wait: " << d.Log().toStdString();
+  EXPECT_EQ(looks, looks_at_signal) << "the drive was asked again after the signal";
+  EXPECT_LE(last_look_at, signal_at);
+  EXPECT_FALSE(main.WaitingForDrive());
+  EXPECT_FALSE(d.Log().contains("THE DRIVE DID NOT SAY")) << d.Log().toStdString();
+  EXPECT_EQ(rig.recorders.at('E')->Summary().status, "blank");
+}
+
+// Once the end has begun, a pass of the schedule's timer (one already
+// queued when the signal came) does nothing at all: a task that would
+// wait for running work is not noted as waiting, a task whose list entry
+// is damaged is not reported in a box, and a due task does not begin.
+TEST_F(EndWhileWorkWaits, AScheduleTimerPassAfterTheEndHasBegunDoesNothing) {
+  Write("backup/data.txt", "nightly backup");
+  DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  apptest::WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  int burns = 0;
+  schedule.StartScheduledBurn = [&](const TScheduleOptions&) {
+    ++burns;
+    return QString();
+  };
+  main.Modified = false;
+  main.btnNewClick();
+  rig.AddFromExplorer(QPath("backup"));
+  QDir().mkpath(TScheduleForm::ScheduleFolder());
+  for (const std::string name : {"Nightly", "Damaged"}) {
+    TScheduleTask task;
+    task.Name = name;
+    task.BeginDate = task.EndDate = Date();
+    task.TaskFile = TScheduleForm::TaskFilePath(QString::fromStdString(name), kDataTaskType).toStdString();
+    std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
+    schedule.StoreTask(task);
+  }
+  main.Modified = false;
+  {
+    TIniFile ini(TScheduleForm::ListFile().toStdString());
+    ini.WriteString("Damaged", "Begin Date", "not a date");
+  }
+  schedule.LoadList();
+  ASSERT_EQ(schedule.Tasks().size(), 2u);
+  ASSERT_FALSE(schedule.Tasks()[1].Problem.empty());
+  const std::string log_before = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const std::size_t boxes_before = rig.dialogs.Calls().size();
+
+  EndAsked({TEndCause::Signal, SIGTERM});
+  std::optional<TForm1::TWorkScope> work;
+  for (const bool working : {true, false}) {
+    SCOPED_TRACE(working ? "while a data burn runs" : "with nothing running");
+    if (working) work.emplace(&main, TRunningWork::DataBurn);
+    schedule.Timer1Timer();
+    work.reset();
+    EXPECT_EQ(rig.dialogs.Calls().size(), boxes_before) << "a box came after the end had begun";
+    EXPECT_EQ(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), log_before);
+    EXPECT_TRUE(schedule.WaitingTasks().empty());
+    EXPECT_EQ(burns, 0);
+    EXPECT_FALSE(schedule.Timer1->Enabled());
+  }
+}
+
+// The quit question stands while the work moves on under it: once its
+// words no longer say what runs (the session's close ended), it is taken
+// down where it stands, without an answer from anybody, and the program
+// ends as a quit with nothing running does. The box here is a modal
+// dialog of the test's own, standing as the real one does; a question
+// left up with its outdated words stands until the test gives up on it.
+TEST_F(EndWhileWorkWaits, AQuitQuestionWhoseWordsNoLongerHoldIsTakenDownWhereItStands) {
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  TForm1& main = *d.rig.form;
+  main.qcdb().SetDeviceID(main.qcdb().Devices.front());
+  std::optional<TForm1::TWorkScope> work;
+  work.emplace(&main, TRunningWork::CloseSession);
+  d.burn->Show();
+  int asked = 0;
+  bool taken_down = false, gave_up = false;
+  d.rig.dialogs.OnMessage = [&](const MessageRequest&) {
+    if (++asked != 1) return;
+    QDialog box;
+    box.setModal(true);
+    QTimer::singleShot(0, &box, [&] { work.reset(); });
+    QTimer::singleShot(kPatienceMs, &box, [&] {
+      gave_up = true;
+      box.accept();
+    });
+    taken_down = box.exec() == QDialog::Rejected;
+  };
+  // The answer the box would give (a Yes to words that no longer hold).
+  d.rig.dialogs.AnswerMessage(mrYes);
+  EXPECT_TRUE(ConfirmEnd(TQuitWay::TrayExit));
+  d.rig.dialogs.OnMessage = nullptr;
+  EXPECT_FALSE(gave_up) << "the quit question stood on with words that no longer held";
+  EXPECT_TRUE(taken_down);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(ProgramEnding());
+  ForgetProgramEndForTests();
+}
+
+}  // namespace
