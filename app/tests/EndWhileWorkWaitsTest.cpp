@@ -17,6 +17,7 @@
 #include "app/schedule.h"
 #include "app/scheduleTasks.h"
 #include "app/tests/DialogRig.h"
+#include "platform/gui/MessageWindow.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
@@ -150,16 +151,19 @@ TEST_F(EndWhileWorkWaits, AQuitQuestionWhoseWordsNoLongerHoldIsTakenDownWhereItS
   d.burn->Show();
   int asked = 0;
   bool taken_down = false, gave_up = false;
-  d.rig.dialogs.OnMessage = [&](const MessageRequest&) {
+  // The question as the real dialogs put it up: the watch takes down that
+  // box, found by its words, and no other.
+  d.rig.dialogs.OnMessage = [&](const MessageRequest& question) {
     if (++asked != 1) return;
-    QDialog box;
+    TMessageWindow box(question, nullptr);
     box.setModal(true);
     QTimer::singleShot(0, &box, [&] { work.reset(); });
     QTimer::singleShot(kPatienceMs, &box, [&] {
       gave_up = true;
       box.accept();
     });
-    taken_down = box.exec() == QDialog::Rejected;
+    box.exec();
+    taken_down = !gave_up && !box.isVisible();
   };
   // The answer the box would give (a Yes to words that no longer hold).
   d.rig.dialogs.AnswerMessage(mrYes);
