@@ -71,6 +71,10 @@ std::string LeftOutNote(const std::vector<std::string>& left_out) {
 }
 
 // Why a run cut by the program's end wrote nothing (or what it left).
+// The key of a task's section that keeps, from the program's end to the
+// next start, the day a task fell due that still waited at the end.
+constexpr const char* kNotMadeKey = "Not Made";
+
 std::string ProgramEndReason(const QString& detail) {
   return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
 }
@@ -274,9 +278,45 @@ void TScheduleForm::Begin() {
 void TScheduleForm::CheckAtStart() {
   Begin();
   QTimer::singleShot(0, this, [this] {
+    // Before the pass: a task still due for that day runs in it.
+    const QStringList not_made = NotMadeAtStart();
     // Not inside a pass (a box of a task's stands).
     if (Timer1->Enabled()) Timer1Timer(Timer1);
+    for (const QString& text : not_made) {
+      if (ProgramEnding()) break;
+      MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
+    }
   });
+}
+
+QStringList TScheduleForm::NotMadeAtStart() {
+  QStringList boxes;
+  if (!FileExists(S(ListFile()))) return boxes;
+  const TScheduleOptions options = ReadOptions();
+  const TDateTime now = Now();
+  TIniFile ini(S(ListFile()));
+  for (const TScheduleTask& task : tasks_) {
+    if (!ini.ValueExists(task.Name, kNotMadeKey)) continue;
+    const TDateTime due = DateOf(ini.ReadDate(task.Name, kNotMadeKey, 0));
+    ini.DeleteKey(task.Name, kNotMadeKey);
+    // Still due for that day: the first pass runs it.
+    if (due == DateOf(now) && IsTaskDue(task, now)) continue;
+    const std::string day = DateToStr(due);
+    const std::string what = "It fell due on " + day +
+                             " and was still waiting for other work when the program ended: its backup of " + day +
+                             " was not made, and " + NextDueText(task, now) + ".";
+    const QString drive = NamedDrive(options);
+    InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" was not made at the end: " + Q(what));
+    if (options.Log) {
+      ForceDirectories(S(ScheduleFolder()));
+      AppendScheduleLog(S(LogFile()), "Backup task not written:" + task.TaskFile + " " + DateToStr(now) + " " +
+                                          TimeToStr(now) + " Drive " +
+                                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " + what);
+    }
+    boxes << "The backup task \"" + Q(task.Name) + "\" (drive " + (drive.isEmpty() ? QString("(none set)") : drive) +
+                 "):\n" + Q(what);
+  }
+  return boxes;
 }
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
@@ -293,8 +333,12 @@ void TScheduleForm::EndWaitingAtEnd() {
   for (const TWaitingTask& waiting : WaitingTasks()) {
     const QString fate = WaitingTaskFate(waiting.Task, waiting.Due);
     InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) + "\" waited as the program ended: " + fate);
-    if (!options.Log) continue;
     ForceDirectories(S(ScheduleFolder()));
+    {
+      TIniFile ini(S(ListFile()));
+      ini.WriteDate(waiting.Task.Name, kNotMadeKey, waiting.Due);
+    }
+    if (!options.Log) continue;
     AppendScheduleLog(S(LogFile()), ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(),
                                                                  S(NamedDrive(options)), S(fate)));
   }

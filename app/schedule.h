@@ -57,7 +57,8 @@ class TScheduleForm : public TForm {
   // looked at by that pass. The window's making is the default.
   void WatchFrom(TDateTime since) { looked_ = since; }
   // The program's end: each task still waiting says in the log that it was
-  // not run, and what the next start does with it (WaitingTaskFate).
+  // not run, and what the next start does with it (WaitingTaskFate), and
+  // its section keeps the day it fell due ("Not Made") for that start.
   void EndWaitingAtEnd();
   // Reads the list file again and fills the list.
   void LoadList();
@@ -185,6 +186,12 @@ class TScheduleForm : public TForm {
   // or has ended (and said so).
   void AfterBurnStart(const TTaskRun& run, const QString& refusal);
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
+  // The start after an end that left tasks waiting: a task whose day's
+  // backup is not made now (its day, or its exact minute, has passed) says
+  // so, in the log and in a box, with when it is next due; the day kept is
+  // taken out of its section. Gives the boxes' words, to be shown after
+  // the first pass.
+  QStringList NotMadeAtStart();
   // What a due task waits for now (TForm1::TaskHold).
   TTaskHold CurrentHold() const;
   // Notes in the log, once, that a due task waits for what `hold` names.

@@ -2097,15 +2097,67 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
     ++burns;
     return QString();
   };
+  const std::size_t before = rig.dialogs.Calls().size();
+  for (int i = 0; i < 3; ++i) rig.dialogs.AnswerMessage(mrOk);
   next.CheckAtStart();
   QCoreApplication::processEvents();
   next.Timer1Timer();
   EXPECT_EQ(burns, 0);
-  EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 0);
+  const std::string then = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(then, "Start backup task:"), 0);
+  // It tells the user, in the log and in a box, of each backup not made.
+  ASSERT_EQ(rig.dialogs.Calls().size(), before + 3);
+  const QString not_made = "It fell due on " + day + " and was still waiting for other work when the program "
+                           "ended: its backup of " + day + " was not made, and ";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const QString said = rig.dialogs.Calls()[before + i].message.text;
+    EXPECT_TRUE(said.startsWith("The backup task \"" + QString::fromStdString(next.Tasks()[i].Name) + "\" (drive ") &&
+                said.contains(not_made))
+        << said.toStdString();
+  }
+  EXPECT_EQ(CountOf(then, not_made.toStdString()), 3) << then;
+  EXPECT_NE(then.find(not_made.toStdString() + "it is not due again."), std::string::npos) << then;
+  // Said once: a further start says nothing more.
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_FALSE(ini.ValueExists("Weekly", "Not Made"));
+  }
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   // Nor later that day, but for the daily task that night.
   for (const TScheduleTask& task : next.Tasks())
     EXPECT_EQ(IsTaskDue(task, Date() + EncodeTime(23, 41, 0, 0)), task.Name == "Daily") << task.Name;
+}
+
+// The end's words promise a task that waits on its own day that a start
+// again that day runs it: the next start does, with no box about it.
+TEST_F(ScheduleWindow, ATaskLeftWaitingRunsAtAStartTheSameDayAsTheEndSaid) {
+  Write("backup/data.txt", "backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  WindowRig& rig = d.rig;
+  rig.clock.Set(LocalTime(2026, 3, 22, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "11:00");
+  {
+    const TForm1::TWorkScope burning(rig.form, TRunningWork::DataBurn);
+    d.schedule->Timer1Timer();
+    ASSERT_EQ(d.schedule->WaitingTasks().size(), 1u);
+    EXPECT_EQ(QuitLeftLine(CurrentQuitSituation(TQuitWay::Signal), {}).toStdString(),
+              "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
+              "stops it. The backup task \"Nightly\" waited for it: it runs when the program is started again "
+              "today.");
+  }
+  StopWorkAtEnd();
+  ForgetProgramEndForTests();
+  rig.clock.Set(LocalTime(2026, 3, 22, 12, 5, 0));
+  d.schedule.reset(Create<TScheduleForm>(nullptr));
+  MakeScheduleBurn(rig, d.schedule.get());
+  const std::size_t before = rig.dialogs.Calls().size();
+  d.schedule->CheckAtStart();
+  QCoreApplication::processEvents();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+  EXPECT_EQ(log.find("was not made"), std::string::npos) << log;
+  EXPECT_EQ(rig.dialogs.Calls().size(), before) << rig.dialogs.Calls().back().message.text.toStdString();
+  EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
 }
 
 // The options' "could not be read" box stands at the start from Sunday
