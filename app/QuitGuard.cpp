@@ -92,8 +92,8 @@ QString TasksText(const TQuitSituation& s) {
   QString text = s.Waiting.size() == 1 ? QString("A backup task waits for it to end, then runs:")
                                        : QString("Backup tasks wait for it to end, then run:");
   for (const TWaitingTask& waiting : s.Waiting)
-    text += "\n    \"" + Q(waiting.Task.Name) + "\": if you quit now, " + WaitingTaskFate(waiting.Task, waiting.Due) +
-            ".";
+    text += "\n    \"" + Q(waiting.Task.Name) + "\": if you quit now, " +
+            WaitingTaskFate(waiting.Task, waiting.Due) + ".";
   return "\n\n" + text;
 }
 
@@ -192,8 +192,9 @@ QString WaitingTaskFate(const TScheduleTask& task, TDateTime due, TDateTime now)
     const int next = (hour * 60 + minute + 1) % (24 * 60);
     // After its minute it is due again on its next day only.
     const TDateTime after = DateOf(now) + EncodeTime(hour, minute, 0, 0) + EncodeTime(0, 1, 0, 0);
-    return QString("it runs if the program is started again before %1:%2 (it is set for exactly %3); started "
-                   "later, its backup of %4 is not made, and %5")
+    return QString(
+               "it runs if the program is started again before %1:%2 (it is set for exactly %3); started "
+               "later, its backup of %4 is not made, and %5")
         .arg(next / 60, 2, 10, QChar('0'))
         .arg(next % 60, 2, 10, QChar('0'))
         .arg(Q(task.Time), day, Q(NextDueText(task, after)));
@@ -202,7 +203,8 @@ QString WaitingTaskFate(const TScheduleTask& task, TDateTime due, TDateTime now)
   const QString why = DateOf(due) < DateOf(now) ? QString("that day has passed")
                       : exact                   ? "it is set for exactly " + Q(task.Time)
                                                 : QString("it is not due then");
-  return "its backup of " + day + " is not made at the next start (" + why + "), and " + Q(NextDueText(task, now));
+  return "its backup of " + day + " is not made at the next start (" + why + "), and " +
+         Q(NextDueText(task, now));
 }
 
 TQuitQuestion QuitQuestion(const TQuitSituation& s) {
@@ -261,8 +263,8 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
   if (!detail.isEmpty()) line += "; " + detail;
   if (!line.endsWith('.')) line += ".";
   for (const TWaitingTask& waiting : s.Waiting)
-    line += " The backup task \"" + Q(waiting.Task.Name) + "\" waited for it: " +
-            WaitingTaskFate(waiting.Task, waiting.Due) + ".";
+    line += " The backup task \"" + Q(waiting.Task.Name) +
+            "\" waited for it: " + WaitingTaskFate(waiting.Task, waiting.Due) + ".";
   return line;
 }
 

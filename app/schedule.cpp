@@ -70,11 +70,11 @@ std::string LeftOutNote(const std::vector<std::string>& left_out) {
   return note;
 }
 
-// Why a run cut by the program's end wrote nothing (or what it left).
 // The key of a task's section that keeps, from the program's end to the
 // next start, the day a task fell due that still waited at the end.
 constexpr const char* kNotMadeKey = "Not Made";
 
+// Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
   return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
 }
@@ -119,8 +119,9 @@ void TScheduleForm::DoCreate() {
       // The words say how it stands now: the options may have turned Test
       // Write off while the burn ran.
       const std::string test_write =
-          std::string("Test Write was on (Options, Burning) when the burn began: the drive only simulated the "
-                      "burn, and the disc is as it was before. ") +
+          std::string(
+              "Test Write was on (Options, Burning) when the burn began: the drive only simulated the "
+              "burn, and the disc is as it was before. ") +
           (main->qcdb().TestWrite() ? "Uncheck Test Write to back the task up."
                                     : "Test Write is off now: the task's next run writes its disc.");
       EndRun(run, !error.isEmpty() ? TTaskEnd::NotWritten(S(error))
@@ -303,18 +304,19 @@ QStringList TScheduleForm::NotMadeAtStart() {
     if (due == DateOf(now) && IsTaskDue(task, now)) continue;
     const std::string day = DateToStr(due);
     const std::string what = "It fell due on " + day +
-                             " and was still waiting for other work when the program ended: its backup of " + day +
-                             " was not made, and " + NextDueText(task, now) + ".";
+                             " and was still waiting for other work when the program ended: its backup of " +
+                             day + " was not made, and " + NextDueText(task, now) + ".";
     const QString drive = NamedDrive(options);
     InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" was not made at the end: " + Q(what));
     if (options.Log) {
       ForceDirectories(S(ScheduleFolder()));
-      AppendScheduleLog(S(LogFile()), "Backup task not written:" + task.TaskFile + " " + DateToStr(now) + " " +
-                                          TimeToStr(now) + " Drive " +
-                                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " + what);
+      AppendScheduleLog(S(LogFile()), "Backup task not written:" + task.TaskFile + " " + DateToStr(now) +
+                                          " " + TimeToStr(now) + " Drive " +
+                                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " +
+                                          what);
     }
-    boxes << "The backup task \"" + Q(task.Name) + "\" (drive " + (drive.isEmpty() ? QString("(none set)") : drive) +
-                 "):\n" + Q(what);
+    boxes << "The backup task \"" + Q(task.Name) + "\" (drive " +
+                 (drive.isEmpty() ? QString("(none set)") : drive) + "):\n" + Q(what);
   }
   return boxes;
 }
@@ -324,7 +326,8 @@ void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInt
 std::vector<TWaitingTask> TScheduleForm::WaitingTasks() const {
   std::vector<TWaitingTask> waiting;
   for (const TScheduleTask& task : tasks_)
-    if (const auto waits = waiting_.find(task.Name); waits != waiting_.end()) waiting.push_back({task, waits->second});
+    if (const auto waits = waiting_.find(task.Name); waits != waiting_.end())
+      waiting.push_back({task, waits->second});
   return waiting;
 }
 
@@ -332,7 +335,8 @@ void TScheduleForm::EndWaitingAtEnd() {
   const TScheduleOptions options = ReadOptions();
   for (const TWaitingTask& waiting : WaitingTasks()) {
     const QString fate = WaitingTaskFate(waiting.Task, waiting.Due);
-    InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) + "\" waited as the program ended: " + fate);
+    InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) +
+                   "\" waited as the program ended: " + fate);
     ForceDirectories(S(ScheduleFolder()));
     {
       TIniFile ini(S(ListFile()));
@@ -340,7 +344,7 @@ void TScheduleForm::EndWaitingAtEnd() {
     }
     if (!options.Log) continue;
     AppendScheduleLog(S(LogFile()), ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(),
-                                                                 S(NamedDrive(options)), S(fate)));
+                                                                S(NamedDrive(options)), S(fate)));
   }
   waiting_.clear();
 }
@@ -389,7 +393,8 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     if (!waiting) {
       // Fell due while no pass looked, and is due no more: it runs now, as
       // a task that waited for work does.
-      if (const std::optional<TDateTime> missed = MissedDueDay(task, looked_from, now); missed && !ran_for(*missed)) {
+      if (const std::optional<TDateTime> missed = MissedDueDay(task, looked_from, now);
+          missed && !ran_for(*missed)) {
         InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" fell due on " + Q(DateToStr(*missed)) +
                        " while no pass looked; it runs now");
         waiting = true;
@@ -585,8 +590,9 @@ bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
     }
     const bool tray_open = state == TMediumState::TrayOpen;
     if (options.EjectNoDisc && !tray_open && state != TMediumState::Busy) recorder.EjectMedium();
-    const QString text = "The backup task \"" + Q(run.Name) + "\" waits for the drive " + options.Drive + ":\n\r" +
-                         problem + "\n\rClick OK to continue the task or click Cancel to cancel it.";
+    const QString text = "The backup task \"" + Q(run.Name) + "\" waits for the drive " + options.Drive +
+                         ":\n\r" + problem +
+                         "\n\rClick OK to continue the task or click Cancel to cancel it.";
     if (MessageBox(text, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
       EndRun(run, ProgramEnding() ? TTaskEnd::NotWritten(S(problem) + " " + ProgramEndReason({}), TTaskBox::Never)
                                   : TTaskEnd::NotWritten(S(problem) + " The task was cancelled."));

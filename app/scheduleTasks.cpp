@@ -295,7 +295,8 @@ std::string NextDueText(const TScheduleTask& task, TDateTime from) {
   const std::optional<TDateTime> next = NextDueMoment(task, from);
   if (!next) return "it is not due again";
   std::string text = "it is next due on " + DateToStr(*next);
-  if (task.UseTime && task.Time != kNoTime) text += task.Equal ? " at exactly " + task.Time : " at " + task.Time + " or later";
+  if (task.UseTime && task.Time != kNoTime)
+    text += task.Equal ? " at exactly " + task.Time : " at " + task.Time + " or later";
   return text;
 }
 

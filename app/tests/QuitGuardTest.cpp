@@ -167,9 +167,10 @@ TEST(QuitGuard, TheQuestionNamesTheWaitingTasksAndWhenEachRuns) {
   EXPECT_TRUE(text.contains("Backup tasks wait for it to end, then run:")) << text.toStdString();
   const QString today = QString::fromStdString(DateToStr(EncodeDate(2026, 3, 20)));
   const QString tomorrow = QString::fromStdString(DateToStr(EncodeDate(2026, 3, 21)));
-  EXPECT_TRUE(text.contains("\"Nightly\": if you quit now, its backup of " + today +
-                            " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
-                            tomorrow + " at exactly 10:30."))
+  EXPECT_TRUE(
+      text.contains("\"Nightly\": if you quit now, its backup of " + today +
+                    " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
+                    tomorrow + " at exactly 10:30."))
       << text.toStdString();
   EXPECT_TRUE(text.contains("\"Other\": if you quit now, it runs when the program is started again today."))
       << text.toStdString();
@@ -186,16 +187,21 @@ TEST(QuitGuard, ATaskSetForAnExactMinuteRunsAtAStartWithinThatMinuteOnly) {
   task.Scheduling = "Once";
   task.BeginDate = task.EndDate = today;
   task.LastBackup.reset();
-  EXPECT_EQ(WaitingTaskFate(task, today, today + EncodeTime(12, 9, 40, 0)),
-            "it runs if the program is started again before 12:10 (it is set for exactly 12:09); started later, "
-            "its backup of " + day + " is not made, and it is not due again");
+  EXPECT_EQ(
+      WaitingTaskFate(task, today, today + EncodeTime(12, 9, 40, 0)),
+      "it runs if the program is started again before 12:10 (it is set for exactly 12:09); started later, "
+      "its backup of " +
+          day + " is not made, and it is not due again");
   EXPECT_EQ(WaitingTaskFate(task, today, today + EncodeTime(12, 10, 0, 0)),
-            "its backup of " + day + " is not made at the next start (it is set for exactly 12:09), and it is not "
-            "due again");
+            "its backup of " + day +
+                " is not made at the next start (it is set for exactly 12:09), and it is not "
+                "due again");
   task = Task("Nightly", true, "23:59");
-  EXPECT_EQ(WaitingTaskFate(task, today, today + EncodeTime(23, 59, 1, 0)),
-            "it runs if the program is started again before 00:00 (it is set for exactly 23:59); started later, "
-            "its backup of " + day + " is not made, and it is next due on " + next_day + " at exactly 23:59");
+  EXPECT_EQ(
+      WaitingTaskFate(task, today, today + EncodeTime(23, 59, 1, 0)),
+      "it runs if the program is started again before 00:00 (it is set for exactly 23:59); started later, "
+      "its backup of " +
+          day + " is not made, and it is next due on " + next_day + " at exactly 23:59");
 }
 
 // A task that waited past midnight is not run for its day at the next
@@ -212,18 +218,21 @@ TEST(QuitGuard, ATaskThatWaitedPastMidnightIsNotPromisedToTheNextStart) {
   weekly.BeginDate = sunday - 21;
   weekly.LastBackup = sunday - 7;
   EXPECT_EQ(WaitingTaskFate(weekly, sunday, now),
-            "its backup of " + day + " is not made at the next start (that day has passed), and it is next due on " +
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is next due on " +
                 QString::fromStdString(DateToStr(sunday + 7)) + " at 23:00 or later");
   TScheduleTask once = Task("Once", false, "23:00");
   once.Scheduling = "Once";
   once.BeginDate = once.EndDate = sunday;
   once.LastBackup.reset();
   EXPECT_EQ(WaitingTaskFate(once, sunday, now),
-            "its backup of " + day + " is not made at the next start (that day has passed), and it is not due again");
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is not due again");
   TScheduleTask daily = Task("Daily", false, "23:58");
   daily.LastBackup = sunday - 1;
   EXPECT_EQ(WaitingTaskFate(daily, sunday, now),
-            "its backup of " + day + " is not made at the next start (that day has passed), and it is next due on " +
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is next due on " +
                 QString::fromStdString(DateToStr(monday)) + " at 23:58 or later");
 }
 
@@ -236,13 +245,14 @@ TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
   {
     FakeClock clock(LocalAt(2026, 3, 20, 12, 0, 0));
     ScopedClock scoped(clock);
-    EXPECT_EQ(QuitLeftLine(s, "the disc holds 1,892 of 14,799 blocks"),
-              "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
-              "stops it; the disc holds 1,892 of 14,799 blocks. The backup task \"Nightly\" waited for it: its "
-              "backup of " +
-                  QString::fromStdString(DateToStr(EncodeDate(2026, 3, 20))) +
-                  " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
-                  QString::fromStdString(DateToStr(EncodeDate(2026, 3, 21))) + " at exactly 10:30.");
+    EXPECT_EQ(
+        QuitLeftLine(s, "the disc holds 1,892 of 14,799 blocks"),
+        "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
+        "stops it; the disc holds 1,892 of 14,799 blocks. The backup task \"Nightly\" waited for it: its "
+        "backup of " +
+            QString::fromStdString(DateToStr(EncodeDate(2026, 3, 20))) +
+            " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
+            QString::fromStdString(DateToStr(EncodeDate(2026, 3, 21))) + " at exactly 10:30.");
   }
   s.Work = TRunningWork::Erase;
   s.Way = TQuitWay::SessionEnd;

@@ -195,10 +195,12 @@ TEST(ScheduleMissed, TheNextDueMomentComesFromTheLastBackupAndTheTime) {
   daily.UseTime = true;
   daily.Time = "23:58";
   EXPECT_EQ(DateOf(*NextDueMoment(daily, At(0, 0, 43))), kToday);
-  EXPECT_EQ(NextDueText(daily, At(0, 0, 43)), "it is next due on " + DateToStr(kToday) + " at 23:58 or later");
+  EXPECT_EQ(NextDueText(daily, At(0, 0, 43)),
+            "it is next due on " + DateToStr(kToday) + " at 23:58 or later");
   daily.Equal = true;
   EXPECT_EQ(DateOf(*NextDueMoment(daily, At(23, 59, 0))), kToday + 1);
-  EXPECT_EQ(NextDueText(daily, At(23, 59, 0)), "it is next due on " + DateToStr(kToday + 1) + " at exactly 23:58");
+  EXPECT_EQ(NextDueText(daily, At(23, 59, 0)),
+            "it is next due on " + DateToStr(kToday + 1) + " at exactly 23:58");
   TScheduleTask once;
   once.BeginDate = once.EndDate = kToday - 1;
   EXPECT_EQ(NextDueMoment(once, At(0, 0, 43)), std::nullopt);
@@ -208,10 +210,11 @@ TEST(ScheduleMissed, TheNextDueMomentComesFromTheLastBackupAndTheTime) {
 TEST(ScheduleLog, AnEntryIsOneLine) {
   EXPECT_EQ(OneLogLine("gone:\n/a b\r\n/c\nNothing was burned."), "gone: /a b /c Nothing was burned.");
   EXPECT_EQ(OneLogLine("a\n\n\rb\n"), "a b");
-  TTaskEnd end = TTaskEnd::NotWritten("Of its files and folders these are gone:\n/x\n/y\nBurning the task "
-                                      "without them was declined.");
-  const TTaskEndWord word = TaskEndWord(end, TTaskStarter::Timer, "Nightly", "/s/Nightly.tsk", "0:0:0,E: VD",
-                                        true, At(3, 0, 0));
+  TTaskEnd end = TTaskEnd::NotWritten(
+      "Of its files and folders these are gone:\n/x\n/y\nBurning the task "
+      "without them was declined.");
+  const TTaskEndWord word =
+      TaskEndWord(end, TTaskStarter::Timer, "Nightly", "/s/Nightly.tsk", "0:0:0,E: VD", true, At(3, 0, 0));
   EXPECT_EQ(word.LogLine.find('\n'), std::string::npos) << word.LogLine;
   EXPECT_EQ(word.LogLine.find('\r'), std::string::npos) << word.LogLine;
   EXPECT_NE(word.LogLine.find("gone: /x /y Burning"), std::string::npos) << word.LogLine;

@@ -242,10 +242,11 @@ TEST_F(ScheduleWindow, ATaskDueWhileItsDriveStillErasesSaysSoAndEjectsNothing) {
   EXPECT_EQ(ejects.load(), 0);
   const auto& calls = rig.dialogs.Calls();
   ASSERT_GT(calls.size(), before);
-  EXPECT_EQ(calls[before].message.text.toStdString(),
-            "The backup task \"Nightly\" waits for the drive " + rig.form->cbDrives->Text().toStdString() +
-                ":\n\rDrive E: is still erasing the disc in it (0% done). Please wait until it has finished, then "
-                "try again.\n\rClick OK to continue the task or click Cancel to cancel it.");
+  EXPECT_EQ(
+      calls[before].message.text.toStdString(),
+      "The backup task \"Nightly\" waits for the drive " + rig.form->cbDrives->Text().toStdString() +
+          ":\n\rDrive E: is still erasing the disc in it (0% done). Please wait until it has finished, then "
+          "try again.\n\rClick OK to continue the task or click Cancel to cancel it.");
   EXPECT_EQ(calls[before].message.caption, "Information");
   EXPECT_FALSE(drive.Summary().tray_open);
   EXPECT_EQ(drive.Summary().status, "blanking");
@@ -1347,7 +1348,8 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     for (std::size_t i = before; i < calls.size(); ++i) {
       EXPECT_FALSE(calls[i].message.text.contains("F:")) << calls[i].message.text.toStdString();
       EXPECT_TRUE(calls[i].message.text.startsWith("The backup task \"Nightly\" waits for the drive " +
-                                                   DriveId(*rig.form, 'E') + ":\n\rThe tray of drive E: is open."))
+                                                   DriveId(*rig.form, 'E') +
+                                                   ":\n\rThe tray of drive E: is open."))
           << calls[i].message.text.toStdString();
     }
     EXPECT_TRUE(to_f.empty()) << "the task sent " << to_f.size() << " commands to drive F";
@@ -1684,7 +1686,8 @@ TEST_F(ScheduleWindow, ADueTaskWhoseBurnOnlySimulatedIsNotDoneAndSaysWhy) {
   const QString said = rig.dialogs.Calls().back().message.text;
   EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
       << said.toStdString();
-  EXPECT_TRUE(said.contains("Test Write was on (Options, Burning) when the burn began")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Test Write was on (Options, Burning) when the burn began"))
+      << said.toStdString();
   EXPECT_TRUE(said.contains("Uncheck Test Write to back the task up.")) << said.toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_EQ(log.find("Backup task done "), std::string::npos) << log;
@@ -1756,7 +1759,8 @@ TEST_F(ScheduleWindow, ATaskWhoseFolderHasGoneNamesItInItsEnd) {
   // drive.
   const std::string task_file = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
   for (const QString& line : QString::fromStdString(log).split("\r\n", Qt::SkipEmptyParts)) {
-    EXPECT_TRUE(line.contains(QString::fromStdString(task_file)) && line.contains(drive)) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromStdString(task_file)) && line.contains(drive))
+        << line.toStdString();
     EXPECT_FALSE(line.contains('\n') || line.contains('\r')) << line.toStdString();
   }
   EXPECT_NE(log.find("there any more: " + Path("gone")), std::string::npos) << log;
@@ -1916,7 +1920,8 @@ TEST_F(ScheduleWindow, TheTestWriteInForceAtTheBurnsStartDecides) {
   // turn off what is off already.
   const QString said = rig.dialogs.Calls().back().message.text;
   for (const QString& words : {QString::fromStdString(log), said}) {
-    EXPECT_TRUE(words.contains("Test Write was on (Options, Burning) when the burn began")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Test Write was on (Options, Burning) when the burn began"))
+        << words.toStdString();
     EXPECT_TRUE(words.contains("Test Write is off now")) << words.toStdString();
     EXPECT_FALSE(words.contains("Uncheck Test Write")) << words.toStdString();
   }
@@ -2006,7 +2011,8 @@ TEST_F(ScheduleWindow, ADailyTaskThatWaitedPastMidnightRunsAgainTheNextNight) {
   ASSERT_FALSE(main.TaskHold().Holds());
   schedule.Timer1Timer();
   std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
-  ASSERT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 2) << "Monday's backup never ran: " << log;
+  ASSERT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 2)
+      << "Monday's backup never ran: " << log;
   rig.clock.Set(LocalTime(2026, 3, 24, 0, 0, 20));
   ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
   log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
@@ -2058,12 +2064,15 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
     for (const QString& words : {line, asked}) {
       EXPECT_FALSE(words.contains("started again today")) << words.toStdString();
       for (const char* name : {"Weekly", "Daily", "Once"})
-        EXPECT_TRUE(words.contains("\"" + QString(name) + "\"") &&
-                    words.count("its backup of " + day + " is not made at the next start (that day has passed)") == 3)
+        EXPECT_TRUE(
+            words.contains("\"" + QString(name) + "\"") &&
+            words.count("its backup of " + day + " is not made at the next start (that day has passed)") == 3)
             << words.toStdString();
-      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 7)) + " at 23:00 or later"))
+      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 7)) +
+                                 " at 23:00 or later"))
           << words.toStdString();
-      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 1)) + " at 23:40 or later"))
+      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 1)) +
+                                 " at 23:40 or later"))
           << words.toStdString();
       EXPECT_TRUE(words.contains("and it is not due again")) << words.toStdString();
     }
@@ -2075,9 +2084,10 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
     const std::string said = "Backup task not written:" + task->TaskFile + " ";
     EXPECT_EQ(CountOf(log, said), 1) << log;
     const std::string::size_type at = log.find(said);
-    const std::string entry = at == std::string::npos ? std::string() : log.substr(at, log.find("\r\n", at) - at);
-    EXPECT_NE(entry.find("The program was ended while the task waited to run: its backup of " + day.toStdString() +
-                         " is not made at the next start"),
+    const std::string entry =
+        at == std::string::npos ? std::string() : log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(entry.find("The program was ended while the task waited to run: its backup of " +
+                         day.toStdString() + " is not made at the next start"),
               std::string::npos)
         << log;
   }
@@ -2107,12 +2117,15 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
   EXPECT_EQ(CountOf(then, "Start backup task:"), 0);
   // It tells the user, in the log and in a box, of each backup not made.
   ASSERT_EQ(rig.dialogs.Calls().size(), before + 3);
-  const QString not_made = "It fell due on " + day + " and was still waiting for other work when the program "
-                           "ended: its backup of " + day + " was not made, and ";
+  const QString not_made = "It fell due on " + day +
+                           " and was still waiting for other work when the program "
+                           "ended: its backup of " +
+                           day + " was not made, and ";
   for (std::size_t i = 0; i < 3; ++i) {
     const QString said = rig.dialogs.Calls()[before + i].message.text;
-    EXPECT_TRUE(said.startsWith("The backup task \"" + QString::fromStdString(next.Tasks()[i].Name) + "\" (drive ") &&
-                said.contains(not_made))
+    EXPECT_TRUE(
+        said.startsWith("The backup task \"" + QString::fromStdString(next.Tasks()[i].Name) + "\" (drive ") &&
+        said.contains(not_made))
         << said.toStdString();
   }
   EXPECT_EQ(CountOf(then, not_made.toStdString()), 3) << then;
@@ -2140,10 +2153,11 @@ TEST_F(ScheduleWindow, ATaskLeftWaitingRunsAtAStartTheSameDayAsTheEndSaid) {
     const TForm1::TWorkScope burning(rig.form, TRunningWork::DataBurn);
     d.schedule->Timer1Timer();
     ASSERT_EQ(d.schedule->WaitingTasks().size(), 1u);
-    EXPECT_EQ(QuitLeftLine(CurrentQuitSituation(TQuitWay::Signal), {}).toStdString(),
-              "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
-              "stops it. The backup task \"Nightly\" waited for it: it runs when the program is started again "
-              "today.");
+    EXPECT_EQ(
+        QuitLeftLine(CurrentQuitSituation(TQuitWay::Signal), {}).toStdString(),
+        "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
+        "stops it. The backup task \"Nightly\" waited for it: it runs when the program is started again "
+        "today.");
   }
   StopWorkAtEnd();
   ForgetProgramEndForTests();
