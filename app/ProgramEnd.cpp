@@ -320,7 +320,12 @@ void StopWorkAtEnd() {
     SayOnStderr(QuitLeftLine(stopped, {}).toStdString());
   }
   // A backup task's run that this cut ends in its one log line.
-  if (TScheduleForm* schedule = AppForms().ScheduleForm) schedule->EndCutRun(detail, track_closed);
+  if (TScheduleForm* schedule = AppForms().ScheduleForm) {
+    schedule->EndCutRun(detail, track_closed);
+    // A task still waiting says that it was not run, and what the next
+    // start does with it.
+    schedule->EndWaitingAtEnd();
+  }
   SayUnsavedCompilation(state.Way);
   state.WorkStopped = true;
 }

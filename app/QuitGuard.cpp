@@ -91,8 +91,9 @@ QString TasksText(const TQuitSituation& s) {
   if (s.Waiting.empty()) return {};
   QString text = s.Waiting.size() == 1 ? QString("A backup task waits for it to end, then runs:")
                                        : QString("Backup tasks wait for it to end, then run:");
-  for (const TScheduleTask& task : s.Waiting)
-    text += "\n    \"" + Q(task.Name) + "\": if you quit now, " + WaitingTaskFate(task) + ".";
+  for (const TWaitingTask& waiting : s.Waiting)
+    text += "\n    \"" + Q(waiting.Task.Name) + "\": if you quit now, " +
+            WaitingTaskFate(waiting.Task, waiting.Due) + ".";
   return "\n\n" + text;
 }
 
@@ -181,21 +182,29 @@ QString UnsavedCompilationLine(TQuitWay way, const QString& name, const QString&
   return line + ": the program was " + HowItEnded(way) + " and " + why + ".";
 }
 
-QString WaitingTaskFate(const TScheduleTask& task, TDateTime now) {
-  if (task.UseTime && task.Time != kNoTime && task.Equal) {
-    if (IsTaskDue(task, now)) {
-      int hour, minute, second, ms;
-      DecodeTime(now, hour, minute, second, ms);
-      const int next = (hour * 60 + minute + 1) % (24 * 60);
-      return QString("it runs if the program is started again before %1:%2, and not today after that (it is "
-                     "set for exactly %3)")
-          .arg(next / 60, 2, 10, QChar('0'))
-          .arg(next % 60, 2, 10, QChar('0'))
-          .arg(Q(task.Time));
-    }
-    return "it does not run today (it is set for exactly " + Q(task.Time) + ")";
+QString WaitingTaskFate(const TScheduleTask& task, TDateTime due, TDateTime now) {
+  const bool exact = task.UseTime && task.Time != kNoTime && task.Equal;
+  const QString day = Q(DateToStr(due));
+  if (DateOf(due) == DateOf(now) && IsTaskDue(task, now)) {
+    if (!exact) return "it runs when the program is started again today";
+    int hour, minute, second, ms;
+    DecodeTime(now, hour, minute, second, ms);
+    const int next = (hour * 60 + minute + 1) % (24 * 60);
+    // After its minute it is due again on its next day only.
+    const TDateTime after = DateOf(now) + EncodeTime(hour, minute, 0, 0) + EncodeTime(0, 1, 0, 0);
+    return QString(
+               "it runs if the program is started again before %1:%2 (it is set for exactly %3); started "
+               "later, its backup of %4 is not made, and %5")
+        .arg(next / 60, 2, 10, QChar('0'))
+        .arg(next % 60, 2, 10, QChar('0'))
+        .arg(Q(task.Time), day, Q(NextDueText(task, after)));
   }
-  return "it runs when the program is started again today";
+  // The next start does not run it for that day.
+  const QString why = DateOf(due) < DateOf(now) ? QString("that day has passed")
+                      : exact                   ? "it is set for exactly " + Q(task.Time)
+                                                : QString("it is not due then");
+  return "its backup of " + day + " is not made at the next start (" + why + "), and " +
+         Q(NextDueText(task, now));
 }
 
 TQuitQuestion QuitQuestion(const TQuitSituation& s) {
@@ -233,8 +242,9 @@ namespace {
 // What becomes of the tasks that waited for the work, for the line on stderr.
 QString WaitingTasksLine(const TQuitSituation& s) {
   QString text;
-  for (const TScheduleTask& task : s.Waiting)
-    text += " The backup task \"" + Q(task.Name) + "\" waited for it: " + WaitingTaskFate(task) + ".";
+  for (const TWaitingTask& waiting : s.Waiting)
+    text += " The backup task \"" + Q(waiting.Task.Name) + "\" waited for it: " +
+            WaitingTaskFate(waiting.Task, waiting.Due) + ".";
   return text;
 }
 

@@ -41,7 +41,7 @@ struct TQuitSituation {
   // hidden).
   bool WorkWindowShown = false;
   // Backup tasks that fell due and wait for the work to end.
-  std::vector<TScheduleTask> Waiting;
+  std::vector<TWaitingTask> Waiting;
   // A burn (data, image or copy) has handed its whole track to the drive,
   // which is closing it and the session: that cannot be cut short, and the
   // end waits for it.
@@ -71,11 +71,14 @@ TQuitQuestion QuitQuestion(const TQuitSituation& situation);
 // `detail` (what the disc holds, when known), the waiting tasks.
 QString QuitLeftLine(const TQuitSituation& situation, const QString& detail);
 
-// When a backup task that waits now runs if the program ends before the
-// work does: a task set for an exact minute runs if the program is started
-// again within that minute, and not after it that day; any other runs when
-// the program is started again that day.
-QString WaitingTaskFate(const TScheduleTask& task, TDateTime now = Now());
+// What the next start does with a backup task that fell due on `due` and
+// waits now, if the program ends before the work does (a task missed while
+// the program is closed waits for its next day): a task still due now runs
+// if the program is started again that day (one set for an exact minute,
+// within that minute); a task whose day has passed (it waited past
+// midnight), or whose exact minute has, does not: that day's backup is not
+// made, and the words say when the task is next due.
+QString WaitingTaskFate(const TScheduleTask& task, TDateTime due, TDateTime now = Now());
 
 // What the program waits for while it stops `situation`'s work at its end,
 // for a further signal to say: the words, and at most how many seconds it

@@ -140,10 +140,13 @@ int main(int argc, char** argv) {
   application.SetTitle("");
   TStartForm::SetCommandLine(arguments);
 
+  // A task that falls due from here on, while a start-up box stands, runs
+  // once the schedule has begun.
+  const TDateTime started = Now();
   // Each form's creation handler runs as it is made, in this order.
   application.CreateForm<TStartForm>();
   AppForms().Form1 = application.CreateForm<TForm1>();
-  application.CreateForm<TScheduleForm>();
+  application.CreateForm<TScheduleForm>()->WatchFrom(started);
   CreateBurningForm();
   CreateOptionForm();
   CreateAudioForms();

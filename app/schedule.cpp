@@ -12,6 +12,7 @@
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
 #include "app/ProgramEnd.h"
+#include "app/QuitGuard.h"
 #include "app/TaskFile.h"
 #include "app/ToolButtons.h"
 #include "app/Unit1.h"
@@ -69,6 +70,10 @@ std::string LeftOutNote(const std::vector<std::string>& left_out) {
   return note;
 }
 
+// The key of a task's section that keeps, from the program's end to the
+// next start, the day a task fell due that still waited at the end.
+constexpr const char* kNotMadeKey = "Not Made";
+
 // Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
   return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
@@ -76,7 +81,7 @@ std::string ProgramEndReason(const QString& detail) {
 
 }  // namespace
 
-TScheduleForm::TScheduleForm(TComponent* owner) : TForm(owner) {}
+TScheduleForm::TScheduleForm(TComponent* owner) : TForm(owner), looked_(Now()) {}
 
 TScheduleForm::~TScheduleForm() = default;
 
@@ -111,13 +116,17 @@ void TScheduleForm::DoCreate() {
       // no backup was made. The Test Write in force when the burn started
       // decides, whatever the options set since.
       const bool simulated = !run.Audio && run.TestWrite;
+      // The words say how it stands now: the options may have turned Test
+      // Write off while the burn ran.
+      const std::string test_write =
+          std::string(
+              "Test Write was on (Options, Burning) when the burn began: the drive only simulated the "
+              "burn, and the disc is as it was before. ") +
+          (main->qcdb().TestWrite() ? "Uncheck Test Write to back the task up."
+                                    : "Test Write is off now: the task's next run writes its disc.");
       EndRun(run, !error.isEmpty() ? TTaskEnd::NotWritten(S(error))
-                  : simulated
-                      ? TTaskEnd::NotWritten("Test Write is on (Options, Burning): the drive only simulated the "
-                                             "burn, and the disc is as it was before. Uncheck Test Write to back "
-                                             "the task up.",
-                                             TTaskBox::Always)
-                      : TTaskEnd::Written(LeftOutNote(run.LeftOut)));
+                  : simulated      ? TTaskEnd::NotWritten(test_write, TTaskBox::Always)
+                                   : TTaskEnd::Written(LeftOutNote(run.LeftOut)));
     };
   }
   TForm::DoCreate();
@@ -270,18 +279,74 @@ void TScheduleForm::Begin() {
 void TScheduleForm::CheckAtStart() {
   Begin();
   QTimer::singleShot(0, this, [this] {
+    // Before the pass: a task still due for that day runs in it.
+    const QStringList not_made = NotMadeAtStart();
     // Not inside a pass (a box of a task's stands).
     if (Timer1->Enabled()) Timer1Timer(Timer1);
+    for (const QString& text : not_made) {
+      if (ProgramEnding()) break;
+      MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
+    }
   });
+}
+
+QStringList TScheduleForm::NotMadeAtStart() {
+  QStringList boxes;
+  if (!FileExists(S(ListFile()))) return boxes;
+  const TScheduleOptions options = ReadOptions();
+  const TDateTime now = Now();
+  TIniFile ini(S(ListFile()));
+  for (const TScheduleTask& task : tasks_) {
+    if (!ini.ValueExists(task.Name, kNotMadeKey)) continue;
+    const TDateTime due = DateOf(ini.ReadDate(task.Name, kNotMadeKey, 0));
+    ini.DeleteKey(task.Name, kNotMadeKey);
+    // Still due for that day: the first pass runs it.
+    if (due == DateOf(now) && IsTaskDue(task, now)) continue;
+    const std::string day = DateToStr(due);
+    const std::string what = "It fell due on " + day +
+                             " and was still waiting for other work when the program ended: its backup of " +
+                             day + " was not made, and " + NextDueText(task, now) + ".";
+    const QString drive = NamedDrive(options);
+    InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" was not made at the end: " + Q(what));
+    if (options.Log) {
+      ForceDirectories(S(ScheduleFolder()));
+      AppendScheduleLog(S(LogFile()), "Backup task not written:" + task.TaskFile + " " + DateToStr(now) +
+                                          " " + TimeToStr(now) + " Drive " +
+                                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " +
+                                          what);
+    }
+    boxes << "The backup task \"" + Q(task.Name) + "\" (drive " +
+                 (drive.isEmpty() ? QString("(none set)") : drive) + "):\n" + Q(what);
+  }
+  return boxes;
 }
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
 
-std::vector<TScheduleTask> TScheduleForm::WaitingTasks() const {
-  std::vector<TScheduleTask> waiting;
+std::vector<TWaitingTask> TScheduleForm::WaitingTasks() const {
+  std::vector<TWaitingTask> waiting;
   for (const TScheduleTask& task : tasks_)
-    if (waiting_.count(task.Name) != 0) waiting.push_back(task);
+    if (const auto waits = waiting_.find(task.Name); waits != waiting_.end())
+      waiting.push_back({task, waits->second});
   return waiting;
+}
+
+void TScheduleForm::EndWaitingAtEnd() {
+  const TScheduleOptions options = ReadOptions();
+  for (const TWaitingTask& waiting : WaitingTasks()) {
+    const QString fate = WaitingTaskFate(waiting.Task, waiting.Due);
+    InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) +
+                   "\" waited as the program ended: " + fate);
+    ForceDirectories(S(ScheduleFolder()));
+    {
+      TIniFile ini(S(ListFile()));
+      ini.WriteDate(waiting.Task.Name, kNotMadeKey, waiting.Due);
+    }
+    if (!options.Log) continue;
+    AppendScheduleLog(S(LogFile()), ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(),
+                                                                S(NamedDrive(options)), S(fate)));
+  }
+  waiting_.clear();
 }
 
 TTaskHold TScheduleForm::CurrentHold() const {
@@ -297,6 +362,11 @@ void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDate
 
 void TScheduleForm::Timer1Timer(TTimer*) {
   Timer1->SetEnabled(false);
+  // The tasks that fell due since the last pass began (or the program's
+  // start) and are due no more are looked at too: a start-up box, or a
+  // task's own, held the passes up meanwhile.
+  const TDateTime looked_from = looked_;
+  looked_ = Now();
   for (std::size_t i = 0; i < tasks_.size(); ++i) {
     // Once the program is ending no task begins: a box of the task before
     // may have been answered by the end.
@@ -313,12 +383,25 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     }
     const TDateTime now = Now();
     const auto waits = waiting_.find(task.Name);
-    const bool waiting = waits != waiting_.end();
-    const TDateTime due = waiting ? waits->second : DateOf(now);
-    // A task runs once a day in a run of the program, whatever its run
-    // said: one that wrote nothing is tried again at the next start.
-    if (const auto ran = ran_.find(task.Name); !waiting && ran != ran_.end() && ran->second == DateOf(now))
-      continue;
+    bool waiting = waits != waiting_.end();
+    TDateTime due = waiting ? waits->second : DateOf(now);
+    const auto ran = ran_.find(task.Name);
+    // A task runs once for a day in a run of the program, whatever its run
+    // said: one that wrote nothing is tried again at the next start. The
+    // day is the one it fell due, also when it ran after midnight.
+    const auto ran_for = [&](TDateTime day) { return ran != ran_.end() && ran->second == DateOf(day); };
+    if (!waiting) {
+      // Fell due while no pass looked, and is due no more: it runs now, as
+      // a task that waited for work does.
+      if (const std::optional<TDateTime> missed = MissedDueDay(task, looked_from, now);
+          missed && !ran_for(*missed)) {
+        InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" fell due on " + Q(DateToStr(*missed)) +
+                       " while no pass looked; it runs now");
+        waiting = true;
+        due = DateOf(*missed);
+      }
+    }
+    if (!waiting && ran_for(now)) continue;
     // A task never takes over work under way (a burn would lose its disc,
     // its dialog and its compilation to it), nor a window of work the user
     // has open: it waits for that to end or close.
@@ -333,15 +416,17 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     const std::string name = task.Name;
     const TTaskHold met = RunListed(static_cast<int>(i), TTaskStarter::Timer, due);
     // The task's boxes ran the program's events: the list may have changed.
-    const auto ran = std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
-    if (ran == tasks_.end()) continue;
+    const auto listed =
+        std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == name; });
+    if (listed == tasks_.end()) continue;
     if (met.Holds()) {
-      NoteWaiting(*ran, met, due);
+      NoteWaiting(*listed, met, due);
       continue;
     }
     // Its end (now, or when its burn ends) has said what became of it, and
-    // written Last Backup for a day's run.
-    ran_[name] = DateOf(now);
+    // written Last Backup for a day's run: the day it fell due, which is
+    // the day it ran for.
+    ran_[name] = DateOf(due);
   }
   Timer1->SetEnabled(begun_ && !ProgramEnding());
 }
@@ -505,8 +590,10 @@ bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
     }
     const bool tray_open = state == TMediumState::TrayOpen;
     if (options.EjectNoDisc && !tray_open && state != TMediumState::Busy) recorder.EjectMedium();
-    const QString text = problem + "\n\rAnd Click OK to continue the task or Click Cancel to cancel.";
-    if (MessageBox(text, "Informaiton", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
+    const QString text = "The backup task \"" + Q(run.Name) + "\" waits for the drive " + options.Drive +
+                         ":\n\r" + problem +
+                         "\n\rClick OK to continue the task or click Cancel to cancel it.";
+    if (MessageBox(text, "Information", MB_OKCANCEL | MB_ICONINFORMATION) == IDCANCEL) {
       EndRun(run, ProgramEnding() ? TTaskEnd::NotWritten(S(problem) + " " + ProgramEndReason({}), TTaskBox::Never)
                                   : TTaskEnd::NotWritten(S(problem) + " The task was cancelled."));
       return false;

@@ -49,8 +49,17 @@ class TScheduleForm : public TForm {
 
   // The tasks in list order (row i shows Tasks()[i]).
   const std::vector<TScheduleTask>& Tasks() const { return tasks_; }
-  // The tasks that fell due and wait for running work to end, in list order.
-  std::vector<TScheduleTask> WaitingTasks() const;
+  // The tasks that fell due and wait for running work to end, in list
+  // order, each with the day it fell due.
+  std::vector<TWaitingTask> WaitingTasks() const;
+  // The program runs from `since` (main's first moment): a task that falls
+  // due from then on, before the first pass (a start-up box stands), is
+  // looked at by that pass. The window's making is the default.
+  void WatchFrom(TDateTime since) { looked_ = since; }
+  // The program's end: each task still waiting says in the log that it was
+  // not run, and what the next start does with it (WaitingTaskFate), and
+  // its section keeps the day it fell due ("Not Made") for that start.
+  void EndWaitingAtEnd();
   // Reads the list file again and fills the list.
   void LoadList();
   // Adds a new task or replaces the task of the same name, shows it and
@@ -177,6 +186,12 @@ class TScheduleForm : public TForm {
   // or has ended (and said so).
   void AfterBurnStart(const TTaskRun& run, const QString& refusal);
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
+  // The start after an end that left tasks waiting: a task whose day's
+  // backup is not made now (its day, or its exact minute, has passed) says
+  // so, in the log and in a box, with when it is next due; the day kept is
+  // taken out of its section. Gives the boxes' words, to be shown after
+  // the first pass.
+  QStringList NotMadeAtStart();
   // What a due task waits for now (TForm1::TaskHold).
   TTaskHold CurrentHold() const;
   // Notes in the log, once, that a due task waits for what `hold` names.
@@ -187,9 +202,15 @@ class TScheduleForm : public TForm {
   std::optional<TTaskRun> burning_;
   // The program's end said the end of the run that was burning.
   bool cut_by_program_end_ = false;
-  // The day each task's run by the timer began in this run of the program:
-  // a task that wrote nothing is not run again until the next start.
+  // The day each task last ran for (the day it fell due, also when it
+  // waited past midnight) in this run of the program: a task runs once for
+  // a day, and one that wrote nothing is not run again for that day until
+  // the next start.
   std::map<std::string, TDateTime> ran_;
+  // The moment the last timer pass began (before the first, the program's
+  // start): a pass looks back to it for tasks that fell due meanwhile and
+  // are due no more (MissedDueDay).
+  TDateTime looked_ = 0;
   // Tasks whose problem was shown already in this run.
   std::set<std::string> reported_;
   // Tasks that fell due while the program was busy, with the day each fell

@@ -239,6 +239,67 @@ bool IsTaskDue(const TScheduleTask& task, TDateTime now) {
   return task.Equal ? now_minutes == set_minutes : now_minutes >= set_minutes;
 }
 
+namespace {
+
+// A task's moments of day `day` at which it may fall due: from `first`
+// until before `last`.
+struct TDueWindow {
+  TDateTime first = 0, last = 0;
+};
+std::optional<TDueWindow> DueWindow(const TScheduleTask& task, TDateTime day) {
+  const TDateTime second = EncodeTime(0, 0, 1, 0);
+  if (!task.UseTime || task.Time == kNoTime) return TDueWindow{day, day + 1};
+  const std::optional<TDateTime> at = TimeOfDay(task.Time);
+  if (!at) return std::nullopt;
+  // A second into the minute, so that no rounding takes it to the minute
+  // before.
+  const TDateTime first = day + *at + second;
+  return TDueWindow{first, task.Equal ? day + *at + EncodeTime(0, 1, 0, 0) : day + 1};
+}
+
+// The longest a search for a task's next day goes: a period of 365 months.
+constexpr int kLongestSearchDays = 365 * 30 + 1;
+
+}  // namespace
+
+std::optional<TDateTime> NextDueMoment(const TScheduleTask& task, TDateTime from) {
+  if (!task.Problem.empty()) return std::nullopt;
+  const TDateTime today = DateOf(from);
+  const TDateTime last = std::min<TDateTime>(DateOf(task.EndDate), today + kLongestSearchDays);
+  for (TDateTime day = std::max<TDateTime>(today, DateOf(task.BeginDate)); day <= last; day += 1) {
+    const std::optional<TDueWindow> window = DueWindow(task, day);
+    if (!window) return std::nullopt;
+    if (window->last <= from) continue;
+    const TDateTime probe = std::max(window->first, from);
+    if (IsTaskDue(task, probe)) return probe;
+  }
+  return std::nullopt;
+}
+
+std::optional<TDateTime> MissedDueDay(const TScheduleTask& task, TDateTime from, TDateTime to) {
+  if (!task.Problem.empty() || from >= to) return std::nullopt;
+  const TDateTime first_day = std::max<TDateTime>(DateOf(from), DateOf(to) - kLongestSearchDays);
+  for (TDateTime day = DateOf(to); day >= first_day; day -= 1) {
+    const std::optional<TDueWindow> window = DueWindow(task, day);
+    if (!window) return std::nullopt;
+    if (window->last <= from || window->first > to) continue;
+    if (!IsTaskDue(task, std::max(window->first, from))) continue;
+    // Still due now on that day: the pass runs it as it is.
+    if (day == DateOf(to) && IsTaskDue(task, to)) return std::nullopt;
+    return day;
+  }
+  return std::nullopt;
+}
+
+std::string NextDueText(const TScheduleTask& task, TDateTime from) {
+  const std::optional<TDateTime> next = NextDueMoment(task, from);
+  if (!next) return "it is not due again";
+  std::string text = "it is next due on " + DateToStr(*next);
+  if (task.UseTime && task.Time != kNoTime)
+    text += task.Equal ? " at exactly " + task.Time : " at " + task.Time + " or later";
+  return text;
+}
+
 TTaskStep NextTaskStep(const TScheduleTask& task, TDateTime now, bool waiting, TTaskHold hold) {
   if (!task.Problem.empty()) return TTaskStep::NotDue;
   if (!waiting && !IsTaskDue(task, now)) return TTaskStep::NotDue;
@@ -284,6 +345,29 @@ std::string ScheduleBusyText(TTaskHold hold, const std::string& taskName, const 
          " is running. Please run it again once that has ended.";
 }
 
+std::string OneLogLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    // A line end (CR LF, LF, CR, or several) is one blank.
+    while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+    if (!line.empty() && line.back() != ' ' && i + 1 < text.size()) line += ' ';
+  }
+  return line;
+}
+
+std::string ScheduleEndedWaitingLogLine(const std::string& taskFile, TDateTime now, const std::string& drive,
+                                        const std::string& fate) {
+  return OneLogLine("Backup task not written:" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now) +
+                    " Drive " + (drive.empty() ? std::string("(none set)") : drive) +
+                    ": The program was ended while the task waited to run: " + fate + ".");
+}
+
 TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::string& taskName,
                          const std::string& taskFile, const std::string& drive, bool inform, TDateTime now) {
   const std::string when = DateToStr(now) + " " + TimeToStr(now);
@@ -313,6 +397,7 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
       break;
   }
   if (!boxed) word.BoxText.clear();
+  word.LogLine = OneLogLine(word.LogLine);
   return word;
 }
 
@@ -334,6 +419,6 @@ int FindScheduleDrive(const std::vector<std::string>& items, const std::string& 
 void AppendScheduleLog(const std::string& logFile, const std::string& line) {
   TStringList lines;
   if (FileExists(logFile)) lines.LoadFromFile(logFile);
-  lines.Add(line);
+  lines.Add(OneLogLine(line));
   lines.SaveToFile(logFile);
 }

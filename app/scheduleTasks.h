@@ -37,6 +37,12 @@ struct TScheduleTask {
   bool IsOnce() const { return Scheduling == "Once"; }
 };
 
+// A task that fell due and waits for work to end, with the day it fell due.
+struct TWaitingTask {
+  TScheduleTask Task;
+  TDateTime Due = 0;
+};
+
 // The longest value a task of the list file may hold, in bytes: a task
 // file's path at its longest. A task with a longer value is left out of the
 // list (the file keeps its lines as they are), so that no window spends its
@@ -90,6 +96,23 @@ bool IsScheduleTimeText(const std::string& text);
 // Whether the task is to run at `now`. A task whose time text cannot be read
 // is never due.
 bool IsTaskDue(const TScheduleTask& task, TDateTime now);
+
+// The first moment at or after `from` at which the task falls due, with its
+// Last Backup as it is (the day of that moment is the day a run would
+// count); nothing when it is not due again within its dates.
+std::optional<TDateTime> NextDueMoment(const TScheduleTask& task, TDateTime from);
+
+// The latest day on which the task fell due at a moment between `from` and
+// `to` (the program was running, and no timer pass looked: a start-up box
+// stood, or a task's own box) and is no longer due at `to` for that day: its
+// exact minute has passed, or the day has. Nothing when there is none, or
+// when the task is still due at `to` on the day it fell due.
+std::optional<TDateTime> MissedDueDay(const TScheduleTask& task, TDateTime from, TDateTime to);
+
+// The task's next run in words, for one whose backup of `due` was not made:
+// "it is next due on 23/03/2026 at 23:58 or later", or that it is not due
+// again.
+std::string NextDueText(const TScheduleTask& task, TDateTime from);
 
 // What a timer pass does with a task.
 enum class TTaskStep { NotDue, Run, Wait };
@@ -172,5 +195,15 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
 // drive's address changes as other drives come and go); -1 when none is.
 int FindScheduleDrive(const std::vector<std::string>& items, const std::string& wanted);
 
+// `text` as one line of the log: its line ends become blanks, so that every
+// entry of the log is one line that names its task and its day.
+std::string OneLogLine(const std::string& text);
+
+// The line of a task that still waited when the program ended: not written,
+// and `fate` says what the next start does with it.
+std::string ScheduleEndedWaitingLogLine(const std::string& taskFile, TDateTime now, const std::string& drive,
+                                        const std::string& fate);
+
 // Adds one line to the log file, creating it when missing; lines end in CR LF.
+// A line end within `line` becomes a blank (OneLogLine).
 void AppendScheduleLog(const std::string& logFile, const std::string& line);

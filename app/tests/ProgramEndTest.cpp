@@ -117,7 +117,8 @@ TEST_F(ProgramEnd, TheQuitQuestionNamesTheTasksThatWaitAndWhenEachRuns) {
                                  .toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(
         "\"Nightly\": if you quit now, it runs if the program is started again before " + next +
-        ", and not today after that (it is set for exactly " + now + ").")))
+        " (it is set for exactly " + now + "); started later, its backup of " + DateToStr(Date()) +
+        " is not made, and it is not due again.")))
         << text.toStdString();
     EXPECT_TRUE(
         text.contains("\"Weekly\": if you quit now, it runs when the program is started again today."))

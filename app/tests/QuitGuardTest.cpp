@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <chrono>
+
 #include "app/QuitGuard.h"
+#include "platform/core/Clock.h"
 
 namespace {
 
@@ -31,14 +35,28 @@ const char* WayName(TQuitWay way) {
   return "?";
 }
 
+// A daily task of 20 March 2026 on, last backed up the day before.
 TScheduleTask Task(const std::string& name, bool equal, const std::string& time = "10:30") {
   TScheduleTask task;
   task.Name = name;
+  task.Scheduling = "1 Days";
+  task.BeginDate = EncodeDate(2026, 3, 20);
+  task.EndDate = EncodeDate(2026, 12, 31);
+  task.LastBackup = EncodeDate(2026, 3, 19);
   task.UseTime = true;
   task.Time = time;
   task.Equal = equal;
   return task;
 }
+
+// The program's clock at a local time.
+Clock::TimePoint LocalAt(int year, int month, int day, int hour, int minute, int second) {
+  const QDateTime at(QDate(year, month, day), QTime(hour, minute, second));
+  return Clock::TimePoint(std::chrono::seconds(at.toSecsSinceEpoch()));
+}
+
+// The task waiting since it fell due on 20 March 2026.
+TWaitingTask Waits(const TScheduleTask& task) { return {task, EncodeDate(2026, 3, 20)}; }
 
 TEST(QuitGuard, EveryWorkAgainstEveryWayOfEnding) {
   // Asked: the start page's close and the tray's Exit always; the data
@@ -94,7 +112,7 @@ TEST(QuitGuard, NothingRunningAsksNothing) {
     TQuitSituation s;
     s.Way = way;
     s.Where = "E:";
-    s.Waiting = {Task("Nightly", true)};
+    s.Waiting = {Waits(Task("Nightly", true))};
     EXPECT_FALSE(QuitQuestion(s).Ask);
   }
 }
@@ -138,15 +156,21 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
 }
 
 TEST(QuitGuard, TheQuestionNamesTheWaitingTasksAndWhenEachRuns) {
+  FakeClock clock(LocalAt(2026, 3, 20, 12, 0, 0));
+  ScopedClock scoped(clock);
   TQuitSituation s;
   s.Work = TRunningWork::DataBurn;
   s.Where = "E:";
   s.Way = TQuitWay::TrayExit;
-  s.Waiting = {Task("Nightly", true), Task("Other", false, "09:15")};
+  s.Waiting = {Waits(Task("Nightly", true)), Waits(Task("Other", false, "09:15"))};
   const QString text = QuitQuestion(s).Text;
   EXPECT_TRUE(text.contains("Backup tasks wait for it to end, then run:")) << text.toStdString();
+  const QString today = QString::fromStdString(DateToStr(EncodeDate(2026, 3, 20)));
+  const QString tomorrow = QString::fromStdString(DateToStr(EncodeDate(2026, 3, 21)));
   EXPECT_TRUE(
-      text.contains("\"Nightly\": if you quit now, it does not run today (it is set for exactly 10:30)."))
+      text.contains("\"Nightly\": if you quit now, its backup of " + today +
+                    " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
+                    tomorrow + " at exactly 10:30."))
       << text.toStdString();
   EXPECT_TRUE(text.contains("\"Other\": if you quit now, it runs when the program is started again today."))
       << text.toStdString();
@@ -157,17 +181,59 @@ TEST(QuitGuard, TheQuestionNamesTheWaitingTasksAndWhenEachRuns) {
 
 TEST(QuitGuard, ATaskSetForAnExactMinuteRunsAtAStartWithinThatMinuteOnly) {
   const TDateTime today = EncodeDate(2026, 3, 20);
+  const QString day = QString::fromStdString(DateToStr(today));
+  const QString next_day = QString::fromStdString(DateToStr(today + 1));
   TScheduleTask task = Task("Nightly", true, "12:09");
+  task.Scheduling = "Once";
   task.BeginDate = task.EndDate = today;
-  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(12, 9, 40, 0)),
-            "it runs if the program is started again before 12:10, and not today after that (it is set for "
-            "exactly 12:09)");
-  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(12, 10, 0, 0)),
-            "it does not run today (it is set for exactly 12:09)");
-  task.Time = "23:59";
-  EXPECT_EQ(WaitingTaskFate(task, today + EncodeTime(23, 59, 1, 0)),
-            "it runs if the program is started again before 00:00, and not today after that (it is set for "
-            "exactly 23:59)");
+  task.LastBackup.reset();
+  EXPECT_EQ(
+      WaitingTaskFate(task, today, today + EncodeTime(12, 9, 40, 0)),
+      "it runs if the program is started again before 12:10 (it is set for exactly 12:09); started later, "
+      "its backup of " +
+          day + " is not made, and it is not due again");
+  EXPECT_EQ(WaitingTaskFate(task, today, today + EncodeTime(12, 10, 0, 0)),
+            "its backup of " + day +
+                " is not made at the next start (it is set for exactly 12:09), and it is not "
+                "due again");
+  task = Task("Nightly", true, "23:59");
+  EXPECT_EQ(
+      WaitingTaskFate(task, today, today + EncodeTime(23, 59, 1, 0)),
+      "it runs if the program is started again before 00:00 (it is set for exactly 23:59); started later, "
+      "its backup of " +
+          day + " is not made, and it is next due on " + next_day + " at exactly 23:59");
+}
+
+// A task that waited past midnight is not run for its day at the next
+// start: the words say that day's backup is not made, and when the task is
+// next due (the same day for a daily task, a week on for a weekly one,
+// never for a "Once" task).
+TEST(QuitGuard, ATaskThatWaitedPastMidnightIsNotPromisedToTheNextStart) {
+  const TDateTime sunday = EncodeDate(2026, 3, 22);
+  const TDateTime monday = sunday + 1;
+  const TDateTime now = monday + EncodeTime(0, 0, 43, 0);
+  const QString day = QString::fromStdString(DateToStr(sunday));
+  TScheduleTask weekly = Task("Weekly", false, "23:00");
+  weekly.Scheduling = "1 Weeks";
+  weekly.BeginDate = sunday - 21;
+  weekly.LastBackup = sunday - 7;
+  EXPECT_EQ(WaitingTaskFate(weekly, sunday, now),
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is next due on " +
+                QString::fromStdString(DateToStr(sunday + 7)) + " at 23:00 or later");
+  TScheduleTask once = Task("Once", false, "23:00");
+  once.Scheduling = "Once";
+  once.BeginDate = once.EndDate = sunday;
+  once.LastBackup.reset();
+  EXPECT_EQ(WaitingTaskFate(once, sunday, now),
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is not due again");
+  TScheduleTask daily = Task("Daily", false, "23:58");
+  daily.LastBackup = sunday - 1;
+  EXPECT_EQ(WaitingTaskFate(daily, sunday, now),
+            "its backup of " + day +
+                " is not made at the next start (that day has passed), and it is next due on " +
+                QString::fromStdString(DateToStr(monday)) + " at 23:58 or later");
 }
 
 TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
@@ -175,12 +241,19 @@ TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
   s.Work = TRunningWork::DataBurn;
   s.Where = "E:";
   s.Way = TQuitWay::Signal;
-  s.Waiting = {Task("Nightly", true)};
-  EXPECT_EQ(
-      QuitLeftLine(s, "the disc holds 1,892 of 14,799 blocks"),
-      "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort stops "
-      "it; the disc holds 1,892 of 14,799 blocks. The backup task \"Nightly\" waited for it: it does not run "
-      "today (it is set for exactly 10:30).");
+  s.Waiting = {Waits(Task("Nightly", true))};
+  {
+    FakeClock clock(LocalAt(2026, 3, 20, 12, 0, 0));
+    ScopedClock scoped(clock);
+    EXPECT_EQ(
+        QuitLeftLine(s, "the disc holds 1,892 of 14,799 blocks"),
+        "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
+        "stops it; the disc holds 1,892 of 14,799 blocks. The backup task \"Nightly\" waited for it: its "
+        "backup of " +
+            QString::fromStdString(DateToStr(EncodeDate(2026, 3, 20))) +
+            " is not made at the next start (it is set for exactly 10:30), and it is next due on " +
+            QString::fromStdString(DateToStr(EncodeDate(2026, 3, 21))) + " at exactly 10:30.");
+  }
   s.Work = TRunningWork::Erase;
   s.Way = TQuitWay::SessionEnd;
   s.Waiting.clear();

@@ -154,6 +154,73 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
   }
 }
 
+// A task that fell due while no timer pass looked (a start-up box stood)
+// and is due no more is found with the day it fell due; one still due, or
+// one whose minute fell outside the time looked back over, is not.
+TEST(ScheduleMissed, ATaskThatFellDueWhileNoPassLookedIsFoundWithItsDay) {
+  TScheduleTask exact = Repeated("1 Days", 1);
+  exact.UseTime = true;
+  exact.Time = "18:29";
+  exact.Equal = true;
+  // The box stood from 18:27:53 to 18:30:11.
+  EXPECT_EQ(MissedDueDay(exact, At(18, 27, 53), At(18, 30, 11)), kToday);
+  // Still within its minute: the pass runs it as due.
+  EXPECT_EQ(MissedDueDay(exact, At(18, 27, 53), At(18, 29, 30)), std::nullopt);
+  // Its minute before the box, or after the pass.
+  EXPECT_EQ(MissedDueDay(exact, At(18, 30, 0), At(18, 35, 0)), std::nullopt);
+  EXPECT_EQ(MissedDueDay(exact, At(18, 20, 0), At(18, 28, 59)), std::nullopt);
+  // Backed up today already: nothing was missed.
+  TScheduleTask done = exact;
+  done.LastBackup = kToday;
+  EXPECT_EQ(MissedDueDay(done, At(18, 27, 53), At(18, 30, 11)), std::nullopt);
+  // Past midnight: the day it fell due is the day before.
+  exact.Time = "23:59";
+  EXPECT_EQ(MissedDueDay(exact, At(23, 58, 53), At(23, 58, 53) + EncodeTime(0, 1, 18, 0)), kToday);
+  // A task due at its time or later whose day passed behind the box.
+  TScheduleTask later = Repeated("1 Weeks", 7);
+  later.UseTime = true;
+  later.Time = "23:00";
+  EXPECT_EQ(MissedDueDay(later, At(23, 50, 0), At(23, 50, 0) + EncodeTime(0, 20, 0, 0)), kToday);
+  // Still due now: no miss.
+  EXPECT_EQ(MissedDueDay(later, At(23, 0, 0), At(23, 50, 0)), std::nullopt);
+  // The clock set back.
+  EXPECT_EQ(MissedDueDay(exact, At(23, 59, 30), At(12, 0, 0)), std::nullopt);
+}
+
+TEST(ScheduleMissed, TheNextDueMomentComesFromTheLastBackupAndTheTime) {
+  TScheduleTask weekly = Repeated("1 Weeks", 8);
+  // Missed on its day: due again a whole period after its last backup.
+  EXPECT_EQ(NextDueMoment(weekly, At(0, 0, 43)), kToday + 6);
+  TScheduleTask daily = Repeated("1 Days", 2);
+  daily.UseTime = true;
+  daily.Time = "23:58";
+  EXPECT_EQ(DateOf(*NextDueMoment(daily, At(0, 0, 43))), kToday);
+  EXPECT_EQ(NextDueText(daily, At(0, 0, 43)),
+            "it is next due on " + DateToStr(kToday) + " at 23:58 or later");
+  daily.Equal = true;
+  EXPECT_EQ(DateOf(*NextDueMoment(daily, At(23, 59, 0))), kToday + 1);
+  EXPECT_EQ(NextDueText(daily, At(23, 59, 0)),
+            "it is next due on " + DateToStr(kToday + 1) + " at exactly 23:58");
+  TScheduleTask once;
+  once.BeginDate = once.EndDate = kToday - 1;
+  EXPECT_EQ(NextDueMoment(once, At(0, 0, 43)), std::nullopt);
+  EXPECT_EQ(NextDueText(once, At(0, 0, 43)), "it is not due again");
+}
+
+TEST(ScheduleLog, AnEntryIsOneLine) {
+  EXPECT_EQ(OneLogLine("gone:\n/a b\r\n/c\nNothing was burned."), "gone: /a b /c Nothing was burned.");
+  EXPECT_EQ(OneLogLine("a\n\n\rb\n"), "a b");
+  TTaskEnd end = TTaskEnd::NotWritten(
+      "Of its files and folders these are gone:\n/x\n/y\nBurning the task "
+      "without them was declined.");
+  const TTaskEndWord word =
+      TaskEndWord(end, TTaskStarter::Timer, "Nightly", "/s/Nightly.tsk", "0:0:0,E: VD", true, At(3, 0, 0));
+  EXPECT_EQ(word.LogLine.find('\n'), std::string::npos) << word.LogLine;
+  EXPECT_EQ(word.LogLine.find('\r'), std::string::npos) << word.LogLine;
+  EXPECT_NE(word.LogLine.find("gone: /x /y Burning"), std::string::npos) << word.LogLine;
+  EXPECT_NE(word.BoxText.find("gone:\n/x\n/y\n"), std::string::npos) << word.BoxText;
+}
+
 TEST(ScheduleDrive, TheKeptDriveIsFoundByItsLetterAndNameWhenItsAddressMoved) {
   const std::vector<std::string> two = {"0:0:0,D: VIRTUAL CD-R", "0:1:0,E: VIRTUAL DVD+RW"};
   EXPECT_EQ(FindScheduleDrive(two, "0:1:0,E: VIRTUAL DVD+RW"), 1);

@@ -242,9 +242,12 @@ TEST_F(ScheduleWindow, ATaskDueWhileItsDriveStillErasesSaysSoAndEjectsNothing) {
   EXPECT_EQ(ejects.load(), 0);
   const auto& calls = rig.dialogs.Calls();
   ASSERT_GT(calls.size(), before);
-  EXPECT_EQ(calls[before].message.text.toStdString(),
-            "Drive E: is still erasing the disc in it (0% done). Please wait until it has finished, then try "
-            "again.\n\rAnd Click OK to continue the task or Click Cancel to cancel.");
+  EXPECT_EQ(
+      calls[before].message.text.toStdString(),
+      "The backup task \"Nightly\" waits for the drive " + rig.form->cbDrives->Text().toStdString() +
+          ":\n\rDrive E: is still erasing the disc in it (0% done). Please wait until it has finished, then "
+          "try again.\n\rClick OK to continue the task or click Cancel to cancel it.");
+  EXPECT_EQ(calls[before].message.caption, "Information");
   EXPECT_FALSE(drive.Summary().tray_open);
   EXPECT_EQ(drive.Summary().status, "blanking");
   EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
@@ -1344,7 +1347,9 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     ASSERT_EQ(calls.size(), before + (e_open ? 1 : 0));
     for (std::size_t i = before; i < calls.size(); ++i) {
       EXPECT_FALSE(calls[i].message.text.contains("F:")) << calls[i].message.text.toStdString();
-      EXPECT_TRUE(calls[i].message.text.startsWith("The tray of drive E: is open."))
+      EXPECT_TRUE(calls[i].message.text.startsWith("The backup task \"Nightly\" waits for the drive " +
+                                                   DriveId(*rig.form, 'E') +
+                                                   ":\n\rThe tray of drive E: is open."))
           << calls[i].message.text.toStdString();
     }
     EXPECT_TRUE(to_f.empty()) << "the task sent " << to_f.size() << " commands to drive F";
@@ -1681,7 +1686,9 @@ TEST_F(ScheduleWindow, ADueTaskWhoseBurnOnlySimulatedIsNotDoneAndSaysWhy) {
   const QString said = rig.dialogs.Calls().back().message.text;
   EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
       << said.toStdString();
-  EXPECT_TRUE(said.contains("Test Write")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Test Write was on (Options, Burning) when the burn began"))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("Uncheck Test Write to back the task up.")) << said.toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_EQ(log.find("Backup task done "), std::string::npos) << log;
   EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
@@ -1748,6 +1755,16 @@ TEST_F(ScheduleWindow, ATaskWhoseFolderHasGoneNamesItInItsEnd) {
   EXPECT_FALSE(said.contains(QRegularExpression("\\d:\\d\\d:\\d\\d"))) << said.toStdString();
   std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_NE(log.find(Path("gone")), std::string::npos) << log;
+  // Each entry of the log is one line that names the task's file and the
+  // drive.
+  const std::string task_file = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
+  for (const QString& line : QString::fromStdString(log).split("\r\n", Qt::SkipEmptyParts)) {
+    EXPECT_TRUE(line.contains(QString::fromStdString(task_file)) && line.contains(drive))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains('\n') || line.contains('\r')) << line.toStdString();
+  }
+  EXPECT_NE(log.find("there any more: " + Path("gone")), std::string::npos) << log;
+  EXPECT_NE(log.find(" Nothing was burned."), std::string::npos) << log;
 
   // Two folders, one gone: the user lets it burn without it.
   Write("gone/a.txt", "alpha");
@@ -1899,7 +1916,15 @@ TEST_F(ScheduleWindow, TheTestWriteInForceAtTheBurnsStartDecides) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs)) << "no box said why";
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_EQ(log.find("Backup task done "), std::string::npos) << log;
-  EXPECT_NE(log.find("Test Write"), std::string::npos) << log;
+  // The words say it was on when the burn began, and do not ask the user to
+  // turn off what is off already.
+  const QString said = rig.dialogs.Calls().back().message.text;
+  for (const QString& words : {QString::fromStdString(log), said}) {
+    EXPECT_TRUE(words.contains("Test Write was on (Options, Burning) when the burn began"))
+        << words.toStdString();
+    EXPECT_TRUE(words.contains("Test Write is off now")) << words.toStdString();
+    EXPECT_FALSE(words.contains("Uncheck Test Write")) << words.toStdString();
+  }
   const TIniFile ini(TScheduleForm::ListFile().toStdString());
   EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup")) << "a simulated burn counts as the day's backup";
   EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
@@ -1939,6 +1964,263 @@ TEST_F(ScheduleWindow, ATaskThatWaitedPastMidnightKeepsTheDayItFellDue) {
   EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), due_day);
   EXPECT_TRUE(IsTaskDue(schedule.Tasks()[0], due_day + 7 + 0.5)) << "moved off its weekday";
   main.Modified = false;
+}
+
+// Sunday 22 March 2026: a daily task set for 23:58 or later waits past
+// midnight for the burn dialog the user has open and runs once it is
+// closed, as Sunday's backup. In the same run of the program it runs again
+// on Monday night, as Monday's: the day it ran for is the day it fell due.
+TEST_F(ScheduleWindow, ADailyTaskThatWaitedPastMidnightRunsAgainTheNextNight) {
+  Write("user/notes.txt", "the user's own");
+  Write("backup/data.txt", "nightly backup");
+  apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}},
+                       "[Burning]\r\nCloseDisc=0\r\n[General]\r\nAuto Eject_Burn Erase Done=0\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 22, 23, 58, 30));
+  const TDateTime sunday = Date();
+  TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"), "Daily", "23:58");
+  task.Scheduling = "1 Days";
+  task.BeginDate = sunday - 7;
+  task.EndDate = sunday + 60;
+  task.LastBackup = sunday - 1;
+  schedule.StoreTask(task);
+  rig.AddFromExplorer(QPath("user"));
+  rig.PressBurn();
+  ASSERT_EQ(main.TaskHold(), TTaskHold(TWorkWindow::Burn));
+  schedule.Timer1Timer();
+  rig.clock.Set(LocalTime(2026, 3, 23, 0, 0, 51));
+  apptest::Press(d.burn->btnCancel);
+  ASSERT_FALSE(main.TaskHold().Holds());
+  main.Modified = false;
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Daily", "Last Backup", 0), sunday);
+  }
+  ASSERT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Backup task done "), 1);
+  // Monday before its time: not due.
+  rig.clock.Set(LocalTime(2026, 3, 23, 12, 0, 0));
+  schedule.Timer1Timer();
+  EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+  // Monday night: Monday's backup.
+  d.burn->Close();
+  rig.clock.Set(LocalTime(2026, 3, 23, 23, 58, 30));
+  ASSERT_FALSE(main.TaskHold().Holds());
+  schedule.Timer1Timer();
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  ASSERT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 2)
+      << "Monday's backup never ran: " << log;
+  rig.clock.Set(LocalTime(2026, 3, 24, 0, 0, 20));
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task done "), 2) << log;
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Daily", "Last Backup", 0), sunday + 1);
+  }
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 2u);
+  main.Modified = false;
+}
+
+// The program ends (a signal, with a data burn the user started) while a
+// weekly, a daily and a "Once" task that fell due on Sunday wait past
+// midnight. The end's words and the log say what the next start does: it
+// does not run any of them for Sunday; the weekly task is next due a week
+// on, the daily one that night, the "Once" task never. The next start runs
+// none of them.
+TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextStartDoes) {
+  Write("backup/data.txt", "backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 3, 22, 23, 50, 0));
+  const TDateTime sunday = Date();
+  const QString day = QString::fromStdString(DateToStr(sunday));
+  TScheduleTask weekly = StoreBackupTask(schedule, rig, QPath("backup"), "Weekly", "23:00");
+  weekly.Scheduling = "1 Weeks";
+  weekly.BeginDate = sunday - 21;
+  weekly.EndDate = sunday + 60;
+  weekly.LastBackup = sunday - 7;
+  schedule.StoreTask(weekly);
+  TScheduleTask daily = StoreBackupTask(schedule, rig, QPath("backup"), "Daily", "23:40");
+  daily.Scheduling = "1 Days";
+  daily.BeginDate = sunday - 21;
+  daily.EndDate = sunday + 60;
+  daily.LastBackup = sunday - 1;
+  schedule.StoreTask(daily);
+  const TScheduleTask once = StoreBackupTask(schedule, rig, QPath("backup"), "Once");
+  QString line;
+  {
+    const TForm1::TWorkScope burning(rig.form, TRunningWork::DataBurn);
+    schedule.Timer1Timer();
+    ASSERT_EQ(schedule.WaitingTasks().size(), 3u);
+    rig.clock.Set(LocalTime(2026, 3, 23, 0, 0, 43));
+    const TQuitSituation s = CurrentQuitSituation(TQuitWay::Signal);
+    line = QuitLeftLine(s, {});
+    const QString asked = QuitQuestion(CurrentQuitSituation(TQuitWay::TrayExit)).Text;
+    for (const QString& words : {line, asked}) {
+      EXPECT_FALSE(words.contains("started again today")) << words.toStdString();
+      for (const char* name : {"Weekly", "Daily", "Once"})
+        EXPECT_TRUE(
+            words.contains("\"" + QString(name) + "\"") &&
+            words.count("its backup of " + day + " is not made at the next start (that day has passed)") == 3)
+            << words.toStdString();
+      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 7)) +
+                                 " at 23:00 or later"))
+          << words.toStdString();
+      EXPECT_TRUE(words.contains("next due on " + QString::fromStdString(DateToStr(sunday + 1)) +
+                                 " at 23:40 or later"))
+          << words.toStdString();
+      EXPECT_TRUE(words.contains("and it is not due again")) << words.toStdString();
+    }
+  }
+  // The program's end: the log says it of each waiting task.
+  StopWorkAtEnd();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  for (const TScheduleTask* task : std::initializer_list<const TScheduleTask*>{&weekly, &daily, &once}) {
+    const std::string said = "Backup task not written:" + task->TaskFile + " ";
+    EXPECT_EQ(CountOf(log, said), 1) << log;
+    const std::string::size_type at = log.find(said);
+    const std::string entry =
+        at == std::string::npos ? std::string() : log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(entry.find("The program was ended while the task waited to run: its backup of " +
+                         day.toStdString() + " is not made at the next start"),
+              std::string::npos)
+        << log;
+  }
+  ForgetProgramEndForTests();
+
+  // The next start, at 00:01:30: none of them runs.
+  rig.clock.Set(LocalTime(2026, 3, 23, 0, 1, 30));
+  d.schedule.reset(Create<TScheduleForm>(nullptr));
+  TScheduleForm& next = *d.schedule;
+  next.ReadOptions = [] {
+    TScheduleOptions options;
+    options.Log = true;
+    return options;
+  };
+  int burns = 0;
+  next.StartScheduledBurn = [&](const TScheduleOptions&) {
+    ++burns;
+    return QString();
+  };
+  const std::size_t before = rig.dialogs.Calls().size();
+  for (int i = 0; i < 3; ++i) rig.dialogs.AnswerMessage(mrOk);
+  next.CheckAtStart();
+  QCoreApplication::processEvents();
+  next.Timer1Timer();
+  EXPECT_EQ(burns, 0);
+  const std::string then = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(then, "Start backup task:"), 0);
+  // It tells the user, in the log and in a box, of each backup not made.
+  ASSERT_EQ(rig.dialogs.Calls().size(), before + 3);
+  const QString not_made = "It fell due on " + day +
+                           " and was still waiting for other work when the program "
+                           "ended: its backup of " +
+                           day + " was not made, and ";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const QString said = rig.dialogs.Calls()[before + i].message.text;
+    EXPECT_TRUE(
+        said.startsWith("The backup task \"" + QString::fromStdString(next.Tasks()[i].Name) + "\" (drive ") &&
+        said.contains(not_made))
+        << said.toStdString();
+  }
+  EXPECT_EQ(CountOf(then, not_made.toStdString()), 3) << then;
+  EXPECT_NE(then.find(not_made.toStdString() + "it is not due again."), std::string::npos) << then;
+  // Said once: a further start says nothing more.
+  {
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_FALSE(ini.ValueExists("Weekly", "Not Made"));
+  }
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+  // Nor later that day, but for the daily task that night.
+  for (const TScheduleTask& task : next.Tasks())
+    EXPECT_EQ(IsTaskDue(task, Date() + EncodeTime(23, 41, 0, 0)), task.Name == "Daily") << task.Name;
+}
+
+// The end's words promise a task that waits on its own day that a start
+// again that day runs it: the next start does, with no box about it.
+TEST_F(ScheduleWindow, ATaskLeftWaitingRunsAtAStartTheSameDayAsTheEndSaid) {
+  Write("backup/data.txt", "backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+  WindowRig& rig = d.rig;
+  rig.clock.Set(LocalTime(2026, 3, 22, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "11:00");
+  {
+    const TForm1::TWorkScope burning(rig.form, TRunningWork::DataBurn);
+    d.schedule->Timer1Timer();
+    ASSERT_EQ(d.schedule->WaitingTasks().size(), 1u);
+    EXPECT_EQ(
+        QuitLeftLine(CurrentQuitSituation(TQuitWay::Signal), {}).toStdString(),
+        "the program was ended by a signal while the data burn ran on drive E:. It was stopped as Abort "
+        "stops it. The backup task \"Nightly\" waited for it: it runs when the program is started again "
+        "today.");
+  }
+  StopWorkAtEnd();
+  ForgetProgramEndForTests();
+  rig.clock.Set(LocalTime(2026, 3, 22, 12, 5, 0));
+  d.schedule.reset(Create<TScheduleForm>(nullptr));
+  MakeScheduleBurn(rig, d.schedule.get());
+  const std::size_t before = rig.dialogs.Calls().size();
+  d.schedule->CheckAtStart();
+  QCoreApplication::processEvents();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+  EXPECT_EQ(log.find("was not made"), std::string::npos) << log;
+  EXPECT_EQ(rig.dialogs.Calls().size(), before) << rig.dialogs.Calls().back().message.text.toStdString();
+  EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+}
+
+// The options' "could not be read" box stands at the start from Sunday
+// 23:58:53 to Monday 00:00:11, over the minute of a daily task set for
+// exactly 23:59. The program was running: once the box is answered the
+// task runs, as Sunday's backup.
+TEST_F(ScheduleWindow, AnExactMinuteThatPassedBehindAStartUpBoxStillRuns) {
+  Write("src/docs/a.txt", "alpha");
+  TScheduleTask task;
+  bool box_seen = false;
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
+    r.rig.clock.Set(LocalTime(2026, 3, 22, 23, 58, 53));
+    // As main() tells it the moment the program began.
+    r.schedule->WatchFrom(Now());
+    task = StoreBackupTask(*r.schedule, r.rig, QPath("src/docs"), "Exact", "23:59");
+    task.Scheduling = "1 Days";
+    task.Equal = true;
+    task.BeginDate = Date() - 7;
+    task.EndDate = Date() + 60;
+    task.LastBackup = Date() - 1;
+    r.schedule->StoreTask(task);
+    r.Write("Option.ini", std::string("[Schedule]\r\nRecord Log=1\r\nthis line holds no setting\r\n"));
+    r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+      if (!box.text.contains("could not be read")) return;
+      box_seen = true;
+      r.rig.clock.Set(LocalTime(2026, 3, 23, 0, 0, 11));
+    };
+    r.rig.dialogs.AnswerMessage(mrOk);  // the options' box
+  });
+  WindowRig& rig = d.rig;
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_TRUE(box_seen);
+  const TDateTime sunday = Date() - 1;
+  FinishStartUp();
+  QCoreApplication::processEvents();
+  const std::string started = fs::exists(TScheduleForm::LogFile().toStdString())
+                                  ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                                  : std::string();
+  ASSERT_NE(started.find("Start backup task:" + task.TaskFile), std::string::npos)
+      << "the task whose minute passed behind the box never ran: " << started;
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_EQ(ini.ReadDate("Exact", "Last Backup", 0), sunday);
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+  // Runs once: later passes that day add nothing.
+  d.schedule->Timer1Timer();
+  EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
 }
 
 }  // namespace
