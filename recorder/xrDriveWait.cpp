@@ -13,6 +13,16 @@ bool DriveAsksToWait(const TSCSIDevice& device) {
   return asc == 0x04 || (asc == 0x00 && key == 0x02);
 }
 
+std::string DriveNotReadyYetText(TSCSIDevice& device) {
+  if (!DriveAsksToWait(device)) return {};
+  const std::string answer = device.TargetBusy() ? std::string("BUSY") : device.LastError();
+  const char letter = device.GetDriveLetter();
+  const std::string name =
+      letter >= 'A' && letter <= 'Z' ? std::string("Drive ") + letter + ":" : "The drive";
+  return name + " is not ready yet: it answers \"" + answer +
+         "\". A drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
+}
+
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
                                       const std::function<bool()>& stop, TDriveWaitNote note) {
   if (note.LimitMs == 0) note.LimitMs = static_cast<std::uint32_t>(kDriveWaitTries) * kDriveWaitStepMs;
@@ -40,4 +50,20 @@ bool TSCSIDevice::PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) cons
   if (pause) return pause(wait, ms);
   TheClock().SleepMs(ms);
   return true;
+}
+
+TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>& stop) {
+  // Just after a disc goes in, or after a close, the drive may answer "not
+  // ready" for a while: that answer says nothing of the disc.
+  const std::uint64_t start = TheClock().TickMs();
+  bool out_of_time = false;
+  const TDriveWaitResult result = SendWhenDriveTakesIt(
+      *this, [this] { return ReadDiscInfoBlock(); },
+      [&] {
+        if (stop && stop()) return true;
+        out_of_time = TheClock().TickMs() - start >= kDiscInfoWaitMs;
+        return out_of_time;
+      },
+      {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)});
+  return out_of_time ? TDriveWaitResult::Failed : result;
 }
