@@ -358,11 +358,16 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   // answers stops the burn here, before anything is laid out or written.
   const int unfinished = r.UnfinishedSessionOrUnknown();
   if (unfinished < 0) {
-    AddLogLine(">>> " + Now() + " " +
-                   (DriveWaitStopped() ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
-                                       : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
-                                             QString::fromStdString(r.LastError()) + "]"),
-               clLogRed);
+    // A drive still not ready at the wait's end is told as every window
+    // tells it.
+    const QString not_yet = QString::fromStdString(DriveNotReadyYetText(r));
+    AddLogLine(
+        ">>> " + Now() + " " +
+            (DriveWaitStopped()   ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
+             : !not_yet.isEmpty() ? not_yet
+                                  : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
+                                        QString::fromStdString(r.LastError()) + "]"),
+        clLogRed);
     return;
   }
   closing_session_ = unfinished != 0 && !r.TestWrite();
@@ -567,6 +572,17 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
   if (RefuseEraseWhileErasing(drive_id)) return;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
   if (!ConfirmDiscReady(r)) {
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
+  // Whether the disc can be erased is judged once the drive answers: one
+  // still taking the disc in is waited for, the windows alive, and a wait
+  // that Abort or the program's end stopped erases nothing and asks nothing.
+  const TDriveWaitResult answered = r.ReadDiscInfoWhenReady();
+  const QString not_yet =
+      answered == TDriveWaitResult::Failed ? QString::fromStdString(DriveNotReadyYetText(r)) : QString();
+  if (answered == TDriveWaitResult::Stopped || !not_yet.isEmpty()) {
+    if (!not_yet.isEmpty()) MessageBox(not_yet, "Information", MB_OK | MB_ICONINFORMATION);
     if (EraseView) EraseView->EraseDeclined();
     return;
   }
