@@ -219,7 +219,8 @@ TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
     EXPECT_FALSE(rig.LogHas("Burning is abort.")) << rig.Log().toStdString();
     const VirtualDiscSummary disc = Disc(image);
     if (c.looks > 0) {
-      EXPECT_EQ(rig.burning->labStatus->Caption(), kDoneText) << rig.Log().toStdString();
+      EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), kDoneText.toStdString())
+          << rig.Log().toStdString();
       EXPECT_TRUE(rig.LogHas(" " + kDoneText)) << rig.Log().toStdString();
       EXPECT_EQ(disc.status, "complete");
       ASSERT_EQ(disc.tracks.size(), 1u);
@@ -230,7 +231,8 @@ TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
           "Error: Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING "
           "READY)\". A drive takes some seconds to take in a disc just put in. Please try again in a few "
           "seconds.";
-      EXPECT_EQ(rig.burning->labStatus->Caption(), words) << rig.Log().toStdString();
+      EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), words.toStdString())
+          << rig.Log().toStdString();
       QStringList lines = rig.Log().trimmed().split('\n');
       for (QString& line : lines) line = line.trimmed();
       ASSERT_GE(lines.size(), 2);

@@ -33,6 +33,7 @@ class DriveNotReadyYet : public apptest::ScratchFolderTest {
   // xorriso reads it back.
   std::string DiscFile(DialogRig& d, char letter, const std::string& name) {
     const auto summary = d.rig.recorders.at(letter)->Summary();
+    if (summary.tracks.empty()) return "(a blank disc)";
     std::uint32_t start = 0;
     for (const auto& track : summary.tracks)
       if (track.session == summary.sessions) start = track.start;
@@ -99,7 +100,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
   const auto cd_rw_with_a_session = [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); };
   const auto burned_more = [this, &more](DialogRig& d) {
     EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
-    EXPECT_EQ(DiscFile(d, 'E', "more.bin"), more);
+    EXPECT_TRUE(DiscFile(d, 'E', "more.bin") == more) << "more.bin does not read back as it was";
   };
   const Window windows[] = {
       {"copy onto a blank CD-R",
@@ -123,7 +124,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
        [&](DialogRig& d) {
          EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
          EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 1u);
-         EXPECT_EQ(DiscFile(d, 'E', "first.bin"), first);
+         EXPECT_TRUE(DiscFile(d, 'E', "first.bin") == first) << "first.bin does not read back as it was";
        }},
       {"quick erase of a CD-RW holding a session",
        {{'E', VirtualMedium::CdRw}},
@@ -181,6 +182,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
        burn_dialog_finished,
        [&](DialogRig& d) {
          EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+         ASSERT_FALSE(d.rig.recorders.at('E')->Summary().tracks.empty()) << "the disc is blank";
          const std::string disc = isotest::ReadAll(d.rig.Disc('E', dir_ + "/disc.iso"));
          ASSERT_GE(disc.size(), image.size());
          EXPECT_TRUE(disc.compare(0, image.size(), image) == 0) << "the disc does not hold the image";
@@ -247,7 +249,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
       }
       if (w.boxed) {
         ASSERT_EQ(dialogs.Calls().size(), boxes + 1);
-        EXPECT_EQ(dialogs.Calls().back().message.text, kNotReadyYet);
+        EXPECT_EQ(dialogs.Calls().back().message.text.toStdString(), kNotReadyYet.toStdString());
       }
       if (w.erase) {
         EXPECT_EQ(d.rig.erase_view.declined, 1);
