@@ -123,7 +123,7 @@ void TBurningForm::StartDualCopy() {
     ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done",
                      " Initialize ASPI successfully.", false);
   };
-  const bool waited = !r.ReadDiscInfoBlock() && DriveAsksToWait(r);
+  const bool waited = !NotReadyYetProblem(r).isEmpty();
   if (waited) {
     show_progress();
     if (r.ReadDiscInfoWhenReady() == TDriveWaitResult::Stopped) {
