@@ -42,6 +42,9 @@ namespace {
 
 const QString kDoneText = QStringLiteral("Write/Burn Audio CD Process done.");
 const QString kAbortText = QStringLiteral("Burning is abort.");
+// The last line of a burn that the audio process ended on an error it
+// reports: the user aborted nothing.
+const QString kFailedText = QStringLiteral("Write/Burn Audio CD Process done with error.");
 // Who holds a lent drive, as the program's own commands on it are told.
 const char kProcessHolder[] = "the audio burning process, which writes an audio CD to it";
 
@@ -469,8 +472,9 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
   StatusText = status.Text;
 
   if (status.Kind == audio_exchange::StatusKind::Error) {
-    if (btnAbort->Tag() != 1) AddLogLine(">>> " + LogTimeText() + " " + StatusText, clLogRed);
-    AddLogLine(">>> " + LogTimeText() + " " + kAbortText, clLogRed);
+    const bool user_aborted = btnAbort->Tag() == 1;
+    if (!user_aborted) AddLogLine(">>> " + LogTimeText() + " " + StatusText, clLogRed);
+    AddLogLine(">>> " + LogTimeText() + " " + (user_aborted ? kAbortText : kFailedText), clLogRed);
     labStatus->SetCaption(StatusText);
     audio_exchange::Remove(exchange_);
     FinishBurn();

@@ -116,16 +116,38 @@ void TBurningForm::StartDualCopy() {
     return;
   }
   if (!DriveReady(cmbDestination->Text())) return;
+  // A destination drive still taking its disc in says nothing of the disc
+  // yet: the copy waits for it in its progress view, as a burn does, and
+  // judges the disc once it has answered.
+  const auto show_progress = [this] {
+    ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done",
+                     " Initialize ASPI successfully.", false);
+  };
+  const bool waited = !NotReadyYetProblem(r).isEmpty();
+  if (waited) {
+    show_progress();
+    if (r.ReadDiscInfoWhenReady() == TDriveWaitResult::Stopped) {
+      if (!Application().Terminated())
+        AddLogLine(">>> " + LogTimeText() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.",
+                   clLogRed);
+      EndIfNothingStarted();
+      return;
+    }
+  }
   if (const QString problem = CopyDestinationProblem(r, sectors); !problem.isEmpty()) {
+    if (waited) AddLogLine(">>> " + LogTimeText() + " " + problem, clLogRed);
     MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+    if (waited) {
+      refusal_ = problem;
+      EndIfNothingStarted();
+    }
     return;
   }
 
   // The source disc's files come to the hard disk first, so that the
   // destination can be written from them; the user's compilation is left
   // alone.
-  ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done", " Initialize ASPI successfully.",
-                   false);
+  if (!waited) show_progress();
   AddLogLine(">>> " + LogTimeText() + " Reading the source disc " + label + "...", clLogBlue);
   r.SetDeviceID(cmbSource->Text().toStdString());
   ClearTemporaryFiles();

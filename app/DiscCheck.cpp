@@ -84,7 +84,13 @@ QString ClosedDiscText(const QString& name, bool erasable, const char* what_to_d
 
 }  // namespace
 
+QString NotReadyYetProblem(TSCSIDevice& drive) {
+  if (drive.ReadDiscInfoBlock()) return {};
+  return QString::fromStdString(DriveNotReadyYetText(drive));
+}
+
 QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
+  if (QString not_yet = NotReadyYetProblem(drive); !not_yet.isEmpty()) return not_yet;
   const TDiscType type = drive.GetDiscType();
   const QString kind = QString::fromStdString(DiscTypeName(type));
   const QString name = DriveName(drive);
@@ -108,6 +114,7 @@ QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
 }
 
 QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
+  if (QString not_yet = NotReadyYetProblem(recorder); !not_yet.isEmpty()) return not_yet;
   const TQCDBurner::SessionRoom room = recorder.RoomForSession(bytes / 2048 + (bytes % 2048 != 0));
   if (room.Closed) {
     TDisc disc;
@@ -121,6 +128,7 @@ QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
 }
 
 QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_t bytes) {
+  if (QString not_yet = NotReadyYetProblem(recorder); !not_yet.isEmpty()) return not_yet;
   const std::int64_t sectors = bytes / 2048 + (bytes % 2048 != 0);
   const TQCDBurner::ImageRoom room = recorder.RoomForImage(sectors);
   if (room.Fits()) return {};

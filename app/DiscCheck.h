@@ -38,6 +38,11 @@ QString AudioBurnStillRunning(const std::string& probe_error);
 // does. Such a process reads and writes the one exchange file: no audio
 // burn may start beside it.
 QString EarlierAudioBurnRunning();
+// One look at what the disc in the selected drive holds, for a check made
+// before any work starts: the words every window gives for a drive not
+// ready yet (DriveNotReadyYetText) when the drive asks to wait, else empty.
+// The checks below judge a disc only once its drive has answered.
+QString NotReadyYetProblem(TSCSIDevice& drive);
 // Empty when the disc in the selected drive can take a copy of `sectors`
 // blocks as a new session: it is blank or appendable (or overwritable),
 // the drive writes its kind, and it has that much free space. Else one sentence

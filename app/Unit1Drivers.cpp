@@ -359,10 +359,14 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   // answers stops the burn here, before anything is laid out or written.
   const int unfinished = r.UnfinishedSessionOrUnknown();
   if (unfinished < 0) {
+    // A drive still not ready at the wait's end is told as every window
+    // tells it.
+    const QString not_yet = QString::fromStdString(DriveNotReadyYetText(r));
     AddLogLine(">>> " + Now() + " " +
-                   (DriveWaitStopped() ? WaitStoppedText()
-                                       : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
-                                             QString::fromStdString(r.LastError()) + "]"),
+                   (DriveWaitStopped()   ? WaitStoppedText()
+                    : !not_yet.isEmpty() ? not_yet
+                                         : "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [" +
+                                               QString::fromStdString(r.LastError()) + "]"),
                clLogRed);
     return;
   }
@@ -563,11 +567,36 @@ bool TForm1::RefuseEraseWhileErasing(const QString& drive_id) {
   return true;
 }
 
+namespace {
+
+// An Abort in an erase's wait for its drive; the program's end asks nobody.
+void SayEraseStoppedBeforeItBegan(const std::string& drive_id) {
+  if (Application().Terminated()) return;
+  MessageBox(QString("The erase was stopped before it began: nothing was erased, and the disc in drive %1 is as "
+                     "it was.")
+                 .arg(DriveLetterText(QString::fromStdString(drive_id))),
+             "Information", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
   TQCDBurner& r = *qcdb_;
   if (RefuseEraseWhileErasing(drive_id)) return;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
   if (!ConfirmDiscReady(r)) {
+    if (EraseView) EraseView->EraseDeclined();
+    return;
+  }
+  // Whether the disc can be erased is judged once the drive answers: one
+  // still taking the disc in is waited for, the windows alive, and a wait
+  // that Abort or the program's end stopped erases nothing and asks nothing.
+  const TDriveWaitResult answered = r.ReadDiscInfoWhenReady();
+  const QString not_yet =
+      answered == TDriveWaitResult::Failed ? QString::fromStdString(DriveNotReadyYetText(r)) : QString();
+  if (answered == TDriveWaitResult::Stopped || !not_yet.isEmpty()) {
+    if (!not_yet.isEmpty()) MessageBox(not_yet, "Information", MB_OK | MB_ICONINFORMATION);
+    if (answered == TDriveWaitResult::Stopped) SayEraseStoppedBeforeItBegan(r.SelectedDeviceId);
     if (EraseView) EraseView->EraseDeclined();
     return;
   }
@@ -590,11 +619,7 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
     // Abort or the program's end stopped the wait for the drive before the
     // erase began: nothing was erased. The end asks nobody.
     if (DriveWaitStopped()) {
-      if (!Application().Terminated())
-        MessageBox(QString("The erase was stopped before it began: nothing was erased, and the disc in drive %1 "
-                           "is as it was.")
-                       .arg(DriveLetterText(QString::fromStdString(erase_drive_))),
-                   "Information", MB_OK | MB_ICONINFORMATION);
+      SayEraseStoppedBeforeItBegan(erase_drive_);
       if (EraseView) EraseView->EraseDone(true);
       return;
     }

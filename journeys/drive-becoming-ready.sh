@@ -19,13 +19,18 @@ head -c 300000 /dev/urandom >"$HOME/mine/photo.jpg"
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "300,000" >"$HOME/mine.tsk"
 
 # The drive answers "becoming ready" far longer than any wait of the burn,
-# from the program's start on (a drive takes its faults when it is opened).
+# from the Start on. A drive takes its faults when it is opened, so it is
+# told to answer first the looks the program makes up to the open burn
+# dialog (becoming_ready LOOKS): the data window's Burn looks at the disc
+# once and says a drive not ready yet is not ready, and opens no dialog.
+# A first start counts those looks.
 looks=1000
 becoming_ready() {
   sed -i '/^fault = /d' "$image.state"
-  echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks" >>"$image.state"
+  echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks after=$1" >>"$image.state"
 }
-looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\)$/\1/p' "$image.state"; }
+looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\).*$/\1/p' "$image.state"; }
+answers_left() { sed -n 's/^fault = sense opcode=51 .* after=\([0-9]*\).*$/\1/p' "$image.state"; }
 # The program has asked the drive five times since the Start: three
 # seconds of its wait, one look each 0.6 s.
 waited() {
@@ -36,22 +41,38 @@ waited() {
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 blank() { show | grep -q '^Status: *blank'; }
 
-# Opens the task's burn dialog, presses Start
-# and waits three seconds into the wait: sets dialog and start_line.
-start_waiting_burn() {
+# Opens the task's burn dialog: sets dialog.
+open_burn_dialog() {
   local start main
   start=$(journey_start_page)
   main=$(journey_open_data_window "$start")
   journey_open_task "$main" mine
   dialog=$(journey_open_burn_dialog "$main")
+}
+
+# Opens the task's burn dialog, presses Start
+# and waits three seconds into the wait: sets dialog and start_line.
+start_waiting_burn() {
+  open_burn_dialog
+  [ -z "$(answers_left)" ] ||
+    journey_fail "the program looked at the drive less often up to the burn dialog than in the first start"
   at_start=$(looks_left)
   journey_click "$dialog" 497 383 # Start
   start_line=$JOURNEY_CLICK_LINE
   journey_wait_for "three seconds of the burn's wait for the drive" waited
 }
 
+journey_log "--- The looks up to the burn dialog"
+counted=100000
+becoming_ready $counted
+journey_start_program
+open_burn_dialog
+answered=$((counted - $(answers_left)))
+journey_log "the drive answered $answered looks up to the burn dialog"
+journey_end_program
+
 journey_log "--- Abort during the wait"
-becoming_ready
+becoming_ready "$answered"
 journey_start_program
 start_waiting_burn
 journey_shot waiting
@@ -86,7 +107,7 @@ blank || journey_fail "the aborted burn wrote to the disc: $(show)"
 journey_end_program
 
 journey_log "--- SIGTERM during the wait"
-becoming_ready
+becoming_ready "$answered"
 journey_start_program
 start_waiting_burn
 journey_signal_program TERM

@@ -27,7 +27,8 @@ std::uint32_t TAudioWriter::TrackBlocks(std::uint64_t bytes) {
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(blocks, kCddaMinTrackBlocks));
 }
 
-bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
+bool TAudioWriter::PrepareDrive(std::uint32_t needed, TAudioBurnResult& result) {
+  std::string& error = result.Error;
   const TMediumState medium = device_.GetMediumState();
   if (medium == TMediumState::TrayOpen) {
     error = "The drive's tray is open: close it with a CD-R or CD-RW in it.";
@@ -43,6 +44,8 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
       !device_.WaitForReady(30000, 1000)) {
     if (const std::optional<TDriveWork> work = DriveWorkOf(device_.LastSense().data()))
       error = "The drive " + DriveWorkText(*work) + ": burn the audio CD once it has finished.";
+    else if (const std::string not_yet = DriveNotReadyYetText(device_); !not_yet.empty())
+      error = not_yet;
     else
       error = device_.LastError().empty() ? "The drive is not ready." : device_.LastError();
     return false;
@@ -53,9 +56,19 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, std::string& error) {
             (type == dtUnknown ? std::string("no writable disc") : "a " + DiscTypeName(type) + " disc") + ".";
     return false;
   }
-  if (!device_.ReadDiscInfoBlock()) {
-    error = device_.LastError();
-    return false;
+  // A drive that says it is ready may still be taking the disc in: what it
+  // holds is judged once the drive answers.
+  switch (device_.ReadDiscInfoWhenReady(ShouldAbort)) {
+    case TDriveWaitResult::Done:
+      break;
+    case TDriveWaitResult::Stopped:
+      result.Aborted = true;
+      error = kTextOperationAborted;
+      return false;
+    case TDriveWaitResult::Failed:
+      error = DriveNotReadyYetText(device_);
+      if (error.empty()) error = device_.LastError();
+      return false;
   }
   if ((device_.DiscInfoBlock[2] & 0x03) >= 2) {
     error = "The disc is closed: no track can be added (erase a CD-RW first).";
@@ -168,7 +181,7 @@ TAudioBurnResult TAudioWriter::Write(std::vector<TAudioSource>& sources) {
     result.Error = "An audio CD holds at most 99 tracks.";
     return result;
   }
-  if (!PrepareDrive(static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, 0xFFFFFFFFu)), result.Error))
+  if (!PrepareDrive(static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, 0xFFFFFFFFu)), result))
     return result;
 
   std::vector<std::uint8_t> buffer(std::size_t{kBlocksPerWrite} * kCddaSectorSize);

@@ -72,7 +72,9 @@ class TAudioWriter {
   static std::uint32_t TrackBlocks(std::uint64_t bytes);
 
  private:
-  bool PrepareDrive(std::uint32_t needed, std::string& error);
+  // False with the reason in result.Error (result.Aborted when ShouldAbort
+  // stopped the wait for the drive).
+  bool PrepareDrive(std::uint32_t needed, TAudioBurnResult& result);
   bool SetAudioWriteParameters();
   bool NextWritable(std::uint32_t& lba, std::uint16_t& track);
   TDriveWaitResult WriteBlocks(std::uint32_t lba, std::uint16_t count, const std::uint8_t* data);

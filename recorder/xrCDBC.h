@@ -265,13 +265,7 @@ class TQCDBurner : public TSCSIDevice {
   // does not say gives 0 here, and -1 from UnfinishedSessionOrUnknown (its
   // answer in LastError).
   int UnfinishedSession() { return std::max(UnfinishedSessionOrUnknown(), 0); }
-  // How long a drive not ready yet (a disc just put in takes some seconds)
-  // is given to say what the disc ends in.
-  static constexpr std::uint64_t kDiscInfoWaitMs = 30000;
   int UnfinishedSessionOrUnknown();
-  // READ DISC INFORMATION into DiscInfoBlock, once the drive is ready to
-  // answer it (a bounded wait); false with the drive's answer in LastError.
-  bool ReadDiscInfoWhenReady();
   // Closes that session, so that the next one starts after it and is the
   // disc's last; a reservation in it is padded by the drive. True when the
   // disc no longer ends in an unfinished session; else the reason is in

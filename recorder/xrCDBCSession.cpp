@@ -313,30 +313,8 @@ std::optional<std::uint32_t> TQCDBurner::VolumeEndOnDisc() {
   return std::nullopt;
 }
 
-bool TQCDBurner::ReadDiscInfoWhenReady() {
-  // Just after a start or a close the drive may answer "not ready" for a
-  // while: that answer says nothing of the disc. The budget is the drive's
-  // time, its commands and the pauses between them: a pause that served a
-  // box the user answered (the quit question) took the user's time too.
-  std::uint64_t drive_ms = 0;
-  const auto command = [this, &drive_ms] {
-    const std::uint64_t sent = TheClock().TickMs();
-    const bool answered = ReadDiscInfoBlock();
-    drive_ms += TheClock().TickMs() - sent;
-    return answered;
-  };
-  const auto spent = [&drive_ms] {
-    if (drive_ms >= kDiscInfoWaitMs) return true;
-    drive_ms += kDriveWaitStepMs;
-    return false;
-  };
-  return SendWhenDriveTakesIt(*this, command, spent,
-                              {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)}) ==
-         TDriveWaitResult::Done;
-}
-
 int TQCDBurner::UnfinishedSessionOrUnknown() {
-  if (!ReadDiscInfoWhenReady()) return -1;
+  if (ReadDiscInfoWhenReady() != TDriveWaitResult::Done) return -1;
   const std::uint8_t status = DiscInfoBlock[2] & 0x03;
   const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
   // An appendable disc whose last session is incomplete (written to and
@@ -407,7 +385,7 @@ bool TQCDBurner::GetSessionStart() {
   // next track like any write-once disc.
   // Counted from an answer of the drive once ready: a drive not ready yet
   // would count none, and the session would go over the first one.
-  if (!ReadDiscInfoWhenReady()) return false;
+  if (ReadDiscInfoWhenReady() != TDriveWaitResult::Done) return false;
   // A closed disc has no next session: the free space check says so.
   if ((DiscInfoBlock[2] & 0x03) == 2) return true;
   const int sessions = SessionsInDiscInfo(DiscInfoBlock.data());

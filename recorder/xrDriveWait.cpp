@@ -13,6 +13,16 @@ bool DriveAsksToWait(const TSCSIDevice& device) {
   return asc == 0x04 || (asc == 0x00 && key == 0x02);
 }
 
+std::string DriveNotReadyYetText(TSCSIDevice& device) {
+  if (!DriveAsksToWait(device)) return {};
+  const std::string answer = device.TargetBusy() ? std::string("BUSY") : device.LastError();
+  const char letter = device.GetDriveLetter();
+  const std::string name =
+      letter >= 'A' && letter <= 'Z' ? std::string("Drive ") + letter + ":" : "The drive";
+  return name + " is not ready yet: it answers \"" + answer +
+         "\". A drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
+}
+
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
                                       const std::function<bool()>& stop, TDriveWaitNote note) {
   if (note.LimitMs == 0) note.LimitMs = static_cast<std::uint32_t>(kDriveWaitTries) * kDriveWaitStepMs;
@@ -40,4 +50,30 @@ bool TSCSIDevice::PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) cons
   if (pause) return pause(wait, ms);
   TheClock().SleepMs(ms);
   return true;
+}
+
+TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>& stop) {
+  // Just after a disc goes in, or after a close, the drive may answer "not
+  // ready" for a while: that answer says nothing of the disc. The budget
+  // is the drive's time, its commands and the pauses between them: a pause
+  // that served a box the user answered (the quit question) took the
+  // user's time too.
+  std::uint64_t drive_ms = 0;
+  bool out_of_time = false;
+  const auto command = [this, &drive_ms] {
+    const std::uint64_t sent = TheClock().TickMs();
+    const bool answered = ReadDiscInfoBlock();
+    drive_ms += TheClock().TickMs() - sent;
+    return answered;
+  };
+  const TDriveWaitResult result = SendWhenDriveTakesIt(
+      *this, command,
+      [&] {
+        if (stop && stop()) return true;
+        out_of_time = drive_ms >= kDiscInfoWaitMs;
+        drive_ms += kDriveWaitStepMs;
+        return out_of_time;
+      },
+      {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)});
+  return out_of_time ? TDriveWaitResult::Failed : result;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TSCSIDevice;
 
@@ -34,6 +35,11 @@ inline constexpr int kDriveWaitStepMs = 600;
 // or NOT READY that will pass. An answer without sense data (the command
 // never reached the drive) is a failure, not a wait.
 bool DriveAsksToWait(const TSCSIDevice& device);
+
+// What every window tells the user of a drive whose last answer asks to
+// wait: it is not ready yet (what it answers), and to try again in a few
+// seconds. Empty for any other answer: no disc is judged from this one.
+std::string DriveNotReadyYetText(TSCSIDevice& device);
 
 enum class TDriveWaitResult { Done, Failed, Stopped };
 

@@ -311,6 +311,15 @@ class TSCSIDevice {
   void SpendWaitPausesIn(TDrivePause pause);
   // One pause of a wait, as set above; false: the wait is to stop now.
   bool PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) const;
+  // How long a drive not ready yet (a disc just put in takes some seconds)
+  // is given to say what its disc holds.
+  static constexpr std::uint64_t kDiscInfoWaitMs = 30000;
+  // READ DISC INFORMATION into DiscInfoBlock once the drive answers it,
+  // waited for while the drive asks to (DriveAsksToWait), at most
+  // kDiscInfoWaitMs. Failed: the drive refused it otherwise, or still asked
+  // to wait at the end (DriveNotReadyYetText says so); its answer is in
+  // LastError. Stopped: `stop` or a pause stopped the wait.
+  TDriveWaitResult ReadDiscInfoWhenReady(const std::function<bool()>& stop = {});
 
   // ---- queries and write parameters
   // False also when a pause stopped it.

@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/tests/HeldProcess.h"
 #include "platform/devices/VirtualRecorder.h"
+#include "recorder/xrAudio.h"
 #include "TestPaths.h"
 
 namespace apptest {
@@ -185,6 +186,65 @@ TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
   ASSERT_EQ(ReadBack("icedax", {"-J", "-v", "all"}, &out), 0) << out.toStdString();
   EXPECT_TRUE(out.contains("total tracks:3")) << out.toStdString();
   EXPECT_TRUE(out.contains("      1- 3 ")) << out.toStdString();
+}
+
+// A disc just put in: drive E says it is ready to TEST UNIT READY, but
+// answers READ DISC INFORMATION "becoming ready" for a while. The audio
+// burning process waits for the drive and burns the track once it has
+// answered; a drive that never answers ends the burn in the words every
+// window uses, the window saying the burn ended on an error (the user
+// aborted nothing), and the disc stays blank.
+TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
+  const QString wav = Noise("short.wav", 5, 6, "pcm_s16le");
+  const struct Case {
+    const char* name;
+    int looks;  // "becoming ready" answers; -1: every one
+  } cases[] = {{"becoming-ready", 4}, {"never-ready", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString image = QString("disc-%1.img").arg(c.name);
+    rig.Write(rig.Media("DriveMap.ini"), ("[E]\nImage=" + image + "\nMedium=cd-r\n").toUtf8());
+    {
+      // The drive takes its faults from its state file when it is opened.
+      VirtualRecorderConfig config;
+      config.image_path = rig.Media(image).toStdString();
+      config.initial_medium = VirtualMedium::CdR;
+      auto drive = VirtualRecorder::Open(config);
+      drive->AddFault(burntest::BecomingReady(0x51, c.looks));
+    }
+    rig.audio->clbox->Items()->Clear();
+    AddThroughMenu({wav});
+    QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(Ended(240)) << rig.Log().toStdString();
+    EXPECT_FALSE(rig.LogHas("Burning is abort.")) << rig.Log().toStdString();
+    const VirtualDiscSummary disc = Disc(image);
+    if (c.looks > 0) {
+      EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), kDoneText.toStdString())
+          << rig.Log().toStdString();
+      EXPECT_TRUE(rig.LogHas(" " + kDoneText)) << rig.Log().toStdString();
+      EXPECT_EQ(disc.status, "complete");
+      ASSERT_EQ(disc.tracks.size(), 1u);
+      EXPECT_TRUE(disc.tracks[0].audio);
+      EXPECT_EQ(disc.tracks[0].size, TAudioWriter::TrackBlocks(DecoderOutput(wav).size()));
+    } else {
+      const QString words =
+          "Error: Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING "
+          "READY)\". A drive takes some seconds to take in a disc just put in. Please try again in a few "
+          "seconds.";
+      EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), words.toStdString())
+          << rig.Log().toStdString();
+      QStringList lines = rig.Log().trimmed().split('\n');
+      for (QString& line : lines) line = line.trimmed();
+      ASSERT_GE(lines.size(), 2);
+      EXPECT_TRUE(lines[lines.size() - 2].endsWith(" " + words)) << rig.Log().toStdString();
+      EXPECT_TRUE(lines.last().endsWith(" Write/Burn Audio CD Process done with error."))
+          << rig.Log().toStdString();
+      EXPECT_EQ(disc.status, "blank");
+      EXPECT_TRUE(disc.tracks.empty());
+    }
+    QTest::mouseClick(rig.burning->btnEject, Qt::LeftButton, {}, QPoint(5, 5));
+    rig.dialogs.rig.form->qcdb().LoadMedium();
+  }
 }
 
 TEST_F(AudioEndToEnd, AbortAndAKilledProcessEndTheRunAndLeaveTheDiscReadable) {

@@ -297,8 +297,9 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
        "status 0 5 'Error correction is on'; go 1; status 0 10 'the disc is missing' '' Notice; go 2; "
        "status 0 20 'Error: track 1 (/music/missing.wav) cannot be decoded' '' Error; sleep 10",
        false,
-       {" Error correction is on", " Error: track 1 (/music/missing.wav) cannot be decoded", " Burning is abort."},
-       {"the disc is missing", "absent"}},
+       {" Error correction is on", " Error: track 1 (/music/missing.wav) cannot be decoded",
+        " Write/Burn Audio CD Process done with error."},
+       {"the disc is missing", "absent", "Burning is abort."}},
       {"Aborted",
        "status 0 10 Writing; while ! grep -q 'Message=Abort' \"$f\"; do sleep 0.1; done; "
        "status 1 40 'Burning is abort.' 'The disc holds track 1 whole and track 2 cut at 1:36 of 4:00; the disc "

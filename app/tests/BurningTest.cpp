@@ -889,7 +889,7 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
       {"a data burn aborted", false, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
       {"a scheduled burn aborted", true, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
       {"a data burn whose drive never becomes ready", false, false,
-       "THE DRIVE DID NOT SAY WHETHER THE DISC ENDS IN AN UNFINISHED SESSION [NOT READY"},
+       "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\"."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);

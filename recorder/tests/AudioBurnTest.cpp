@@ -263,6 +263,55 @@ TEST_F(AudioBurn, ADriveThatAsksToWaitIsWaitedForAndTheDiscComesOutWhole) {
   }
 }
 
+// A disc just put in: the drive says it is ready to TEST UNIT READY but
+// answers READ DISC INFORMATION "becoming ready" for a while. The writer
+// judges the disc only once the drive has answered: it waits (30 s at
+// most), an abort ordered meanwhile ends the wait, and a drive that never
+// answers is told in the words every window uses. Nothing is written
+// before the drive has answered.
+TEST_F(AudioBurn, ADiscIsJudgedOnlyOnceItsDriveHasAnswered) {
+  const struct Case {
+    const char* name;
+    int looks;        // "becoming ready" answers; -1: every one
+    int abort_after;  // the abort ordered at the writer's Nth question; 0: never
+    bool ok;
+    const char* error;
+  } cases[] = {
+      {"becoming ready for some seconds", 8, 0, true, ""},
+      {"never ready", -1, 0, false,
+       "is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\". A "
+       "drive takes some seconds to take in a disc just put in. Please try again in a few seconds."},
+      {"aborted during the wait", -1, 3, false, "OPERATION ABORTED BY USER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->AddFault(burntest::BecomingReady(0x51, c.looks));
+    const std::string pcm = Pcm(400 * kCddaSectorSize, 7);
+    std::vector<TAudioSource> sources = {MemorySource(pcm)};
+    TAudioWriter writer(*rig.rec);
+    int asked = 0;
+    writer.ShouldAbort = [&] { return c.abort_after > 0 && ++asked >= c.abort_after; };
+    const std::uint64_t start = TheClock().TickMs();
+    const TAudioBurnResult result = writer.Write(sources);
+    EXPECT_EQ(result.Ok, c.ok) << result.Error;
+    EXPECT_EQ(result.Aborted, c.abort_after > 0);
+    EXPECT_NE(result.Error.find(c.error), std::string::npos) << result.Error;
+    if (c.ok) {
+      EXPECT_TRUE(rig.vrec->Faults().empty()) << "the burn did not wait for the drive";
+      ASSERT_EQ(rig.vrec->Summary().tracks.size(), 1u);
+      EXPECT_EQ(ReadAudio(*rig.vrec, 0, 400), pcm);
+      continue;
+    }
+    if (c.abort_after == 0) {
+      EXPECT_GE(TheClock().TickMs() - start, TSCSIDevice::kDiscInfoWaitMs);
+    }
+    const auto log = rig.vrec->CommandLog();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const auto& r) { return r.opcode() == 0x2A; }));
+    EXPECT_TRUE(rig.vrec->Summary().tracks.empty());
+  }
+}
+
 TEST_F(AudioBurn, AFailureLeavesTheCutTrackOpenAndNoLaterBurnContinuesIt) {
   using K = VirtualFault::Kind;
   struct Case {

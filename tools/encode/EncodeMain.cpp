@@ -6,6 +6,7 @@
 // blocks, with what was written closed so that the disc stays readable.
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -108,7 +109,9 @@ class EncodeRun {
     };
     writer.ShouldAbort = [this] { return AbortOrdered(false); };
     const TAudioBurnResult result = writer.Write(sources);
-    if (result.Aborted) return Aborted(track_, percent_, WhatAnAbortLeft(result));
+    // Aborted before the first track (while the drive was waited for) is
+    // told at the first track, as an abort before the disc was touched.
+    if (result.Aborted) return Aborted(std::max(track_, 0), std::max(percent_, 0), WhatAnAbortLeft(result));
     if (!result.Ok) {
       std::string text = result.Error;
       if (track_ >= 0 && track_ < count) {

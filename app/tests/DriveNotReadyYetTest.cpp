@@ -1,0 +1,272 @@
+// Every window that works a drive, on a drive that answers "becoming ready"
+// (2/04/01) to READ DISC INFORMATION while TEST UNIT READY says ready, as a
+// drive does for some seconds after a disc goes in. No window judges the
+// disc from that answer: a work waits for the drive and is done once it
+// answers, a check made before any work says the drive is not ready yet;
+// a drive that never answers gets the same words everywhere, and nothing
+// is written or erased.
+
+#include <QDir>
+#include <functional>
+
+#include "app/tests/DialogRig.h"
+#include "recorder/tests/IsoTestSupport.h"
+
+namespace {
+
+using apptest::DialogRig;
+using apptest::Drive;
+using apptest::Press;
+using isotest::Q;
+using isotest::Shell;
+
+const QString kNotReadyYet =
+    "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\". A "
+    "drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
+const QString kWaitLine =
+    " Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN "
+    "PROCESS OF BECOMING READY)\").";
+
+class DriveNotReadyYet : public apptest::ScratchFolderTest {
+ protected:
+  // File `name` of the last session of the disc in drive `letter`, as
+  // xorriso reads it back.
+  std::string DiscFile(DialogRig& d, char letter, const std::string& name) {
+    const auto summary = d.rig.recorders.at(letter)->Summary();
+    if (summary.tracks.empty()) return "(a blank disc)";
+    std::uint32_t start = 0;
+    for (const auto& track : summary.tracks)
+      if (track.session == summary.sessions) start = track.start;
+    const std::string image = d.rig.Disc(letter, dir_ + "/disc.iso");
+    const std::string target = dir_ + "/read-" + name;
+    std::string out;
+    Shell("xorriso -osirrox on -indev " + Q(image) + " -load sbsector " + std::to_string(start) +
+              " -extract /" + name + " " + Q(target) + " 2>&1",
+          &out);
+    return isotest::ReadAll(target);
+  }
+};
+
+bool Wrote(VirtualRecorder& drive) {
+  const auto ops = drive.CommandLog();
+  return std::any_of(ops.begin(), ops.end(),
+                     [](const auto& op) { return op.opcode() == 0x2A || op.opcode() == 0xA1; });
+}
+
+TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
+  const std::string first = isotest::Pattern(900000, 3);
+  const std::string more = isotest::Pattern(1500000, 5);
+  Write("src/first.bin", first);
+  Write("more/more.bin", more);
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -V IMAGE -o " + Q(Path("image.iso")) + " " + Q(Path("more")) +
+                      " 2>&1",
+                  &out),
+            0)
+      << out;
+  const std::string image = isotest::ReadAll(Path("image.iso"));
+
+  struct Window {
+    const char* name;
+    std::vector<Drive> drives;
+    // Its work waits for the drive (else a check before any work says the
+    // words at once, and the work is done when tried again).
+    bool waits;
+    // The work asks whether to erase, and says when it is done.
+    bool erase;
+    // Its log is the burn dialog's: the wait and the words are told there.
+    bool logs;
+    // The words come in a box.
+    bool boxed;
+    // Sets the window up to the moment its work is started; E is the drive
+    // worked, and holds what it should hold at that moment.
+    std::function<void(DialogRig&)> prepare;
+    // Starts the work (or the check).
+    std::function<void(DialogRig&)> start;
+    // Runs the work to its end; false when it did not end.
+    std::function<bool(DialogRig&)> ended;
+    // The work done reads back right.
+    std::function<void(DialogRig&)> read_back;
+  };
+  const auto burn_dialog_finished = [](DialogRig& d) { return d.WaitForFinish(); };
+  const auto erased = [](DialogRig& d) {
+    return QTest::qWaitFor([&] { return d.rig.erase_view.done + d.rig.erase_view.declined > 0; }, 60000);
+  };
+  const auto erase_done_right = [](DialogRig& d) {
+    EXPECT_EQ(d.rig.erase_view.done, 1);
+    EXPECT_FALSE(d.rig.erase_view.with_error);
+    EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 0u);
+  };
+  const auto cd_rw_with_a_session = [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); };
+  const auto burned_more = [this, &more](DialogRig& d) {
+    EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+    EXPECT_TRUE(DiscFile(d, 'E', "more.bin") == more) << "more.bin does not read back as it was";
+  };
+  const Window windows[] = {
+      {"copy onto a blank CD-R",
+       {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
+       true,
+       false,
+       true,
+       true,
+       [this](DialogRig& d) {
+         TForm1& main = *d.rig.form;
+         main.cbDrives->SetItemIndex(1);
+         d.BurnSession('F', QPath("src"), false);
+         main.cbDrives->SetItemIndex(0);
+         d.burn->Setup("Copy");
+         d.burn->Show();
+         d.burn->cmbSource->SetItemIndex(1);
+         d.burn->cmbDestination->SetItemIndex(0);
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       burn_dialog_finished,
+       [&](DialogRig& d) {
+         EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+         EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 1u);
+         EXPECT_TRUE(DiscFile(d, 'E', "first.bin") == first) << "first.bin does not read back as it was";
+       }},
+      {"quick erase of a CD-RW holding a session",
+       {{'E', VirtualMedium::CdRw}},
+       true,
+       true,
+       false,
+       true,
+       cd_rw_with_a_session,
+       [](DialogRig& d) { d.rig.form->QuickErase(d.rig.form->cbDrives->Text(), "Max"); },
+       erased,
+       erase_done_right},
+      {"full erase of a CD-RW holding a session",
+       {{'E', VirtualMedium::CdRw}},
+       true,
+       true,
+       false,
+       true,
+       cd_rw_with_a_session,
+       [](DialogRig& d) { d.rig.form->CompleteErase(d.rig.form->cbDrives->Text(), "Max"); },
+       erased,
+       erase_done_right},
+      {"the data window's Burn on a DVD+RW holding a session",
+       {{'E', VirtualMedium::DvdPlusRw}},
+       false,
+       false,
+       false,
+       true,
+       [this](DialogRig& d) {
+         d.BurnSession('E', QPath("src"), false);
+         d.rig.form->btnNewClick();
+         d.rig.AddFromExplorer(QPath("more"));
+       },
+       [](DialogRig& d) { d.rig.PressBurn(); },
+       [](DialogRig& d) {
+         if (!d.burn->isVisible()) return false;
+         d.burn->cCloseDisc->SetChecked(false);
+         Press(d.burn->btnStartBurn);
+         return d.WaitForFinish();
+       },
+       burned_more},
+      {"Burn ISO onto a blank CD-R",
+       {{'E', VirtualMedium::CdR}},
+       false,
+       false,
+       false,
+       true,
+       [this](DialogRig& d) {
+         d.burn->Setup("BurnISO");
+         d.burn->Show();
+         d.burn->cmbDriveISO->SetItemIndex(0);
+         d.burn->cmbDriveISO->OnChange(d.burn->cmbDriveISO);
+         d.burn->edtSourceISO->SetText(QPath("image.iso"));
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       burn_dialog_finished,
+       [&](DialogRig& d) {
+         EXPECT_FALSE(d.Log().contains("with error")) << d.Log().toStdString();
+         ASSERT_FALSE(d.rig.recorders.at('E')->Summary().tracks.empty()) << "the disc is blank";
+         const std::string disc = isotest::ReadAll(d.rig.Disc('E', dir_ + "/disc.iso"));
+         ASSERT_GE(disc.size(), image.size());
+         EXPECT_TRUE(disc.compare(0, image.size(), image) == 0) << "the disc does not hold the image";
+       }},
+      {"the data burn onto a blank CD-R",
+       {{'E', VirtualMedium::CdR}},
+       true,
+       false,
+       true,
+       false,
+       [this](DialogRig& d) {
+         d.rig.form->btnNewClick();
+         d.rig.AddFromExplorer(QPath("more"));
+         d.rig.PressBurn();
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       burn_dialog_finished,
+       burned_more},
+  };
+  // How many of the drive's answers to READ DISC INFORMATION are "becoming
+  // ready" from the start on: eight looks of a wait (some seconds), or all.
+  const struct {
+    const char* how;
+    int looks;
+  } drives[] = {{"becoming ready for some seconds", 8}, {"never ready", -1}};
+
+  for (const Window& w : windows) {
+    for (const auto& how : drives) {
+      SCOPED_TRACE(std::string(w.name) + ", the drive " + how.how);
+      DialogRig d(w.drives);
+      d.rig.form->Modified = false;
+      w.prepare(d);
+      VirtualRecorder& drive = *d.rig.recorders.at('E');
+      const auto before = drive.Summary();
+      auto& dialogs = d.rig.dialogs;
+      const bool works = w.waits && how.looks > 0;
+      if (works && w.erase) {
+        dialogs.AnswerMessage(mrYes);  // "All Data on the CD will be lost"
+        dialogs.AnswerMessage(mrOk);   // "Erase process done."
+      } else if (!works && w.boxed) {
+        dialogs.AnswerMessage(mrOk);  // the drive is not ready yet
+      }
+      drive.AddFault(burntest::BecomingReady(0x51, how.looks));
+      drive.ClearCommandLog();
+      const std::size_t boxes = dialogs.Calls().size();
+      w.start(d);
+      if (works) {
+        ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
+        // The work waited until the drive answered, in its window.
+        EXPECT_TRUE(drive.Faults().empty()) << "the work did not wait until the drive answered";
+        if (w.logs) {
+          EXPECT_EQ(d.Log().count(kWaitLine), 1) << d.Log().toStdString();
+        }
+        w.read_back(d);
+        continue;
+      }
+      // The words, at once (a check) or at the wait's end.
+      if (w.waits) {
+        ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
+      }
+      if (w.logs) {
+        EXPECT_TRUE(d.Log().contains(kNotReadyYet)) << d.Log().toStdString();
+        EXPECT_TRUE(d.Log().contains("Nothing was written.")) << d.Log().toStdString();
+      }
+      if (w.boxed) {
+        ASSERT_EQ(dialogs.Calls().size(), boxes + 1);
+        EXPECT_EQ(dialogs.Calls().back().message.text.toStdString(), kNotReadyYet.toStdString());
+      }
+      if (w.erase) {
+        EXPECT_EQ(d.rig.erase_view.declined, 1);
+      }
+      // Nothing written or erased.
+      EXPECT_FALSE(Wrote(drive));
+      EXPECT_EQ(drive.Summary().sessions, before.sessions);
+      EXPECT_EQ(drive.Summary().used, before.used);
+      if (!w.waits && how.looks > 0) {
+        // Tried again once the drive is ready, the work is done.
+        drive.ClearFaults();
+        w.start(d);
+        ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
+        w.read_back(d);
+      }
+    }
+  }
+}
+
+}  // namespace
