@@ -47,12 +47,6 @@ class DriveNotReadyYet : public apptest::ScratchFolderTest {
   }
 };
 
-bool Wrote(VirtualRecorder& drive) {
-  const auto ops = drive.CommandLog();
-  return std::any_of(ops.begin(), ops.end(),
-                     [](const auto& op) { return op.opcode() == 0x2A || op.opcode() == 0xA1; });
-}
-
 TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
   const std::string first = isotest::Pattern(900000, 3);
   const std::string more = isotest::Pattern(1500000, 5);
@@ -255,7 +249,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
         EXPECT_EQ(d.rig.erase_view.declined, 1);
       }
       // Nothing written or erased.
-      EXPECT_FALSE(Wrote(drive));
+      EXPECT_FALSE(burntest::WroteOrErased(drive));
       EXPECT_EQ(drive.Summary().sessions, before.sessions);
       EXPECT_EQ(drive.Summary().used, before.used);
       if (!w.waits && how.looks > 0) {

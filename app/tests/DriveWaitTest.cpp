@@ -26,25 +26,9 @@ namespace {
 
 using apptest::DialogRig;
 using apptest::Press;
-
-VirtualFault NotReadyYet(int opcode, int count, std::uint32_t after = 0) {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Sense;
-  fault.opcode = opcode;
-  fault.key = 0x02;
-  fault.asc = 0x04;
-  fault.ascq = 0x01;
-  fault.count = count;
-  fault.after = after;
-  return fault;
-}
+using burntest::BecomingReady;
 
 void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-
-bool Wrote(const VirtualRecorder& drive) {
-  const auto ops = drive.CommandLog();
-  return std::any_of(ops.begin(), ops.end(), [](const auto& op) { return op.opcode() == 0x2A; });
-}
 
 class DriveWait : public apptest::ScratchFolderTest {};
 
@@ -98,7 +82,7 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
         QTimer::singleShot(0, &main, [&] { row.act(d); });
     };
     d.rig.PressBurn();
-    e.AddFault(NotReadyYet(0x51, 6));
+    e.AddFault(BecomingReady(0x51, 6));
     f.ClearCommandLog();
     Press(d.burn->btnStartBurn);
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
@@ -110,7 +94,7 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     const VirtualDiscSummary written = e.Summary();
     EXPECT_EQ(written.status, "complete");
     EXPECT_EQ(written.tracks.size(), 1u);
-    EXPECT_FALSE(Wrote(f));
+    EXPECT_FALSE(burntest::WroteOrErased(f));
     EXPECT_EQ(f.Summary().status, "blank");
     EXPECT_FALSE(f.Summary().tray_open);
     EXPECT_FALSE(EraseForm()->isVisible());
@@ -138,7 +122,7 @@ TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
   };
   d.rig.dialogs.AnswerMessage(mrYes);  // All Data on the CD will be lost
   d.rig.dialogs.AnswerMessage(mrOk);   // what the Abort did
-  e.AddFault(NotReadyYet(0x00, -1, 2));
+  e.AddFault(BecomingReady(0x00, -1, 2));
   e.ClearCommandLog();
   Press(erase->btnErase);
   d.rig.hooks.at('E')->before = nullptr;
@@ -186,7 +170,7 @@ TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
   };
   // The session count is read first; the look at whether the last session
   // was closed, which waits, comes after it.
-  e.AddFault(NotReadyYet(0x51, 5, 1));
+  e.AddFault(BecomingReady(0x51, 5, 1));
   sessions.lb->SetItemIndex(1);
   ClickOn(sessions.SpeedButton1);
   d.rig.hooks.at('E')->before = nullptr;
@@ -224,7 +208,7 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
     if (command.opcode() == 0x04) {
       formatted = true;
       // The drive is not ready for a while after its format.
-      if (when == StopComes::InTheWaitAfterTheFormat) e.AddFault(NotReadyYet(0x51, 4));
+      if (when == StopComes::InTheWaitAfterTheFormat) e.AddFault(BecomingReady(0x51, 4));
       return;
     }
     // A look after the format: what is queued now is handled only once
@@ -251,7 +235,7 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
   // Stopped before the write thread began: not only before its first
   // write, which a quick Abort after the start could still reach.
   EXPECT_FALSE(d.Log().contains(" Start burning.")) << d.Log().toStdString();
-  EXPECT_FALSE(Wrote(e)) << d.Log().toStdString();
+  EXPECT_FALSE(burntest::WroteOrErased(e)) << d.Log().toStdString();
   EXPECT_FALSE(main.qcdb().Writing());
 }
 

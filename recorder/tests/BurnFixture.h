@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -163,6 +164,14 @@ inline VirtualFault BecomingReady(std::uint8_t opcode, int count = -1, int after
   fault.count = count;
   fault.after = after;
   return fault;
+}
+
+// Whether the drive was sent a WRITE(10) or a BLANK since its command log
+// was last cleared: whether anything was written to the disc or erased.
+inline bool WroteOrErased(const VirtualRecorder& drive) {
+  const auto ops = drive.CommandLog();
+  return std::any_of(ops.begin(), ops.end(),
+                     [](const auto& op) { return op.opcode() == 0x2A || op.opcode() == 0xA1; });
 }
 
 // The first /dev/srN that no real drive holds: the name under which the
