@@ -1112,7 +1112,7 @@ journey_click_lines() {
 # wait for the window.
 journey_click_open() {
   journey_click "$@"
-  journey_click_taken
+  JOURNEY_CLICK_OPENS=1 journey_click_taken
 }
 
 # Waits until the program has taken the last click of journey_click, or the
@@ -1120,14 +1120,18 @@ journey_click_open() {
 # release): what the click does in the program comes before any input given
 # after this, and every motion before it has been handled. A click the
 # program does not take fails the journey, saying where its press went:
-# at once when it came to a window a modal blocks (Qt drops it), else at
-# the deadline, with the program's X input and the X server's view.
+# a click meant to open a window (journey_click_open) at once when it came
+# to a window a modal blocks (Qt drops it), else at the deadline, with the
+# program's X input and the X server's view. (A click on a blocked window
+# on purpose is taken: the blocker comes back, and the release follows the
+# note of the blocked press.)
 journey_click_taken() {
   local deadline log="$JOURNEY_OUT/burner.log"
   journey_deadline deadline
   until journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; do
     # (A journey that waits for the note itself names no press line.)
-    if [ -n "${JOURNEY_CLICK_X11_LINE:-}" ] && journey_lines_more " while blocked: " "$log" "${JOURNEY_CLICK_BLOCKED_BEFORE:-0}" &&
+    if [ -n "${JOURNEY_CLICK_OPENS:-}" ] && [ -n "${JOURNEY_CLICK_X11_LINE:-}" ] &&
+      journey_lines_more " while blocked: " "$log" "${JOURNEY_CLICK_BLOCKED_BEFORE:-0}" &&
       journey_lines_more "$JOURNEY_CLICK_X11_LINE" "$log" "${JOURNEY_CLICK_X11_BEFORE:-0}" &&
       ! journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; then
       journey_fail "the program did not take the click ($JOURNEY_CLICK_LINE): $(journey_click_fate)"
