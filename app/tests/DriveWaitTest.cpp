@@ -17,9 +17,11 @@
 #include "app/SessionTree.h"
 #include "app/Sessions.h"
 #include "app/tests/DialogRig.h"
+#include "effects/QRXShapeButton.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/EndRequests.h"
+#include "platform/gui/Grids.h"
 #include "platform/gui/MessageWindow.h"
 
 namespace {
