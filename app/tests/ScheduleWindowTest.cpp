@@ -2171,7 +2171,12 @@ TEST_F(ScheduleWindow, ATaskLeftWaitingRunsAtAStartTheSameDayAsTheEndSaid) {
   EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
   EXPECT_EQ(log.find("was not made"), std::string::npos) << log;
   EXPECT_EQ(rig.dialogs.Calls().size(), before) << rig.dialogs.Calls().back().message.text.toStdString();
-  EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  // The run ends with its burn (the burn window's finishing button may
+  // stand enabled from before the run: its end line is what tells).
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return isotest::ReadAll(TScheduleForm::LogFile().toStdString()).find("Backup task done ") != std::string::npos; },
+      120000))
+      << d.Log().toStdString();
 }
 
 // The options' "could not be read" box stands at the start from Sunday
