@@ -859,17 +859,6 @@ TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
 
 namespace {
 
-VirtualFault BecomingReady(int count) {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Sense;
-  fault.opcode = 0x51;  // READ DISC INFORMATION
-  fault.key = 0x02;
-  fault.asc = 0x04;
-  fault.ascq = 0x01;
-  fault.count = count;
-  return fault;
-}
-
 // A drive that answers "becoming ready" from the Start on, as one does for
 // a while after a disc goes in, for a data burn and for a scheduled one
 // with its window shown: the start waits for it once, its window saying
@@ -917,12 +906,12 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
       main.Modified = false;
       main.btnNewClick();
       d.rig.dialogs.AnswerMessage(mrOk);  // the run's end, as Run says it
-      drive.AddFault(BecomingReady(-1));
+      drive.AddFault(burntest::BecomingReady(0x51));
       drive.ClearCommandLog();
       d.schedule->RunDataTask(QPath("task.tsk"));
     } else {
       d.rig.PressBurn();
-      drive.AddFault(BecomingReady(-1));
+      drive.AddFault(burntest::BecomingReady(0x51));
       drive.ClearCommandLog();
       Press(b.btnStartBurn);
     }

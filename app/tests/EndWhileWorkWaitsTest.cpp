@@ -31,18 +31,6 @@ using apptest::DialogRig;
 
 class EndWhileWorkWaits : public apptest::ScratchFolderTest {};
 
-// READ DISC INFORMATION answered "becoming ready" every time from now on.
-VirtualFault NeverReadyToSayTheDisc() {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Sense;
-  fault.opcode = 0x51;
-  fault.key = 0x02;
-  fault.asc = 0x04;
-  fault.ascq = 0x01;
-  fault.count = -1;
-  return fault;
-}
-
 // A signal that comes while Start waits for a drive not ready ends the wait
 // at the pause it comes in: the drive is asked nothing more, no time of the
 // wait's own limit (30 s on the program's clock) goes by after it, and the
@@ -57,7 +45,7 @@ TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause)
   rig.AddFromExplorer(QPath("user"));
   rig.PressBurn();
   // From the Start on, once the dialog has looked at the disc.
-  rig.recorders.at('E')->AddFault(NeverReadyToSayTheDisc());
+  rig.recorders.at('E')->AddFault(burntest::BecomingReady(0x51));
   int looks = 0, looks_at_signal = 0;
   Clock::TimePoint signal_at{}, last_look_at{};
   // The signal comes as the program's loop hands it on (WatchEndRequests):
