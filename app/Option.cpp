@@ -572,9 +572,20 @@ namespace {
 // always closes its disc, a burn closes as it started): the options keep
 // the user's choice, which the recorder takes again once the work ends.
 bool CloseDiscHeldByWork() {
-  const TForm1* main = AppForms().Form1;
   const TBurningForm* burn = AppForms().BurningForm;
-  return (main && main->RunningWork() != TRunningWork::None) || (burn && burn->ForcesCloseDisc());
+  if (burn && burn->ForcesCloseDisc()) return true;
+  const TForm1* main = AppForms().Form1;
+  if (!main) return false;
+  // Only a burn reads it, and only a burn's end puts the user's back.
+  switch (main->RunningWork()) {
+    case TRunningWork::DataBurn:
+    case TRunningWork::CloseSession:
+    case TRunningWork::Copy:
+    case TRunningWork::ImageBurn:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace

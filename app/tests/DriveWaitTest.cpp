@@ -304,3 +304,36 @@ TEST_F(DriveWait, TheQuitQuestionTakesDownOnlyItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// Close Disc changed in Options while a burn runs is the next burn's: the
+// running one closes as it started, and takes the user's choice at its
+// end. While only an erase runs on in its drive, the choice applies at once.
+TEST_F(DriveWait, CloseDiscChangedDuringABurnIsTheNextBurns) {
+  DialogRig d({{'E', VirtualMedium::CdRw}});
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  d.options->cCloseDisc->SetChecked(true);
+  ClickOn(d.options->btnOK);
+  ASSERT_TRUE(r.FinalizeDisc());
+  {
+    const TForm1::TWorkScope burning(&main, TRunningWork::DataBurn);
+    d.options->cCloseDisc->SetChecked(false);
+    ClickOn(d.options->btnOK);
+    EXPECT_TRUE(r.FinalizeDisc()) << "a running burn's Close Disc was changed";
+    d.options->ShowFromMain();
+    EXPECT_FALSE(d.options->cCloseDisc->Checked()) << "Options showed the burn's setting, not the user's";
+    d.options->Close();
+  }
+  d.burn->OperationDone(true);
+  EXPECT_FALSE(r.FinalizeDisc()) << "the user's choice did not come back at the burn's end";
+  {
+    const TForm1::TWorkScope erasing(&main, TRunningWork::Erase);
+    d.options->cCloseDisc->SetChecked(true);
+    ClickOn(d.options->btnOK);
+    EXPECT_TRUE(r.FinalizeDisc()) << "an erase kept the user's Close Disc from the next burn";
+  }
+}
+
+}  // namespace
