@@ -31,11 +31,14 @@ journey_assert "F's disc is not open with one session: $(cat "$JOURNEY_OUT/sourc
   [ "$(field F Status)/$(field F Sessions)" = "appendable/1" ]
 
 # E answers READ DISC INFORMATION with "becoming ready" from the copy's
-# wait for the drive on, for 20 looks of that wait (one each 0.6 s, well
-# within the 30 s it waits at the most). The four asked before it (the
-# copy's looks at E's disc and its room, before the source is read) are
-# answered: a drive that was not ready for those would be refused there.
-looks=20
+# wait for the drive on, for 36 looks of that wait (one each 0.6 s of the
+# program's clock: 21.6 s, within the 30 s it waits at the most, and ample
+# for the three clicks below on a machine that runs the program many times
+# slower than usual, as under a sanitizer beside other builds). The four
+# asked before it (the copy's looks at E's disc and its room, before the
+# source is read) are answered: a drive that was not ready for those would
+# be refused there.
+looks=36
 echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks after=4" >>"$image.state"
 looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\).*$/\1/p' "$image.state"; }
 # The copy has asked E twice and been told to wait, and its Start's work
@@ -68,27 +71,30 @@ copy=$(journey_window '^Make a copy of the disc$')
 journey_shot copy-dialog "$copy"
 journey_click "$copy" 497 383  # Start
 journey_wait_for "the copy to wait for E" waiting
-journey_shot waiting
 
 # The copy dialog's close button, which takes its click during the wait,
 # puts the dialog aside and brings the data window back; there the user
-# picks F in the drive list.
+# picks F in the drive list. (The screenshots come after the clicks: taking
+# one can take seconds on a loaded machine, and the clicks are to come
+# within the wait.)
 journey_click_close "$copy"
 journey_click_taken
 journey_wait_for "the data window back on the screen" journey_window_shown "$main"
-journey_shot data-window
 journey_count_lines "$dropped" "$JOURNEY_OUT/burner.log"
 seen=$JOURNEY_LINES
 journey_click "$main" 578 65
-journey_wait_for "the press on the data window's drive list noted dropped" \
-  journey_lines_more "$dropped" "$JOURNEY_OUT/burner.log" "$seen"
-journey_shot list-pressed
+in_wait_noted() {
+  journey_lines_more "$dropped" "$JOURNEY_OUT/burner.log" "$seen" && return 0
+  # A click that came after the wait is taken as any other: say so plainly.
+  ! start_handled || journey_fail "the copy's wait for E ended before the journey's click came ($(looks_left) looks left)"
+  return 1
+}
+journey_wait_for "the press on the data window's drive list noted dropped" in_wait_noted
 journey_count_lines "$dropped" "$JOURNEY_OUT/burner.log"
 seen=$JOURNEY_LINES
 journey_input_given
 journey_click_at "$f_x" "$f_y"
-journey_wait_for "the press on F's place in the list noted dropped" \
-  journey_lines_more "$dropped" "$JOURNEY_OUT/burner.log" "$seen"
+journey_wait_for "the press on F's place in the list noted dropped" in_wait_noted
 journey_shot f-pressed
 journey_log "the clicks were dropped with $(looks_left) looks left"
 
