@@ -15,7 +15,7 @@ journey_begin
 work=$HOME/work
 mkdir -p "$work/src"
 echo "a session" >"$work/src/a.txt"
-xorriso -as mkisofs -quiet -V SESSION -o "$JOURNEY_OUT/session.iso" "$work/src" 2>/dev/null
+xorriso -as mkisofs -quiet -V SESSION -o "$JOURNEY_OUT/session.iso" "$work/src" 2>"$JOURNEY_OUT/mkisofs.log"
 journey_add_drive E cd-r
 journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-r >/dev/null
 journey_add_drive F cd-rw

@@ -67,7 +67,9 @@ journey_cleanup() {
   [ "$BASHPID" = "$JOURNEY_SHELL_PID" ] || return "$status"
   [ ! -e "$JOURNEY_OUT/failed" ] || [ "$status" != 0 ] || status=1
   # A step that failed on its own (set -e) leaves the scene too.
-  if [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/scene.txt" ]; then
+  if [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/failed" ] && [ -n "${JOURNEY_FAILED_STEP:-}" ]; then
+    journey_note_failure "a step of the journey: $JOURNEY_FAILED_STEP"
+  elif [ "$status" != 0 ] && [ ! -e "$JOURNEY_OUT/scene.txt" ]; then
     { printf '[%(%H:%M:%S)T] the journey ended with status %s\n' -1 "$status" && journey_report_scene; } \
       >"$JOURNEY_OUT/scene.txt" 2>&1 || true
   fi
@@ -228,6 +230,10 @@ journey_begin() {
   rm -f "$JOURNEY_OUT/.pause"
   JOURNEY_SHELL_PID=$BASHPID
   trap journey_cleanup EXIT
+  # A step of the script itself that fails (set -e) is named when the
+  # journey ends: "xorriso ... failed (status 1, line 19)". (Not inherited
+  # by functions or subshells: a helper that fails says why itself.)
+  trap 'JOURNEY_FAILED_STEP="$BASH_COMMAND failed (status $?, line $LINENO)"' ERR
   export HOME="$JOURNEY_OUT/home"
   export XDG_CONFIG_HOME="$JOURNEY_OUT/xdg/config"
   export XDG_DATA_HOME="$JOURNEY_OUT/xdg/data"
