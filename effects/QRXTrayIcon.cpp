@@ -1,5 +1,9 @@
 #include "effects/QRXTrayIcon.h"
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
@@ -13,6 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Tray.h"
+#include "platform/gui/X11Windows.h"
 
 QIcon BitmapToIcon(TBitmap& bitmap, int width, int height) {
   bitmap.SetSize(width, height);
@@ -21,8 +26,27 @@ QIcon BitmapToIcon(TBitmap& bitmap, int width, int height) {
 
 namespace {
 
-QIcon IconOf(const TIcon& icon) {
-  return icon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(icon.Image()));
+QIcon IconOf(const TIcon& icon) { return icon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(icon.Image())); }
+
+// Runs `step` once the window manager has taken in `form`'s last change
+// (`taken`, read from the server), at once where no manager runs, and at
+// the latest after a second (a manager that never answers). A manager
+// answers in its own time, and one given the next change first can lose
+// the window: hidden before openbox had iconified it, the start page came
+// back from the tray unmanaged and off the screen, now and then.
+void WhenManagerTookIt(QWidget* form, const std::function<bool()>& taken, const std::function<void()>& step,
+                       int looks_left = 100) {
+  if (looks_left <= 0 || x11::ManagerRuns() != true || taken()) {
+    step();
+    return;
+  }
+  QTimer::singleShot(
+      10, form, [form, taken, step, looks_left] { WhenManagerTookIt(form, taken, step, looks_left - 1); });
+}
+
+bool ManagerHolds(const QWidget* form, std::initializer_list<x11::ManagerState> states) {
+  const std::optional<x11::ManagerState> state = x11::StateOnServer(form->windowHandle());
+  return state && std::find(states.begin(), states.end(), *state) != states.end();
 }
 
 }  // namespace
@@ -72,9 +96,7 @@ void TQRXTrayIcon::SetHint(const QString& value) {
   if (active_) NotifyIcon(nimModify);
 }
 
-void TQRXTrayIcon::SetIcon(const TIcon& value) {
-  icon_.SetImage(value.Image());
-}
+void TQRXTrayIcon::SetIcon(const TIcon& value) { icon_.SetImage(value.Image()); }
 
 void TQRXTrayIcon::IconChanged() {
   if (active_ && !Designing()) NotifyIcon(nimModify);
@@ -304,18 +326,34 @@ void TQRXTrayIcon::HideOwner() {
 
 void TQRXTrayIcon::HideMinimizedOwner() {
   auto* form = dynamic_cast<TControl*>(Owner());
-  // Restored before the hiding came round: it stays on the screen.
   if (!form || !form->isMinimized()) return;
-  HideOwner();
-  owner_in_tray_ = true;
+  // Hidden once the manager holds it iconified.
+  WhenManagerTookIt(
+      form, [form] { return ManagerHolds(form, {x11::ManagerState::Iconic}); },
+      [this, form] {
+        // Restored before the hiding came round: it stays on the screen.
+        if (!form->isMinimized() || !form->isVisible()) return;
+        HideOwner();
+        owner_in_tray_ = true;
+      });
 }
 
 void TQRXTrayIcon::RestoreShownOwner() {
   auto* form = dynamic_cast<TControl*>(Owner());
   if (!form || !form->isVisible()) return;
-  form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
-  Application().Restore();
-  form->activateWindow();
+  // Restored once the manager has taken the window it was asked to map
+  // (iconified, as Qt asks for a window it holds minimised).
+  WhenManagerTookIt(
+      form,
+      [form] {
+        return ManagerHolds(form, {x11::ManagerState::Iconic, x11::ManagerState::Normal});
+      },
+      [form] {
+        if (!form->isVisible()) return;
+        form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+        Application().Restore();
+        form->activateWindow();
+      });
 }
 
 bool TQRXTrayIcon::WndProc(QEvent* event) {
