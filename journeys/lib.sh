@@ -1597,12 +1597,15 @@ journey_progress_bar_full() {
 # button takes the click only once the burn has ended. The program's input
 # trace tells a click the disabled button took (the burn runs on: it fails,
 # to be tried again) from one it acted on, after which the dialog closes.
+# A press the disabled button took makes no click, also when the burn ends
+# before the release; Qt traces a press soon after the last as a
+# double-click.
 journey_burn_dialog_finishes() {
   local dialog=$1 seen taken
   seen=$(wc -l <"$JOURNEY_OUT/burner.log")
   journey_click "$dialog" 496 460
   journey_click_taken
-  taken=$(tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep -E '^input +[0-9.]+ (press|release) 1 ' || true)
+  taken=$(tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep -E '^input +[0-9.]+ (press|double-click|release) 1 ' || true)
   case $taken in *'(disabled)'*) return 1 ;; esac
   journey_window_closed "$dialog" "the burn dialog"
 }
