@@ -288,6 +288,25 @@ void TCustomForm::KeepBlockersAbove(bool activate) {
   if (activate) blockers.back()->activateWindow();
 }
 
+void TCustomForm::BringBlockersBackAfterPress(int looks_left) {
+  // The press is read as the server delivers it, before Qt has passed on
+  // the window manager's changes that came just ahead of it: a blocker the
+  // manager iconified a moment before is, for Qt, shown still, and would
+  // not be un-minimised. Its state on the server says when Qt is behind.
+  const std::vector<QWidget*> blockers = Blockers();
+  const bool qt_behind = std::any_of(blockers.begin(), blockers.end(), [](QWidget* blocker) {
+    return !blocker->isMinimized() && x11::StateOnServer(blocker->windowHandle()) == x11::ManagerState::Iconic;
+  });
+  if (qt_behind && looks_left > 0) {
+    QPointer<TCustomForm> self(this);
+    QTimer::singleShot(10, this, [self, looks_left] {
+      if (self) self->BringBlockersBackAfterPress(looks_left - 1);
+    });
+    return;
+  }
+  KeepBlockersAbove(true);
+}
+
 void TCustomForm::ShowInFront() {
   if (form_style_ == fsNormal && !mdi_parent_) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -578,7 +597,7 @@ bool TCustomForm::event(QEvent* event) {
         // window that blocks it comes back, above it, with the keyboard.
         if (event->type() == QEvent::Type(x11::WindowPressEvent()) && !mdi_parent_ && !Blockers().empty()) {
           InputTraceNote("press on " + windowTitle() + " while blocked: its blocker brought back");
-          KeepBlockersAbove(true);
+          BringBlockersBackAfterPress();
         }
         break;
     }

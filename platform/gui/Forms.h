@@ -183,6 +183,9 @@ class TCustomForm : public TWinControl {
   // Raises the blockers above this form (see Blockers); with `activate`,
   // the top-most of them takes the keyboard.
   void KeepBlockersAbove(bool activate);
+  // KeepBlockersAbove(true) for a press on this blocked form, once Qt has
+  // read what the window manager last did to the blockers.
+  void BringBlockersBackAfterPress(int looks_left = 50);
   void WatchExposure();
   // The top-most shown MDI child other than `except`, else null.
   TCustomForm* NextMDIChild(const TCustomForm* except) const;

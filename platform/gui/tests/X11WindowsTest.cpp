@@ -154,7 +154,60 @@ class MiniManager {
     Sync();
   }
 
+  // Carries out what the windows asked since the last call, without
+  // frames: each window that asks to be mapped is mapped where it is and
+  // given the state Normal (WM_STATE).
+  void ServeInPlace() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      const int type = event->response_type & 0x7f;
+      if (type == XCB_CONFIGURE_REQUEST) {
+        const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+        const uint32_t values[] = {uint32_t(request->x), uint32_t(request->y), request->width,
+                                   request->height};
+        xcb_configure_window(
+            c_, request->window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+            values);
+      } else if (type == XCB_MAP_REQUEST) {
+        const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
+        xcb_map_window(c_, window);
+        SetState(window, x11::ManagerState::Normal);
+      }
+      std::free(event);
+    }
+    Sync();
+  }
+
+  // The manager iconifies the window, as when the user minimises it from
+  // its frame or a task bar.
+  void Iconify(xcb_window_t window) {
+    xcb_unmap_window(c_, window);
+    SetState(window, x11::ManagerState::Iconic);
+    Sync();
+  }
+
+  // A press of the first button on `window`, as the server delivers it to
+  // the program that made the window.
+  void PressOn(xcb_window_t window, xcb_timestamp_t time) {
+    xcb_button_press_event_t press{};
+    press.response_type = XCB_BUTTON_PRESS;
+    press.detail = 1;
+    press.time = time;
+    press.root = root_;
+    press.event = window;
+    press.same_screen = 1;
+    xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&press));
+    Sync();
+  }
+
  private:
+  void SetState(xcb_window_t window, x11::ManagerState state) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof "WM_STATE" - 1, "WM_STATE"), nullptr);
+    const uint32_t value[] = {uint32_t(state), XCB_WINDOW_NONE};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom->atom, atom->atom, 32, 2, value);
+    std::free(atom);
+  }
   void PlaceTheFrame() {
     const uint32_t at[] = {uint32_t(want_.x()), uint32_t(want_.y())};
     xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
@@ -391,6 +444,45 @@ TEST(X11Windows, ARecordThatIsRightIsLeftAlone) {
   EXPECT_EQ(x11::ServerGeometry(window.windowHandle()), QRect(120, 90, 200, 100));
   EXPECT_EQ(x11::FrameGeometry(&window), QRect(120, 90, 200, 100));
   EXPECT_FALSE(x11::CorrectRecordedPosition(window.windowHandle()));
+}
+
+// The user minimises a box from the window manager and at once presses on
+// the window it blocks: the program reads the manager's change and the
+// press together, the press first, as the server delivers it before Qt
+// has passed the change on. The box still comes back.
+TEST(X11Windows, APressRightAfterTheManagerIconifiedABlockerBringsItBack) {
+  if (!OnX11()) GTEST_SKIP() << "runs under Xvfb, as the child of X11WindowsXvfb.SameUnderXvfb";
+  MiniManager manager;
+  ASSERT_TRUE(manager.OwnsRoot()) << "another window manager runs on this display";
+  x11::HearPressesOnEveryWindow();
+  const auto comes_to = [&](QWidget* form, x11::ManagerState state) {
+    return WaitFor([&] {
+      manager.ServeInPlace();
+      return x11::StateOnServer(form->windowHandle()) == state &&
+             form->isMinimized() == (state == x11::ManagerState::Iconic);
+    });
+  };
+  auto main = CreateUnique<TForm>();
+  main->SetBounds(100, 100, 400, 300);
+  main->Show();
+  ASSERT_TRUE(comes_to(main.get(), x11::ManagerState::Normal));
+
+  auto box = CreateUnique<TForm>();
+  box->SetBounds(200, 150, 200, 100);
+  bool shown = false, back = false;
+  QTimer::singleShot(0, [&] {
+    shown = comes_to(box.get(), x11::ManagerState::Normal);
+    manager.Iconify(box->winId());
+    manager.PressOn(main->winId(), 1);
+    // Long enough for Qt's reader of the connection to have both, which
+    // the program then reads in one pass.
+    QTest::qSleep(100);
+    back = comes_to(box.get(), x11::ManagerState::Normal);
+    box->SetModalResult(mrOk);
+  });
+  box->ShowModal();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(back) << "the box stayed minimised after the press";
 }
 
 TEST(X11WindowsXvfb, SameUnderXvfb) {
