@@ -1080,9 +1080,22 @@ journey_pointer() {
 }
 # Moves the pointer to screen point (X, Y) and clicks BUTTON (1 unless
 # given): journey_click_at X Y [BUTTON].
+# A click at the point of the one before comes 0.6 s after that one at the
+# earliest: sooner, it is a double-click (Qt's time is 0.4 s, openbox's
+# 0.5 s), also when the program took no click from the first press (Qt
+# counts a press it kept from a blocked window), and a double-click makes
+# no click of a button. journey_double_click gives its second click itself.
 journey_click_at() {
+  local wait_us
+  journey_clock_us
+  if [ "${JOURNEY_LAST_CLICK_AT:-}" = "$1,$2" ]; then
+    wait_us=$((JOURNEY_LAST_CLICK_US + 600000 - JOURNEY_CLOCK_US))
+    if ((wait_us > 0)); then journey_pause "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"; fi
+  fi
   journey_pointer_move "$1" "$2"
   journey_pointer click "${3:-1}"
+  journey_clock_us
+  JOURNEY_LAST_CLICK_AT="$1,$2" JOURNEY_LAST_CLICK_US=$JOURNEY_CLOCK_US
 }
 
 # Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
