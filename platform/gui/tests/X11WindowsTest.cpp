@@ -62,13 +62,7 @@ class MiniManager {
       if (!event) return XCB_WINDOW_NONE;
       const int type = event->response_type & 0x7f;
       if (type == XCB_CONFIGURE_REQUEST) {
-        const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
-        const uint32_t values[] = {uint32_t(request->x), uint32_t(request->y), request->width,
-                                   request->height};
-        xcb_configure_window(
-            c_, request->window,
-            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-            values);
+        CarryOut(reinterpret_cast<xcb_configure_request_event_t*>(event));
       } else if (type == XCB_MAP_REQUEST) {
         client_ = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
         std::free(event);
@@ -161,13 +155,7 @@ class MiniManager {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
       const int type = event->response_type & 0x7f;
       if (type == XCB_CONFIGURE_REQUEST) {
-        const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
-        const uint32_t values[] = {uint32_t(request->x), uint32_t(request->y), request->width,
-                                   request->height};
-        xcb_configure_window(
-            c_, request->window,
-            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-            values);
+        CarryOut(reinterpret_cast<xcb_configure_request_event_t*>(event));
       } else if (type == XCB_MAP_REQUEST) {
         const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
         xcb_map_window(c_, window);
@@ -201,6 +189,12 @@ class MiniManager {
   }
 
  private:
+  void CarryOut(const xcb_configure_request_event_t* request) {
+    const uint32_t values[] = {uint32_t(request->x), uint32_t(request->y), request->width, request->height};
+    xcb_configure_window(
+        c_, request->window,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+  }
   void SetState(xcb_window_t window, x11::ManagerState state) {
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof "WM_STATE" - 1, "WM_STATE"), nullptr);
