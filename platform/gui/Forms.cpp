@@ -298,10 +298,8 @@ void TCustomForm::BringBlockersBackAfterPress(int looks_left) {
     return !blocker->isMinimized() && x11::StateOnServer(blocker->windowHandle()) == x11::ManagerState::Iconic;
   });
   if (qt_behind && looks_left > 0) {
-    QPointer<TCustomForm> self(this);
-    QTimer::singleShot(10, this, [self, looks_left] {
-      if (self) self->BringBlockersBackAfterPress(looks_left - 1);
-    });
+    // Not called once this form is gone: it is the timer's context.
+    QTimer::singleShot(10, this, [this, looks_left] { BringBlockersBackAfterPress(looks_left - 1); });
     return;
   }
   KeepBlockersAbove(true);
