@@ -1449,8 +1449,24 @@ journey_open_task() {
 # Picks item INDEX (0 first) of the drop-down list whose box lies at DX DY
 # of window WID, and waits for the list to close
 # (journey_choose_item WID DX DY INDEX).
+# The list is opened on a window that holds the keyboard. A press on one
+# that does not, with no window manager, has Qt ask for the keyboard for it
+# as the list opens, and the keyboard's move then closes the list: Qt waits
+# 0.1 s of its reading for the keyboard to reach another window of the
+# program before it counts the program inactive, and a program slowed down
+# enough (under ThreadSanitizer) overran that wait (the list hidden, then
+# the window the keyboard left deactivated, and only later the clicked one
+# activated). So a window without the keyboard is first clicked on its
+# caption, as a person clicks a window to work in it.
 journey_choose_item() {
   local wid=$1 dx=$2 dy=$3 index=$4 before popup
+  if ! journey_holds_keyboard "$wid"; then
+    journey_log "window $wid, of a drop-down list, lacks the keyboard: its caption is clicked first"
+    journey_geometry "$wid"
+    journey_click "$wid" $((WW / 2)) 11
+    journey_click_taken
+    journey_focused "$wid" "the window of the drop-down list"
+  fi
   before=$(journey_all_windows)
   journey_click "$wid" "$dx" "$dy"
   popup=$(journey_new_window "$before")
