@@ -31,12 +31,7 @@ main=$(journey_open_data_window "$start")  # E, the first drive, is chosen
 journey_click "$main" 832 65               # Copy
 copy=$(journey_window '^Make a copy of the disc$')
 # The destination's list: G, the third drive (the source shows F already).
-before=$(journey_all_windows)
-journey_click "$copy" 512 111
-popup=$(journey_new_window "$before")
-journey_geometry "$popup"
-journey_click_at $((WX + 60)) $((WY + 38))
-journey_wait_for "the drive list to close" journey_window_not_shown "$popup"
+journey_choose_item "$copy" 512 111 2
 journey_shot chosen "$copy"
 
 journey_click "$copy" 497 383  # Start

@@ -106,13 +106,7 @@ case "$task" in *"($work*"*"#$HOME/alpha*"*"#$work/outside.txt*"*"#$work/src/two
 esac
 
 # Drive F chosen in the drive box (its list drops down below it), then Erase.
-before=$(journey_all_windows)
-journey_click_at $((main_x + 578)) $((main_y + 65))
-popup=$(journey_new_window "$before")
-journey_geometry "$popup"
-journey_click_at $((WX + 100)) $((WY + 25))
-drive_list_closed() { [ -z "$(journey_new_windows "$before")" ]; }
-journey_wait_for "the drive list to close" drive_list_closed
+journey_choose_item "$main" 578 65 1
 journey_click_at $((main_x + 870)) $((main_y + 65))
 erase=$(journey_window '^Erase Disc')
 journey_shot erase-window
