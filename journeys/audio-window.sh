@@ -18,9 +18,12 @@ journey_click "$start" 158 168 # Audio CD
 audio=$(journey_window 'Burn Audio CD$')
 
 # The rows of the list a drag starts from: a file is dragged once the list
-# shows another folder than before (and has settled there).
+# shows another folder than before (and has settled there). The picture
+# before is of the list drawn with its first folder: a slow program shows
+# the window with the list still empty, and the list filled then was no
+# sign of the click.
 rows=300x60+560+350  # " Parent" and the two rows below it
-journey_region "$audio" "$rows" "$JOURNEY_OUT/list-first.png"
+journey_drawn_region "$audio" "$rows" "$JOURNEY_OUT/list-first.png"
 
 # The tree's "Home" row, clicked left of its expand button; the list then
 # shows the home folder: " Parent", "music", "one.wav".
