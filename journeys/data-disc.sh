@@ -52,7 +52,7 @@ source_window=$(journey_window '^Journey drag source$')
 journey_geometry "$source_window"
 sx=$((WX + WW / 2)) sy=$((WY + WH / 2))
 journey_geometry "$main"
-journey_drag "$sx" "$sy" $((WX + 241)) $((WY + 560)) 20
+journey_drag_in "$sx" "$sy" $((WX + 241)) $((WY + 560)) 20
 journey_wait_for "the drop's outcome" grep -q '^drop' "$JOURNEY_OUT/dragsource.log"
 grep -q '^drop accepted' "$JOURNEY_OUT/dragsource.log" || journey_fail "the entry list refused a drop from another program"
 journey_shot dropped-from-outside "$main"

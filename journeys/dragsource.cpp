@@ -35,6 +35,12 @@ class DragSource final : public QLabel {
     data->setUrls(urls_);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
+    // What the target under the pointer last answered, for a journey that
+    // lets go only once the target takes the drop: a slow target answers late.
+    connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction answered) {
+      std::printf("target %s\n", answered == Qt::IgnoreAction ? "refuses" : "accepts");
+      std::fflush(stdout);
+    });
     const Qt::DropAction action = drag->exec(Qt::CopyAction);
     // The journey reads the outcome from here: whether the target took it.
     std::printf("drop %s\n", action == Qt::IgnoreAction ? "refused" : "accepted");

@@ -86,7 +86,7 @@ journey_spawn "$JOURNEY_TOOLS/journey-dragsource" "$work/outside.txt" "$work/src
   >"$JOURNEY_OUT/dragsource.log" 2>&1
 source_window=$(journey_window '^Journey drag source$')
 journey_geometry "$source_window"
-journey_drag $((WX + WW / 2)) $((WY + WH / 2)) "$list_x" $((list_y + 60))
+journey_drag_in $((WX + WW / 2)) $((WY + WH / 2)) "$list_x" $((list_y + 60))
 journey_wait_for "the drag source to hear the drop's outcome" grep -q '^drop ' "$JOURNEY_OUT/dragsource.log"
 journey_assert "the other program's drop was refused" grep -q '^drop accepted' "$JOURNEY_OUT/dragsource.log"
 journey_shot outside-dropped

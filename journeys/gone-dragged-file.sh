@@ -22,7 +22,7 @@ list_x=$((WX + 240)) list_y=$((WY + 420))
 journey_spawn "$JOURNEY_TOOLS/journey-dragsource" "$gone" >"$JOURNEY_OUT/dragsource.log" 2>&1
 source_window=$(journey_window '^Journey drag source$')
 journey_geometry "$source_window"
-journey_drag $((WX + WW / 2)) $((WY + WH / 2)) "$list_x" "$list_y"
+journey_drag_in $((WX + WW / 2)) $((WY + WH / 2)) "$list_x" "$list_y"
 journey_wait_for "the drag source to hear the drop's outcome" grep -q '^drop ' "$JOURNEY_OUT/dragsource.log"
 journey_assert "the drop was refused" grep -q '^drop accepted' "$JOURNEY_OUT/dragsource.log"
 rm "$gone"

@@ -22,7 +22,7 @@ main_x=$WX main_y=$WY
 journey_spawn "$JOURNEY_TOOLS/journey-dragsource" "$file" >"$JOURNEY_OUT/dragsource.log" 2>&1
 source_window=$(journey_window '^Journey drag source$')
 journey_geometry "$source_window"
-journey_drag $((WX + WW / 2)) $((WY + WH / 2)) $((main_x + 240)) $((main_y + 420))
+journey_drag_in $((WX + WW / 2)) $((WY + WH / 2)) $((main_x + 240)) $((main_y + 420))
 journey_wait_for "the drag source to hear the drop's outcome" grep -q '^drop ' "$JOURNEY_OUT/dragsource.log"
 journey_assert "the drop was refused" grep -q '^drop accepted' "$JOURNEY_OUT/dragsource.log"
 journey_shot dropped "$main"

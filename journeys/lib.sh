@@ -1256,8 +1256,17 @@ journey_drag() {
   journey_pause 0.1
   journey_pointer_move "$x1" "$y1"
   journey_pause 0.15
+  [ -z "${JOURNEY_DRAG_HELD_UNTIL:-}" ] || journey_wait_for "the drop's target to take it" "$JOURNEY_DRAG_HELD_UNTIL"
   journey_pointer release 1
 }
+
+# journey_drag from journey-dragsource, another program, whose output goes
+# to $JOURNEY_OUT/dragsource.log, onto the program: the hand lets go once
+# the source has heard the target under it take the drop. A slow program
+# answers the source late, and a drop let go before the answer is refused
+# (journey_drag_in X0 Y0 X1 Y1 [STEPS]).
+journey_drag_in() { JOURNEY_DRAG_HELD_UNTIL=journey_drag_taken journey_drag "$@"; }
+journey_drag_taken() { [ "$(grep '^target ' "$JOURNEY_OUT/dragsource.log" | tail -1)" = "target accepts" ]; }
 
 # Keys to the focused window: journey_key ctrl+s.
 journey_key() {
