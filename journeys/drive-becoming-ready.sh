@@ -2,10 +2,11 @@
 # A data burn on a blank CD-R whose drive answers READ DISC INFORMATION with
 # "becoming ready" (2/04/01) from the Start on, as a drive does for some
 # seconds after a disc goes in. The burn waits for the drive, and the
-# program stays alive meanwhile: its Abort, pressed three seconds into the
-# wait, is taken at once (read from the program's own input trace) and
-# ends the wait and the burn there, the drive asked nothing more and the
-# disc left blank (vdrive). Then the same wait with SIGTERM: the program
+# program stays alive meanwhile: its Abort, pressed five looks (three
+# seconds) into the wait, is taken at once (read from the program's own
+# input trace), long before the wait's 50 looks, and ends the wait and the
+# burn there, the drive asked nothing more and the disc left blank
+# (vdrive). Then the same wait with SIGTERM: the program
 # ends within 20 s, with status 143, the disc still blank.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
@@ -80,18 +81,20 @@ sent=$(date +%s%N)
 journey_click "$dialog" 242 460 # Abort
 journey_click_taken
 journey_log "Abort seen taken $((($(date +%s%N) - sent) / 1000000)) ms after the journey sent it"
-# The press came at least three seconds into the wait. A program that waits
-# without serving its events reads it only once its wait has ended, 30 s
-# after the Start at the least (the wait's own limit, which no slow-down
-# factor stretches), and has ended the Start's work by then; one that
-# serves them takes it as it comes, however late a busy machine lets the
-# journey send it (23 s into the wait under ThreadSanitizer on a loaded
-# machine). Measured on the program's own clock, from the Start to the
-# press; the end of the Start's work after the press is checked below.
+# The press came five looks into the wait. A program that waits without
+# serving its events reads it only once its wait has ended, after the
+# whole wait's looks (30 s of pauses, a look each 0.6 s: 50), and has
+# ended the Start's work by then; one that serves them takes it as it
+# comes, however late a busy machine lets the journey send it. Counted in
+# the drive's looks, which no machine's pace changes: on a loaded machine
+# under ThreadSanitizer each look took seconds, and the five looks some
+# 40 s of the program's clock. (The drive is asked nothing after the
+# Abort: checked below.)
 taken_ms=$(journey_program_ms "$start_line" "$JOURNEY_CLICK_LINE")
-journey_log "Abort taken $taken_ms ms after the Start"
-[ "$taken_ms" -lt 30000 ] ||
-  journey_fail "Abort, pressed three seconds into the wait, was taken $taken_ms ms after the Start, as late as the wait's own end"
+looked=$((at_start - $(looks_left)))
+journey_log "Abort taken $taken_ms ms after the Start, after $looked looks of the wait"
+[ "$looked" -lt 50 ] ||
+  journey_fail "Abort, pressed five looks into the wait, was taken after $looked looks, as late as the wait's own end"
 # The Start's work ends right after the Abort: the burn stopped there.
 start_handled() { grep -q "^input .* click on .*'&Start' in 'Burn data disc' handled" "$JOURNEY_OUT/burner.log"; }
 journey_wait_for "the Start's work to end" start_handled
