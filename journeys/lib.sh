@@ -1098,13 +1098,38 @@ journey_click_at() {
   JOURNEY_LAST_CLICK_AT="$1,$2" JOURNEY_LAST_CLICK_US=$JOURNEY_CLOCK_US
 }
 
-# Moves the mouse to window-relative point (DX, DY) of window WID and clicks.
+# Moves the mouse to window-relative point (DX, DY) of window WID and clicks
+# once the X server has WID under the pointer there (journey_pointer_over).
 journey_click() {
   local wid=$1 dx=$2 dy=$3 button=${4:-1}
   journey_geometry "$wid"
   journey_click_lines $((WX + dx)) $((WY + dy)) "$button" $((WX + dx)) $((WY + dy))
   journey_input_given
+  journey_pointer_move $((WX + dx)) $((WY + dy))
+  journey_pointer_over "$wid"
   journey_click_at $((WX + dx)) $((WY + dy)) "$button"
+}
+
+# Waits until the X server has window WID under the pointer. A window that
+# has just gone from over that point can leave its window manager's frame
+# there until the manager has read its unmap, and a press on the frame goes
+# to the manager, not to the program: with two busy cores, openbox's frame
+# of a closed box, and of the audio burning window, took the press of the
+# journey's next click on the window below. A window left over the point
+# on purpose is clicked through after five seconds, and the journey's log
+# says so (journey_pointer_over WID).
+journey_pointer_over() {
+  local wid deadline=$((SECONDS + 5 * JOURNEY_TIME_SCALE))
+  printf -v wid '0x%x' "$1"
+  while :; do
+    journey_xquery over ""
+    case " ${JOURNEY_FOUND[*]} " in *" $wid "*) return 0 ;; esac
+    if [ $SECONDS -ge "$deadline" ]; then
+      journey_log "window $wid is not under the pointer (${JOURNEY_FOUND[*]}): clicked all the same"
+      return 0
+    fi
+    journey_pause 0.05
+  done
 }
 
 # Notes what the program's input trace will show of a click pressed with

@@ -41,7 +41,10 @@
 // under it from the root's child down (id and title), and whether another
 // client holds the pointer ("free", "held" by an active grab, "frozen" by a
 // grab that holds the pointer's events until its client lets them go, as a
-// window manager's passive grab on a click does until it replays it).
+// window manager's passive grab on a click does until it replays it);
+//   TOKEN  over
+// the same without the grab: "at X,Y over WINDOW > WINDOW ...", asked
+// before each click on a window (journey_click).
 //
 //   TOKEN  size  FILE
 // answers FILE's size in bytes (0 when it does not exist), and
@@ -537,8 +540,10 @@ static void AnswerPointer(xcb_connection_t* connection, const xcb_screen_t* scre
 }
 
 // Answers "under" (see the top): the pointer's place, the windows under it
-// and who holds it. The grab that asks is let go at once.
-static void AnswerUnder(xcb_connection_t* connection, const xcb_screen_t* screen) {
+// and who holds it (the grab that asks is let go at once), or "over" the
+// same without who holds it: a grab, however short, tells the windows under
+// the pointer that it left and came back.
+static void AnswerUnder(xcb_connection_t* connection, const xcb_screen_t* screen, int ask_grab) {
   xcb_query_pointer_reply_t* pointer =
       xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
   if (!pointer) {
@@ -559,6 +564,10 @@ static void AnswerUnder(xcb_connection_t* connection, const xcb_screen_t* screen
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, child), NULL);
     child = below ? below->child : XCB_NONE;
     free(below);
+  }
+  if (!ask_grab) {
+    printf("\n");
+    return;
   }
   xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
       connection,
@@ -620,8 +629,8 @@ static void Answer(xcb_connection_t* connection, const xcb_screen_t* screen, cha
     } else if (strcmp(kind, "move") == 0 || strcmp(kind, "press") == 0 || strcmp(kind, "release") == 0 ||
                strcmp(kind, "click") == 0) {
       AnswerPointer(connection, screen, kind, regex);
-    } else if (strcmp(kind, "under") == 0) {
-      AnswerUnder(connection, screen);
+    } else if (strcmp(kind, "under") == 0 || strcmp(kind, "over") == 0) {
+      AnswerUnder(connection, screen, strcmp(kind, "under") == 0);
     } else if (strcmp(kind, "size") == 0) {
       AnswerSize(regex);
     } else if (strcmp(kind, "count") == 0) {
