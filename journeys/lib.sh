@@ -1119,17 +1119,22 @@ journey_click() {
 # on purpose is clicked through after five seconds, and the journey's log
 # says so (journey_pointer_over WID).
 journey_pointer_over() {
-  local wid deadline=$((SECONDS + 5 * JOURNEY_TIME_SCALE))
-  printf -v wid '0x%x' "$1"
-  while :; do
-    journey_xquery over ""
-    case " ${JOURNEY_FOUND[*]} " in *" $wid "*) return 0 ;; esac
+  local deadline=$((SECONDS + 5 * JOURNEY_TIME_SCALE))
+  until journey_pointer_on "$1"; do
     if [ $SECONDS -ge "$deadline" ]; then
-      journey_log "window $wid is not under the pointer (${JOURNEY_FOUND[*]}): clicked all the same"
+      journey_log "window $1 is not under the pointer (${JOURNEY_FOUND[*]}): clicked all the same"
       return 0
     fi
     journey_pause 0.05
   done
+}
+# Whether the X server has window WID under the pointer, JOURNEY_FOUND set
+# to the windows it has there (journey_pointer_on WID).
+journey_pointer_on() {
+  local wid
+  printf -v wid '0x%x' "$1"
+  journey_xquery over ""
+  [[ " ${JOURNEY_FOUND[*]} " == *" $wid "* ]]
 }
 
 # Notes what the program's input trace will show of a click pressed with

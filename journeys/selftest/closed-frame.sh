@@ -27,11 +27,8 @@ journey_window_gone '^Everyday Tips'
 # frame of the box still covers it.
 journey_geometry "$start"
 journey_pointer_move $((WX + 158)) $((WY + 98))
-journey_xquery over ""
-printf -v start_hex '0x%x' "$start"
-case " ${JOURNEY_FOUND[*]} " in
-  *" $start_hex "*) journey_fail "the start page lay under the pointer while openbox was held: ${JOURNEY_FOUND[*]}" ;;
-esac
+! journey_pointer_on "$start" ||
+  journey_fail "the start page lay under the pointer while openbox was held: ${JOURNEY_FOUND[*]}"
 journey_log "with openbox held: ${JOURNEY_FOUND[*]}"
 (
   journey_pause 1
