@@ -509,7 +509,12 @@ bool TBurningForm::WaitForDisc(bool source) {
       r.LoadMedium();
       continue;
     }
-    TheClock().SleepMs(5000);
+    // The few seconds given to the drive are served as every wait for a
+    // drive is: the windows paint, and the program's end stops the wait.
+    if (!r.PauseInWait({"to detect the disc", 5000, false}, 5000)) {
+      btnStartBurn->SetEnabled(true);
+      return false;
+    }
   }
   AddLogLine(">>> Detecting disc done", clLogGreen);
   return true;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
@@ -99,55 +100,83 @@ void TBurningForm::StartDualCopy() {
   // the size of the copy, and the destination's disc must take it.
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QChar source_letter(r.GetDriveLetter());
-  const QString label = SourceVolumeLabel(r);
-  if (label.isEmpty()) {
-    const QString problem = DiscProblem(r);
-    MessageBox(problem.isEmpty() ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
-                                           "no data to copy).")
-                                       .arg(source_letter)
-                                 : problem,
-               "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  const std::int64_t sectors = CopySectors(r);
-  if (sectors < 0) {
-    MessageBox(QString("The files of the disc in drive %1: could not be read, so it cannot be copied.").arg(source_letter),
-               "Information", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  if (!DriveReady(cmbDestination->Text())) return;
-  // A destination drive still taking its disc in says nothing of the disc
-  // yet: the copy waits for it in its progress view, as a burn does, and
-  // judges the disc once it has answered.
-  const auto show_progress = [this] {
+  // A drive still taking its disc in says nothing of the disc yet: the copy
+  // waits for it in its progress view (shown then), as a burn does, and
+  // judges each disc once its drive has answered every look at it. Abort
+  // and the program's end stop the wait.
+  bool shown = false;
+  const auto show_progress = [this, &shown] {
+    if (shown) return;
+    shown = true;
     ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done",
                      " Initialize ASPI successfully.", false);
   };
-  const bool waited = !NotReadyYetProblem(r).isEmpty();
-  if (waited) {
-    show_progress();
-    if (r.ReadDiscInfoWhenReady() == TDriveWaitResult::Stopped) {
+  const auto when_answered = [&](const std::function<bool()>& looks) {
+    const TDriveWaitResult read = r.LookWhenReady(looks, [&] {
+      show_progress();
+      return false;
+    });
+    if (read == TDriveWaitResult::Stopped) {
       if (!Application().Terminated())
         AddLogLine(">>> " + LogTimeText() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.",
                    clLogRed);
       EndIfNothingStarted();
-      return;
     }
-  }
-  if (const QString problem = CopyDestinationProblem(r, sectors); !problem.isEmpty()) {
-    if (waited) AddLogLine(">>> " + LogTimeText() + " " + problem, clLogRed);
+    return read;
+  };
+  const auto refuse = [&](const QString& problem) {
+    if (shown) AddLogLine(">>> " + LogTimeText() + " " + problem, clLogRed);
     MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
-    if (waited) {
+    if (shown) {
       refusal_ = problem;
       EndIfNothingStarted();
     }
+  };
+  QString label;
+  std::int64_t sectors = -1;
+  const TDriveWaitResult source = when_answered([&] {
+    label = SourceVolumeLabel(r);
+    sectors = label.isEmpty() ? -1 : CopySectors(r);
+    return true;
+  });
+  if (source == TDriveWaitResult::Stopped) return;
+  if (source == TDriveWaitResult::Failed) {
+    refuse(QString::fromStdString(DriveNotReadyYetText(r)));
+    return;
+  }
+  if (label.isEmpty()) {
+    const QString problem = DiscProblem(r);
+    refuse(problem.isEmpty()
+               ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
+                         "no data to copy).")
+                     .arg(source_letter)
+               : problem);
+    return;
+  }
+  if (sectors < 0) {
+    refuse(QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
+               .arg(source_letter));
+    return;
+  }
+  if (!DriveReady(cmbDestination->Text())) {
+    if (shown) EndIfNothingStarted();
+    return;
+  }
+  QString problem;
+  const TDriveWaitResult destination = when_answered([&] {
+    problem = CopyDestinationProblem(r, sectors);
+    return true;
+  });
+  if (destination == TDriveWaitResult::Stopped) return;
+  if (!problem.isEmpty()) {
+    refuse(problem);
     return;
   }
 
   // The source disc's files come to the hard disk first, so that the
   // destination can be written from them; the user's compilation is left
   // alone.
-  if (!waited) show_progress();
+  show_progress();
   AddLogLine(">>> " + LogTimeText() + " Reading the source disc " + label + "...", clLogBlue);
   r.SetDeviceID(cmbSource->Text().toStdString());
   ClearTemporaryFiles();

@@ -89,8 +89,18 @@ QString NotReadyYetProblem(TSCSIDevice& drive) {
   return QString::fromStdString(DriveNotReadyYetText(drive));
 }
 
-QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
-  if (QString not_yet = NotReadyYetProblem(drive); !not_yet.isEmpty()) return not_yet;
+QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge) {
+  const std::uint64_t waits = drive.WaitAnswers();
+  QString words = judge();
+  if (drive.WaitAnswers() == waits) return words;
+  drive.RecallWaitAnswer();
+  return QString::fromStdString(DriveNotReadyYetText(drive));
+}
+
+namespace {
+
+// The checks below, made of the drive's answers as they come.
+QString CopyDestinationProblemOf(TSCSIDevice& drive, std::int64_t sectors) {
   const TDiscType type = drive.GetDiscType();
   const QString kind = QString::fromStdString(DiscTypeName(type));
   const QString name = DriveName(drive);
@@ -113,8 +123,7 @@ QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
   return {};
 }
 
-QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
-  if (QString not_yet = NotReadyYetProblem(recorder); !not_yet.isEmpty()) return not_yet;
+QString NewSessionProblemOf(TQCDBurner& recorder, std::int64_t bytes) {
   const TQCDBurner::SessionRoom room = recorder.RoomForSession(bytes / 2048 + (bytes % 2048 != 0));
   if (room.Closed) {
     TDisc disc;
@@ -127,8 +136,7 @@ QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
   return {};
 }
 
-QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_t bytes) {
-  if (QString not_yet = NotReadyYetProblem(recorder); !not_yet.isEmpty()) return not_yet;
+QString ImageBurnProblemOf(TQCDBurner& recorder, const QString& image, std::int64_t bytes) {
   const std::int64_t sectors = bytes / 2048 + (bytes % 2048 != 0);
   const TQCDBurner::ImageRoom room = recorder.RoomForImage(sectors);
   if (room.Fits()) return {};
@@ -143,6 +151,20 @@ QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_
   return QString(
              "The image \"%1\" takes %2, but the disc in %3 has room for %4. Please insert a larger %5disc.")
       .arg(file, needed, name, free, IsOverwritable(recorder.GetDiscType()) ? "" : "blank ");
+}
+
+}  // namespace
+
+QString CopyDestinationProblem(TSCSIDevice& drive, std::int64_t sectors) {
+  return JudgedOnceAnswered(drive, [&drive, sectors] { return CopyDestinationProblemOf(drive, sectors); });
+}
+
+QString NewSessionProblem(TQCDBurner& recorder, std::int64_t bytes) {
+  return JudgedOnceAnswered(recorder, [&recorder, bytes] { return NewSessionProblemOf(recorder, bytes); });
+}
+
+QString ImageBurnProblem(TQCDBurner& recorder, const QString& image, std::int64_t bytes) {
+  return JudgedOnceAnswered(recorder, [&] { return ImageBurnProblemOf(recorder, image, bytes); });
 }
 
 QString DriveBusyText(char letter, const std::uint8_t* sense) {

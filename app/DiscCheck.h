@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "recorder/xrCDBC.h"
@@ -41,8 +42,13 @@ QString EarlierAudioBurnRunning();
 // One look at what the disc in the selected drive holds, for a check made
 // before any work starts: the words every window gives for a drive not
 // ready yet (DriveNotReadyYetText) when the drive asks to wait, else empty.
-// The checks below judge a disc only once its drive has answered.
+// The checks below judge a disc only once its drive has answered every
+// look they take (JudgedOnceAnswered).
 QString NotReadyYetProblem(TSCSIDevice& drive);
+// The words `judge` makes of the disc in `drive`, unless one of the drive's
+// answers to it asked to wait: then the words for a drive not ready yet,
+// whatever `judge` made of the other answers.
+QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge);
 // Empty when the disc in the selected drive can take a copy of `sectors`
 // blocks as a new session: it is blank or appendable (or overwritable),
 // the drive writes its kind, and it has that much free space. Else one sentence

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
@@ -17,6 +19,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 
 namespace {
 
@@ -86,15 +89,25 @@ void TfrmSessions::Button1Click() {
   Close();
 }
 
-void TfrmSessions::Fill(TQCDBurner& r) {
-  recorder_ = &r;
-  lb->Items()->Clear();
+namespace {
+
+// What the window shows of the disc in a drive.
+struct TDiscShown {
+  // No disc to show: the one line that says why.
+  QString problem;
+  // Each line with its session's number (0: the Free line).
+  std::vector<std::pair<QString, int>> lines;
+  QString medium, size, used;
+};
+
+TDiscShown DescribeDisc(TQCDBurner& r) {
+  TDiscShown shown;
   TDisc disc;
   r.GetDiscInfo(disc);
   if (!disc.Present) {
     const QString problem = DiscProblem(r);
-    lb->Items()->Add("     " + (problem.isEmpty() ? QString("Error getting session information") : problem));
-    return;
+    shown.problem = problem.isEmpty() ? QString("Error getting session information") : problem;
+    return shown;
   }
   std::array<std::uint8_t, 248> toc{};
   for (int s = disc.FirstSession; s <= disc.LastSession; ++s) {
@@ -117,8 +130,7 @@ void TfrmSessions::Fill(TQCDBurner& r) {
     }
     // The line keeps its session's number: lines of unreadable sessions are
     // left out, so a line's position is not its session.
-    lb->Items()->AddObject("  " + Pad(s, 3) + "      " + start_text + "  " + size,
-                           reinterpret_cast<void*>(static_cast<std::intptr_t>(s)));
+    shown.lines.emplace_back("  " + Pad(s, 3) + "      " + start_text + "  " + size, s);
   }
   toc.fill(0);
   QString lead_out = "00:00:00";
@@ -127,11 +139,11 @@ void TfrmSessions::Fill(TQCDBurner& r) {
     lead_out = MsfText(&toc[8]);
     recorded_end = std::max<std::uint32_t>(MSFToFrames(0, toc[9], toc[10], toc[11]), 150) - 150;
   }
-  lb->Items()->Add(" Free      " + lead_out + "  " + SessionSizeText(r.GetFreeBlocks()));
+  shown.lines.emplace_back(" Free      " + lead_out + "  " + SessionSizeText(r.GetFreeBlocks()), 0);
 
   r.GetDiscInfo(disc);
   const TDiscType type = r.GetDiscType();
-  lMedium->SetCaption(QString::fromStdString(DiscTypeName(type)));
+  shown.medium = QString::fromStdString(DiscTypeName(type));
   const std::uint32_t capacity = r.GetDiscCapacity();
   // The space the sessions take: up to the last session's lead-out on discs
   // written in sessions and on pressed ones (not the next writable address,
@@ -139,8 +151,41 @@ void TfrmSessions::Fill(TQCDBurner& r) {
   // overwritable disc spans all of it: there the volume ends where its
   // last volume descriptor says, as the next burn finds it.
   const std::uint32_t used = IsOverwritable(type) ? r.FindLastVolumeDescriptor() : recorded_end;
-  lDiscSize->SetCaption(QString::fromStdString(FormatFloat("0.00", capacity / 512.0)) + " MB");
-  lUsedSpace->SetCaption(QString::fromStdString(FormatFloat("0.00", used / 512.0)) + " MB");
+  shown.size = QString::fromStdString(FormatFloat("0.00", capacity / 512.0)) + " MB";
+  shown.used = QString::fromStdString(FormatFloat("0.00", used / 512.0)) + " MB";
+  return shown;
+}
+
+// The words for a drive that did not describe its disc in the wait: not
+// ready yet; none when Abort or the program's end stopped the wait.
+void SayNotDescribed(TQCDBurner& r, TDriveWaitResult read) {
+  if (read == TDriveWaitResult::Failed)
+    MessageBox(QString::fromStdString(DriveNotReadyYetText(r)), "Information", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+TDriveWaitResult TfrmSessions::Fill(TQCDBurner& r) {
+  recorder_ = &r;
+  lb->Items()->Clear();
+  // Nothing is shown of a disc that its drive has not described: the
+  // window waits while the drive answers that it is becoming ready.
+  TDiscShown shown;
+  const TDriveWaitResult read = r.LookWhenReady([&] {
+    shown = DescribeDisc(r);
+    return true;
+  });
+  if (read != TDriveWaitResult::Done) return read;
+  if (!shown.problem.isEmpty()) {
+    lb->Items()->Add("     " + shown.problem);
+    return read;
+  }
+  for (const auto& [line, session] : shown.lines)
+    lb->Items()->AddObject(line, reinterpret_cast<void*>(static_cast<std::intptr_t>(session)));
+  lMedium->SetCaption(shown.medium);
+  lDiscSize->SetCaption(shown.size);
+  lUsedSpace->SetCaption(shown.used);
+  return read;
 }
 
 void TfrmSessions::SpeedButton1Click() {
@@ -157,8 +202,18 @@ void TfrmSessions::SpeedButton1Click() {
   // The viewer reads the files of the session from the disc through the
   // recorder's compilation until it closes.
   const TForm1::TWorkScope importing(AppForms().Form1, TRunningWork::SessionImport);
-  recorder_->InitCompilation(65535, 8191);
-  recorder_->ImportSession(session, recorder_->RootDir());
+  // A drive still becoming ready reads no session: the viewer waits for
+  // it, and shows no session it has not read.
+  const TDriveWaitResult read = recorder_->LookWhenReady([this, session] {
+    recorder_->InitCompilation(65535, 8191);
+    recorder_->ImportSession(session, recorder_->RootDir());
+    return true;
+  });
+  if (read != TDriveWaitResult::Done) {
+    recorder_->InitCompilation(65535, 8191);
+    SayNotDescribed(*recorder_, read);
+    return;
+  }
   auto* viewer = Create<TfrmTree>(this);
   viewer->SetRecorder(recorder_);
   if (ShowViewer)
@@ -193,7 +248,15 @@ void ShowDiscInformation(const QString& drive_id) {
   if (!main || !SelectDrive(main->qcdb(), drive_id)) return;
   if (!ConfirmDiscReady(main->qcdb())) return;
   std::unique_ptr<TfrmSessions> sessions(Create<TfrmSessions>(main));
-  sessions->Fill(main->qcdb());
+  TDriveWaitResult read = TDriveWaitResult::Done;
+  {
+    const TForm1::TWorkScope reading(main, TRunningWork::SessionImport);
+    read = sessions->Fill(main->qcdb());
+  }
+  if (read != TDriveWaitResult::Done) {
+    SayNotDescribed(main->qcdb(), read);
+    return;
+  }
   sessions->ShowModal();
 }
 

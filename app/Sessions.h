@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/gui/Forms.h"
+#include "recorder/xrDriveWait.h"
 
 class TButton;
 class TLabel;
@@ -26,8 +27,11 @@ class TfrmSessions : public TForm {
   TListBox* lb = nullptr;
   TButton* Button1 = nullptr;
 
-  // Reads the disc in the recorder's selected drive into the window.
-  void Fill(TQCDBurner& recorder);
+  // Reads the disc in the recorder's selected drive into the window, once
+  // the drive has answered every look at it: a drive still becoming ready
+  // is waited for (TSCSIDevice::LookWhenReady). Anything but Done leaves
+  // the window empty.
+  TDriveWaitResult Fill(TQCDBurner& recorder);
   void SpeedButton1Click();
   void Button1Click();
 

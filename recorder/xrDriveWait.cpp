@@ -52,7 +52,15 @@ bool TSCSIDevice::PauseInWait(const TDriveWaitNote& wait, std::uint32_t ms) cons
   return true;
 }
 
-TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>& stop) {
+void TSCSIDevice::RecallWaitAnswer() {
+  TCommandOutcome& outcome = Outcome();
+  outcome.Error = outcome.WaitError;
+  outcome.Sense = outcome.WaitSense;
+  outcome.TargetBusy = outcome.WaitBusy;
+}
+
+TDriveWaitResult TSCSIDevice::LookWhenReady(const std::function<bool()>& looks,
+                                            const std::function<bool()>& stop) {
   // Just after a disc goes in, or after a close, the drive may answer "not
   // ready" for a while: that answer says nothing of the disc. The budget
   // is the drive's time, its commands and the pauses between them: a pause
@@ -60,11 +68,16 @@ TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>&
   // user's time too.
   std::uint64_t drive_ms = 0;
   bool out_of_time = false;
-  const auto command = [this, &drive_ms] {
+  const auto command = [&] {
     const std::uint64_t sent = TheClock().TickMs();
-    const bool answered = ReadDiscInfoBlock();
+    const std::uint64_t waits = WaitAnswers();
+    const bool answered = looks();
     drive_ms += TheClock().TickMs() - sent;
-    return answered;
+    if (WaitAnswers() == waits) return answered;
+    // Whatever the looks made of the other answers, the one that asked to
+    // wait is what the drive said.
+    RecallWaitAnswer();
+    return false;
   };
   const TDriveWaitResult result = SendWhenDriveTakesIt(
       *this, command,
@@ -76,4 +89,8 @@ TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>&
       },
       {"to become ready", static_cast<std::uint32_t>(kDiscInfoWaitMs)});
   return out_of_time ? TDriveWaitResult::Failed : result;
+}
+
+TDriveWaitResult TSCSIDevice::ReadDiscInfoWhenReady(const std::function<bool()>& stop) {
+  return LookWhenReady([this] { return ReadDiscInfoBlock(); }, stop);
 }

@@ -244,6 +244,11 @@ class TSCSIDevice {
   // It failed with target status BUSY.
   bool& TargetBusy() { return Outcome().TargetBusy; }
   bool TargetBusy() const { return Outcome().TargetBusy; }
+  // How many of its answers so far asked to wait (DriveAsksToWait): a look
+  // at the disc that got one has not been told what the disc holds.
+  std::uint64_t WaitAnswers() const { return Outcome().WaitAnswers; }
+  // Makes the last answer that asked to wait its last outcome again.
+  void RecallWaitAnswer();
 
   // ---- executor and texts
   int ExecSCSICommand(TSRB& SRB, int TimeoutMs);
@@ -320,6 +325,11 @@ class TSCSIDevice {
   // to wait at the end (DriveNotReadyYetText says so); its answer is in
   // LastError. Stopped: `stop` or a pause stopped the wait.
   TDriveWaitResult ReadDiscInfoWhenReady(const std::function<bool()>& stop = {});
+  // The same wait for any looks at the disc: `looks` is taken again, after a
+  // pause, while one of the drive's answers to it asked to wait; Done once
+  // the drive has answered every command of a whole run of it, Failed when
+  // `looks` fails otherwise or the drive still asks to wait at the end.
+  TDriveWaitResult LookWhenReady(const std::function<bool()>& looks, const std::function<bool()>& stop = {});
 
   // ---- queries and write parameters
   // False also when a pause stopped it.
@@ -416,6 +426,11 @@ class TSCSIDevice {
     std::string Error;
     alignas(8) std::array<std::uint8_t, kSenseAreaSize> Sense{};
     bool TargetBusy = false;
+    std::uint64_t WaitAnswers = 0;
+    // The last answer that asked to wait.
+    std::string WaitError;
+    alignas(8) std::array<std::uint8_t, kSenseAreaSize> WaitSense{};
+    bool WaitBusy = false;
   };
   // The calling thread's outcome record.
   TCommandOutcome& Outcome() const;

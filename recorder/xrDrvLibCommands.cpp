@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "recorder/xrConst.h"
+#include "recorder/xrDriveWait.h"
 #include "recorder/xrDrvLib.h"
 #include "recorder/xrSPTI.h"
 
@@ -41,7 +42,15 @@ void TSCSIDevice::PrepareSRB(TSRB& srb, std::uint8_t flags, std::uint8_t cdb_len
 
 bool TSCSIDevice::Run(TSRB& srb, int timeout_ms) {
   ExecSCSICommand(srb, timeout_ms);
-  return srb.SRB_Status == SS_COMP;
+  if (srb.SRB_Status == SS_COMP) return true;
+  if (DriveAsksToWait(*this)) {
+    TCommandOutcome& outcome = Outcome();
+    ++outcome.WaitAnswers;
+    outcome.WaitError = outcome.Error;
+    outcome.WaitSense = outcome.Sense;
+    outcome.WaitBusy = outcome.TargetBusy;
+  }
+  return false;
 }
 
 bool TSCSIDevice::Fail(const std::string& text) {

@@ -7,9 +7,13 @@
 // is written or erased.
 
 #include <QDir>
+#include <QTimer>
 #include <functional>
 
+#include "app/SessionTree.h"
+#include "app/Sessions.h"
 #include "app/tests/DialogRig.h"
+#include "platform/gui/Grids.h"
 #include "recorder/tests/IsoTestSupport.h"
 
 namespace {
@@ -23,6 +27,10 @@ using isotest::Shell;
 const QString kNotReadyYet =
     "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\". A "
     "drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
+// The words for drive `letter`, as every window gives them.
+QString NotReadyYet(char letter) {
+  return QString(kNotReadyYet).replace("Drive E:", QString("Drive %1:").arg(letter));
+}
 const QString kWaitLine =
     " Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN "
     "PROCESS OF BECOMING READY)\").";
@@ -259,6 +267,206 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
         ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
         w.read_back(d);
       }
+    }
+  }
+}
+
+// The windows that tell what a disc holds, on a drive that answers
+// "becoming ready" to the one query each needs while TEST UNIT READY says
+// ready. None says anything of the disc before the drive has described it:
+// each waits and then shows what a ready drive shows, or says the drive is
+// not ready yet and shows nothing of the disc; shown again once the drive
+// is ready, each shows the disc. Nothing is written meanwhile.
+TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
+  const std::string first = isotest::Pattern(900000, 3);
+  Write("src/first.bin", first);
+  Write("src/second.txt", "second");
+  Write("src/third.txt", "third");
+
+  // What a window showed of the disc, as text; "(nothing)" when it did not
+  // open or showed nothing.
+  using Look = std::function<QString(DialogRig&)>;
+  // The disc and session window as the main window's Disc opens it: its
+  // lines and value labels.
+  const Look disc_window = [](DialogRig& d) {
+    QString seen = "(nothing)";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* sessions = dynamic_cast<TfrmSessions*>(QApplication::activeModalWidget());
+      if (!sessions) return;
+      seen = sessions->lMedium->Caption() + " | " + sessions->lDiscSize->Caption() + " | " +
+             sessions->lUsedSpace->Caption();
+      for (int i = 0; i < sessions->lb->Items()->Count(); ++i)
+        seen += "\n" + sessions->lb->Items()->Strings(i);
+      sessions->SetModalResult(mrOk);
+      poll.stop();
+    });
+    poll.start(0);
+    d.rig.Click(d.rig.form->bDisc);
+    return seen;
+  };
+  // The viewer opened on the disc's first session: its files.
+  const auto viewer = [](DialogRig& d, const std::function<void()>& before_show_files) {
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    sessions.Show();
+    QString seen = "(nothing)";
+    sessions.ShowViewer = [&](TfrmTree* tree) {
+      tree->Show();
+      seen.clear();
+      for (int row = 1; row < tree->fl->RowCount(); ++row) seen += tree->fl->Cells(0, row) + ";";
+      tree->Close();
+    };
+    before_show_files();
+    sessions.lb->SetItemIndex(0);
+    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+    sessions.Close();
+    return seen;
+  };
+  // The copy of F onto E: what E holds of it afterwards.
+  const Look copy = [this, &first](DialogRig& d) {
+    Press(d.burn->btnStartBurn);
+    // A copy that waited in its progress view runs to its end there.
+    if (d.burn->gpbProgress->Visible()) {
+      EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    }
+    const std::string copied = DiscFile(d, 'E', "first.bin");
+    return copied == "(a blank disc)" ? QString("(nothing)")
+           : copied == first          ? QString("first.bin as on the source")
+                                      : QString("first.bin, not as on the source");
+  };
+  // A window that asks the drive about its disc at once.
+  const auto faulted_then = [](const Look& look) {
+    return [look](DialogRig& d, const std::function<void()>& faulted) {
+      faulted();
+      return look(d);
+    };
+  };
+  const auto copy_of_f_onto_e = [this](DialogRig& d) {
+    TForm1& main = *d.rig.form;
+    main.cbDrives->SetItemIndex(1);
+    d.BurnSession('F', QPath("src"), false);
+    main.cbDrives->SetItemIndex(0);
+    d.burn->Setup("Copy");
+    d.burn->Show();
+    d.burn->cmbSource->SetItemIndex(1);
+    d.burn->cmbDestination->SetItemIndex(0);
+  };
+
+  const struct Window {
+    const char* name;
+    std::vector<Drive> drives;
+    // The drive that is slow, and the query it is slow to answer.
+    char slow;
+    std::uint8_t opcode;
+    std::function<void(DialogRig&)> prepare;
+    // Shows the window once; `faulted` makes the drive slow at the moment
+    // the window first asks it about its disc.
+    std::function<QString(DialogRig&, const std::function<void()>& faulted)> look;
+    // Shown again once the drive is ready.
+    bool again;
+  } windows[] = {
+      {"the disc window, an appendable CD-R holding a session, READ DISC INFORMATION",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       0x51,
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       faulted_then(disc_window),
+       true},
+      {"the disc window, a DVD+RW holding a session, READ DISC INFORMATION",
+       {{'E', VirtualMedium::DvdPlusRw}},
+       'E',
+       0x51,
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       faulted_then(disc_window),
+       true},
+      {"the disc window, an appendable CD-R holding a session, READ TOC",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       0x43,
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       faulted_then(disc_window),
+       true},
+      {"the viewer, a CD-R holding a session, READ DISC INFORMATION",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       0x51,
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       viewer,
+       true},
+      {"the viewer, a DVD+RW holding a session, READ TRACK INFORMATION",
+       {{'E', VirtualMedium::DvdPlusRw}},
+       'E',
+       0x52,
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       viewer,
+       true},
+      {"the copy's source, READ DISC INFORMATION",
+       {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
+       'F',
+       0x51,
+       copy_of_f_onto_e,
+       faulted_then(copy),
+       false},
+      {"the copy's source, READ TOC",
+       {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
+       'F',
+       0x43,
+       copy_of_f_onto_e,
+       faulted_then(copy),
+       false},
+      {"the copy's blank CD-R destination, READ TRACK INFORMATION",
+       {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
+       'E',
+       0x52,
+       copy_of_f_onto_e,
+       faulted_then(copy),
+       false},
+  };
+  const struct {
+    const char* how;
+    int looks;
+  } answers[] = {{"becoming ready for some looks", 8}, {"never ready", -1}};
+
+  for (const Window& w : windows) {
+    // What the window shows with the drive ready.
+    QString ready;
+    {
+      DialogRig d(w.drives);
+      d.rig.form->Modified = false;
+      w.prepare(d);
+      ready = w.look(d, [] {});
+      ASSERT_NE(ready, "(nothing)") << w.name;
+    }
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(w.name) + ", the drive " + answer.how);
+      DialogRig d(w.drives);
+      d.rig.form->Modified = false;
+      w.prepare(d);
+      VirtualRecorder& slow = *d.rig.recorders.at(w.slow);
+      auto& dialogs = d.rig.dialogs;
+      const std::size_t boxes = dialogs.Calls().size();
+      const bool waits_it_out = answer.looks > 0;
+      if (!waits_it_out) dialogs.AnswerMessage(mrOk);  // the drive is not ready yet
+      for (auto& [letter, drive] : d.rig.recorders) drive->ClearCommandLog();
+      const QString seen = w.look(d, [&] { slow.AddFault(burntest::BecomingReady(w.opcode, answer.looks)); });
+      if (waits_it_out) {
+        EXPECT_TRUE(slow.Faults().empty()) << "the window did not wait until the drive answered";
+        EXPECT_EQ(dialogs.Calls().size(), boxes);
+        if (dialogs.Calls().size() > boxes)
+          ADD_FAILURE() << dialogs.Calls().back().message.text.toStdString();
+        EXPECT_EQ(seen.toStdString(), ready.toStdString());
+        continue;
+      }
+      EXPECT_EQ(dialogs.Calls().size(), boxes + 1);
+      const QString told = dialogs.Calls().size() > boxes ? dialogs.Calls().back().message.text : QString();
+      EXPECT_EQ(told.toStdString(), NotReadyYet(w.slow).toStdString());
+      EXPECT_EQ(seen.toStdString(), "(nothing)");
+      for (auto& [letter, drive] : d.rig.recorders) EXPECT_FALSE(burntest::WroteOrErased(*drive)) << letter;
+      if (!w.again) continue;
+      // Shown again once the drive is ready: the disc as a ready drive shows it.
+      slow.ClearFaults();
+      EXPECT_EQ(w.look(d, [] {}).toStdString(), ready.toStdString());
     }
   }
 }

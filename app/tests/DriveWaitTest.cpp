@@ -303,6 +303,60 @@ TEST_F(DriveWait, TheQuitQuestionTakesDownOnlyItself) {
   EXPECT_FALSE(question_stood) << "the question stood with words that no longer held";
 }
 
+// Retry in the box of the wait for a disc gives the drive a few seconds
+// before it looks again; the program's events are served meanwhile (its
+// windows paint), as in every wait for a drive. The drive here never
+// takes the disc in: the user cancels at the second box.
+TEST_F(DriveWait, TheRetryOfTheWaitForADiscServesEventsInItsPause) {
+  const struct {
+    const char* window;
+    char drive;
+    std::function<void(DialogRig&)> prepare;
+  } rows[] = {
+      {"Burn ISO", 'E',
+       [](DialogRig& d) {
+         d.burn->Setup("BurnISO");
+         d.burn->Show();
+         d.burn->cmbDriveISO->SetItemIndex(0);
+         d.burn->cmbDriveISO->OnChange(d.burn->cmbDriveISO);
+       }},
+      {"the copy's source", 'F',
+       [](DialogRig& d) {
+         d.burn->Setup("Copy");
+         d.burn->Show();
+         d.burn->cmbSource->SetItemIndex(1);
+         d.burn->cmbDestination->SetItemIndex(0);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.window);
+    DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}});
+    row.prepare(d);
+    d.rig.recorders.at(row.drive)->AddFault(BecomingReady(0x00));
+    auto& dialogs = d.rig.dialogs;
+    dialogs.AnswerMessage(mrRetry);
+    dialogs.AnswerMessage(mrCancel);
+    dialogs.AnswerMessage(mrOk);  // Abort by user
+    // The program's clock when each box came, and when events were served
+    // after the first.
+    std::vector<std::uint64_t> boxes, served;
+    QTimer events;
+    QObject::connect(&events, &QTimer::timeout, [&] { served.push_back(TheClock().TickMs()); });
+    dialogs.OnMessage = [&](const MessageRequest&) {
+      boxes.push_back(TheClock().TickMs());
+      if (boxes.size() == 1) events.start(0);
+      if (boxes.size() == 2) events.stop();
+    };
+    Press(d.burn->btnStartBurn);
+    dialogs.OnMessage = nullptr;
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_GE(boxes[1] - boxes[0], 5000u) << "the drive was not given its few seconds";
+    EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](std::uint64_t at) {
+      return at > boxes[0] && at < boxes[0] + 5000;
+    })) << "no event was served in the pause";
+  }
+}
+
 }  // namespace
 
 namespace {
