@@ -342,6 +342,7 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
       return look(d);
     };
   };
+  const auto a_session_on_e = [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); };
   const auto copy_of_f_onto_e = [this](DialogRig& d) {
     TForm1& main = *d.rig.form;
     main.cbDrives->SetItemIndex(1);
@@ -363,42 +364,43 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
     // Shows the window once; `faulted` makes the drive slow at the moment
     // the window first asks it about its disc.
     std::function<QString(DialogRig&, const std::function<void()>& faulted)> look;
-    // Shown again once the drive is ready.
-    bool again;
+    // The window only reads the disc: it writes nothing, and is shown
+    // again once the drive is ready.
+    bool reads_only;
   } windows[] = {
       {"the disc window, an appendable CD-R holding a session, READ DISC INFORMATION",
        {{'E', VirtualMedium::CdR}},
        'E',
        0x51,
-       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       a_session_on_e,
        faulted_then(disc_window),
        true},
       {"the disc window, a DVD+RW holding a session, READ DISC INFORMATION",
        {{'E', VirtualMedium::DvdPlusRw}},
        'E',
        0x51,
-       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       a_session_on_e,
        faulted_then(disc_window),
        true},
       {"the disc window, an appendable CD-R holding a session, READ TOC",
        {{'E', VirtualMedium::CdR}},
        'E',
        0x43,
-       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       a_session_on_e,
        faulted_then(disc_window),
        true},
       {"the viewer, a CD-R holding a session, READ DISC INFORMATION",
        {{'E', VirtualMedium::CdR}},
        'E',
        0x51,
-       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       a_session_on_e,
        viewer,
        true},
       {"the viewer, a DVD+RW holding a session, READ TRACK INFORMATION",
        {{'E', VirtualMedium::DvdPlusRw}},
        'E',
        0x52,
-       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       a_session_on_e,
        viewer,
        true},
       {"the copy's source, READ DISC INFORMATION",
@@ -456,6 +458,9 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
         if (dialogs.Calls().size() > boxes)
           ADD_FAILURE() << dialogs.Calls().back().message.text.toStdString();
         EXPECT_EQ(seen.toStdString(), ready.toStdString());
+        if (w.reads_only)
+          for (auto& [letter, drive] : d.rig.recorders)
+            EXPECT_FALSE(burntest::WroteOrErased(*drive)) << letter;
         continue;
       }
       EXPECT_EQ(dialogs.Calls().size(), boxes + 1);
@@ -463,7 +468,7 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
       EXPECT_EQ(told.toStdString(), NotReadyYet(w.slow).toStdString());
       EXPECT_EQ(seen.toStdString(), "(nothing)");
       for (auto& [letter, drive] : d.rig.recorders) EXPECT_FALSE(burntest::WroteOrErased(*drive)) << letter;
-      if (!w.again) continue;
+      if (!w.reads_only) continue;
       // Shown again once the drive is ready: the disc as a ready drive shows it.
       slow.ClearFaults();
       EXPECT_EQ(w.look(d, [] {}).toStdString(), ready.toStdString());
