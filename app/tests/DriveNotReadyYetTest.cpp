@@ -458,9 +458,11 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
         if (dialogs.Calls().size() > boxes)
           ADD_FAILURE() << dialogs.Calls().back().message.text.toStdString();
         EXPECT_EQ(seen.toStdString(), ready.toStdString());
-        if (w.reads_only)
-          for (auto& [letter, drive] : d.rig.recorders)
+        if (w.reads_only) {
+          for (auto& [letter, drive] : d.rig.recorders) {
             EXPECT_FALSE(burntest::WroteOrErased(*drive)) << letter;
+          }
+        }
         continue;
       }
       EXPECT_EQ(dialogs.Calls().size(), boxes + 1);
