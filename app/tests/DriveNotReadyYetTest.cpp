@@ -210,10 +210,19 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
     const char* how;
     int looks;
   } drives[] = {{"becoming ready for some seconds", 8}, {"never ready", -1}};
-
+  // A check looks at more than the disc's information: READ TRACK
+  // INFORMATION alone becoming ready is not ready either.
+  std::vector<std::pair<const Window*, std::uint8_t>> slow_answers;
   for (const Window& w : windows) {
+    slow_answers.emplace_back(&w, 0x51);
+    if (!w.waits) slow_answers.emplace_back(&w, 0x52);
+  }
+
+  for (const auto& [window, opcode] : slow_answers) {
+    const Window& w = *window;
     for (const auto& how : drives) {
-      SCOPED_TRACE(std::string(w.name) + ", the drive " + how.how);
+      SCOPED_TRACE(std::string(w.name) + ", the drive " + how.how + " to " +
+                   (opcode == 0x51 ? "READ DISC INFORMATION" : "READ TRACK INFORMATION"));
       DialogRig d(w.drives);
       d.rig.form->Modified = false;
       w.prepare(d);
@@ -227,7 +236,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
       } else if (!works && w.boxed) {
         dialogs.AnswerMessage(mrOk);  // the drive is not ready yet
       }
-      drive.AddFault(burntest::BecomingReady(0x51, how.looks));
+      drive.AddFault(burntest::BecomingReady(opcode, how.looks));
       drive.ClearCommandLog();
       const std::size_t boxes = dialogs.Calls().size();
       w.start(d);
