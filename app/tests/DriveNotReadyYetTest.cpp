@@ -37,6 +37,17 @@ const QString kWaitLine =
 
 class DriveNotReadyYet : public apptest::ScratchFolderTest {
  protected:
+  // The burn dialog set up to copy F, holding a session of src, onto E.
+  void CopyOfFOntoE(DialogRig& d) {
+    TForm1& main = *d.rig.form;
+    main.cbDrives->SetItemIndex(1);
+    d.BurnSession('F', QPath("src"), false);
+    main.cbDrives->SetItemIndex(0);
+    d.burn->Setup("Copy");
+    d.burn->Show();
+    d.burn->cmbSource->SetItemIndex(1);
+    d.burn->cmbDestination->SetItemIndex(0);
+  }
   // File `name` of the last session of the disc in drive `letter`, as
   // xorriso reads it back.
   std::string DiscFile(DialogRig& d, char letter, const std::string& name) {
@@ -111,16 +122,7 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
        false,
        true,
        true,
-       [this](DialogRig& d) {
-         TForm1& main = *d.rig.form;
-         main.cbDrives->SetItemIndex(1);
-         d.BurnSession('F', QPath("src"), false);
-         main.cbDrives->SetItemIndex(0);
-         d.burn->Setup("Copy");
-         d.burn->Show();
-         d.burn->cmbSource->SetItemIndex(1);
-         d.burn->cmbDestination->SetItemIndex(0);
-       },
+       [this](DialogRig& d) { CopyOfFOntoE(d); },
        [](DialogRig& d) { Press(d.burn->btnStartBurn); },
        burn_dialog_finished,
        [&](DialogRig& d) {
@@ -352,16 +354,7 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
     };
   };
   const auto a_session_on_e = [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); };
-  const auto copy_of_f_onto_e = [this](DialogRig& d) {
-    TForm1& main = *d.rig.form;
-    main.cbDrives->SetItemIndex(1);
-    d.BurnSession('F', QPath("src"), false);
-    main.cbDrives->SetItemIndex(0);
-    d.burn->Setup("Copy");
-    d.burn->Show();
-    d.burn->cmbSource->SetItemIndex(1);
-    d.burn->cmbDestination->SetItemIndex(0);
-  };
+  const auto copy_of_f_onto_e = [this](DialogRig& d) { CopyOfFOntoE(d); };
 
   const struct Window {
     const char* name;
