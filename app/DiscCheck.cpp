@@ -84,11 +84,6 @@ QString ClosedDiscText(const QString& name, bool erasable, const char* what_to_d
 
 }  // namespace
 
-QString NotReadyYetProblem(TSCSIDevice& drive) {
-  if (drive.ReadDiscInfoBlock()) return {};
-  return QString::fromStdString(DriveNotReadyYetText(drive));
-}
-
 QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge) {
   const std::uint64_t waits = drive.WaitAnswers();
   QString words = judge();

@@ -39,15 +39,11 @@ QString AudioBurnStillRunning(const std::string& probe_error);
 // does. Such a process reads and writes the one exchange file: no audio
 // burn may start beside it.
 QString EarlierAudioBurnRunning();
-// One look at what the disc in the selected drive holds, for a check made
-// before any work starts: the words every window gives for a drive not
-// ready yet (DriveNotReadyYetText) when the drive asks to wait, else empty.
-// The checks below judge a disc only once its drive has answered every
-// look they take (JudgedOnceAnswered).
-QString NotReadyYetProblem(TSCSIDevice& drive);
 // The words `judge` makes of the disc in `drive`, unless one of the drive's
-// answers to it asked to wait: then the words for a drive not ready yet,
-// whatever `judge` made of the other answers.
+// answers to it asked to wait: then the words every window gives for a
+// drive not ready yet (DriveNotReadyYetText), whatever `judge` made of the
+// other answers. The checks below judge a disc only once its drive has
+// answered every look they take.
 QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge);
 // Empty when the disc in the selected drive can take a copy of `sectors`
 // blocks as a new session: it is blank or appendable (or overwritable),
