@@ -187,7 +187,9 @@ TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
 // not ready for a while after; a command the drive holds keeps the program
 // from its events until it answers. An Abort or a signal that comes in
 // either is acted on before the first write: the burn ends with nothing
-// written, as Abort before the write leaves the disc.
+// written, as Abort before the write leaves the disc. One that comes in the
+// format's wait is acted on at that wait's next pause: the drive is not
+// asked again whether it is ready yet.
 enum class StopComes { InTheWaitAfterTheFormat, WhileACommandHeldTheProgram };
 enum class StopBy { Abort, Sigterm };
 
@@ -198,15 +200,22 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
   main.btnNewClick();
   d.rig.AddFromExplorer(folder);
   VirtualRecorder& e = *d.rig.recorders.at('E');
-  bool formatted = false, stopped = false;
+  bool formatted = false, stopped = false, acted = false;
+  // The drive's commands after the stop was queued: before it was acted
+  // on, and after.
+  int sent_while_queued = 0, sent_after = 0;
   const auto stop = [&] {
-    stopped = true;
+    acted = true;
     if (by == StopBy::Abort)
       Press(d.burn->btnAbort);
     else
       EndAsked({TEndCause::Signal, SIGTERM});
   };
   d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (acted)
+      ++sent_after;
+    else if (stopped)
+      ++sent_while_queued;
     if (command.opcode() == 0x04) {
       formatted = true;
       // The drive is not ready for a while after its format.
@@ -233,7 +242,13 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
   }
   d.rig.hooks.at('E')->before = nullptr;
   EXPECT_TRUE(formatted);
-  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(sent_after, 0) << "the drive was sent commands after the stop";
+  // The format's wait serves the program's events in its pauses; sleeping
+  // them through, it would ask the drive until it was ready.
+  if (when == StopComes::InTheWaitAfterTheFormat) {
+    EXPECT_EQ(sent_while_queued, 0) << "the format's wait went on asking the drive with the stop queued";
+  }
   // Stopped before the write thread began: not only before its first
   // write, which a quick Abort after the start could still reach.
   EXPECT_FALSE(d.Log().contains(" Start burning.")) << d.Log().toStdString();
