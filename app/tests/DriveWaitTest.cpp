@@ -34,6 +34,14 @@ void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, wi
 
 class DriveWait : public apptest::ScratchFolderTest {};
 
+// The id of the drive with `letter`, as the recorder and the drive lists
+// name it.
+std::string DriveId(const TQCDBurner& r, char letter) {
+  for (const std::string& id : r.Devices)
+    if (DriveLetterText(QString::fromStdString(id)) == QString("%1:").arg(letter)) return id;
+  return {};
+}
+
 // A data burn to E whose drive answers "becoming ready" to its first looks
 // at the disc; while it waits, the user acts in another window. The burn
 // then writes E alone, for real and closed as it started; F keeps what it
@@ -44,7 +52,8 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     const char* action;
     std::function<void(DialogRig&)> act;
   } rows[] = {
-      {"the data window's drive list moved to F", [](DialogRig& d) {
+      {"the data window's drive list moved to F",
+       [](DialogRig& d) {
          d.rig.form->cbDrives->setFocus();
          QTest::keyClick(d.rig.form->cbDrives, Qt::Key_Down);
        }},
@@ -64,9 +73,18 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
          ClickOn(d.options->cCloseDisc);
          ClickOn(d.options->btnOK);
        }},
-      {"Erase Disc from the start page, then its Erase", [](DialogRig& d) {
+      {"Erase Disc from the start page, then its Erase",
+       [](DialogRig& d) {
          ClickOn(d.rig.start->btnEraser);
          if (TEraseForm* erase = EraseForm(); erase->isVisible()) Press(erase->btnErase);
+       }},
+      // Not the user: something of the program's own that runs in the
+      // pause (a timer) and selects a drive for itself.
+      {"the recorder's drive set to F by a timer",
+       [](DialogRig& d) {
+         TQCDBurner& r = d.rig.form->qcdb();
+         r.SetDeviceID(DriveId(r, 'F'));
+         ASSERT_EQ(r.GetDriveLetter(), 'F');
        }},
   };
   for (const auto& row : rows) {
@@ -101,6 +119,97 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     EXPECT_FALSE(f.Summary().tray_open);
     EXPECT_FALSE(EraseForm()->isVisible());
     EXPECT_FALSE(d.options->isVisible());
+    if (d.options->isVisible()) d.options->Close();
+    EXPECT_EQ(main.cbDrives->Text().toStdString(), DriveId(main.qcdb(), 'E'))
+        << "the data window's drive list shows another drive than the one burned";
+  }
+}
+
+// Keys in another window while a burn to E waits for its drive: arrows in
+// the data window's drive list, the data window's shortcut for a new
+// compilation, a mnemonic of the Options window. Each is dropped: the
+// window shows what it showed, the recorder holds E at the key and after
+// it, and the burn writes E alone.
+TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
+  Write("mine/file.txt", "burned while the user types elsewhere");
+  const struct {
+    const char* keys;
+    // Runs before the Start; the window the keys go to.
+    std::function<void(DialogRig&)> before;
+    std::function<void(DialogRig&)> press;
+    // What the window shows, the same before the keys and after them.
+    std::function<std::string(DialogRig&)> shows;
+  } rows[] = {
+      {"Down, then End, in the data window's drive list",
+       [](DialogRig& d) { d.rig.form->cbDrives->setFocus(); },
+       [](DialogRig& d) {
+         QTest::keyClick(d.rig.form->cbDrives, Qt::Key_Down);
+         QTest::keyClick(d.rig.form->cbDrives, Qt::Key_End);
+       },
+       [](DialogRig& d) { return d.rig.form->cbDrives->Text().toStdString(); }},
+      // The data window is hidden while its burn runs; its menu's
+      // shortcuts are taken while it is on the screen.
+      {"Ctrl+N in the data window", [](DialogRig& d) { d.rig.form->Show(); },
+       [](DialogRig& d) {
+         // To the window's focus control, as the window system hands a key.
+         QWidget* to = QApplication::focusWidget();
+         if (!to || to->window() != d.rig.form) to = d.rig.form;
+         QTest::keyClick(to, Qt::Key_N, Qt::ControlModifier);
+       },
+       [](DialogRig& d) {
+         return std::string(d.rig.form->Editor().Empty() ? "no files" : "the files added");
+       }},
+      {"Alt+B, then Alt+O, in the Options window", [](DialogRig& d) { d.options->ShowFromMain(); },
+       [](DialogRig& d) {
+         QTest::keyClick(d.options.get(), Qt::Key_B, Qt::AltModifier);
+         QTest::keyClick(d.options.get(), Qt::Key_O, Qt::AltModifier);
+       },
+       [](DialogRig& d) {
+         return std::string(d.options->isVisible() ? "shown" : "closed") + " on page " +
+                std::to_string(d.options->pgcOption->GetActivePageIndex());
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}});
+    TForm1& main = *d.rig.form;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("mine"));
+    // A new compilation would not ask first.
+    main.Modified = false;
+    VirtualRecorder& e = *d.rig.recorders.at('E');
+    VirtualRecorder& f = *d.rig.recorders.at('F');
+    const std::string drive_e = DriveId(main.qcdb(), 'E');
+    ASSERT_EQ(main.cbDrives->Text().toStdString(), drive_e);
+    d.rig.PressBurn();
+    row.before(d);
+    const std::string shown = row.shows(d);
+    int looks = 0;
+    bool pressed = false;
+    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x51 || e.Faults().empty() || ++looks != 3) return;
+      QTimer::singleShot(0, &main, [&] {
+        ASSERT_TRUE(main.WaitingForDrive());
+        row.press(d);
+        pressed = true;
+        EXPECT_EQ(row.shows(d), shown);
+        EXPECT_EQ(main.qcdb().SelectedDeviceId, drive_e) << "the recorder was given another drive";
+      });
+    };
+    e.AddFault(BecomingReady(0x51, 6));
+    f.ClearCommandLog();
+    Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    d.rig.hooks.at('E')->before = nullptr;
+    EXPECT_TRUE(pressed) << "the burn never waited";
+    EXPECT_EQ(row.shows(d), shown);
+    EXPECT_EQ(main.cbDrives->Text().toStdString(), drive_e);
+    const QString log = d.Log();
+    EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error"))
+        << log.toStdString();
+    EXPECT_EQ(e.Summary().status, "complete");
+    EXPECT_FALSE(burntest::WroteOrErased(f));
     if (d.options->isVisible()) d.options->Close();
   }
 }
