@@ -252,44 +252,75 @@ TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
 }
 
 // The disc window's viewer reads a session through the recorder's
-// compilation; the drive answers "becoming ready" to that read, and the
-// user clicks "Show Files" again meanwhile. The click is not taken: one
-// viewer opens, on the session asked for, whole.
+// compilation; the drive answers "becoming ready" to that read, and "Show
+// Files" comes again meanwhile. Two guards keep it out, each checked alone:
+// the user's click is dropped before it reaches the button, and a Show
+// Files that comes past the input (the button clicked by the program) is
+// refused by the viewer. Either way one viewer opens, on the session asked
+// for, whole.
 TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
   Write("one/first.txt", "first session");
   Write("two/second.txt", "second session");
-  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
-  d.BurnSession('E', QPath("one"), false);
-  d.BurnSession('E', QPath("two"), true);
-  VirtualRecorder& e = *d.rig.recorders.at('E');
-  ASSERT_EQ(e.Summary().sessions, 2u);
-  TfrmSessions sessions;
-  sessions.Fill(d.rig.form->qcdb());
-  sessions.Show();
-  std::vector<std::vector<std::string>> viewers;
-  sessions.ShowViewer = [&](TfrmTree* viewer) {
-    viewer->Show();
-    std::vector<std::string> names;
-    for (int row = 1; row < viewer->fl->RowCount(); ++row) names.push_back(viewer->fl->Cells(0, row).toStdString());
-    viewers.push_back(names);
-    viewer->Close();
+  const struct {
+    const char* how;
+    bool by_the_user;
+  } rows[] = {
+      {"a click on Show Files", true},
+      {"Show Files clicked by the program", false},
   };
-  int looks = 0;
-  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-    if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
-      QTimer::singleShot(0, &sessions, [&] { ClickOn(sessions.SpeedButton1); });
-  };
-  // The session count is read first; the look at whether the last session
-  // was closed, which waits, comes after it.
-  e.AddFault(BecomingReady(0x51, 5, 1));
-  sessions.lb->SetItemIndex(1);
-  ClickOn(sessions.SpeedButton1);
-  d.rig.hooks.at('E')->before = nullptr;
-  e.ClearFaults();
-  EXPECT_GE(looks, 3) << "the viewer never waited for the drive";
-  ASSERT_EQ(viewers.size(), 1u);
-  EXPECT_EQ(viewers[0], (std::vector<std::string>{" 1 first.txt", " 2 second.txt"}));
-  sessions.Close();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.BurnSession('E', QPath("one"), false);
+    d.BurnSession('E', QPath("two"), true);
+    VirtualRecorder& e = *d.rig.recorders.at('E');
+    ASSERT_EQ(e.Summary().sessions, 2u);
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    sessions.Show();
+    std::vector<std::vector<std::string>> viewers;
+    sessions.ShowViewer = [&](TfrmTree* viewer) {
+      viewer->Show();
+      std::vector<std::string> names;
+      for (int line = 1; line < viewer->fl->RowCount(); ++line)
+        names.push_back(viewer->fl->Cells(0, line).toStdString());
+      viewers.push_back(names);
+      viewer->Close();
+    };
+    // What reached the button while the drive was waited for.
+    int taken_in_wait = 0;
+    const auto show_files = sessions.SpeedButton1->OnClick;
+    sessions.SpeedButton1->OnClick = [&](TControl* button) {
+      if (d.rig.form->WaitingForDrive()) ++taken_in_wait;
+      show_files(button);
+    };
+    int looks = 0;
+    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x51 || e.Faults().empty() || ++looks != 3) return;
+      QTimer::singleShot(0, &sessions, [&] {
+        if (row.by_the_user)
+          ClickOn(sessions.SpeedButton1);
+        else
+          sessions.SpeedButton1->Click();
+      });
+    };
+    // The session count is read first; the look at whether the last
+    // session was closed, which waits, comes after it.
+    e.AddFault(BecomingReady(0x51, 5, 1));
+    sessions.lb->SetItemIndex(1);
+    ClickOn(sessions.SpeedButton1);
+    d.rig.hooks.at('E')->before = nullptr;
+    e.ClearFaults();
+    EXPECT_GE(looks, 3) << "the viewer never waited for the drive";
+    if (row.by_the_user) {
+      EXPECT_EQ(taken_in_wait, 0) << "the click reached Show Files while the drive was waited for";
+    } else {
+      EXPECT_EQ(taken_in_wait, 1) << "the program's click never came in the wait";
+    }
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(viewers[0], (std::vector<std::string>{" 1 first.txt", " 2 second.txt"}));
+    sessions.Close();
+  }
 }
 
 // A DVD-RW written in place is formatted before the burn, and the drive is
