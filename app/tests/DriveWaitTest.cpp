@@ -42,6 +42,33 @@ std::string DriveId(const TQCDBurner& r, char letter) {
   return {};
 }
 
+// Burns host folder `folder` to E through the burn dialog, F's command log
+// cleared at the Start. `before_start` runs once the dialog is up; E then
+// answers "becoming ready" to the Start's first looks at the disc, and
+// `in_the_wait` runs in the pause after the third. Returns how many looks
+// the burn took while E was not ready.
+int BurnToEWhileItWaits(DialogRig& d, const QString& folder, const std::function<void()>& before_start,
+                        const std::function<void()>& in_the_wait) {
+  TForm1& main = *d.rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(folder);
+  VirtualRecorder& e = *d.rig.recorders.at('E');
+  int looks = 0;
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
+      QTimer::singleShot(0, &main, in_the_wait);
+  };
+  d.rig.PressBurn();
+  if (before_start) before_start();
+  e.AddFault(BecomingReady(0x51, 6));
+  d.rig.recorders.at('F')->ClearCommandLog();
+  Press(d.burn->btnStartBurn);
+  EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  d.rig.hooks.at('E')->before = nullptr;
+  return looks;
+}
+
 // A data burn to E whose drive answers "becoming ready" to its first looks
 // at the disc; while it waits, the user acts in another window. The burn
 // then writes E alone, for real and closed as it started; F keeps what it
@@ -91,22 +118,9 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     SCOPED_TRACE(row.action);
     DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdRw}});
     TForm1& main = *d.rig.form;
-    main.Modified = false;
-    main.btnNewClick();
-    d.rig.AddFromExplorer(QPath("mine"));
     VirtualRecorder& e = *d.rig.recorders.at('E');
     VirtualRecorder& f = *d.rig.recorders.at('F');
-    int looks = 0;
-    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-      if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
-        QTimer::singleShot(0, &main, [&] { row.act(d); });
-    };
-    d.rig.PressBurn();
-    e.AddFault(BecomingReady(0x51, 6));
-    f.ClearCommandLog();
-    Press(d.burn->btnStartBurn);
-    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    d.rig.hooks.at('E')->before = nullptr;
+    const int looks = BurnToEWhileItWaits(d, QPath("mine"), {}, [&] { row.act(d); });
     const QString log = d.Log();
     EXPECT_GE(looks, 3) << "the burn never waited";
     EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error")) << log.toStdString();
@@ -149,7 +163,12 @@ TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
        [](DialogRig& d) { return d.rig.form->cbDrives->Text().toStdString(); }},
       // The data window is hidden while its burn runs; its menu's
       // shortcuts are taken while it is on the screen.
-      {"Ctrl+N in the data window", [](DialogRig& d) { d.rig.form->Show(); },
+      {"Ctrl+N in the data window",
+       [](DialogRig& d) {
+         d.rig.form->Show();
+         // A new compilation would not ask first.
+         d.rig.form->Modified = false;
+       },
        [](DialogRig& d) {
          // To the window's focus control, as the window system hands a key.
          QWidget* to = QApplication::focusWidget();
@@ -173,35 +192,25 @@ TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
     SCOPED_TRACE(row.keys);
     DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}});
     TForm1& main = *d.rig.form;
-    main.Modified = false;
-    main.btnNewClick();
-    d.rig.AddFromExplorer(QPath("mine"));
-    // A new compilation would not ask first.
-    main.Modified = false;
     VirtualRecorder& e = *d.rig.recorders.at('E');
     VirtualRecorder& f = *d.rig.recorders.at('F');
     const std::string drive_e = DriveId(main.qcdb(), 'E');
     ASSERT_EQ(main.cbDrives->Text().toStdString(), drive_e);
-    d.rig.PressBurn();
-    row.before(d);
-    const std::string shown = row.shows(d);
-    int looks = 0;
+    std::string shown;
     bool pressed = false;
-    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-      if (command.opcode() != 0x51 || e.Faults().empty() || ++looks != 3) return;
-      QTimer::singleShot(0, &main, [&] {
-        ASSERT_TRUE(main.WaitingForDrive());
-        row.press(d);
-        pressed = true;
-        EXPECT_EQ(row.shows(d), shown);
-        EXPECT_EQ(main.qcdb().SelectedDeviceId, drive_e) << "the recorder was given another drive";
-      });
-    };
-    e.AddFault(BecomingReady(0x51, 6));
-    f.ClearCommandLog();
-    Press(d.burn->btnStartBurn);
-    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    d.rig.hooks.at('E')->before = nullptr;
+    BurnToEWhileItWaits(
+        d, QPath("mine"),
+        [&] {
+          row.before(d);
+          shown = row.shows(d);
+        },
+        [&] {
+          ASSERT_TRUE(main.WaitingForDrive());
+          row.press(d);
+          pressed = true;
+          EXPECT_EQ(row.shows(d), shown);
+          EXPECT_EQ(main.qcdb().SelectedDeviceId, drive_e) << "the recorder was given another drive";
+        });
     EXPECT_TRUE(pressed) << "the burn never waited";
     EXPECT_EQ(row.shows(d), shown);
     EXPECT_EQ(main.cbDrives->Text().toStdString(), drive_e);
