@@ -70,9 +70,10 @@ int BurnToEWhileItWaits(DialogRig& d, const QString& folder, const std::function
 }
 
 // A data burn to E whose drive answers "becoming ready" to its first looks
-// at the disc; while it waits, the user acts in another window. The burn
-// then writes E alone, for real and closed as it started; F keeps what it
-// held, and no box the user did not ask for comes up.
+// at the disc; while it waits, the user acts in another window, or a timer
+// of the program's selects F. The burn then writes E alone, for real and
+// closed as it started; F keeps what it held, the data window's drive list
+// still shows E, and no box the user did not ask for comes up.
 TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
   Write("mine/file.txt", "burned while the user clicks elsewhere");
   const struct {
@@ -148,7 +149,8 @@ TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
   Write("mine/file.txt", "burned while the user types elsewhere");
   const struct {
     const char* keys;
-    // Runs before the Start; the window the keys go to.
+    // Readies the window the keys go to, once the burn dialog is up and
+    // before its Start.
     std::function<void(DialogRig&)> before;
     std::function<void(DialogRig&)> press;
     // What the window shows, the same before the keys and after them.
