@@ -34,17 +34,54 @@ void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, wi
 
 class DriveWait : public apptest::ScratchFolderTest {};
 
+// The id of the drive with `letter`, as the recorder and the drive lists
+// name it.
+std::string DriveId(const TQCDBurner& r, char letter) {
+  for (const std::string& id : r.Devices)
+    if (DriveLetterText(QString::fromStdString(id)) == QString("%1:").arg(letter)) return id;
+  return {};
+}
+
+// Burns host folder `folder` to E through the burn dialog, F's command log
+// cleared at the Start. `before_start` runs once the dialog is up; E then
+// answers "becoming ready" to the Start's first looks at the disc, and
+// `in_the_wait` runs in the pause after the third. Returns how many looks
+// the burn took while E was not ready.
+int BurnToEWhileItWaits(DialogRig& d, const QString& folder, const std::function<void()>& before_start,
+                        const std::function<void()>& in_the_wait) {
+  TForm1& main = *d.rig.form;
+  main.Modified = false;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(folder);
+  VirtualRecorder& e = *d.rig.recorders.at('E');
+  int looks = 0;
+  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
+      QTimer::singleShot(0, &main, in_the_wait);
+  };
+  d.rig.PressBurn();
+  if (before_start) before_start();
+  e.AddFault(BecomingReady(0x51, 6));
+  d.rig.recorders.at('F')->ClearCommandLog();
+  Press(d.burn->btnStartBurn);
+  EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  d.rig.hooks.at('E')->before = nullptr;
+  return looks;
+}
+
 // A data burn to E whose drive answers "becoming ready" to its first looks
-// at the disc; while it waits, the user acts in another window. The burn
-// then writes E alone, for real and closed as it started; F keeps what it
-// held, and no box the user did not ask for comes up.
+// at the disc; while it waits, the user acts in another window, or a timer
+// of the program's selects F. The burn then writes E alone, for real and
+// closed as it started; F keeps what it held, the data window's drive list
+// still shows E, and no box the user did not ask for comes up.
 TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
   Write("mine/file.txt", "burned while the user clicks elsewhere");
   const struct {
     const char* action;
     std::function<void(DialogRig&)> act;
   } rows[] = {
-      {"the data window's drive list moved to F", [](DialogRig& d) {
+      {"the data window's drive list moved to F",
+       [](DialogRig& d) {
          d.rig.form->cbDrives->setFocus();
          QTest::keyClick(d.rig.form->cbDrives, Qt::Key_Down);
        }},
@@ -64,31 +101,27 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
          ClickOn(d.options->cCloseDisc);
          ClickOn(d.options->btnOK);
        }},
-      {"Erase Disc from the start page, then its Erase", [](DialogRig& d) {
+      {"Erase Disc from the start page, then its Erase",
+       [](DialogRig& d) {
          ClickOn(d.rig.start->btnEraser);
          if (TEraseForm* erase = EraseForm(); erase->isVisible()) Press(erase->btnErase);
+       }},
+      // Not the user: something of the program's own that runs in the
+      // pause (a timer) and selects a drive for itself.
+      {"the recorder's drive set to F by a timer",
+       [](DialogRig& d) {
+         TQCDBurner& r = d.rig.form->qcdb();
+         r.SetDeviceID(DriveId(r, 'F'));
+         ASSERT_EQ(r.GetDriveLetter(), 'F');
        }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.action);
     DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdRw}});
     TForm1& main = *d.rig.form;
-    main.Modified = false;
-    main.btnNewClick();
-    d.rig.AddFromExplorer(QPath("mine"));
     VirtualRecorder& e = *d.rig.recorders.at('E');
     VirtualRecorder& f = *d.rig.recorders.at('F');
-    int looks = 0;
-    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-      if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
-        QTimer::singleShot(0, &main, [&] { row.act(d); });
-    };
-    d.rig.PressBurn();
-    e.AddFault(BecomingReady(0x51, 6));
-    f.ClearCommandLog();
-    Press(d.burn->btnStartBurn);
-    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    d.rig.hooks.at('E')->before = nullptr;
+    const int looks = BurnToEWhileItWaits(d, QPath("mine"), {}, [&] { row.act(d); });
     const QString log = d.Log();
     EXPECT_GE(looks, 3) << "the burn never waited";
     EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error")) << log.toStdString();
@@ -101,6 +134,93 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     EXPECT_FALSE(f.Summary().tray_open);
     EXPECT_FALSE(EraseForm()->isVisible());
     EXPECT_FALSE(d.options->isVisible());
+    if (d.options->isVisible()) d.options->Close();
+    EXPECT_EQ(main.cbDrives->Text().toStdString(), DriveId(main.qcdb(), 'E'))
+        << "the data window's drive list shows another drive than the one burned";
+  }
+}
+
+// Keys in another window while a burn to E waits for its drive: arrows in
+// the data window's drive list, the data window's shortcut for a new
+// compilation, a mnemonic of the Options window. Each is dropped: the
+// window shows what it showed, the recorder holds E at the key and after
+// it, and the burn writes E alone.
+TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
+  Write("mine/file.txt", "burned while the user types elsewhere");
+  const struct {
+    const char* keys;
+    // Readies the window the keys go to, once the burn dialog is up and
+    // before its Start.
+    std::function<void(DialogRig&)> before;
+    std::function<void(DialogRig&)> press;
+    // What the window shows, the same before the keys and after them.
+    std::function<std::string(DialogRig&)> shows;
+  } rows[] = {
+      {"Down, then End, in the data window's drive list",
+       [](DialogRig& d) { d.rig.form->cbDrives->setFocus(); },
+       [](DialogRig& d) {
+         QTest::keyClick(d.rig.form->cbDrives, Qt::Key_Down);
+         QTest::keyClick(d.rig.form->cbDrives, Qt::Key_End);
+       },
+       [](DialogRig& d) { return d.rig.form->cbDrives->Text().toStdString(); }},
+      // The data window is hidden while its burn runs; its menu's
+      // shortcuts are taken while it is on the screen.
+      {"Ctrl+N in the data window",
+       [](DialogRig& d) {
+         d.rig.form->Show();
+         // A new compilation would not ask first.
+         d.rig.form->Modified = false;
+       },
+       [](DialogRig& d) {
+         // To the window's focus control, as the window system hands a key.
+         QWidget* to = QApplication::focusWidget();
+         if (!to || to->window() != d.rig.form) to = d.rig.form;
+         QTest::keyClick(to, Qt::Key_N, Qt::ControlModifier);
+       },
+       [](DialogRig& d) {
+         return std::string(d.rig.form->Editor().Empty() ? "no files" : "the files added");
+       }},
+      {"Alt+B, then Alt+O, in the Options window", [](DialogRig& d) { d.options->ShowFromMain(); },
+       [](DialogRig& d) {
+         QTest::keyClick(d.options.get(), Qt::Key_B, Qt::AltModifier);
+         QTest::keyClick(d.options.get(), Qt::Key_O, Qt::AltModifier);
+       },
+       [](DialogRig& d) {
+         return std::string(d.options->isVisible() ? "shown" : "closed") + " on page " +
+                std::to_string(d.options->pgcOption->GetActivePageIndex());
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}});
+    TForm1& main = *d.rig.form;
+    VirtualRecorder& e = *d.rig.recorders.at('E');
+    VirtualRecorder& f = *d.rig.recorders.at('F');
+    const std::string drive_e = DriveId(main.qcdb(), 'E');
+    ASSERT_EQ(main.cbDrives->Text().toStdString(), drive_e);
+    std::string shown;
+    bool pressed = false;
+    BurnToEWhileItWaits(
+        d, QPath("mine"),
+        [&] {
+          row.before(d);
+          shown = row.shows(d);
+        },
+        [&] {
+          ASSERT_TRUE(main.WaitingForDrive());
+          row.press(d);
+          pressed = true;
+          EXPECT_EQ(row.shows(d), shown);
+          EXPECT_EQ(main.qcdb().SelectedDeviceId, drive_e) << "the recorder was given another drive";
+        });
+    EXPECT_TRUE(pressed) << "the burn never waited";
+    EXPECT_EQ(row.shows(d), shown);
+    EXPECT_EQ(main.cbDrives->Text().toStdString(), drive_e);
+    const QString log = d.Log();
+    EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error"))
+        << log.toStdString();
+    EXPECT_EQ(e.Summary().status, "complete");
+    EXPECT_FALSE(burntest::WroteOrErased(f));
     if (d.options->isVisible()) d.options->Close();
   }
 }
@@ -143,51 +263,84 @@ TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
 }
 
 // The disc window's viewer reads a session through the recorder's
-// compilation; the drive answers "becoming ready" to that read, and the
-// user clicks "Show Files" again meanwhile. The click is not taken: one
-// viewer opens, on the session asked for, whole.
+// compilation; the drive answers "becoming ready" to that read, and "Show
+// Files" comes again meanwhile. Two guards keep it out, each checked alone:
+// the user's click is dropped before it reaches the button, and a Show
+// Files that comes past the input (the button clicked by the program) is
+// refused by the viewer. Either way one viewer opens, on the session asked
+// for, whole.
 TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
   Write("one/first.txt", "first session");
   Write("two/second.txt", "second session");
-  DialogRig d({{'E', VirtualMedium::DvdPlusR}});
-  d.BurnSession('E', QPath("one"), false);
-  d.BurnSession('E', QPath("two"), true);
-  VirtualRecorder& e = *d.rig.recorders.at('E');
-  ASSERT_EQ(e.Summary().sessions, 2u);
-  TfrmSessions sessions;
-  sessions.Fill(d.rig.form->qcdb());
-  sessions.Show();
-  std::vector<std::vector<std::string>> viewers;
-  sessions.ShowViewer = [&](TfrmTree* viewer) {
-    viewer->Show();
-    std::vector<std::string> names;
-    for (int row = 1; row < viewer->fl->RowCount(); ++row) names.push_back(viewer->fl->Cells(0, row).toStdString());
-    viewers.push_back(names);
-    viewer->Close();
+  const struct {
+    const char* how;
+    bool by_the_user;
+  } rows[] = {
+      {"a click on Show Files", true},
+      {"Show Files clicked by the program", false},
   };
-  int looks = 0;
-  d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
-    if (command.opcode() == 0x51 && !e.Faults().empty() && ++looks == 3)
-      QTimer::singleShot(0, &sessions, [&] { ClickOn(sessions.SpeedButton1); });
-  };
-  // The session count is read first; the look at whether the last session
-  // was closed, which waits, comes after it.
-  e.AddFault(BecomingReady(0x51, 5, 1));
-  sessions.lb->SetItemIndex(1);
-  ClickOn(sessions.SpeedButton1);
-  d.rig.hooks.at('E')->before = nullptr;
-  e.ClearFaults();
-  EXPECT_GE(looks, 3) << "the viewer never waited for the drive";
-  ASSERT_EQ(viewers.size(), 1u);
-  EXPECT_EQ(viewers[0], (std::vector<std::string>{" 1 first.txt", " 2 second.txt"}));
-  sessions.Close();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+    d.BurnSession('E', QPath("one"), false);
+    d.BurnSession('E', QPath("two"), true);
+    VirtualRecorder& e = *d.rig.recorders.at('E');
+    ASSERT_EQ(e.Summary().sessions, 2u);
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    sessions.Show();
+    std::vector<std::vector<std::string>> viewers;
+    sessions.ShowViewer = [&](TfrmTree* viewer) {
+      viewer->Show();
+      std::vector<std::string> names;
+      for (int line = 1; line < viewer->fl->RowCount(); ++line)
+        names.push_back(viewer->fl->Cells(0, line).toStdString());
+      viewers.push_back(names);
+      viewer->Close();
+    };
+    // What reached the button while the drive was waited for.
+    int taken_in_wait = 0;
+    const auto show_files = sessions.SpeedButton1->OnClick;
+    sessions.SpeedButton1->OnClick = [&](TControl* button) {
+      if (d.rig.form->WaitingForDrive()) ++taken_in_wait;
+      show_files(button);
+    };
+    int looks = 0;
+    d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x51 || e.Faults().empty() || ++looks != 3) return;
+      QTimer::singleShot(0, &sessions, [&] {
+        if (row.by_the_user)
+          ClickOn(sessions.SpeedButton1);
+        else
+          sessions.SpeedButton1->Click();
+      });
+    };
+    // The session count is read first; the look at whether the last
+    // session was closed, which waits, comes after it.
+    e.AddFault(BecomingReady(0x51, 5, 1));
+    sessions.lb->SetItemIndex(1);
+    ClickOn(sessions.SpeedButton1);
+    d.rig.hooks.at('E')->before = nullptr;
+    e.ClearFaults();
+    EXPECT_GE(looks, 3) << "the viewer never waited for the drive";
+    if (row.by_the_user) {
+      EXPECT_EQ(taken_in_wait, 0) << "the click reached Show Files while the drive was waited for";
+    } else {
+      EXPECT_EQ(taken_in_wait, 1) << "the program's click never came in the wait";
+    }
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(viewers[0], (std::vector<std::string>{" 1 first.txt", " 2 second.txt"}));
+    sessions.Close();
+  }
 }
 
 // A DVD-RW written in place is formatted before the burn, and the drive is
 // not ready for a while after; a command the drive holds keeps the program
 // from its events until it answers. An Abort or a signal that comes in
 // either is acted on before the first write: the burn ends with nothing
-// written, as Abort before the write leaves the disc.
+// written, as Abort before the write leaves the disc. One that comes in the
+// format's wait is acted on at that wait's next pause: the drive is not
+// asked again whether it is ready yet.
 enum class StopComes { InTheWaitAfterTheFormat, WhileACommandHeldTheProgram };
 enum class StopBy { Abort, Sigterm };
 
@@ -198,15 +351,22 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
   main.btnNewClick();
   d.rig.AddFromExplorer(folder);
   VirtualRecorder& e = *d.rig.recorders.at('E');
-  bool formatted = false, stopped = false;
+  bool formatted = false, stopped = false, acted = false;
+  // The drive's commands after the stop was queued: before it was acted
+  // on, and after.
+  int sent_while_queued = 0, sent_after = 0;
   const auto stop = [&] {
-    stopped = true;
+    acted = true;
     if (by == StopBy::Abort)
       Press(d.burn->btnAbort);
     else
       EndAsked({TEndCause::Signal, SIGTERM});
   };
   d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (acted)
+      ++sent_after;
+    else if (stopped)
+      ++sent_while_queued;
     if (command.opcode() == 0x04) {
       formatted = true;
       // The drive is not ready for a while after its format.
@@ -233,7 +393,13 @@ void StopBeforeTheFirstWrite(const QString& folder, StopComes when, StopBy by) {
   }
   d.rig.hooks.at('E')->before = nullptr;
   EXPECT_TRUE(formatted);
-  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(sent_after, 0) << "the drive was sent commands after the stop";
+  // The format's wait serves the program's events in its pauses; sleeping
+  // them through, it would ask the drive until it was ready.
+  if (when == StopComes::InTheWaitAfterTheFormat) {
+    EXPECT_EQ(sent_while_queued, 0) << "the format's wait went on asking the drive with the stop queued";
+  }
   // Stopped before the write thread began: not only before its first
   // write, which a quick Abort after the start could still reach.
   EXPECT_FALSE(d.Log().contains(" Start burning.")) << d.Log().toStdString();
