@@ -767,11 +767,13 @@ void TBurningForm::RemoveCopyFiles() {
 }
 
 void TBurningForm::OperationDone(bool success) {
-  // The user's Close Disc as it stands now: the options may have changed
-  // it while the work ran, and a copy closed its disc whatever it was.
+  // The user's Close Disc as it stands now: the options' OK may have
+  // changed it while the work ran (a change the open options window has
+  // not confirmed is not the user's yet), and a copy closed its disc
+  // whatever it was.
   const TOptionForm* options = AppForms().OptionForm;
   if (TForm1* main = Main(); main && (options || restore_close_disc_))
-    main->qcdb().SetFinalizeDisc(options ? options->cCloseDisc->Checked() : *restore_close_disc_);
+    main->qcdb().SetFinalizeDisc(options ? options->CloseDiscChoice() : *restore_close_disc_);
   restore_close_disc_.reset();
   RemoveCopyFiles();
   btnAbort->Hide();
