@@ -516,8 +516,15 @@ bool TBurningForm::WaitForDisc(bool source) {
 }
 
 void TBurningForm::btnStartBurnClick() {
-  // One start at a time: a start waiting for its drive serves events.
-  if (!Main() || Main()->WaitingForDrive()) return;
+  if (!Main()) return;
+  // One start at a time: a start waiting for its drive serves events. The
+  // reasons of a start of this dialog's that waits are its own; a wait of
+  // another window's (outside any work) is this start's reason.
+  if (Main()->WaitingForDrive()) {
+    if (Main()->RunningWork() == TRunningWork::None)
+      refusal_ = "Another window of the program waits for its drive to become ready: the burn did not start.";
+    return;
+  }
   refusal_.clear();
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
   // From here the dialog holds the recorder, though nothing may be written

@@ -7,6 +7,7 @@
 // own drive.
 
 #include <QDateTime>
+#include <QTimer>
 #include <csignal>
 #include <QFile>
 #include <atomic>
@@ -2226,6 +2227,68 @@ TEST_F(ScheduleWindow, AnExactMinuteThatPassedBehindAStartUpBoxStillRuns) {
   // Runs once: later passes that day add nothing.
   d.schedule->Timer1Timer();
   EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+}
+
+// A task falls due while a window looks at the disc of a drive still
+// becoming ready, outside any work: that look waits for the drive and
+// serves the program's events meanwhile, so a timer pass comes inside it.
+// The task does not start there (its burn would meet the wait and start
+// nothing): it waits, and the log says for what. A scheduled burn its
+// dialog refuses in such a wait gives that refusal's own reason. Once the
+// wait has ended the next pass runs the task, once, and it writes its disc.
+TEST_F(ScheduleWindow, ATaskDueInAServedWaitForADriveWaitsAndRunsOnceItEnds) {
+  Write("backup/data.txt", "backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+  TQCDBurner& r = main.qcdb();
+  r.SetDeviceID(main.cbDrives->Text().toStdString());
+  VirtualRecorder& drive = *rig.recorders.at('E');
+  drive.AddFault(burntest::BecomingReady(0x51, 3));
+  int passes = 0;
+  TTaskHold held;
+  QString refusal;
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x51 || passes > 0) return;
+    QTimer::singleShot(0, &schedule, [&] {
+      ++passes;
+      held = main.TaskHold();
+      schedule.Timer1Timer();
+      TScheduleOptions hidden = schedule.ReadOptions();
+      hidden.ShowBurningWindow = false;
+      refusal = schedule.StartScheduledBurn(hidden);
+    });
+  };
+  EXPECT_EQ(r.ReadDiscInfoWhenReady(), TDriveWaitResult::Done);
+  rig.hooks.at('E')->before = nullptr;
+  ASSERT_EQ(passes, 1) << "no pass came inside the wait";
+  EXPECT_FALSE(main.WaitingForDrive());
+  EXPECT_EQ(held, TTaskHold::DriveWait());
+  EXPECT_EQ(refusal.toStdString(),
+            "Another window of the program waits for its drive to become ready: the burn did not start.");
+  EXPECT_EQ(schedule.WaitingTasks().size(), 1u);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task waits for a window's wait for its drive to become ready to end:" +
+                             task.TaskFile + " "),
+            1)
+      << log;
+  EXPECT_EQ(CountOf(log, "Start backup task:"), 0) << log;
+  EXPECT_EQ(log.find("not written"), std::string::npos) << log;
+  EXPECT_TRUE(drive.Summary().tracks.empty());
+
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+  EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log;
+  EXPECT_EQ(log.find("not written"), std::string::npos) << log;
+  EXPECT_EQ(drive.Summary().sessions, 1u);
+  schedule.Timer1Timer();
+  EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+  main.Modified = false;
 }
 
 }  // namespace
