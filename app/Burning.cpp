@@ -521,8 +521,15 @@ bool TBurningForm::WaitForDisc(bool source) {
 }
 
 void TBurningForm::btnStartBurnClick() {
-  // One start at a time: a start waiting for its drive serves events.
-  if (!Main() || Main()->WaitingForDrive()) return;
+  if (!Main()) return;
+  // One start at a time: a start waiting for its drive serves events. The
+  // reasons of a start of this dialog's that waits are its own; a wait of
+  // another window's (outside any work) is this start's reason.
+  if (Main()->WaitingForDrive()) {
+    if (Main()->RunningWork() == TRunningWork::None)
+      refusal_ = "Another window of the program waits for its drive to become ready: the burn did not start.";
+    return;
+  }
   refusal_.clear();
   const bool build_iso = gpbPreference->Visible() && !LabLabel->Visible();
   // From here the dialog holds the recorder, though nothing may be written
@@ -772,11 +779,13 @@ void TBurningForm::RemoveCopyFiles() {
 }
 
 void TBurningForm::OperationDone(bool success) {
-  // The user's Close Disc as it stands now: the options may have changed
-  // it while the work ran, and a copy closed its disc whatever it was.
+  // The user's Close Disc as it stands now: the options' OK may have
+  // changed it while the work ran (a change the open options window has
+  // not confirmed is not the user's yet), and a copy closed its disc
+  // whatever it was.
   const TOptionForm* options = AppForms().OptionForm;
   if (TForm1* main = Main(); main && (options || restore_close_disc_))
-    main->qcdb().SetFinalizeDisc(options ? options->cCloseDisc->Checked() : *restore_close_disc_);
+    main->qcdb().SetFinalizeDisc(options ? options->CloseDiscChoice() : *restore_close_disc_);
   restore_close_disc_.reset();
   RemoveCopyFiles();
   btnAbort->Hide();

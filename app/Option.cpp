@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "app/AppGlobals.h"
 #include "app/Audio.h"
@@ -589,6 +590,14 @@ bool CloseDiscHeldByWork() {
 }
 
 }  // namespace
+
+bool TOptionForm::CloseDiscChoice() const {
+  if (shown_values_.size() == keys_.size())
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      if (std::string_view(keys_[i].Section) == "Burning" && std::string_view(keys_[i].Key) == "CloseDisc")
+        return shown_values_[i] == "1";
+  return cCloseDisc->Checked();
+}
 
 void TOptionForm::ApplyToRecorder() {
   TForm1* main = AppForms().Form1;

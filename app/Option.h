@@ -118,6 +118,10 @@ class TOptionForm : public TForm {
   void ShowFromMain();
   // Puts the burn settings into the main window's recorder.
   void ApplyToRecorder();
+  // The user's confirmed Close Disc: the box's, but while the window is
+  // open the one it showed when it opened (its last OK, or the file's), not
+  // a change OK has not confirmed yet.
+  bool CloseDiscChoice() const;
 
   // The values the main window's drivers follow.
   TDriverOptions DriverOptions() const;

@@ -71,15 +71,23 @@ inline std::string WorkWindowCaption(TWorkWindow window) {
   return {};
 }
 
-// What keeps a due backup task from starting: work under way, else a window
-// of work the user has open.
+// What keeps a due backup task from starting: work under way, else a wait
+// for a drive that a window serves outside any work (a look at a disc still
+// going in: the program's events run inside it), else a window of work the
+// user has open.
 struct TTaskHold {
   TTaskHold() = default;
   TTaskHold(TRunningWork running) : work(running) {}
   TTaskHold(TWorkWindow open) : window(open) {}
+  static TTaskHold DriveWait() {
+    TTaskHold hold;
+    hold.drive_wait = true;
+    return hold;
+  }
   TRunningWork work = TRunningWork::None;
   TWorkWindow window = TWorkWindow::None;
+  bool drive_wait = false;
 
-  bool Holds() const { return work != TRunningWork::None || window != TWorkWindow::None; }
+  bool Holds() const { return work != TRunningWork::None || window != TWorkWindow::None || drive_wait; }
   bool operator==(const TTaskHold&) const = default;
 };

@@ -208,7 +208,8 @@ class TForm1 : public TForm {
   // started from its window (a scope below), a burn, image build or copy
   // on this window's recorder, an erase, the audio burning process.
   TRunningWork RunningWork() const;
-  // What a due backup task waits for: RunningWork(), else a window of work
+  // What a due backup task waits for: RunningWork(), else a wait for a
+  // drive served outside any work (WaitingForDrive), else a window of work
   // the user has open and has not started (the burn dialog in any of its
   // modes, the erase window, the audio CD window). A window whose work has
   // ended holds nothing: its log stays readable above the task's.

@@ -828,6 +828,7 @@ TRunningWork TForm1::RunningWork() const {
 
 TTaskHold TForm1::TaskHold() const {
   if (const TRunningWork work = RunningWork(); work != TRunningWork::None) return work;
+  if (WaitingForDrive()) return TTaskHold::DriveWait();
   if (const TBurningForm* burn = AppForms().BurningForm)
     if (const TWorkWindow window = burn->OpenNotStarted(); window != TWorkWindow::None) return window;
   if (EraseWindowOpenNotStarted()) return TWorkWindow::Erase;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "app/About.h"
 #include "app/AppGlobals.h"
@@ -160,7 +162,13 @@ int main(int argc, char** argv) {
   ShowTipsAtStart();
   application.Run();
   // Whatever ended the loop, no work runs on, and no process, after it.
-  StopWorkAtEnd();
+  // What the end cannot do is said, and the program ends with its own
+  // status all the same.
+  try {
+    StopWorkAtEnd();
+  } catch (const std::exception& e) {
+    SayOnStderr(std::string("the program's end was cut short: ") + e.what());
+  }
   FinalizeSkinControls();
   FinalizeModules();
   return ProgramExitStatus();

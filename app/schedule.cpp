@@ -23,6 +23,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/StderrLines.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputTrace.h"
@@ -109,8 +110,14 @@ void TScheduleForm::DoCreate() {
       if (!burning_ && cut_by_program_end_) return;
       // A burn the schedule did not start as a task's (none is known) is
       // still said in the log.
-      TTaskRun run = burning_ ? *burning_ : TTaskRun{{}, {}, TTaskStarter::Timer, ReadOptions()};
-      if (!burning_) run.TestWrite = main->qcdb().BurnTestWrite();
+      TTaskRun run;
+      if (burning_) {
+        run = *burning_;
+      } else {
+        run.Starter = TTaskStarter::Timer;
+        run.Options = ReadOptions();
+        run.TestWrite = main->qcdb().BurnTestWrite();
+      }
       burning_.reset();
       // A test write goes through the burn and leaves the disc as it was:
       // no backup was made. The Test Write in force when the burn started
@@ -279,46 +286,108 @@ void TScheduleForm::Begin() {
 void TScheduleForm::CheckAtStart() {
   Begin();
   QTimer::singleShot(0, this, [this] {
-    // Before the pass: a task still due for that day runs in it.
-    const QStringList not_made = NotMadeAtStart();
-    // Not inside a pass (a box of a task's stands).
-    if (Timer1->Enabled()) Timer1Timer(Timer1);
-    for (const QString& text : not_made) {
-      if (ProgramEnding()) break;
-      MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
-    }
+    CallGuarded(this, [this] {
+      const std::vector<TNotMade> kept = TakeNotMade();
+      // Not inside a pass (a box of a task's stands). The pass looks back
+      // to the program's first moment: a task still due for its kept day
+      // then (a start-up box may have stood past its minute, or past
+      // midnight) runs in it.
+      if (Timer1->Enabled()) Timer1Timer(Timer1);
+      for (const QString& text : SayNotMade(kept)) {
+        if (ProgramEnding()) break;
+        MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
+      }
+    });
   });
 }
 
-QStringList TScheduleForm::NotMadeAtStart() {
-  QStringList boxes;
-  if (!FileExists(S(ListFile()))) return boxes;
-  const TScheduleOptions options = ReadOptions();
+std::vector<TScheduleForm::TNotMade> TScheduleForm::TakeNotMade() {
+  std::vector<TNotMade> kept;
+  if (!FileExists(S(ListFile()))) return kept;
   const TDateTime now = Now();
   TIniFile ini(S(ListFile()));
   for (const TScheduleTask& task : tasks_) {
     if (!ini.ValueExists(task.Name, kNotMadeKey)) continue;
-    const TDateTime due = DateOf(ini.ReadDate(task.Name, kNotMadeKey, 0));
-    ini.DeleteKey(task.Name, kNotMadeKey);
-    // Still due for that day: the first pass runs it.
-    if (due == DateOf(now) && IsTaskDue(task, now)) continue;
-    const std::string day = DateToStr(due);
+    const std::string value = ini.ReadString(task.Name, kNotMadeKey, "");
+    TDateTime day = 0;
+    const bool read = TryStrToDate(value, day) && DateOf(day) <= DateOf(now);
+    Kept(
+        ListFile(),
+        "the removal of \"" + QString(kNotMadeKey) + "\" from the backup task \"" + Q(task.Name) + "\"",
+        [&] { ini.DeleteKey(task.Name, kNotMadeKey); }, "The next start reads it again.");
+    if (read) {
+      kept.push_back({task.Name, DateOf(day)});
+      continue;
+    }
+    const std::string why = "The task \"" + task.Name + "\" held " + kNotMadeKey + "=\"" + value +
+                            "\" in the schedule list, which is no day on or before today: it was ignored and "
+                            "removed.";
+    InputTraceNote("schedule: " + Q(why));
+    if (ReadOptions().Log)
+      Log(task.Name, "Backup task day not kept:" + task.TaskFile + " " + DateToStr(now) + " " +
+                         TimeToStr(now) + ": " + why);
+  }
+  return kept;
+}
+
+QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
+  QStringList boxes;
+  const TScheduleOptions options = ReadOptions();
+  const TDateTime now = Now();
+  for (const TNotMade& not_made : kept) {
+    const auto task = std::find_if(tasks_.begin(), tasks_.end(),
+                                   [&](const TScheduleTask& t) { return t.Name == not_made.Name; });
+    if (task == tasks_.end()) continue;
+    // The pass ran it for that day (its run's end has said how it went),
+    // or it waits for work to end and runs then.
+    const auto for_day = [&](const std::map<std::string, TDateTime>& days) {
+      const auto day = days.find(not_made.Name);
+      return day != days.end() && DateOf(day->second) == not_made.Due;
+    };
+    if (for_day(ran_) || for_day(waiting_)) continue;
+    const std::string day = DateToStr(not_made.Due);
     const std::string what = "It fell due on " + day +
                              " and was still waiting for other work when the program ended: its backup of " +
-                             day + " was not made, and " + NextDueText(task, now) + ".";
+                             day + " was not made, and " + NextDueText(*task, now) + ".";
     const QString drive = NamedDrive(options);
-    InputTraceNote("schedule: the task \"" + Q(task.Name) + "\" was not made at the end: " + Q(what));
-    if (options.Log) {
-      ForceDirectories(S(ScheduleFolder()));
-      AppendScheduleLog(S(LogFile()), "Backup task not written:" + task.TaskFile + " " + DateToStr(now) +
-                                          " " + TimeToStr(now) + " Drive " +
-                                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " +
-                                          what);
-    }
-    boxes << "The backup task \"" + Q(task.Name) + "\" (drive " +
+    InputTraceNote("schedule: the task \"" + Q(task->Name) + "\" was not made at the end: " + Q(what));
+    if (options.Log)
+      Log(task->Name, "Backup task not written:" + task->TaskFile + " " + DateToStr(now) + " " +
+                          TimeToStr(now) + " Drive " +
+                          (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " + what);
+    boxes << "The backup task \"" + Q(task->Name) + "\" (drive " +
                  (drive.isEmpty() ? QString("(none set)") : drive) + "):\n" + Q(what);
   }
   return boxes;
+}
+
+bool TScheduleForm::Kept(const QString& file, const QString& what, const std::function<void()>& write,
+                         const QString& so) {
+  QString error;
+  try {
+    if (!ForceDirectories(S(ScheduleFolder())))
+      error = "the folder \"" + ScheduleFolder() + "\" cannot be made";
+    else
+      write();
+  } catch (const std::exception& e) {
+    error = QString::fromLocal8Bit(e.what());
+  }
+  if (error.isEmpty()) return true;
+  // One line, whatever the error's words hold.
+  const QString said =
+      Q(OneLogLine(S("the schedule could not write \"" + file + "\": " + what + " was not kept (" + error +
+                     ")." + (so.isEmpty() ? QString() : " " + so))));
+  InputTraceNote("schedule: " + said);
+  SayOnStderr(said.toLocal8Bit().toStdString());
+  // Nobody is there to read a box once the program is ending.
+  if (!ProgramEnding() && unwritable_.insert(file).second)
+    MessageBox(said.left(1).toUpper() + said.mid(1), "Schedule", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void TScheduleForm::Log(const std::string& task, const std::string& line) {
+  Kept(LogFile(), "the log line of the backup task \"" + Q(task) + "\" (" + Q(OneLogLine(line)) + ")",
+       [&] { AppendScheduleLog(S(LogFile()), line); });
 }
 
 void TScheduleForm::UpdateTimerInterval() { Timer1->SetInterval(ScheduleTimerInterval(tasks_)); }
@@ -337,14 +406,20 @@ void TScheduleForm::EndWaitingAtEnd() {
     const QString fate = WaitingTaskFate(waiting.Task, waiting.Due);
     InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) +
                    "\" waited as the program ended: " + fate);
-    ForceDirectories(S(ScheduleFolder()));
-    {
-      TIniFile ini(S(ListFile()));
-      ini.WriteDate(waiting.Task.Name, kNotMadeKey, waiting.Due);
-    }
+    // Each write is tried whatever became of the other: the log keeps the
+    // task's line though the list cannot keep its day.
+    Kept(
+        ListFile(),
+        "the day on which the backup task \"" + Q(waiting.Task.Name) + "\" fell due and still waited (" +
+            Q(DateToStr(waiting.Due)) + ")",
+        [&] {
+          TIniFile ini(S(ListFile()));
+          ini.WriteDate(waiting.Task.Name, kNotMadeKey, waiting.Due);
+        },
+        "The next start cannot say whether that day's backup was made.");
     if (!options.Log) continue;
-    AppendScheduleLog(S(LogFile()), ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(),
-                                                                S(NamedDrive(options)), S(fate)));
+    Log(waiting.Task.Name,
+        ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(), S(NamedDrive(options)), S(fate)));
   }
   waiting_.clear();
 }
@@ -356,12 +431,16 @@ TTaskHold TScheduleForm::CurrentHold() const {
 
 void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDateTime due) {
   if (!waiting_.emplace(task.Name, due).second || !ReadOptions().Log) return;
-  ForceDirectories(S(ScheduleFolder()));
-  AppendScheduleLog(S(LogFile()), ScheduleWaitLogLine(task.TaskFile, hold, Now(), S(NamedDrive(ReadOptions()))));
+  Log(task.Name, ScheduleWaitLogLine(task.TaskFile, hold, Now(), S(NamedDrive(ReadOptions()))));
 }
 
 void TScheduleForm::Timer1Timer(TTimer*) {
   Timer1->SetEnabled(false);
+  // The passes go on after this one, whatever it meets.
+  struct TResume {
+    TScheduleForm* form;
+    ~TResume() { form->Timer1->SetEnabled(form->begun_ && !ProgramEnding()); }
+  } resume{this};
   // The tasks that fell due since the last pass began (or the program's
   // start) and are due no more are looked at too: a start-up box, or a
   // task's own, held the passes up meanwhile.
@@ -428,12 +507,15 @@ void TScheduleForm::Timer1Timer(TTimer*) {
     // the day it ran for.
     ran_[name] = DateOf(due);
   }
-  Timer1->SetEnabled(begun_ && !ProgramEnding());
 }
 
 TScheduleForm::TTaskRun TScheduleForm::NewRun(const std::string& name, const QString& task_file,
                                               TTaskStarter starter, TDateTime due) const {
-  TTaskRun run{name, task_file, starter, ReadOptions()};
+  TTaskRun run;
+  run.Name = name;
+  run.TaskFile = task_file;
+  run.Starter = starter;
+  run.Options = ReadOptions();
   run.Due = DateOf(due);
   InputTraceNote("schedule: the task \"" + Q(name) + "\" begins (" +
                  (starter == TTaskStarter::Timer ? "due" : "Run") + ")");
@@ -448,10 +530,7 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
       TaskEndWord(end, run.Starter, run.Name, S(run.TaskFile), S(NamedDrive(run.Options)), run.Options.Inform, now);
   InputTraceNote("schedule: the task \"" + Q(run.Name) + "\" ends: " + Q(word.LogLine) +
                  (word.BoxText.empty() ? QString() : QString(" (a box says so)")));
-  if (run.Options.Log) {
-    ForceDirectories(S(ScheduleFolder()));
-    AppendScheduleLog(S(LogFile()), word.LogLine);
-  }
+  if (run.Options.Log) Log(run.Name, word.LogLine);
   if (word.WritesLastBackup) {
     const auto task =
         std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == run.Name; });
@@ -460,8 +539,14 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
       // waited for other work or its burn ended after midnight: a weekly
       // task stays on its weekday.
       task->LastBackup = run.Due;
-      TIniFile ini(S(ListFile()));
-      ini.WriteDate(task->Name, "Last Backup", *task->LastBackup);
+      Kept(
+          ListFile(),
+          "the Last Backup of the backup task \"" + Q(task->Name) + "\" (" + Q(DateToStr(run.Due)) + ")",
+          [&] {
+            TIniFile ini(S(ListFile()));
+            ini.WriteDate(task->Name, "Last Backup", *task->LastBackup);
+          },
+          "A start of the program may run the task again for that day.");
     }
   }
   if (!word.BoxText.empty()) MessageBox(Q(word.BoxText), Q(end.Caption), MB_OK | MB_ICONWARNING);
@@ -607,10 +692,7 @@ bool TScheduleForm::WaitUntilReady(TTaskRun& run, TTaskHold& met) {
 }
 
 void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptions& options) {
-  if (options.Log) {
-    ForceDirectories(S(ScheduleFolder()));
-    AppendScheduleLog(S(LogFile()), ScheduleStartLogLine(S(task_file), Now(), S(options.Drive)));
-  }
+  if (options.Log) Log(S(TaskTitle(task_file)), ScheduleStartLogLine(S(task_file), Now(), S(options.Drive)));
   PlayCompletionSound(options.StartSound);
 }
 

@@ -58,7 +58,8 @@ class TScheduleForm : public TForm {
   void WatchFrom(TDateTime since) { looked_ = since; }
   // The program's end: each task still waiting says in the log that it was
   // not run, and what the next start does with it (WaitingTaskFate), and
-  // its section keeps the day it fell due ("Not Made") for that start.
+  // its section keeps the day it fell due ("Not Made") for that start. A
+  // write that fails is said on stderr (Kept); nothing of it stops the end.
   void EndWaitingAtEnd();
   // Reads the list file again and fills the list.
   void LoadList();
@@ -186,12 +187,31 @@ class TScheduleForm : public TForm {
   // or has ended (and said so).
   void AfterBurnStart(const TTaskRun& run, const QString& refusal);
   void AnnounceStart(const QString& task_file, const TScheduleOptions& options);
-  // The start after an end that left tasks waiting: a task whose day's
-  // backup is not made now (its day, or its exact minute, has passed) says
-  // so, in the log and in a box, with when it is next due; the day kept is
-  // taken out of its section. Gives the boxes' words, to be shown after
-  // the first pass.
-  QStringList NotMadeAtStart();
+  // A day the last end kept for a task ("Not Made"): the day it fell due
+  // and still waited when the program ended.
+  struct TNotMade {
+    std::string Name;
+    TDateTime Due = 0;
+  };
+  // The start after an end that left tasks waiting: the days kept, each
+  // taken out of its section. A value that is no day on or before today
+  // (not one the end wrote, or the clock was set back since) is dropped
+  // too, and said in the log.
+  std::vector<TNotMade> TakeNotMade();
+  // After the start's first pass, which looks back to the program's first
+  // moment: a task whose kept day's backup that pass neither ran nor left
+  // waiting for work says that it was not made, in the log and in a box,
+  // with when it is next due. Gives the boxes' words.
+  QStringList SayNotMade(const std::vector<TNotMade>& kept);
+  // Runs `write`, a write of the schedule's file `file`; `what` names what
+  // it keeps. One that fails (a full disk, a read-only folder, a file that
+  // cannot be read) is said in one line on stderr naming the file and what
+  // was not kept, and `so`, what comes of that, and in a box while the
+  // program runs (once a file); the schedule goes on. False when it failed.
+  bool Kept(const QString& file, const QString& what, const std::function<void()>& write,
+            const QString& so = {});
+  // Appends `line` to the log, through Kept; `task` names whose line it is.
+  void Log(const std::string& task, const std::string& line);
   // What a due task waits for now (TForm1::TaskHold).
   TTaskHold CurrentHold() const;
   // Notes in the log, once, that a due task waits for what `hold` names.
@@ -220,5 +240,7 @@ class TScheduleForm : public TForm {
   std::map<std::string, TDateTime> waiting_;
   // CheckAtStart has begun the schedule.
   bool begun_ = false;
+  // Files whose failed write a box has said in this run.
+  std::set<QString> unwritable_;
   TAddScheduleForm* editor_ = nullptr;
 };

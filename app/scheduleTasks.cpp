@@ -17,6 +17,9 @@ constexpr const char* kTimeKey = "Time";
 constexpr const char* kCountSection = "Count";
 constexpr const char* kIndexSection = "Task";
 const std::string kIndexKeyPrefix = "Task";
+// A wait for a drive that a window serves outside any work, as the log and
+// Run name it.
+constexpr const char* kDriveWaitText = "a window's wait for its drive to become ready";
 
 // Whole days from `from` to `to`.
 int DaysBetween(TDateTime from, TDateTime to) {
@@ -328,9 +331,9 @@ std::string ScheduleDoneLogLine(TDateTime now, const std::string& taskFile, cons
 std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDateTime now,
                                 const std::string& drive) {
   const std::string what =
-      hold.work != TRunningWork::None
-          ? RunningWorkText(hold.work) + " to end"
-          : "the window \"" + WorkWindowCaption(hold.window) + "\" that the user has open";
+      hold.work != TRunningWork::None ? RunningWorkText(hold.work) + " to end"
+      : hold.drive_wait               ? std::string(kDriveWaitText) + " to end"
+                        : "the window \"" + WorkWindowCaption(hold.window) + "\" that the user has open";
   return "Backup task waits for " + what + ":" + taskFile + " " + DateToStr(now) + " " + TimeToStr(now) +
          (drive.empty() ? "" : " Drive " + drive);
 }
@@ -338,6 +341,8 @@ std::string ScheduleWaitLogLine(const std::string& taskFile, TTaskHold hold, TDa
 std::string ScheduleBusyText(TTaskHold hold, const std::string& taskName, const std::string& drive) {
   const std::string task = "The backup task \"" + taskName + "\" (drive " +
                            (drive.empty() ? std::string("(none set)") : drive) + ")";
+  if (hold.work == TRunningWork::None && hold.drive_wait)
+    return task + " cannot run during " + kDriveWaitText + ". Please run it again once that wait has ended.";
   if (hold.work == TRunningWork::None)
     return task + " cannot run while the window \"" + WorkWindowCaption(hold.window) +
            "\" is open. Please run it again once that window is closed or its work has ended.";

@@ -937,3 +937,53 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
 }
 
 }  // namespace
+
+namespace {
+
+// Options stands open while a data burn runs, its Close Disc ticked and
+// not confirmed, as the burn ends; then Cancel. The burn's end gives the
+// recorder the user's confirmed choice (off, from the file), not the box:
+// the next burn leaves its disc open, and the next Options shows it off.
+TEST_F(BurnDialog, CloseDiscAtABurnsEndIsTheConfirmedChoiceNotTheOpenOptionsBox) {
+  Write("one/a.txt", "the first session");
+  Write("two/b.txt", "the second session");
+  DialogRig d({{'E', VirtualMedium::CdR}}, "[Burning]\r\nCloseDisc=0\r\n");
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  VirtualRecorder& drive = *d.rig.recorders.at('E');
+  ASSERT_FALSE(r.FinalizeDisc());
+  const auto burn = [&](const QString& folder) {
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(folder);
+    d.rig.PressBurn();
+    Press(d.burn->btnStartBurn);
+  };
+  burn(QPath("one"));
+  d.options->ShowFromMain();
+  QTest::mouseClick(d.options->cCloseDisc, Qt::LeftButton, {}, QPoint(6, 6));
+  ASSERT_TRUE(d.options->cCloseDisc->Checked());
+  ASSERT_FALSE(d.burn->btnEject->Enabled()) << "the burn ended before Close Disc was ticked";
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_FALSE(r.FinalizeDisc()) << "the burn's end took a Close Disc the user had not confirmed";
+  Press(d.options->btnCancel);
+  EXPECT_FALSE(d.options->isVisible());
+  EXPECT_FALSE(d.options->cCloseDisc->Checked());
+  EXPECT_FALSE(r.FinalizeDisc());
+  ASSERT_EQ(drive.Summary().status, "appendable");
+  Press(d.burn->btnEject);
+  drive.CloseTray();
+
+  burn(QPath("two"));
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+  EXPECT_EQ(drive.Summary().sessions, 2u);
+  EXPECT_EQ(drive.Summary().status, "appendable") << "the next burn closed its disc against the saved choice";
+  Press(d.burn->btnEject);
+  d.options->ShowFromMain();
+  EXPECT_FALSE(d.options->cCloseDisc->Checked()) << "Options showed a Close Disc the user never confirmed";
+  Press(d.options->btnCancel);
+  main.Modified = false;
+}
+
+}  // namespace

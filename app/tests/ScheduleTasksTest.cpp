@@ -300,6 +300,15 @@ TEST(ScheduleWhileBusy, AWindowOfWorkTheUserHasOpenHoldsADueTaskAndIsNamed) {
             "Backup task waits for a disc copy to end:/s/Nightly.tsk" + stamp);
   EXPECT_EQ(ScheduleWaitLogLine("/s/Nightly.tsk", TRunningWork::DataBurn, now),
             "Backup task waits for a data burn to end:/s/Nightly.tsk" + stamp);
+  // A window's wait for its drive, outside any work, holds a task too.
+  EXPECT_EQ(NextTaskStep(task, now, true, TTaskHold::DriveWait()), TTaskStep::Wait);
+  EXPECT_EQ(
+      ScheduleWaitLogLine("/s/Nightly.tsk", TTaskHold::DriveWait(), now),
+      "Backup task waits for a window's wait for its drive to become ready to end:/s/Nightly.tsk" + stamp);
+  EXPECT_EQ(
+      ScheduleBusyText(TTaskHold::DriveWait(), "Nightly", "0:0:0,E: VIRTUAL CD-R"),
+      "The backup task \"Nightly\" (drive 0:0:0,E: VIRTUAL CD-R) cannot run during a window's wait for its "
+      "drive to become ready. Please run it again once that wait has ended.");
 }
 
 TEST(ScheduleWhileBusy, AWaitingTaskRunsOnceTheWorkEndsEvenPastItsMinuteAndOnlyThen) {

@@ -7,10 +7,11 @@
 // own drive.
 
 #include <QDateTime>
-#include <csignal>
 #include <QFile>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -23,14 +24,15 @@
 #include "app/TaskFile.h"
 #include "app/schedule.h"
 #include "app/start.h"
-#include "effects/QRXTrayIcon.h"
 #include "app/tests/AudioRig.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
+#include "effects/QRXTrayIcon.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/testmain/Patience.h"
+#include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
 #include "skin/se_binding_buttons.h"
 #include "skin/se_binding_edits.h"
@@ -2226,6 +2228,312 @@ TEST_F(ScheduleWindow, AnExactMinuteThatPassedBehindAStartUpBoxStillRuns) {
   // Runs once: later passes that day add nothing.
   d.schedule->Timer1Timer();
   EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+}
+
+// A file of the schedule made unwritable in a way root cannot get round
+// either: a folder where the file was.
+void MakeUnwritable(const QString& file) {
+  fs::remove(file.toStdString());
+  fs::create_directory(file.toStdString());
+}
+
+// The program's end (SIGTERM) while a task waits for the burn dialog the
+// user has open, with the schedule list, the log or both unwritable (a
+// full disk or a read-only folder does the same): the end goes on and
+// ends with its own status; each file that could not be written is named
+// in one line on stderr with what it did not keep, and the file that can
+// be written keeps its part.
+TEST_F(ScheduleWindow, AWriteThatFailsAtTheEndIsSaidOnStderrAndTheEndKeepsItsStatus) {
+  Write("backup/data.txt", "backup");
+  Write("user/mine.txt", "the user's own");
+  const struct {
+    const char* unwritable;
+    bool list, log;
+  } rows[] = {{"the list", true, false}, {"the log", false, true}, {"the list and the log", true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.unwritable);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+    WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    TScheduleForm& schedule = *d.schedule;
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+    const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+    rig.AddFromExplorer(QPath("user"));
+    rig.PressBurn();
+    ASSERT_EQ(main.TaskHold(), TTaskHold(TWorkWindow::Burn));
+    schedule.Timer1Timer();
+    ASSERT_EQ(schedule.WaitingTasks().size(), 1u);
+    for (const auto& [unwritable, file] :
+         {std::pair(row.list, TScheduleForm::ListFile()), std::pair(row.log, TScheduleForm::LogFile())})
+      if (unwritable) MakeUnwritable(file);
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    EndAsked({TEndCause::Signal, SIGTERM});
+    QString said;
+    EXPECT_NO_THROW(said = StderrOf([] { StopWorkAtEnd(); }));
+    EXPECT_EQ(ProgramExitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(rig.dialogs.Calls().size(), boxes) << "a box at the end, with nobody there";
+    const QStringList lines = said.split('\n', Qt::SkipEmptyParts);
+    const QString day = QString::fromStdString(DateToStr(Date()));
+    for (const auto& [unwritable, file] :
+         {std::pair(row.list, TScheduleForm::ListFile()), std::pair(row.log, TScheduleForm::LogFile())}) {
+      const QStringList naming = lines.filter("\"" + file + "\"");
+      if (!unwritable) {
+        EXPECT_TRUE(naming.isEmpty()) << said.toStdString();
+        continue;
+      }
+      ASSERT_EQ(naming.size(), 1) << said.toStdString();
+      EXPECT_TRUE(naming[0].startsWith("burner: ") && naming[0].contains("\"Nightly\"") &&
+                  naming[0].contains("was not kept"))
+          << said.toStdString();
+      // What was not kept: the day the task fell due, or its log line.
+      const QString kept = file == TScheduleForm::ListFile()
+                               ? day
+                               : "Backup task not written:" + QString::fromStdString(task.TaskFile);
+      EXPECT_TRUE(naming[0].contains(kept)) << said.toStdString();
+    }
+    if (!row.log) {
+      const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+      EXPECT_EQ(CountOf(log, "Backup task not written:" + task.TaskFile + " "), 1) << log;
+    }
+    if (!row.list) {
+      const TIniFile ini(TScheduleForm::ListFile().toStdString());
+      EXPECT_EQ(ini.ReadString("Nightly", "Not Made", ""), day.toStdString());
+    }
+    ForgetProgramEndForTests();
+    main.Modified = false;
+  }
+}
+
+// A write that fails in a timer pass (the log made unwritable while tasks
+// wait for the burn dialog the user has open) leaves the pass as any
+// other: the tasks wait, the timer goes on, and a box names the file, once.
+TEST_F(ScheduleWindow, AWriteThatFailsInATimerPassIsSaidOnceAndThePassesGoOn) {
+  Write("backup/data.txt", "backup");
+  Write("user/mine.txt", "the user's own");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+  StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+  StoreBackupTask(schedule, rig, QPath("backup"), "Weekly", "11:30");
+  rig.AddFromExplorer(QPath("user"));
+  rig.PressBurn();
+  MakeUnwritable(TScheduleForm::LogFile());
+  const std::size_t boxes = rig.dialogs.Calls().size();
+  rig.dialogs.AnswerMessage(mrOk);  // the box naming the log
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_NO_THROW(StderrOf([&] { schedule.Timer1Timer(); }));
+    EXPECT_TRUE(schedule.Timer1->Enabled());
+  }
+  EXPECT_EQ(schedule.WaitingTasks().size(), 2u);
+  ASSERT_EQ(rig.dialogs.Calls().size(), boxes + 1);
+  const QString said = rig.dialogs.Calls().back().message.text;
+  EXPECT_TRUE(said.contains("\"" + TScheduleForm::LogFile() + "\"") && said.contains("was not kept"))
+      << said.toStdString();
+  rig.form->Modified = false;
+}
+
+// The end left a task waiting on its own day and said that a start again
+// that day runs it. The next start comes that day, but its start-up box
+// (the options' "could not be read") is answered past the task's exact
+// minute, or past midnight: the start's first pass looks back to the
+// program's first moment and runs the task for that day, once, and nothing
+// says that its backup was not made.
+TEST_F(ScheduleWindow, AStartBehindABoxThatRunsTheTaskLeftWaitingDoesNotSayItWasNotMade) {
+  Write("backup/data.txt", "backup");
+  const struct {
+    const char* when;
+    const char* time;
+    bool exactly;
+    Clock::TimePoint end, start, answered;
+  } rows[] = {
+      {"a 12:00 task, the box answered 12:01", "12:00", true, LocalTime(2026, 12, 20, 12, 0, 20),
+       LocalTime(2026, 12, 20, 12, 0, 40), LocalTime(2026, 12, 20, 12, 1, 5)},
+      {"a 23:00-or-later task, the box answered past midnight", "23:00", false,
+       LocalTime(2026, 12, 20, 23, 59, 10), LocalTime(2026, 12, 20, 23, 59, 30),
+       LocalTime(2026, 12, 21, 0, 0, 30)},
+      {"a 23:59 task, the box answered past midnight", "23:59", true, LocalTime(2026, 12, 20, 23, 59, 10),
+       LocalTime(2026, 12, 20, 23, 59, 30), LocalTime(2026, 12, 21, 0, 0, 30)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.when);
+    TScheduleTask task;
+    TDateTime day = 0;
+    bool box_seen = false;
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
+      // The program before: the task falls due while a burn runs, and the
+      // program ends with it waiting.
+      r.rig.clock.Set(row.end);
+      day = Date();
+      task = StoreBackupTask(*r.schedule, r.rig, QPath("backup"), "Nightly", row.time);
+      task.Scheduling = "1 Days";
+      task.Equal = row.exactly;
+      task.BeginDate = day - 7;
+      task.EndDate = day + 60;
+      task.LastBackup = day - 1;
+      r.schedule->StoreTask(task);
+      {
+        const TForm1::TWorkScope burning(r.rig.form, TRunningWork::DataBurn);
+        r.schedule->Timer1Timer();
+      }
+      ASSERT_EQ(r.schedule->WaitingTasks().size(), 1u);
+      r.schedule->EndWaitingAtEnd();
+      const std::string ended = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+      ASSERT_NE(ended.find("The program was ended while the task waited to run: it runs"), std::string::npos)
+          << ended;
+      // The next start, as main() makes it.
+      r.rig.clock.Set(row.start);
+      r.schedule.reset(Create<TScheduleForm>(nullptr));
+      r.schedule->WatchFrom(Now());
+      r.Write("Option.ini", std::string("[Schedule]\r\nRecord Log=1\r\nthis line holds no setting\r\n"));
+      r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+        if (!box.text.contains("could not be read")) return;
+        box_seen = true;
+        r.rig.clock.Set(row.answered);
+      };
+      r.rig.dialogs.AnswerMessage(mrOk);  // the options' box
+    });
+    WindowRig& rig = d.rig;
+    rig.dialogs.OnMessage = nullptr;
+    ASSERT_TRUE(box_seen);
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    FinishStartUp();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+    EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log;
+    EXPECT_EQ(log.find("was not made"), std::string::npos) << log;
+    for (std::size_t i = boxes; i < rig.dialogs.Calls().size(); ++i)
+      EXPECT_FALSE(rig.dialogs.Calls()[i].message.text.contains("was not made"))
+          << rig.dialogs.Calls()[i].message.text.toStdString();
+    const TIniFile ini(TScheduleForm::ListFile().toStdString());
+    EXPECT_EQ(ini.ReadDate("Nightly", "Last Backup", 0), day);
+    EXPECT_FALSE(ini.ValueExists("Nightly", "Not Made"));
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+    rig.form->Modified = false;
+  }
+}
+
+// A "Not Made" value the program did not write (no date, no such day, an
+// empty value, a day after today: the clock was set back since the end):
+// the start ignores it, says so in one log line naming the task, and takes
+// it out; the list is as it was before, and nothing says a backup was not
+// made. A day on or before today is said as not made.
+TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRemoved) {
+  Write("backup/data.txt", "backup");
+  const std::string today = DateToStr(EncodeDate(2026, 12, 20));
+  const struct {
+    std::string value;
+    bool a_day;
+  } rows[] = {{"garbage", false},
+              {"2/30/2026", false},
+              {"", false},
+              {DateToStr(EncodeDate(2030, 12, 31)), false},
+              {DateToStr(EncodeDate(2026, 12, 21)), false},
+              {DateToStr(EncodeDate(2026, 12, 19)), true},
+              {today, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("Not Made=" + row.value);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+    WindowRig& rig = d.rig;
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+    // Not due at this start.
+    const TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "23:00");
+    const std::string list = isotest::ReadAll(TScheduleForm::ListFile().toStdString());
+    {
+      TIniFile ini(TScheduleForm::ListFile().toStdString());
+      ini.WriteString("Nightly", "Not Made", row.value);
+    }
+    d.schedule.reset(Create<TScheduleForm>(nullptr));
+    d.schedule->ReadOptions = [] { return TScheduleOptions{}; };
+    int burns = 0;
+    d.schedule->StartScheduledBurn = [&](const TScheduleOptions&) {
+      ++burns;
+      return QString();
+    };
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    rig.dialogs.AnswerMessage(mrOk);
+    d.schedule->CheckAtStart();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(burns, 0);
+    EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()), list);
+    const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
+                                ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                                : std::string();
+    if (row.a_day) {
+      EXPECT_EQ(CountOf(log, "its backup of " + row.value + " was not made"), 1) << log;
+      EXPECT_EQ(rig.dialogs.Calls().size(), boxes + 1);
+      continue;
+    }
+    EXPECT_EQ(log.find("was not made"), std::string::npos) << log;
+    EXPECT_EQ(rig.dialogs.Calls().size(), boxes) << rig.dialogs.Calls().back().message.text.toStdString();
+    ASSERT_EQ(CountOf(log, "\r\n"), 1) << log;
+    EXPECT_NE(log.find("\"Nightly\" held Not Made=\"" + row.value + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find(task.TaskFile), std::string::npos) << log;
+  }
+}
+
+// A task falls due while a window looks at the disc of a drive still
+// becoming ready, outside any work: that look waits for the drive and
+// serves the program's events meanwhile, so a timer pass comes inside it.
+// The task does not start there (its burn would meet the wait and start
+// nothing): it waits, and the log says for what. A scheduled burn its
+// dialog refuses in such a wait gives that refusal's own reason. Once the
+// wait has ended the next pass runs the task, once, and it writes its disc.
+TEST_F(ScheduleWindow, ATaskDueInAServedWaitForADriveWaitsAndRunsOnceItEnds) {
+  Write("backup/data.txt", "backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d.schedule;
+  rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+  TQCDBurner& r = main.qcdb();
+  r.SetDeviceID(main.cbDrives->Text().toStdString());
+  VirtualRecorder& drive = *rig.recorders.at('E');
+  drive.AddFault(burntest::BecomingReady(0x51, 3));
+  int passes = 0;
+  TTaskHold held;
+  QString refusal;
+  rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+    if (command.opcode() != 0x51 || passes > 0) return;
+    QTimer::singleShot(0, &schedule, [&] {
+      ++passes;
+      held = main.TaskHold();
+      schedule.Timer1Timer();
+      TScheduleOptions hidden = schedule.ReadOptions();
+      hidden.ShowBurningWindow = false;
+      refusal = schedule.StartScheduledBurn(hidden);
+    });
+  };
+  EXPECT_EQ(r.ReadDiscInfoWhenReady(), TDriveWaitResult::Done);
+  rig.hooks.at('E')->before = nullptr;
+  ASSERT_EQ(passes, 1) << "no pass came inside the wait";
+  EXPECT_FALSE(main.WaitingForDrive());
+  EXPECT_EQ(held, TTaskHold::DriveWait());
+  EXPECT_EQ(refusal.toStdString(),
+            "Another window of the program waits for its drive to become ready: the burn did not start.");
+  EXPECT_EQ(schedule.WaitingTasks().size(), 1u);
+  std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task waits for a window's wait for its drive to become ready to end:" +
+                             task.TaskFile + " "),
+            1)
+      << log;
+  EXPECT_EQ(CountOf(log, "Start backup task:"), 0) << log;
+  EXPECT_EQ(log.find("not written"), std::string::npos) << log;
+  EXPECT_TRUE(drive.Summary().tracks.empty());
+
+  schedule.Timer1Timer();
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+  EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log;
+  EXPECT_EQ(log.find("not written"), std::string::npos) << log;
+  EXPECT_EQ(drive.Summary().sessions, 1u);
+  schedule.Timer1Timer();
+  EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
+  main.Modified = false;
 }
 
 }  // namespace
