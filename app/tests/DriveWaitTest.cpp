@@ -27,20 +27,13 @@
 namespace {
 
 using apptest::DialogRig;
+using apptest::DriveIdOf;
 using apptest::Press;
 using burntest::BecomingReady;
 
 void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
 class DriveWait : public apptest::ScratchFolderTest {};
-
-// The id of the drive with `letter`, as the recorder and the drive lists
-// name it.
-std::string DriveId(const TQCDBurner& r, char letter) {
-  for (const std::string& id : r.Devices)
-    if (DriveLetterText(QString::fromStdString(id)) == QString("%1:").arg(letter)) return id;
-  return {};
-}
 
 // Burns host folder `folder` to E through the burn dialog, F's command log
 // cleared at the Start. `before_start` runs once the dialog is up; E then
@@ -111,7 +104,7 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
       {"the recorder's drive set to F by a timer",
        [](DialogRig& d) {
          TQCDBurner& r = d.rig.form->qcdb();
-         r.SetDeviceID(DriveId(r, 'F'));
+         r.SetDeviceID(DriveIdOf(r, 'F').toStdString());
          ASSERT_EQ(r.GetDriveLetter(), 'F');
        }},
   };
@@ -124,7 +117,8 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     const int looks = BurnToEWhileItWaits(d, QPath("mine"), {}, [&] { row.act(d); });
     const QString log = d.Log();
     EXPECT_GE(looks, 3) << "the burn never waited";
-    EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Write/Burn CD(DVD) Process done") && !log.contains("with error"))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("Disc Closed")) << log.toStdString();
     const VirtualDiscSummary written = e.Summary();
     EXPECT_EQ(written.status, "complete");
@@ -135,7 +129,7 @@ TEST_F(DriveWait, WhileABurnWaitsForItsDriveNoOtherWindowReachesTheRecorder) {
     EXPECT_FALSE(EraseForm()->isVisible());
     EXPECT_FALSE(d.options->isVisible());
     if (d.options->isVisible()) d.options->Close();
-    EXPECT_EQ(main.cbDrives->Text().toStdString(), DriveId(main.qcdb(), 'E'))
+    EXPECT_EQ(main.cbDrives->Text().toStdString(), DriveIdOf(main.qcdb(), 'E').toStdString())
         << "the data window's drive list shows another drive than the one burned";
   }
 }
@@ -196,7 +190,7 @@ TEST_F(DriveWait, KeysInAnotherWindowDuringABurnsWaitAreDropped) {
     TForm1& main = *d.rig.form;
     VirtualRecorder& e = *d.rig.recorders.at('E');
     VirtualRecorder& f = *d.rig.recorders.at('F');
-    const std::string drive_e = DriveId(main.qcdb(), 'E');
+    const std::string drive_e = DriveIdOf(main.qcdb(), 'E').toStdString();
     ASSERT_EQ(main.cbDrives->Text().toStdString(), drive_e);
     std::string shown;
     bool pressed = false;
@@ -461,7 +455,8 @@ TEST_F(DriveWait, TheQuitQuestionTakesDownOnlyItself) {
   // answered No.
   QTimer::singleShot(3000, &main, [] {
     for (QWidget* window : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible()) static_cast<QDialog*>(box)->reject();
+      if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible())
+        static_cast<QDialog*>(box)->reject();
   });
   // Nothing runs once the question is down: the quit goes on.
   EXPECT_TRUE(ConfirmEnd(TQuitWay::StartPageClose));

@@ -42,6 +42,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using apptest::DriveIdOf;
 using apptest::WindowRig;
 
 Clock::TimePoint LocalTime(int year, int month, int day, int hour, int minute, int second) {
@@ -493,15 +494,6 @@ TEST_F(ScheduleWindow, ScheduleStartWaitsInTheTrayAndRunsAOnceTaskOnceAndNeverAT
   delete schedule;
 }
 
-// The drive id of the drive at `letter` as the main window lists it.
-QString DriveId(TForm1& main, char letter) {
-  for (int i = 0; i < main.cbDrives->Items()->Count(); ++i) {
-    const QString id = main.cbDrives->Items()->Strings(i);
-    if (DriveLetterText(id) == QString("%1:").arg(letter)) return id;
-  }
-  return {};
-}
-
 // The files of session `session` of the disc in drive `letter`, read by
 // xorriso from the session's first track.
 apptest::FileTree SessionTree(WindowRig& rig, char letter, unsigned session, const std::string& out) {
@@ -563,7 +555,7 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     // day is the day they fell due, whatever the clock says at their end.
     rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
     const TDateTime due_day = Date();
-    const int target_index = d.options->cmbDrive->Items()->IndexOf(DriveId(main, target));
+    const int target_index = d.options->cmbDrive->Items()->IndexOf(DriveIdOf(main.qcdb(), target));
     ASSERT_GE(target_index, 0);
     d.options->cmbDrive->SetItemIndex(target_index);
     std::vector<QStringList> audio_runs;
@@ -603,7 +595,7 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     rig.hooks.at('F')->before = [&](const ScsiCommand&) {
       if (watching) ++sent;
     };
-    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+    ASSERT_EQ(main.cbDrives->Text(), DriveIdOf(main.qcdb(), 'E'));
     rig.PressBurn();
     apptest::Press(d.burn->btnStartBurn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60000)) << d.Log().toStdString();
@@ -623,7 +615,7 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
     rig.dialogs.AnswerMessage(mrOk);
     rig.Click(schedule.btnRun);
     rig.dialogs.OnMessage = nullptr;
-    EXPECT_EQ(said.toStdString(), "The backup task \"Nightly\" (drive " + DriveId(main, target).toStdString() +
+    EXPECT_EQ(said.toStdString(), "The backup task \"Nightly\" (drive " + DriveIdOf(main.qcdb(), target).toStdString() +
                                       ") cannot run while a data burn is running. Please run it again once that "
                                       "has ended.");
     watching = false;
@@ -823,7 +815,7 @@ TEST_F(ScheduleWindow, RunsTaskLeavesABurnThatADueTaskStartedWhileItAsked) {
 
   ASSERT_EQ(asked.size(), 3) << asked.join("\n").toStdString();
   EXPECT_TRUE(asked[1].startsWith("Data burning task \"Nightly\"")) << asked[1].toStdString();
-  EXPECT_EQ(asked[2], "The backup task \"Manual\" (drive " + DriveId(main, 'E') +
+  EXPECT_EQ(asked[2], "The backup task \"Manual\" (drive " + DriveIdOf(main.qcdb(), 'E') +
                         ") cannot run while a data burn is running. Please run it again once that has ended.");
   EXPECT_EQ(main.RunningWork(), TRunningWork::DataBurn);
   EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), compilation);
@@ -924,7 +916,7 @@ TEST_F(ScheduleWindow, ADataTaskDueDuringAnAudioBurnWaitsForTheProcess) {
   WindowRig& rig = d.rig;
   TForm1& main = *rig.form;
   TScheduleForm& schedule = *d.schedule;
-  const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'F'));
+  const int target = d.options->cmbDrive->Items()->IndexOf(DriveIdOf(main.qcdb(), 'F'));
   ASSERT_GE(target, 0);
   d.options->cmbDrive->SetItemIndex(target);
   const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
@@ -1106,7 +1098,7 @@ TEST_F(ScheduleWindow, ADueTaskWaitsForEachKindOfWorkAndRunsOnceItHasEnded) {
        [&](Ctx& c, const Pass& pass) {
          c.rig.Click(c.main.btnBurnISO);
          c.burn.edtSourceISO->SetText(QPath("user.iso"));
-         ASSERT_EQ(c.burn.cmbDriveISO->Text(), DriveId(c.main, 'E'));
+         ASSERT_EQ(c.burn.cmbDriveISO->Text(), DriveIdOf(c.main.qcdb(), 'E'));
          start_held(c, pass);
        }},
       {"an image build", VirtualMedium::DvdPlusR, "an image build to end",
@@ -1127,8 +1119,8 @@ TEST_F(ScheduleWindow, ADueTaskWaitsForEachKindOfWorkAndRunsOnceItHasEnded) {
        [&](Ctx& c, const Pass& pass) {
          c.rig.recorders.at('G')->ImportIso(Path("source.iso"), VirtualMedium::DvdPlusR);
          c.rig.Click(c.main.btnClone);
-         ASSERT_EQ(c.burn.cmbDestination->Text(), DriveId(c.main, 'E'));
-         c.burn.cmbSource->SetItemIndex(c.burn.cmbSource->Items()->IndexOf(DriveId(c.main, 'G')));
+         ASSERT_EQ(c.burn.cmbDestination->Text(), DriveIdOf(c.main.qcdb(), 'E'));
+         c.burn.cmbSource->SetItemIndex(c.burn.cmbSource->Items()->IndexOf(DriveIdOf(c.main.qcdb(), 'G')));
          start_held(c, pass);
        }},
       {"an erase", VirtualMedium::DvdPlusRw, "an erase to end",
@@ -1235,11 +1227,11 @@ TEST_F(ScheduleWindow, ADueTaskWaitsForEachKindOfWorkAndRunsOnceItHasEnded) {
     // The recorder's waits pass the fake clock on: a morning leaves the
     // task's day ahead of them, however long a loaded machine polls.
     rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
-    const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'F'));
+    const int target = d.options->cmbDrive->Items()->IndexOf(DriveIdOf(main.qcdb(), 'F'));
     ASSERT_GE(target, 0);
     d.options->cmbDrive->SetItemIndex(target);
     const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
-    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+    ASSERT_EQ(main.cbDrives->Text(), DriveIdOf(main.qcdb(), 'E'));
     DriveWatch watch(rig);
     Ctx c{audio, d, rig, main, *d.burn, watch};
 
@@ -1317,15 +1309,15 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     TBurningForm& burn = *d.burn;
     rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));  // the task's day ahead of the recorder's waits
     d.options->rdbQuery->SetChecked(true);           // a drive not ready is asked about
-    const int target = d.options->cmbDrive->Items()->IndexOf(DriveId(main, 'E'));
+    const int target = d.options->cmbDrive->Items()->IndexOf(DriveIdOf(main.qcdb(), 'E'));
     ASSERT_GE(target, 0);
     d.options->cmbDrive->SetItemIndex(target);
     const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"));
-    ASSERT_EQ(main.cbDrives->Text(), DriveId(main, 'E'));
+    ASSERT_EQ(main.cbDrives->Text(), DriveIdOf(main.qcdb(), 'E'));
 
     rig.Click(main.btnBurnISO);
     burn.edtSourceISO->SetText(QPath("user.iso"));
-    burn.cmbDriveISO->SetItemIndex(burn.cmbDriveISO->Items()->IndexOf(DriveId(main, 'F')));
+    burn.cmbDriveISO->SetItemIndex(burn.cmbDriveISO->Items()->IndexOf(DriveIdOf(main.qcdb(), 'F')));
     burn.cmbDriveISO->OnChange(burn.cmbDriveISO);
     rig.Click(burn.cEject);
     ASSERT_TRUE(burn.cEject->Checked());
@@ -1333,7 +1325,7 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
     ASSERT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
     ASSERT_TRUE(rig.recorders.at('F')->Summary().tray_open);
-    ASSERT_EQ(main.qcdb().SelectedDeviceId, DriveId(main, 'F').toStdString());
+    ASSERT_EQ(main.qcdb().SelectedDeviceId, DriveIdOf(main.qcdb(), 'F').toStdString());
     if (e_open) rig.recorders.at('E')->OpenTray();
 
     std::vector<std::uint8_t> to_f;
@@ -1350,7 +1342,7 @@ TEST_F(ScheduleWindow, ATaskChecksAsksAboutAndBurnsItsOwnDriveWhateverAnotherWin
     for (std::size_t i = before; i < calls.size(); ++i) {
       EXPECT_FALSE(calls[i].message.text.contains("F:")) << calls[i].message.text.toStdString();
       EXPECT_TRUE(calls[i].message.text.startsWith("The backup task \"Nightly\" waits for the drive " +
-                                                   DriveId(*rig.form, 'E') +
+                                                   DriveIdOf(rig.form->qcdb(), 'E') +
                                                    ":\n\rThe tray of drive E: is open."))
           << calls[i].message.text.toStdString();
     }
@@ -1391,7 +1383,7 @@ TEST_F(ScheduleWindow, OfTwoTasksAtOneMinuteTheSecondFindsTheDiscClosedAndSaysIt
   ASSERT_EQ(calls.size(), before + 2)
       << isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   const QString said = calls.back().message.text;
-  EXPECT_TRUE(said.contains("The backup task \"Second\" wrote nothing on the drive " + DriveId(main, 'E')))
+  EXPECT_TRUE(said.contains("The backup task \"Second\" wrote nothing on the drive " + DriveIdOf(main.qcdb(), 'E')))
       << said.toStdString();
   EXPECT_TRUE(said.contains("CLOSED")) << said.toStdString();
 
@@ -1417,12 +1409,12 @@ TEST_F(ScheduleWindow, ATaskWhoseDriveMovedInTheDriveMapRunsOnItsDriveAndAGoneDr
   // the schedule kept it, and is the second now.
   WindowRig rig({{'D', VirtualMedium::CdR}, {'E', VirtualMedium::DvdPlusRw}});
   rig.clock.Set(LocalTime(2026, 3, 20, 9, 0, 0));
-  const QString listed = DriveId(*rig.form, 'E');
+  const QString listed = DriveIdOf(rig.form->qcdb(), 'E');
   QString kept = listed;
   kept.replace(0, kept.indexOf(','), "0:0:0");
   ASSERT_NE(kept, listed);
   options_.Drive = kept;
-  rig.form->cbDrives->SetItemIndex(rig.form->cbDrives->Items()->IndexOf(DriveId(*rig.form, 'D')));
+  rig.form->cbDrives->SetItemIndex(rig.form->cbDrives->Items()->IndexOf(DriveIdOf(rig.form->qcdb(), 'D')));
   TScheduleForm* schedule = MakeSchedule(rig);
   const TScheduleTask task = StoreBackupTask(*schedule, rig, QPath("src/docs"));
 
@@ -1686,7 +1678,7 @@ TEST_F(ScheduleWindow, ADueTaskWhoseBurnOnlySimulatedIsNotDoneAndSaysWhy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() > before; }, kPatienceMs))
       << "nothing said";
   const QString said = rig.dialogs.Calls().back().message.text;
-  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveId(*rig.form, 'E')))
+  EXPECT_TRUE(said.contains("The backup task \"Nightly\" wrote nothing on the drive " + DriveIdOf(rig.form->qcdb(), 'E')))
       << said.toStdString();
   EXPECT_TRUE(said.contains("Test Write was on (Options, Burning) when the burn began"))
       << said.toStdString();
@@ -1742,7 +1734,7 @@ TEST_F(ScheduleWindow, ATaskWhoseFolderHasGoneNamesItInItsEnd) {
   apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
   WindowRig& rig = d.rig;
   TScheduleForm& schedule = *d.schedule;
-  const QString drive = DriveId(*rig.form, 'E');
+  const QString drive = DriveIdOf(rig.form->qcdb(), 'E');
   StoreBackupTask(schedule, rig, QPath("gone"));
   fs::remove_all(Path("gone"));
   schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(0));
@@ -1808,7 +1800,7 @@ TEST_F(ScheduleWindow, ATaskDueAtAStartWithAnOptionsBoxRunsAfterItOnTheUsersDriv
   TScheduleTask task;
   apptest::DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
     task = StoreBackupTask(*r.schedule, r.rig, QPath("src/docs"));
-    r.Write("Option.ini", "[Schedule]\r\nDrive=" + DriveId(*r.rig.form, 'F').toStdString() +
+    r.Write("Option.ini", "[Schedule]\r\nDrive=" + DriveIdOf(r.rig.form->qcdb(), 'F').toStdString() +
                               "\r\nInform_Task Done=1\r\nthis line holds no setting\r\n");
     r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
       if (!box.text.contains("could not be read")) return;
@@ -1821,14 +1813,14 @@ TEST_F(ScheduleWindow, ATaskDueAtAStartWithAnOptionsBoxRunsAfterItOnTheUsersDriv
   rig.dialogs.OnMessage = nullptr;
   ASSERT_TRUE(box_seen);
   EXPECT_FALSE(timer_during_box) << "the schedule's timer ran while the options' box stood";
-  EXPECT_EQ(rig.form->cbDrives->Text(), DriveId(*rig.form, 'E'));
+  EXPECT_EQ(rig.form->cbDrives->Text(), DriveIdOf(rig.form->qcdb(), 'E'));
   const std::size_t before = rig.dialogs.Calls().size();
   rig.dialogs.AnswerMessage(mrOk);  // the task's start question
   FinishStartUp();
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Calls().size() > before; }, kPatienceMs)) << "no question";
   const QString asked = rig.dialogs.Calls()[before].message.text;
   EXPECT_TRUE(asked.contains("task \"Nightly\" is going to start.")) << asked.toStdString();
-  EXPECT_TRUE(asked.contains(DriveId(*rig.form, 'F'))) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(DriveIdOf(rig.form->qcdb(), 'F'))) << asked.toStdString();
   ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
   const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
   EXPECT_NE(log.find("Start backup task:" + task.TaskFile), std::string::npos) << log;

@@ -116,7 +116,8 @@ class WindowRig {
   explicit WindowRig(std::vector<Drive> drives, const std::function<void(WindowRig&)>& before_start = {}) {
     std::string map;
     for (const Drive& d : drives) {
-      map += std::string("[") + d.letter + "]\nImage=" + d.letter + ".img\nMedium=" + MediumKey(d.medium) + "\n";
+      map +=
+          std::string("[") + d.letter + "]\nImage=" + d.letter + ".img\nMedium=" + MediumKey(d.medium) + "\n";
       media_[d.letter] = d.medium;
     }
     machine.factory = [this](const DriveMapEntry& entry) {
@@ -243,6 +244,16 @@ class WindowRig {
   std::map<char, VirtualMedium> media_;
   int burn_done_seen_ = 0;
 };
+
+// The id of the drive with `letter`, as the recorder and the drive lists
+// name it; empty when the recorder has no such drive.
+inline QString DriveIdOf(const TQCDBurner& r, char letter) {
+  for (const std::string& id : r.Devices) {
+    const QString drive = QString::fromStdString(id);
+    if (DriveLetterText(drive) == QString("%1:").arg(letter)) return drive;
+  }
+  return {};
+}
 
 // A test with a scratch folder of its own, removed afterwards even where a
 // test took permissions away.
