@@ -195,7 +195,8 @@ std::array<std::uint8_t, 17> VolumeDate(Clock::TimePoint when) {
     at += width;
   };
   put(tm.tm_year + 1900, 4);
-  for (const int field : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths}) put(field, 2);
+  for (const int field : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths})
+    put(field, 2);
   d[16] = static_cast<std::uint8_t>(static_cast<std::int8_t>(tm.tm_gmtoff / 900));
   return d;
 }
