@@ -523,10 +523,13 @@ class PressWatch final : public QAbstractNativeEventFilter {
     if (!press || press == last_) return false;
     last_ = press;
     QWidget* target = nullptr;
+    // The window it counts for: a native child window's press counts for
+    // its top-level window.
+    WId top = press->window;
     for (QWindow* window : QGuiApplication::allWindows()) {
       if (!window->handle() || window->winId() != press->window) continue;
-      // A native child window's press counts for its top-level window.
       while (window->parent()) window = window->parent();
+      top = window->winId();
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->windowHandle() == window) {
           target = widget;
@@ -540,7 +543,7 @@ class PressWatch final : public QAbstractNativeEventFilter {
                        .arg(press->button)
                        .arg(press->x)
                        .arg(press->y)
-                       .arg(press->window, 0, 16)
+                       .arg(top, 0, 16)
                        .arg(target ? target->windowTitle() : QString(),
                             target && target->isActiveWindow() ? QString() : QStringLiteral(" (not active)")));
     // Sent now, before Qt reads the press: the widget sees the program as
