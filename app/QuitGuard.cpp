@@ -23,7 +23,8 @@ QString Doing(const TQuitSituation& s) {
   const QString place = Place(s);
   if (s.WaitingForDrive)
     return AWork(s.Work) +
-           (s.WaitFor.isEmpty() ? " is about to begin on " + place : " waits for " + place + " " + s.WaitFor) +
+           (s.WaitFor.isEmpty() ? " is about to begin on " + place
+                                : " waits for " + place + " " + s.WaitFor) +
            "; nothing has been written yet.";
   if (s.ClosingSession)
     return AWork(s.Work) + " has written its whole track to " + place +
@@ -264,10 +265,11 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
     if (!s.WaitFor.isEmpty())
       line += "It waited for the drive " + s.WaitFor + " and was stopped there: ";
     else
-      line += QString(erase ? "It was stopped before the erase began" : "It was stopped before its first write") +
-              (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
-                               "answered it; "
-                             : ": ");
+      line +=
+          QString(erase ? "It was stopped before the erase began" : "It was stopped before its first write") +
+          (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
+                           "answered it; "
+                         : ": ");
     line += "nothing was " + QString(erase ? "erased" : "written to the disc");
     return line + "." + WaitingTasksLine(s);
   }

@@ -21,7 +21,8 @@ thread_local TCommandSpans command_spans;
 
 }  // namespace
 
-void NoteDriveCommand(std::chrono::steady_clock::time_point sent, std::chrono::steady_clock::time_point answered) {
+void NoteDriveCommand(std::chrono::steady_clock::time_point sent,
+                      std::chrono::steady_clock::time_point answered) {
   TCommandSpans& spans = command_spans;
   spans.Spans[spans.Next] = {sent, answered};
   spans.Next = (spans.Next + 1) % spans.Spans.size();

@@ -60,4 +60,5 @@ TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::func
 bool InDriveCommandAt(std::chrono::steady_clock::time_point when);
 // For the command executor: one command of the calling thread, sent at
 // `sent` and answered at `answered`.
-void NoteDriveCommand(std::chrono::steady_clock::time_point sent, std::chrono::steady_clock::time_point answered);
+void NoteDriveCommand(std::chrono::steady_clock::time_point sent,
+                      std::chrono::steady_clock::time_point answered);

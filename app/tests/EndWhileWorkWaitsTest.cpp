@@ -18,12 +18,12 @@
 #include "app/schedule.h"
 #include "app/scheduleTasks.h"
 #include "app/tests/DialogRig.h"
-#include "platform/gui/MessageWindow.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/EndRequests.h"
+#include "platform/gui/MessageWindow.h"
 #include "platform/gui/testmain/Patience.h"
 #include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
@@ -74,20 +74,22 @@ TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause)
   EXPECT_LE(last_look_at, signal_at);
   EXPECT_FALSE(main.WaitingForDrive());
   EXPECT_FALSE(d.Log().contains("THE DRIVE DID NOT SAY")) << d.Log().toStdString();
-  EXPECT_TRUE(d.Log().contains(" THE PROGRAM IS ENDING: the wait for the drive was stopped, and nothing was "
-                               "written."))
+  EXPECT_TRUE(d.Log().contains(
+      " THE PROGRAM IS ENDING: the wait for the drive was stopped, and nothing was written."))
       << d.Log().toStdString();
   EXPECT_EQ(rig.recorders.at('E')->Summary().status, "blank");
-  EXPECT_EQ(StderrOf([] { StopWorkAtEnd(); }).toStdString(),
-            "burner: the program was ended by a signal while the data burn ran on drive E:. It waited for the "
-            "drive to become ready and was stopped there: nothing was written to the disc.\n");
+  EXPECT_EQ(
+      StderrOf([] { StopWorkAtEnd(); }).toStdString(),
+      "burner: the program was ended by a signal while the data burn ran on drive E:. It waited for the "
+      "drive to become ready and was stopped there: nothing was written to the disc.\n");
 }
 
 // The end comes while the drive holds one of the burn's commands (it takes
 // seconds over it), before the first write, with no wait for the drive: it
 // is taken once the drive has answered, in the pause before the first
-// write, and the burn writes nothing. Its words say the burn was stopped
-// before its first write, and, for a signal, whose moment is known, that
+// write, and the burn writes nothing. Its words (the log's, the line on
+// stderr) say the burn was stopped before its first write, and, for a
+// signal, whose moment is known, that
 // the drive held a command then; the quit question put in that pause says
 // the burn is about to begin. No words say the burn waited for its drive
 // to become ready.
@@ -99,12 +101,12 @@ TEST_F(EndWhileWorkWaits, AnEndWhileTheDriveHoldsACommandIsSaidToHaveComeThen) {
     const char* line;
   } cases[] = {
       {"SIGTERM", true,
-       "burner: the program was ended by a signal while the data burn ran on drive E:. It was stopped before its "
-       "first write: the end came while the drive held a command, and was taken once the drive had answered it; "
-       "nothing was written to the disc.\n"},
+       "burner: the program was ended by a signal while the data burn ran on drive E:. It was stopped before "
+       "its first write: the end came while the drive held a command, and was taken once the drive had "
+       "answered it; nothing was written to the disc.\n"},
       {"the tray's Exit", false,
-       "burner: the program was quit by the user while the data burn ran on drive E:. It was stopped before its "
-       "first write: nothing was written to the disc.\n"},
+       "burner: the program was quit by the user while the data burn ran on drive E:. It was stopped before "
+       "its first write: nothing was written to the disc.\n"},
   };
   CatchEndSignals();
   WatchEndRequests(EndAsked);
@@ -145,12 +147,16 @@ TEST_F(EndWhileWorkWaits, AnEndWhileTheDriveHoldsACommandIsSaidToHaveComeThen) {
 
     ASSERT_TRUE(held) << d.Log().toStdString();
     ASSERT_TRUE(ProgramEnding()) << d.Log().toStdString();
+    EXPECT_TRUE(d.Log().contains(" THE BURN WAS STOPPED BEFORE ITS FIRST WRITE: NOTHING WAS WRITTEN"))
+        << d.Log().toStdString();
+    EXPECT_FALSE(d.Log().contains("WAIT FOR THE DRIVE", Qt::CaseInsensitive)) << d.Log().toStdString();
     EXPECT_FALSE(main.WaitingForDrive());
     EXPECT_EQ(rig.recorders.at('E')->Summary().status, "blank");
     if (!c.signal) {
-      EXPECT_TRUE(question.startsWith("A data burn is about to begin on drive E:; nothing has been written yet.\n\n"
-                                      "If you quit now, it is stopped as its Abort stops it: it stops before it "
-                                      "begins, and nothing is written to the disc."))
+      EXPECT_TRUE(
+          question.startsWith("A data burn is about to begin on drive E:; nothing has been written yet.\n\n"
+                              "If you quit now, it is stopped as its Abort stops it: it stops before it "
+                              "begins, and nothing is written to the disc."))
           << question.toStdString();
     }
     const QString said = StderrOf([] { StopWorkAtEnd(); });

@@ -127,16 +127,17 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
   } cases[] = {
       {TRunningWork::DataBurn, "A data burn is writing to drive E:.", "unfinished session"},
       // Not begun: the start waits for its drive, and nothing is written.
-      {TRunningWork::DataBurn, "A data burn waits for drive E: to become ready; nothing has been written yet.",
-       "If you quit now, it is stopped as its Abort stops it: the wait ends at once, and nothing is written to "
-       "the disc.",
+      {TRunningWork::DataBurn,
+       "A data burn waits for drive E: to become ready; nothing has been written yet.",
+       "If you quit now, it is stopped as its Abort stops it: the wait ends at once, and nothing is written "
+       "to the disc.",
        true, "to become ready"},
-      {TRunningWork::Copy, "A disc copy waits for drive E: to take the command;", "nothing is written to the disc.",
-       true, "to take the command"},
+      {TRunningWork::Copy, "A disc copy waits for drive E: to take the command;",
+       "nothing is written to the disc.", true, "to take the command"},
       // In the pause just before its first write, which waits for nothing.
       {TRunningWork::DataBurn, "A data burn is about to begin on drive E:; nothing has been written yet.",
-       "If you quit now, it is stopped as its Abort stops it: it stops before it begins, and nothing is written "
-       "to the disc.",
+       "If you quit now, it is stopped as its Abort stops it: it stops before it begins, and nothing is "
+       "written to the disc.",
        true},
       {TRunningWork::Copy, "A disc copy is being made on drive E:.", "unfinished session"},
       // The close cannot be cut short: the program waits for it.
@@ -290,13 +291,14 @@ TEST(QuitGuard, TheLineOfAWorkStoppedBeforeItBeganSaysWhereItWasStopped) {
        "It waited for the drive to take the command and was stopped there: nothing was written to the disc."},
       {TRunningWork::Erase, "to become ready", false,
        "It waited for the drive to become ready and was stopped there: nothing was erased."},
-      {TRunningWork::DataBurn, "", false, "It was stopped before its first write: nothing was written to the disc."},
+      {TRunningWork::DataBurn, "", false,
+       "It was stopped before its first write: nothing was written to the disc."},
       {TRunningWork::ImageBurn, "", true,
-       "It was stopped before its first write: the end came while the drive held a command, and was taken once "
-       "the drive had answered it; nothing was written to the disc."},
+       "It was stopped before its first write: the end came while the drive held a command, and was taken "
+       "once the drive had answered it; nothing was written to the disc."},
       {TRunningWork::Erase, "", true,
-       "It was stopped before the erase began: the end came while the drive held a command, and was taken once "
-       "the drive had answered it; nothing was erased."},
+       "It was stopped before the erase began: the end came while the drive held a command, and was taken "
+       "once the drive had answered it; nothing was erased."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

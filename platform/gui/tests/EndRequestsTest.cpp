@@ -174,9 +174,10 @@ TEST(EndRequests, ABoxTakenDownBeforeTheEndIsNotSaidToBeAnsweredByNobody) {
   EXPECT_TRUE(taken_down);
   EXPECT_EQ(answer, mrNo);
   EXPECT_EQ(done_answer, mrOk);
-  EXPECT_EQ(said.toStdString(),
-            "burner: nobody was there to answer the box \"Information\" (\"Erase process done.\"): it was answered "
-            "OK.\n");
+  EXPECT_EQ(
+      said.toStdString(),
+      "burner: nobody was there to answer the box \"Information\" (\"Erase process done.\"): it was answered "
+      "OK.\n");
 }
 
 // The child half of the next test; does nothing in a normal run. The X
