@@ -32,7 +32,19 @@ namespace {
 
 using apptest::DialogRig;
 
-class EndWhileWorkWaits : public apptest::ScratchFolderTest {};
+class EndWhileWorkWaits : public apptest::ScratchFolderTest {
+ protected:
+  // The burn dialog open on a new compilation of the scratch folder
+  // "user", which counts as saved.
+  void OpenBurnOfUserFolder(DialogRig& d) {
+    TForm1& main = *d.rig.form;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("user"));
+    main.Modified = false;
+    d.rig.PressBurn();
+  }
+};
 
 // A signal that comes while Start waits for a drive not ready ends the wait
 // at the pause it comes in: the drive is asked nothing more, no time of the
@@ -45,11 +57,7 @@ TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause)
   DialogRig d({{'E', VirtualMedium::CdR}});
   apptest::WindowRig& rig = d.rig;
   TForm1& main = *rig.form;
-  main.Modified = false;
-  main.btnNewClick();
-  rig.AddFromExplorer(QPath("user"));
-  main.Modified = false;
-  rig.PressBurn();
+  OpenBurnOfUserFolder(d);
   // From the Start on, once the dialog has looked at the disc.
   rig.recorders.at('E')->AddFault(burntest::BecomingReady(0x51));
   int looks = 0, looks_at_signal = 0;
@@ -115,11 +123,7 @@ TEST_F(EndWhileWorkWaits, AnEndWhileTheDriveHoldsACommandIsSaidToHaveComeThen) {
     DialogRig d({{'E', VirtualMedium::CdR}});
     apptest::WindowRig& rig = d.rig;
     TForm1& main = *rig.form;
-    main.Modified = false;
-    main.btnNewClick();
-    rig.AddFromExplorer(QPath("user"));
-    main.Modified = false;
-    rig.PressBurn();
+    OpenBurnOfUserFolder(d);
     // From the Start on: the drive takes 3 s over its next look at the disc.
     VirtualFault hold;
     hold.kind = VirtualFault::Kind::Hold;
