@@ -13,7 +13,7 @@ namespace {
 // than a burn's start sends between two pauses of its waits.
 struct TCommandSpans {
   using Time = std::chrono::steady_clock::time_point;
-  std::array<std::pair<Time, Time>, 64> Spans{};
+  std::array<std::pair<Time, Time>, 256> Spans{};
   std::size_t Next = 0;
   std::size_t Count = 0;
 };
