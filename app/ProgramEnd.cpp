@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessageWindow.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 #include "recorder/xrDrvLib.h"
 
 namespace {
@@ -140,6 +142,7 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
                       s.Work == TRunningWork::ImageBurn) &&
                      r.Writing() && r.TrackSentWhole();
   s.WaitingForDrive = main->WaitingForDrive();
+  s.WaitFor = main->DriveWaitFor();
   // A session is read while its viewer stands, which is modal.
   s.WorkWindowShown = s.Work == TRunningWork::SessionImport || OnScreen(WorkWindow(s.Work));
   if (const TScheduleForm* schedule = AppForms().ScheduleForm) s.Waiting = schedule->WaitingTasks();
@@ -148,8 +151,14 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
 
 namespace {
 
-void NoteStoppedWait() {
-  if (TQuitSituation s = CurrentQuitSituation(State().Way); s.WaitingForDrive) State().StoppedWait = s;
+// The end, which came at `came_at` (the clock's epoch: not known), stops
+// the work's pause for its drive.
+void NoteStoppedWait(std::chrono::steady_clock::time_point came_at = {}) {
+  TQuitSituation s = CurrentQuitSituation(State().Way);
+  if (!s.WaitingForDrive) return;
+  // The main thread, which serves the pause, was in a command then.
+  s.CommandHeld = came_at != std::chrono::steady_clock::time_point{} && InDriveCommandAt(came_at);
+  State().StoppedWait = s;
 }
 
 }  // namespace
@@ -213,7 +222,7 @@ void EndAsked(const TEndRequest& request) {
   state.Ending = true;
   state.Way = WayOf(request.Cause);
   state.SignalNumber = request.SignalNumber;
-  NoteStoppedWait();
+  NoteStoppedWait(request.CameAt);
   Application().EndWithNobodyThere();
 }
 

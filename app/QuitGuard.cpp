@@ -22,7 +22,10 @@ QString AWork(TRunningWork work) {
 QString Doing(const TQuitSituation& s) {
   const QString place = Place(s);
   if (s.WaitingForDrive)
-    return AWork(s.Work) + " waits for " + place + " to become ready; nothing has been written yet.";
+    return AWork(s.Work) +
+           (s.WaitFor.isEmpty() ? " is about to begin on " + place
+                                : " waits for " + place + " " + s.WaitFor) +
+           "; nothing has been written yet.";
   if (s.ClosingSession)
     return AWork(s.Work) + " has written its whole track to " + place +
            ", and the drive is closing the session.";
@@ -52,7 +55,9 @@ QString Doing(const TQuitSituation& s) {
 // What quitting now does to the work.
 QString Cost(const TQuitSituation& s) {
   const QString abort = "If you quit now, it is stopped as its Abort stops it: ";
-  if (s.WaitingForDrive) return abort + "the wait ends at once, and nothing is written to the disc.";
+  if (s.WaitingForDrive)
+    return abort + (s.WaitFor.isEmpty() ? "it stops before it begins" : "the wait ends at once") +
+           ", and nothing is written to the disc.";
   if (s.ClosingSession)
     return "A drive cannot stop closing a session once it has begun: if you quit now, the program ends once "
            "the drive has closed it, which can take some minutes, and the disc keeps the whole track.";
@@ -253,10 +258,19 @@ QString WaitingTasksLine(const TQuitSituation& s) {
 QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
   QString line =
       "the program was " + HowItEnded(s.Way) + " while " + TheWork(s.Work) + " ran on " + Place(s) + ". ";
-  // Nothing had begun: the start waited for its drive, and that wait ended.
+  // Nothing had begun: the start was in a pause for its drive, and ended
+  // there.
   if (s.WaitingForDrive) {
-    line += "It waited for the drive to become ready and was stopped there: nothing was " +
-            QString(s.Work == TRunningWork::Erase ? "erased" : "written to the disc");
+    const bool erase = s.Work == TRunningWork::Erase;
+    if (!s.WaitFor.isEmpty())
+      line += "It waited for the drive " + s.WaitFor + " and was stopped there: ";
+    else
+      line +=
+          QString(erase ? "It was stopped before the erase began" : "It was stopped before its first write") +
+          (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
+                           "answered it; "
+                         : ": ");
+    line += "nothing was " + QString(erase ? "erased" : "written to the disc");
     return line + "." + WaitingTasksLine(s);
   }
   switch (s.Work) {

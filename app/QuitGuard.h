@@ -46,9 +46,17 @@ struct TQuitSituation {
   // which is closing it and the session: that cannot be cut short, and the
   // end waits for it.
   bool ClosingSession = false;
-  // The work has not begun to write: it waits for its drive to become
-  // ready (or stop being busy), and quitting stops that wait.
+  // The work has not begun to write (or erase): it is in a pause for its
+  // drive, and quitting stops it there.
   bool WaitingForDrive = false;
+  // What that pause waits for the drive to do, as a sentence goes on after
+  // "the drive": "to become ready". Empty for the pause just before the
+  // first write (or the erase), in which what came while the drive
+  // answered the work's commands is taken.
+  QString WaitFor;
+  // The end came while the drive held one of the work's commands, and was
+  // taken once the drive had answered it.
+  bool CommandHeld = false;
 };
 
 struct TQuitQuestion {

@@ -171,6 +171,10 @@ class TForm1 : public TForm {
   // burn's first looks at the disc, an erase's start): the windows paint
   // and take input meanwhile, so nothing else may start on the recorder.
   bool WaitingForDrive() const { return drive_waits_ > 0; }
+  // What the pause being served waits for the drive to do ("to become
+  // ready"); empty for the pause of nothing just before a work's first
+  // write or its erase, and when no pause is served.
+  const QString& DriveWaitFor() const { return drive_wait_for_; }
   // With Test Write on, whether the drive can simulate the burn, said in
   // the log; a test write it cannot simulate is not started.
   bool TestWriteCanRun();
@@ -285,6 +289,7 @@ class TForm1 : public TForm {
   // Pauses of drive waits being served (one, unless a pause's events start
   // another wait), and Abort pressed since the work started.
   int drive_waits_ = 0;
+  QString drive_wait_for_;
   bool wait_aborted_ = false;
   bool syncing_drive_ = false;
   // The drive of the running erase, which its end ejects.

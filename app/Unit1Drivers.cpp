@@ -798,6 +798,8 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   const std::string work_drive = qcdb_->SelectedDeviceId;
   const TDriveWaitInput only_abort_and_end;
   ++drive_waits_;
+  const QString outer_wait_for = drive_wait_for_;
+  drive_wait_for_ = ms > 0 ? QString(wait.What) : QString();
   // A pause of nothing takes what came while a command held the thread.
   std::uint32_t left = ms;
   do {
@@ -807,6 +809,7 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
     left -= slice;
   } while (left > 0 && !DriveWaitStopped());
   --drive_waits_;
+  drive_wait_for_ = outer_wait_for;
   if (!work_drive.empty() && qcdb_->SelectedDeviceId != work_drive) qcdb_->SetDeviceID(work_drive);
   return !DriveWaitStopped();
 }

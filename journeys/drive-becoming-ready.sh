@@ -7,7 +7,8 @@
 # input trace), long before the wait's 50 looks, and ends the wait and the
 # burn there, the drive asked nothing more and the disc left blank
 # (vdrive). Then the same wait with SIGTERM: the program
-# ends within 20 s, with status 143, the disc still blank.
+# ends within 20 s, with status 143, the disc still blank, and its line on
+# stderr says the burn waited for the drive and was stopped there.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 JOURNEY_TIMEOUT=120
@@ -119,4 +120,6 @@ status=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
 journey_log "the program $(journey_program_how_ended)"
 [ "$status" = 143 ] || journey_fail "the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
 blank || journey_fail "the burn ended by SIGTERM wrote to the disc: $(show)"
+grep -qxF "burner: the program was ended by a signal while the data burn ran on drive E:. It waited for the drive to become ready and was stopped there: nothing was written to the disc." "$JOURNEY_OUT/burner.log" ||
+  journey_fail "stderr does not say that the burn was stopped in its wait for the drive: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
 journey_pass

@@ -1103,7 +1103,7 @@ journey_click_at() {
 journey_click() {
   local wid=$1 dx=$2 dy=$3 button=${4:-1}
   journey_geometry "$wid"
-  journey_click_lines $((WX + dx)) $((WY + dy)) "$button" $((WX + dx)) $((WY + dy))
+  journey_click_lines $((WX + dx)) $((WY + dy)) "$button" $((WX + dx)) $((WY + dy)) "$wid"
   journey_input_given
   journey_pointer_move $((WX + dx)) $((WY + dy))
   journey_pointer_over "$wid"
@@ -1142,11 +1142,17 @@ journey_pointer_on() {
 # lines it holds before (journey_click_taken): the release as a widget got
 # it; the press as its X input got it, written before Qt reads the press;
 # the note of a press on a window that a modal blocks, which Qt then drops
-# (journey_click_lines X Y BUTTON RX RY).
+# (journey_click_lines X Y BUTTON RX RY [WID]). With WID, the window the
+# click is meant for, each line names that window: a click another window
+# of the program took at that point (one over it) is not taken.
 journey_click_lines() {
-  local log="$JOURNEY_OUT/burner.log"
-  JOURNEY_CLICK_LINE="release $((($3 == 3) ? 2 : ($3 == 2) ? 4 : $3)) at ($4,$5)"
-  JOURNEY_CLICK_X11_LINE="note x11 press $3 at ($1,$2) "
+  local log="$JOURNEY_OUT/burner.log" in_window='' on_window=''
+  if [ -n "${6:-}" ]; then
+    printf -v in_window ' in window 0x%x' "$6"
+    printf -v on_window 'on window 0x%x ' "$6"
+  fi
+  JOURNEY_CLICK_LINE="release $((($3 == 3) ? 2 : ($3 == 2) ? 4 : $3)) at ($4,$5)$in_window"
+  JOURNEY_CLICK_X11_LINE="note x11 press $3 at ($1,$2) $on_window"
   journey_count_lines "$JOURNEY_CLICK_LINE" "$log"
   JOURNEY_CLICK_BEFORE=$JOURNEY_LINES
   journey_count_lines "$JOURNEY_CLICK_X11_LINE" "$log"
@@ -1177,12 +1183,12 @@ journey_click_open() {
 journey_click_taken() {
   local deadline log="$JOURNEY_OUT/burner.log"
   journey_deadline deadline
-  until journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; do
+  until journey_click_seen; do
     # (A journey that waits for the note itself names no press line.)
     if [ -n "${JOURNEY_CLICK_OPENS:-}" ] && [ -n "${JOURNEY_CLICK_X11_LINE:-}" ] &&
       journey_lines_more " while blocked: " "$log" "${JOURNEY_CLICK_BLOCKED_BEFORE:-0}" &&
       journey_lines_more "$JOURNEY_CLICK_X11_LINE" "$log" "${JOURNEY_CLICK_X11_BEFORE:-0}" &&
-      ! journey_lines_more "$JOURNEY_CLICK_LINE" "$log" "${JOURNEY_CLICK_BEFORE:-0}"; then
+      ! journey_click_seen; then
       journey_fail "the program did not take the click ($JOURNEY_CLICK_LINE): $(journey_click_fate)"
     fi
     [ $SECONDS -lt "$deadline" ] || journey_fail "the program did not take the click ($JOURNEY_CLICK_LINE): $(journey_click_fate)"
@@ -1190,6 +1196,10 @@ journey_click_taken() {
   done
   journey_check_program "waiting for the program to take the click ($JOURNEY_CLICK_LINE)"
 }
+
+# Whether the program's input trace shows the release of the last click of
+# journey_click (in the window it was meant for) or of journey_drag.
+journey_click_seen() { journey_lines_more "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" "${JOURNEY_CLICK_BEFORE:-0}"; }
 
 # Where the press of the last journey_click went, when the program's input
 # trace shows no release for it: into the program's X input (to which
@@ -1212,7 +1222,11 @@ journey_click_fate() {
       printf ', and no widget had it'
     fi
   else
-    printf 'its press never reached the program (its X input holds no "%s" since the click)' "${JOURNEY_CLICK_X11_LINE% }"
+    printf 'its press never reached that window of the program (its X input holds no "%s" since the click' "${JOURNEY_CLICK_X11_LINE% }"
+    # A press at the point that another window of the program took.
+    got=$(grep -F "${JOURNEY_CLICK_X11_LINE%%on window *}" "$log" 2>/dev/null | tail -1)
+    [ -z "$got" ] || printf '; its last press there: "%s"' "${got#input }"
+    printf ')'
   fi
   journey_xquery under ""
   printf '; the X server: the pointer %s' "${JOURNEY_FOUND[*]}"

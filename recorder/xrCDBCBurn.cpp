@@ -90,12 +90,15 @@ bool TQCDBurner::WaitWhileNotReady(std::uint32_t step_ms) {
 
 bool TQCDBurner::StoppedBeforeWriting() {
   // What came while a command held this thread (an Abort, the program's
-  // end) is taken before the first write, and stops the burn there.
+  // end) is taken before the first write, and stops the burn there: no
+  // wait for the drive was stopped then.
+  const bool wait_stopped = wait_stopped_;
   if (!PauseInWait({"to take the first write", 0, false}, 0)) wait_stopped_ = true;
   if (!abort_requested_ && !wait_stopped_) return false;
   FailBeforeWriting(abort_requested_ ? "OPERATION ABORTED BY USER"
-                                     : "THE WAIT FOR THE DRIVE WAS STOPPED, SO THE BURN DID NOT START: NOTHING WAS "
-                                       "WRITTEN");
+                    : wait_stopped
+                        ? "THE WAIT FOR THE DRIVE WAS STOPPED, SO THE BURN DID NOT START: NOTHING WAS WRITTEN"
+                        : "THE BURN WAS STOPPED BEFORE ITS FIRST WRITE: NOTHING WAS WRITTEN");
   return true;
 }
 

@@ -1,7 +1,39 @@
 #include "recorder/xrDriveWait.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "platform/core/Clock.h"
 #include "recorder/xrDrvLib.h"
+
+namespace {
+
+// The calling thread's last commands, the oldest written over first: more
+// than a burn's start sends between two pauses of its waits.
+struct TCommandSpans {
+  using Time = std::chrono::steady_clock::time_point;
+  std::array<std::pair<Time, Time>, 256> Spans{};
+  std::size_t Next = 0;
+  std::size_t Count = 0;
+};
+thread_local TCommandSpans command_spans;
+
+}  // namespace
+
+void NoteDriveCommand(std::chrono::steady_clock::time_point sent,
+                      std::chrono::steady_clock::time_point answered) {
+  TCommandSpans& spans = command_spans;
+  spans.Spans[spans.Next] = {sent, answered};
+  spans.Next = (spans.Next + 1) % spans.Spans.size();
+  spans.Count = std::min(spans.Count + 1, spans.Spans.size());
+}
+
+bool InDriveCommandAt(std::chrono::steady_clock::time_point when) {
+  const TCommandSpans& spans = command_spans;
+  return std::any_of(spans.Spans.begin(), spans.Spans.begin() + static_cast<std::ptrdiff_t>(spans.Count),
+                     [when](const auto& span) { return span.first <= when && when <= span.second; });
+}
 
 bool DriveAsksToWait(const TSCSIDevice& device) {
   if (device.TargetBusy()) return true;

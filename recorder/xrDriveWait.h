@@ -4,6 +4,7 @@
 // progress (2/04/xx: becoming ready, long write in progress...); the host
 // is to send the command again after a pause. Both burns wait this way.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,3 +51,14 @@ enum class TDriveWaitResult { Done, Failed, Stopped };
 // stopped the wait. `note` says what the pauses wait for.
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
                                       const std::function<bool()>& stop = {}, TDriveWaitNote note = {});
+
+// Each thread's commands to the drives are timed on the monotonic clock
+// (steady_clock: CLOCK_MONOTONIC, as a signal handler reads it). Whether
+// the calling thread was in one of its last commands at `when`: the drive
+// held that command then, and the thread took nothing else until the
+// drive answered it.
+bool InDriveCommandAt(std::chrono::steady_clock::time_point when);
+// For the command executor: one command of the calling thread, sent at
+// `sent` and answered at `answered`.
+void NoteDriveCommand(std::chrono::steady_clock::time_point sent,
+                      std::chrono::steady_clock::time_point answered);

@@ -235,6 +235,12 @@ TSCSIDevice::TCommandOutcome& TSCSIDevice::Outcome() const {
 }
 
 int TSCSIDevice::ExecSCSICommand(TSRB& SRB, int TimeoutMs) {
+  // The thread is in the command from here, also while another thread's
+  // holds the drive.
+  struct TTimed {
+    std::chrono::steady_clock::time_point Sent = std::chrono::steady_clock::now();
+    ~TTimed() { NoteDriveCommand(Sent, std::chrono::steady_clock::now()); }
+  } const timed;
   // One command at a time: another thread's command waits here until this
   // one has ended and its outcome is kept for its own thread.
   const auto hold = HoldDrive();

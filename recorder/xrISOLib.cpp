@@ -187,10 +187,16 @@ std::array<std::uint8_t, 17> VolumeDate(Clock::TimePoint when) {
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
   const int hundredths = static_cast<int>(((ms % 1000) + 1000) % 1000) / 10;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths);
-  std::memcpy(d.data(), text, 16);
+  // Sixteen digits, each field at its fixed width: the year is within
+  // 1-9999 and the others within two digits, so nothing is cut.
+  std::size_t at = 0;
+  const auto put = [&d, &at](int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) d[at + i] = static_cast<std::uint8_t>('0' + value % 10);
+    at += width;
+  };
+  put(tm.tm_year + 1900, 4);
+  for (const int field : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths})
+    put(field, 2);
   d[16] = static_cast<std::uint8_t>(static_cast<std::int8_t>(tm.tm_gmtoff / 900));
   return d;
 }

@@ -11,39 +11,53 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/ProgramEnd.h"
 #include "app/TaskFile.h"
 #include "app/schedule.h"
 #include "app/scheduleTasks.h"
 #include "app/tests/DialogRig.h"
-#include "platform/gui/MessageWindow.h"
 #include "app/tests/WindowRig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/IniFile.h"
+#include "platform/gui/EndRequests.h"
+#include "platform/gui/MessageWindow.h"
 #include "platform/gui/testmain/Patience.h"
+#include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
 
 namespace {
 
 using apptest::DialogRig;
 
-class EndWhileWorkWaits : public apptest::ScratchFolderTest {};
+class EndWhileWorkWaits : public apptest::ScratchFolderTest {
+ protected:
+  // The burn dialog open on a new compilation of the scratch folder
+  // "user", which counts as saved.
+  void OpenBurnOfUserFolder(DialogRig& d) {
+    TForm1& main = *d.rig.form;
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("user"));
+    main.Modified = false;
+    d.rig.PressBurn();
+  }
+};
 
 // A signal that comes while Start waits for a drive not ready ends the wait
 // at the pause it comes in: the drive is asked nothing more, no time of the
 // wait's own limit (30 s on the program's clock) goes by after it, and the
-// log does not say the drive failed to answer. The burn writes nothing.
+// log does not say the drive failed to answer but that the program is
+// ending. The burn writes nothing, and the end's line on stderr says the
+// burn waited for its drive and was stopped there.
 TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause) {
   Write("user/a.txt", "never written\n");
   DialogRig d({{'E', VirtualMedium::CdR}});
   apptest::WindowRig& rig = d.rig;
   TForm1& main = *rig.form;
-  main.Modified = false;
-  main.btnNewClick();
-  rig.AddFromExplorer(QPath("user"));
-  rig.PressBurn();
+  OpenBurnOfUserFolder(d);
   // From the Start on, once the dialog has looked at the disc.
   rig.recorders.at('E')->AddFault(burntest::BecomingReady(0x51));
   int looks = 0, looks_at_signal = 0;
@@ -68,7 +82,91 @@ TEST_F(EndWhileWorkWaits, ASignalInTheBurnsWaitForTheDriveEndsTheWaitAtItsPause)
   EXPECT_LE(last_look_at, signal_at);
   EXPECT_FALSE(main.WaitingForDrive());
   EXPECT_FALSE(d.Log().contains("THE DRIVE DID NOT SAY")) << d.Log().toStdString();
+  EXPECT_TRUE(d.Log().contains(
+      " THE PROGRAM IS ENDING: the wait for the drive was stopped, and nothing was written."))
+      << d.Log().toStdString();
   EXPECT_EQ(rig.recorders.at('E')->Summary().status, "blank");
+  EXPECT_EQ(
+      StderrOf([] { StopWorkAtEnd(); }).toStdString(),
+      "burner: the program was ended by a signal while the data burn ran on drive E:. It waited for the "
+      "drive to become ready and was stopped there: nothing was written to the disc.\n");
+}
+
+// The end comes while the drive holds one of the burn's commands (it takes
+// seconds over it), before the first write, with no wait for the drive: it
+// is taken once the drive has answered, in the pause before the first
+// write, and the burn writes nothing. Its words (the log's, the line on
+// stderr) say the burn was stopped before its first write, and, for a
+// signal, whose moment is known, that
+// the drive held a command then; the quit question put in that pause says
+// the burn is about to begin. No words say the burn waited for its drive
+// to become ready.
+TEST_F(EndWhileWorkWaits, AnEndWhileTheDriveHoldsACommandIsSaidToHaveComeThen) {
+  Write("user/a.txt", "never written\n");
+  const struct {
+    const char* how;
+    bool signal;
+    const char* line;
+  } cases[] = {
+      {"SIGTERM", true,
+       "burner: the program was ended by a signal while the data burn ran on drive E:. It was stopped before "
+       "its first write: the end came while the drive held a command, and was taken once the drive had "
+       "answered it; nothing was written to the disc.\n"},
+      {"the tray's Exit", false,
+       "burner: the program was quit by the user while the data burn ran on drive E:. It was stopped before "
+       "its first write: nothing was written to the disc.\n"},
+  };
+  CatchEndSignals();
+  WatchEndRequests(EndAsked);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    apptest::WindowRig& rig = d.rig;
+    TForm1& main = *rig.form;
+    OpenBurnOfUserFolder(d);
+    // From the Start on: the drive takes 3 s over its next look at the disc.
+    VirtualFault hold;
+    hold.kind = VirtualFault::Kind::Hold;
+    hold.opcode = 0x51;
+    hold.ms = 3000;
+    rig.recorders.at('E')->AddFault(hold);
+    bool held = false;
+    QString question;
+    rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
+      if (command.opcode() != 0x51 || std::exchange(held, true)) return;
+      if (c.signal) {
+        ::raise(SIGTERM);
+        return;
+      }
+      // The tray's Exit, clicked meanwhile, is taken where the signal is.
+      QTimer::singleShot(0, qApp, [&] {
+        rig.dialogs.OnMessage = [&](const MessageRequest& box) { question = box.text; };
+        rig.dialogs.AnswerMessage(mrYes);
+        if (ConfirmEnd(TQuitWay::TrayExit)) Application().Terminate();
+      });
+    };
+    apptest::Press(d.burn->btnStartBurn);
+    rig.hooks.at('E')->before = nullptr;
+    rig.dialogs.OnMessage = nullptr;
+
+    ASSERT_TRUE(held) << d.Log().toStdString();
+    ASSERT_TRUE(ProgramEnding()) << d.Log().toStdString();
+    EXPECT_TRUE(d.Log().contains(" THE BURN WAS STOPPED BEFORE ITS FIRST WRITE: NOTHING WAS WRITTEN"))
+        << d.Log().toStdString();
+    EXPECT_FALSE(d.Log().contains("WAIT FOR THE DRIVE", Qt::CaseInsensitive)) << d.Log().toStdString();
+    EXPECT_FALSE(main.WaitingForDrive());
+    EXPECT_EQ(rig.recorders.at('E')->Summary().status, "blank");
+    if (!c.signal) {
+      EXPECT_TRUE(
+          question.startsWith("A data burn is about to begin on drive E:; nothing has been written yet.\n\n"
+                              "If you quit now, it is stopped as its Abort stops it: it stops before it "
+                              "begins, and nothing is written to the disc."))
+          << question.toStdString();
+    }
+    const QString said = StderrOf([] { StopWorkAtEnd(); });
+    EXPECT_EQ(said.toStdString(), c.line);
+    EXPECT_FALSE(said.contains("become ready")) << said.toStdString();
+  }
 }
 
 // Once the end has begun, a pass of the schedule's timer (one already

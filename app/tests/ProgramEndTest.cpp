@@ -416,9 +416,10 @@ TEST_F(ProgramEnd, AQuitQuestionThatNoLongerSaysWhatRunsIsPutAgainAsThingsAreNow
     ASSERT_EQ(calls.size(), c.ends ? 1u : 2u);
     EXPECT_TRUE(calls[0].message.text.startsWith("A data burn is closing the unfinished session on drive E:"))
         << calls[0].message.text.toStdString();
-    if (!c.ends)
+    if (!c.ends) {
       EXPECT_TRUE(calls[1].message.text.startsWith("A data burn is writing to drive E:."))
           << calls[1].message.text.toStdString();
+    }
     d.rig.dialogs.OnMessage = nullptr;
     work.reset();
     ForgetProgramEndForTests();

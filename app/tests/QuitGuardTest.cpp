@@ -123,14 +123,21 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
     const char* opens;
     const char* cost;
     bool waiting_for_drive = false;
+    const char* wait_for = "";
   } cases[] = {
       {TRunningWork::DataBurn, "A data burn is writing to drive E:.", "unfinished session"},
       // Not begun: the start waits for its drive, and nothing is written.
-      {TRunningWork::DataBurn, "A data burn waits for drive E: to become ready; nothing has been written yet.",
-       "If you quit now, it is stopped as its Abort stops it: the wait ends at once, and nothing is written to "
-       "the disc.",
-       true},
-      {TRunningWork::Copy, "A disc copy waits for drive E: to become ready;", "nothing is written to the disc.",
+      {TRunningWork::DataBurn,
+       "A data burn waits for drive E: to become ready; nothing has been written yet.",
+       "If you quit now, it is stopped as its Abort stops it: the wait ends at once, and nothing is written "
+       "to the disc.",
+       true, "to become ready"},
+      {TRunningWork::Copy, "A disc copy waits for drive E: to take the command;",
+       "nothing is written to the disc.", true, "to take the command"},
+      // In the pause just before its first write, which waits for nothing.
+      {TRunningWork::DataBurn, "A data burn is about to begin on drive E:; nothing has been written yet.",
+       "If you quit now, it is stopped as its Abort stops it: it stops before it begins, and nothing is "
+       "written to the disc.",
        true},
       {TRunningWork::Copy, "A disc copy is being made on drive E:.", "unfinished session"},
       // The close cannot be cut short: the program waits for it.
@@ -149,6 +156,7 @@ TEST(QuitGuard, TheQuestionSaysWhatQuittingCostsEachWork) {
     s.Work = c.work;
     s.Where = "E:";
     s.WaitingForDrive = c.waiting_for_drive;
+    s.WaitFor = c.wait_for;
     const QString text = QuitQuestion(s).Text;
     EXPECT_TRUE(text.startsWith(c.opens)) << text.toStdString();
     EXPECT_TRUE(text.contains(c.cost)) << text.toStdString();
@@ -265,6 +273,46 @@ TEST(QuitGuard, TheLineLeftOnStderrSaysWhatWasLeft) {
   // The audio process's own sentence keeps its one full stop.
   s.Work = TRunningWork::AudioBurn;
   EXPECT_TRUE(QuitLeftLine(s, "it says: the disc is closed.").endsWith("it says: the disc is closed."));
+}
+
+// A work stopped in a pause for its drive, before anything was written:
+// what the pause waited for, or, in the pause before the first write, that
+// the drive held a command when the end came.
+TEST(QuitGuard, TheLineOfAWorkStoppedBeforeItBeganSaysWhereItWasStopped) {
+  const struct {
+    TRunningWork work;
+    const char* wait_for;
+    bool held;
+    const char* said;
+  } cases[] = {
+      {TRunningWork::DataBurn, "to become ready", false,
+       "It waited for the drive to become ready and was stopped there: nothing was written to the disc."},
+      {TRunningWork::Copy, "to take the command", true,
+       "It waited for the drive to take the command and was stopped there: nothing was written to the disc."},
+      {TRunningWork::Erase, "to become ready", false,
+       "It waited for the drive to become ready and was stopped there: nothing was erased."},
+      {TRunningWork::DataBurn, "", false,
+       "It was stopped before its first write: nothing was written to the disc."},
+      {TRunningWork::ImageBurn, "", true,
+       "It was stopped before its first write: the end came while the drive held a command, and was taken "
+       "once the drive had answered it; nothing was written to the disc."},
+      {TRunningWork::Erase, "", true,
+       "It was stopped before the erase began: the end came while the drive held a command, and was taken "
+       "once the drive had answered it; nothing was erased."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    TQuitSituation s;
+    s.Work = c.work;
+    s.Where = "E:";
+    s.Way = TQuitWay::Signal;
+    s.WaitingForDrive = true;
+    s.WaitFor = c.wait_for;
+    s.CommandHeld = c.held;
+    const QString line = QuitLeftLine(s, {});
+    EXPECT_TRUE(line.startsWith("the program was ended by a signal while ")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QString(" ran on drive E:. ") + c.said)) << line.toStdString();
+  }
 }
 
 TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {

@@ -138,8 +138,14 @@ TModalResult QtDialogService::Message(const MessageRequest& request) {
     MessageRequest shown = request;
     shown.escape_button = answer;
     TMessageWindow box(shown, DialogParent());
+    // A box answered, or taken down by the program, while somebody was
+    // there is none that nobody answered, though its answer comes back
+    // only once the boxes put up over it have gone, after the end maybe.
+    bool closed_with_nobody_there = false;
+    QObject::connect(&box, &QDialog::finished,
+                     [&closed_with_nobody_there] { closed_with_nobody_there = Application().NobodyThere(); });
     answer = box.Execute();
-    if (!Application().NobodyThere()) return answer;
+    if (!closed_with_nobody_there) return answer;
   }
   SayOnStderr(NobodyAnsweredLine(request, answer).toStdString());
   return answer;

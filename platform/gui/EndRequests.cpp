@@ -31,10 +31,15 @@ namespace {
 
 constexpr const char* kStillEnding = "burner: still ending: ";
 
-// Written by the signal handler, which may do no more than write(2).
+// Written by the signal handler, which may do no more than write(2) and
+// read the clock.
 std::atomic<int> end_pipe_write{-1};
 int end_pipe_read = -1;
 static_assert(std::atomic<int>::is_always_lock_free);
+// When the first signal not yet handed on came: CLOCK_MONOTONIC
+// nanoseconds, 0 for none.
+std::atomic<long long> signal_came_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 
 // What a further signal answers while the program ends: two slots, the one
 // in force named by `answer_slot` (-1: none, the signal is passed on). The
@@ -106,6 +111,10 @@ extern "C" void OnEndSignal(int signal_number) {
     WriteAll(2, answer.Head, answer.Length);
     WriteAll(2, tail, tail_length);
   } else if (const int fd = end_pipe_write.load(); fd >= 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long none = 0;
+    signal_came_ns.compare_exchange_strong(none, now.tv_sec * 1'000'000'000LL + now.tv_nsec);
     const auto byte = static_cast<unsigned char>(signal_number);
     WriteAll(fd, reinterpret_cast<const char*>(&byte), 1);
   }
@@ -232,7 +241,10 @@ void WatchEndRequests(std::function<void(const TEndRequest&)> ended) {
         // The first signal is the one that asked.
         if (signal_number == 0) signal_number = byte;
       }
-      if (signal_number != 0 && Ended()) Ended()({TEndCause::Signal, signal_number});
+      const long long came_ns = signal_came_ns.exchange(0);
+      if (signal_number != 0 && Ended())
+        Ended()({TEndCause::Signal, signal_number,
+                 std::chrono::steady_clock::time_point(std::chrono::nanoseconds(came_ns))});
     });
   }
 #if QT_CONFIG(sessionmanager)

@@ -13,6 +13,7 @@
 // connection is checked: a broken one hands the program its end at once,
 // and the process ends with kDisplayGoneStatus when that call returns.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,10 @@ struct TEndRequest {
   TEndCause Cause = TEndCause::Signal;
   // For a signal: SIGTERM, SIGINT or SIGHUP.
   int SignalNumber = 0;
+  // For a signal: when it came, on the monotonic clock (steady_clock), which
+  // may be well before the request is handed on (the main thread was busy
+  // meanwhile). The clock's epoch when not known.
+  std::chrono::steady_clock::time_point CameAt{};
 };
 
 // The exit status after the display's end, as Qt's own (and as a program

@@ -125,15 +125,21 @@ QString InputTraceLine(QObject* receiver, QEvent* event) {
     if (!receiver->isWidgetType()) return {};
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint global = mouse->globalPosition().toPoint();
+    const auto* widget = static_cast<const QWidget*>(receiver);
     QString marks;
     if (!event->spontaneous()) marks += QStringLiteral(" (sent)");
-    if (!static_cast<const QWidget*>(receiver)->isEnabled()) marks += QStringLiteral(" (disabled)");
-    return QStringLiteral("%1 %2 at (%3,%4) on %5%6%7")
+    if (!widget->isEnabled()) marks += QStringLiteral(" (disabled)");
+    // The window system's window that took it, by its id, next to the
+    // point: two windows of the program may lie at one point.
+    QString where;
+    if (const QWindow* window = widget->window()->windowHandle(); window && window->handle())
+      where = QStringLiteral(" in window 0x") + QString::number(window->winId(), 16);
+    return QStringLiteral("%1 %2 at (%3,%4)%5 on %6%7%8")
         .arg(QLatin1String(verb))
         .arg(static_cast<int>(mouse->button()))
         .arg(global.x())
         .arg(global.y())
-        .arg(Describe(receiver), marks, State());
+        .arg(where, Describe(receiver), marks, State());
   }
   if (const char* verb = WindowVerb(event->type())) {
     const auto* widget = qobject_cast<const QWidget*>(receiver);

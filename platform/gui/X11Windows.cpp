@@ -523,10 +523,13 @@ class PressWatch final : public QAbstractNativeEventFilter {
     if (!press || press == last_) return false;
     last_ = press;
     QWidget* target = nullptr;
+    // The window it counts for: a native child window's press counts for
+    // its top-level window.
+    WId top = press->window;
     for (QWindow* window : QGuiApplication::allWindows()) {
       if (!window->handle() || window->winId() != press->window) continue;
-      // A native child window's press counts for its top-level window.
       while (window->parent()) window = window->parent();
+      top = window->winId();
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->windowHandle() == window) {
           target = widget;
@@ -536,13 +539,14 @@ class PressWatch final : public QAbstractNativeEventFilter {
     }
     // Before Qt reads it: a press Qt then drops (on a window a modal
     // blocks) is told from one that never reached the program.
-    InputTraceNote(QStringLiteral("x11 press %1 at (%2,%3) on window 0x%4 '%5'%6")
-                       .arg(press->button)
-                       .arg(press->x)
-                       .arg(press->y)
-                       .arg(press->window, 0, 16)
-                       .arg(target ? target->windowTitle() : QString(),
-                            target && target->isActiveWindow() ? QString() : QStringLiteral(" (not active)")));
+    InputTraceNote(
+        QStringLiteral("x11 press %1 at (%2,%3) on window 0x%4 '%5'%6")
+            .arg(press->button)
+            .arg(press->x)
+            .arg(press->y)
+            .arg(top, 0, 16)
+            .arg(target ? target->windowTitle() : QString(),
+                 target && target->isActiveWindow() ? QString() : QStringLiteral(" (not active)")));
     // Sent now, before Qt reads the press: the widget sees the program as
     // the press found it.
     if (target) {

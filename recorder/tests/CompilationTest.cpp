@@ -480,6 +480,9 @@ TEST_F(Compilation, RecordDatesCarryTheOffsetOfTheirMoment) {
   const auto pvd = iso::VolumeDate(Clock::TimePoint(std::chrono::seconds(1782901230)));
   EXPECT_EQ(std::string(pvd.begin(), pvd.begin() + 16), "2026070112203000");
   EXPECT_EQ(pvd[16], 8);
+  // Hundredths of a second close the digits; a one-digit field keeps its zero.
+  const auto early = iso::VolumeDate(Clock::TimePoint(std::chrono::milliseconds(1767225605478)));
+  EXPECT_EQ(std::string(early.begin(), early.begin() + 16), "2026010101000547");
 }
 
 }  // namespace

@@ -349,6 +349,27 @@ TEST(Executor, ACommandFromAnotherThreadWaitsForTheOneInFlight) {
   EXPECT_EQ(aspi.Opcodes(), (std::vector<std::uint8_t>{0x00, 0x01}));
 }
 
+// A moment while the drive had a command of the calling thread's is known
+// to lie in that command; one in another thread's command is not the
+// calling thread's.
+TEST(Executor, KnowsWhetherAMomentLayInOneOfTheThreadsCommands) {
+  using Time = std::chrono::steady_clock::time_point;
+  FakeAspi aspi;
+  SelectedDevice drive;
+  Time during{}, during_other{};
+  aspi.exec = [&](TSRB& s) {
+    (s.CDBByte[0] == 0x00 ? during : during_other) = std::chrono::steady_clock::now();
+    s.SRB_Status = SS_COMP;
+  };
+  EXPECT_TRUE(drive.TestUnitReady());
+  std::thread([&] {
+    EXPECT_TRUE(drive.RezeroUnit());
+    EXPECT_TRUE(InDriveCommandAt(during_other));
+  }).join();
+  EXPECT_TRUE(InDriveCommandAt(during));
+  EXPECT_FALSE(InDriveCommandAt(during_other));
+}
+
 TEST(Executor, CommandNamesAndByteOrder) {
   EXPECT_EQ(ScsiCommandName(0x00), "TEST UNIT READY       ");
   EXPECT_EQ(ScsiCommandName(0x23), "READ FORMAT CAPACITIES");

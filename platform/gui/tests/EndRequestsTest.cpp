@@ -1,8 +1,8 @@
 // The system's ways of asking the program to end: a signal reaches the
-// program as one call in its message loop, with the signal's number; while
-// the program ends, a further signal says on stderr what it waits for; and
-// boxes standing or coming when nobody is there get the answer for nobody
-// there, said on stderr.
+// program as one call in its message loop, with the signal's number and
+// when it came; while the program ends, a further signal says on stderr
+// what it waits for; and boxes standing or coming when nobody is there get
+// the answer for nobody there, said on stderr.
 
 #include "platform/gui/EndRequests.h"
 
@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -35,11 +36,16 @@ TEST(EndRequests, ASignalIsHandedOnInTheLoopAndAFurtherOneDuringTheEndSaysWhatWa
   std::vector<TEndRequest> asked;
   WatchEndRequests([&](const TEndRequest& request) { asked.push_back(request); });
 
+  const auto before = std::chrono::steady_clock::now();
   ::raise(SIGHUP);
+  const auto after = std::chrono::steady_clock::now();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 10000));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Cause, TEndCause::Signal);
   EXPECT_EQ(asked[0].SignalNumber, SIGHUP);
+  // When it came, not when the loop handed it on.
+  EXPECT_LE(before, asked[0].CameAt);
+  EXPECT_LE(asked[0].CameAt, after);
 
   // The program ends and waits: the next signal is answered on stderr.
   SayWhileEnding("waiting for the data burn on drive E: to stop", 300);
@@ -62,6 +68,7 @@ TEST(EndRequests, ASignalIsHandedOnInTheLoopAndAFurtherOneDuringTheEndSaysWhatWa
   ::raise(SIGINT);
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 10000));
   EXPECT_EQ(asked[1].SignalNumber, SIGINT);
+  EXPECT_GT(asked[1].CameAt, after);
 }
 
 TEST(EndRequests, AWriteToAPipeWhoseReaderHasGoneFailsAndTheProgramLivesOn) {
@@ -128,6 +135,49 @@ TEST(EndRequests, BoxesStandingOrComingGetTheAnswerForNobodyThere) {
   QTest::qWait(0);
   EXPECT_FALSE(shown);
   EXPECT_FALSE(dialogs.Input({}).has_value());
+}
+
+// A box taken down while somebody was there (a question whose words no
+// longer held, under the box of the work's end that came over it) is no box
+// nobody answered, though its answer comes back only after the end, once
+// the box over it has gone: only that box is said on stderr.
+TEST(EndRequests, ABoxTakenDownBeforeTheEndIsNotSaidToBeAnsweredByNobody) {
+  TApplication application;
+  QtDialogService dialogs;
+  MessageRequest question;
+  question.caption = "Quit";
+  question.text = "Drive E: is erasing its disc.\n\nQuit anyway? No keeps it going.";
+  question.buttons = {mrYes, mrNo};
+  question.default_button = mrNo;
+  question.escape_button = mrNo;
+  MessageRequest done;
+  done.caption = "Information";
+  done.text = "Erase process done.";
+  done.buttons = {mrOk};
+  done.escape_button = mrOk;
+  TModalResult done_answer = mrNone;
+  bool taken_down = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<TMessageWindow*>(window);
+            box && box->isVisible() && box->Request().caption == "Quit") {
+          static_cast<QDialog*>(box)->reject();
+          taken_down = true;
+        }
+      QTimer::singleShot(0, [&] { application.EndWithNobodyThere(); });
+    });
+    done_answer = dialogs.Message(done);
+  });
+  TModalResult answer = mrNone;
+  const QString said = StderrOf([&] { answer = dialogs.Message(question); });
+  EXPECT_TRUE(taken_down);
+  EXPECT_EQ(answer, mrNo);
+  EXPECT_EQ(done_answer, mrOk);
+  EXPECT_EQ(
+      said.toStdString(),
+      "burner: nobody was there to answer the box \"Information\" (\"Erase process done.\"): it was answered "
+      "OK.\n");
 }
 
 // The child half of the next test; does nothing in a normal run. The X

@@ -30,6 +30,15 @@ TEST(InputTrace, NamesTheClickTheWidgetItsWindowAndWhoHoldsTheMouse) {
   EXPECT_TRUE(
       disabled.startsWith("press 1 at (405,204) on QPushButton#add in 'Burn Audio CD' (sent) (disabled) ["))
       << disabled.toStdString();
+  // Once the window is on the screen, the window system's window that took
+  // the click is named by its id beside the point.
+  button->setEnabled(true);
+  window.show();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  const QString shown = InputTraceLine(button, &press);
+  EXPECT_TRUE(shown.startsWith("press 1 at (405,204) in window 0x" + QString::number(window.winId(), 16) +
+                               " on QPushButton#add in 'Burn Audio CD' (sent) ["))
+      << shown.toStdString();
 }
 
 TEST(InputTrace, FollowsWindowsButNotTheirChildrenNorKeys) {
