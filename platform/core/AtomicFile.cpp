@@ -207,7 +207,11 @@ void TestPausePoint(const char* point) {
     return;
   const int fd = open(equals + 1, O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
-    const std::string line = std::string(point) + "\n";
+    // The thread that waits is named, so that the test's signal reaches
+    // it: a signal sent to the process goes to its main thread, and
+    // ThreadSanitizer holds one back there until that thread calls into it
+    // again, which a main thread waiting for this one never does.
+    const std::string line = std::string(point) + " " + std::to_string(gettid()) + "\n";
     [[maybe_unused]] const ssize_t ignored = write(fd, line.data(), line.size());
     close(fd);
   }

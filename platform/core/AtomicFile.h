@@ -146,8 +146,10 @@ enum class AtomicWriteStage {
 // A point at which a test that runs the program as a child process can
 // interrupt it, at a moment it knows rather than after a guess at a delay.
 // When the environment holds BURNER_TEST_PAUSE=POINT=FIFO and the process
-// reaches POINT for the first time, it writes "POINT\n" to the FIFO (waiting
-// for the test to open it) and then waits for a signal. Points:
+// reaches POINT for the first time, it writes "POINT TID\n" to the FIFO
+// (waiting for the test to open it), TID the thread that reached it, and
+// then waits in that thread for a signal, which the test sends to that
+// thread. Points:
 // "output-written" (the first bytes of a new file are in its temporary file)
 // and "import-copied" (the first block of an imported disc image is copied).
 void TestPausePoint(const char* point);

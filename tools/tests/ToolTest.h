@@ -3,10 +3,11 @@
 // tools of build/bin run in it as child processes, as a user runs them.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,8 +194,15 @@ class ToolTest : public testing::Test {
     bool reached = false;
     if (child > 0) {
       FifoReader paused(fifo, std::chrono::seconds(60));
-      reached = paused.Wait() == point + "\n";
-      ::kill(child, reached ? signal_number : SIGKILL);
+      // "POINT TID": the signal goes to the thread that waits there (see
+      // TestPausePoint).
+      const std::string line = paused.Wait();
+      const std::string prefix = point + " ";
+      const pid_t waiting = line.starts_with(prefix) && line.ends_with("\n")
+                                ? static_cast<pid_t>(std::atoi(line.c_str() + prefix.size()))
+                                : 0;
+      reached = waiting > 0;
+      if (!reached || ::syscall(SYS_tgkill, child, waiting, signal_number) != 0) ::kill(child, SIGKILL);
     }
     // The signal must end the tool within a minute; one that has not ended
     // by then is killed.

@@ -177,7 +177,7 @@ TEST_F(PeerOnHeldDrive, IsToldWhoHoldsTheDriveOnce) {
   ChildTool holder(dir_.string(), {Tool("vdrive"), "import", "e.img", "big.iso", "cd-r"}, Path("holder.log"),
                    {"BURNER_TEST_PAUSE=import-copied=" + fifo});
   special_files::FifoReader paused(fifo, std::chrono::seconds(60));
-  ASSERT_EQ(paused.Wait(), "import-copied\n") << holder.Output();
+  ASSERT_TRUE(paused.Wait().starts_with("import-copied ")) << holder.Output();
 
   const Outcome peer = XorrisoToc("[E]\nImage=" + Path("e.img") + "\n");
   const std::string reason = "is in use by another program (process " + std::to_string(holder.Pid());
