@@ -1611,6 +1611,18 @@ journey_task_minute() {
   due_date=$(date -d "@$due_epoch" +%-m/%-d/%Y)
 }
 
+# The schedule list LIST holding one data-CD task "Nightly" of task file
+# TASK, run once at a minute two or more minutes ahead (in a slower build
+# the longer), so that a journey can open a window before it falls due:
+# sets what journey_task_minute sets (journey_once_task_ahead TASK LIST).
+journey_once_task_ahead() {
+  local ahead=$((1 + JOURNEY_TIME_SCALE))
+  [ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
+  journey_task_minute $(($(date +%s) + ahead * 60))
+  printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
+    "$1" "$due_date" "$due" >"$2"
+}
+
 # The start page START's Schedule, its Options: the backup tasks' drive set
 # to item INDEX of the drive list (0 first), OK, and the schedule closed
 # (journey_schedule_drive START INDEX).

@@ -20,12 +20,9 @@ echo "the user's own" >"$HOME/mine/notes.txt"
 echo "nightly" >"$HOME/nightly/nightly.txt"
 printf 'My Disc(%s*15()#)#\r\n' "$HOME/mine" >"$HOME/mine.tsk"
 printf 'Nightly(%s*8()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk"
-# The task falls due two or more minutes ahead, once the dialog is open.
-ahead=$((1 + JOURNEY_TIME_SCALE))
-[ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
-journey_task_minute $(($(date +%s) + ahead * 60))
-printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
-  "$schedule_dir/Nightly.tsk" "$due_date" "$due" >"$list"
+# The task falls due two or more minutes ahead, so that the dialog is open
+# first.
+journey_once_task_ahead "$schedule_dir/Nightly.tsk" "$list"
 journey_log "the task falls due at $due"
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
 

@@ -24,13 +24,9 @@ head -c 150000 /dev/urandom >"$HOME/nightly/nightly.bin"
 mine_bytes=$(find "$HOME/mine" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$mine_bytes")" >"$HOME/mine.tsk"
 printf 'Nightly(%s*150,000()#)#\r\n' "$HOME/nightly" >"$schedule_dir/Nightly.tsk"
-# The task falls due at or after a minute two or more minutes ahead (in a
-# slower build the longer), so that the dialog is open first.
-ahead=$((1 + JOURNEY_TIME_SCALE))
-[ "$(date +%S)" -lt 30 ] || ahead=$((ahead + 1))
-journey_task_minute $(($(date +%s) + ahead * 60))
-printf '[Count]\r\nValue=1\r\n[Task]\r\nTask0=Nightly\r\n[Nightly]\r\nType=Data CD\r\nScheduling=Once\r\nTask File=%s\r\nBegin Date=%s\r\nUse Time=1\r\nTime=%s\r\nEqual=0\r\n' \
-  "$schedule_dir/Nightly.tsk" "$due_date" "$due" >"$schedule_dir/ScheduleList.ini"
+# The task falls due two or more minutes ahead, so that the dialog is open
+# first.
+journey_once_task_ahead "$schedule_dir/Nightly.tsk" "$schedule_dir/ScheduleList.ini"
 journey_log "the task falls due at $due"
 log_lines() { if [ -f "$log" ]; then grep -c -F -- "$1" "$log" || true; else echo 0; fi; }
 
