@@ -14,6 +14,7 @@
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
 #include "app/DiscLayout.h"
+#include "app/DriveWaitBox.h"
 #include "app/Erase.h"
 #include "app/Option.h"
 #include "app/SessionTree.h"
@@ -153,6 +154,14 @@ void RegisterDialogPreviews() {
       AppStrings().AppDir = QCoreApplication::applicationDirPath();  // the build puts Tips.ini there
       if (skin != "None") UseSkin(skin);
       return std::unique_ptr<TCustomForm>(Create<TTipForm>(nullptr));
+    });
+    RegisterPreviewWindow("drive-wait-box" + suffix, [skin] {
+      if (skin != "None") UseSkin(skin);
+      return std::unique_ptr<TCustomForm>(Create<TDriveWaitBox>(
+          nullptr,
+          "Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS "
+          "OF BECOMING READY)\"). Abort stops the wait; nothing of the disc is shown meanwhile.",
+          [] {}));
     });
     RegisterPreviewWindow("about" + suffix, [skin] {
       if (skin != "None") UseSkin(skin);

@@ -171,6 +171,7 @@ TDriveWaitResult TfrmSessions::Fill(TQCDBurner& r) {
   // Nothing is shown of a disc that its drive has not described: the
   // window waits while the drive answers that it is becoming ready.
   TDiscShown shown;
+  const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
   const TDriveWaitResult read = r.LookWhenReady([&] {
     shown = DescribeDisc(r);
     return true;
@@ -204,11 +205,15 @@ void TfrmSessions::SpeedButton1Click() {
   const TForm1::TWorkScope importing(AppForms().Form1, TRunningWork::SessionImport);
   // A drive still becoming ready reads no session: the viewer waits for
   // it, and shows no session it has not read.
-  const TDriveWaitResult read = recorder_->LookWhenReady([this, session] {
-    recorder_->InitCompilation(65535, 8191);
-    recorder_->ImportSession(session, recorder_->RootDir());
-    return true;
-  });
+  TDriveWaitResult read = TDriveWaitResult::Done;
+  {
+    const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
+    read = recorder_->LookWhenReady([this, session] {
+      recorder_->InitCompilation(65535, 8191);
+      recorder_->ImportSession(session, recorder_->RootDir());
+      return true;
+    });
+  }
   if (read != TDriveWaitResult::Done) {
     recorder_->InitCompilation(65535, 8191);
     SayNotDescribed(*recorder_, read);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/DriveWaitBox.h"
 #include "app/RunningWork.h"
 #include "app/Unit1Editor.h"
 #include "app/Unit1Options.h"
@@ -232,6 +233,22 @@ class TForm1 : public TForm {
     QPointer<TForm1> main_;
     TRunningWork before_ = TRunningWork::None;
   };
+  // While one lives, a wait for the drive that no window of work shows
+  // (the disc window's, the session viewer's) puts up a box of its own at
+  // its first pause: what it waits for, and an Abort that stops it. The
+  // box goes with the scope.
+  class TWaitInItsOwnBox {
+   public:
+    explicit TWaitInItsOwnBox(TForm1* main);
+    ~TWaitInItsOwnBox();
+    TWaitInItsOwnBox(const TWaitInItsOwnBox&) = delete;
+    TWaitInItsOwnBox& operator=(const TWaitInItsOwnBox&) = delete;
+
+   private:
+    QPointer<TForm1> main_;
+  };
+  // The box of the wait being served in its own box, if one is up.
+  TDriveWaitBox* DriveWaitBox() const { return wait_box_; }
 
   // Runs after the burn button's checks pass: shows the burn dialog in
   // "Burn" mode (set by the burn dialog's module).
@@ -291,6 +308,8 @@ class TForm1 : public TForm {
   int drive_waits_ = 0;
   QString drive_wait_for_;
   bool wait_aborted_ = false;
+  int own_box_waits_ = 0;
+  QPointer<TDriveWaitBox> wait_box_;
   bool syncing_drive_ = false;
   // The drive of the running erase, which its end ejects.
   std::string erase_drive_;

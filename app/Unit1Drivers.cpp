@@ -781,13 +781,22 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   if (wait.First) {
     const QString drive = DriveLetterText(QString::fromStdString(qcdb_->SelectedDeviceId));
     // What and how long come first: the log does not wrap its lines.
-    AddLogLine(QString(">>> %1 Waiting at most %2 s for %3 %4 (it answers \"%5\"). Abort stops the wait; "
-                       "nothing is written meanwhile.")
-                   .arg(Now())
-                   .arg((wait.LimitMs + 999) / 1000)
-                   .arg(drive.isEmpty() ? QString("the drive") : "drive " + drive, QString::fromLatin1(wait.What),
-                        QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError())),
-               clLogBlue);
+    const QString waiting =
+        QString("Waiting at most %1 s for %2 %3 (it answers \"%4\").")
+            .arg((wait.LimitMs + 999) / 1000)
+            .arg(drive.isEmpty() ? QString("the drive") : "drive " + drive, QString::fromLatin1(wait.What),
+                 QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError()));
+    if (own_box_waits_ > 0) {
+      if (!wait_box_) {
+        wait_box_ =
+            Create<TDriveWaitBox>(this, waiting + " Abort stops the wait; nothing of the disc is shown meanwhile.",
+                                  [this] { wait_aborted_ = true; });
+        wait_box_->ShowInFront();
+      }
+    } else {
+      AddLogLine(QString(">>> %1 %2 Abort stops the wait; nothing is written meanwhile.").arg(Now(), waiting),
+                 clLogBlue);
+    }
   }
   // Served in slices on the program's clock, which tests run fast: input
   // is taken within a slice, and Abort or the end stops the wait after it.
@@ -849,4 +858,16 @@ TForm1::TWorkScope::TWorkScope(TForm1* main, TRunningWork work) : main_(main) {
 
 TForm1::TWorkScope::~TWorkScope() {
   if (main_) main_->scoped_work_ = before_;
+}
+
+TForm1::TWaitInItsOwnBox::TWaitInItsOwnBox(TForm1* main) : main_(main) {
+  if (main_) ++main_->own_box_waits_;
+}
+
+TForm1::TWaitInItsOwnBox::~TWaitInItsOwnBox() {
+  if (!main_ || --main_->own_box_waits_ > 0) return;
+  if (TDriveWaitBox* box = main_->wait_box_) {
+    box->TakeDown();
+    delete box;
+  }
 }

@@ -480,4 +480,96 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
   }
 }
 
+// The disc window and the viewer wait in no window of work: each puts up a
+// box of its own for the wait, which names the drive and the budget, and
+// whose Abort stops the wait at once. Nothing of the disc is shown then and
+// nothing more is asked of the drive; the box goes with the wait, and no
+// burn log gets a line of it.
+TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
+  Write("src/first.txt", "first");
+  const QString text =
+      "Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF "
+      "BECOMING READY)\"). Abort stops the wait; nothing of the disc is shown meanwhile.";
+  // Opens the disc window from the main window; true when it showed.
+  const auto disc_window = [](DialogRig& d) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* sessions = dynamic_cast<TfrmSessions*>(QApplication::activeModalWidget());
+      if (!sessions) return;
+      shown = true;
+      sessions->SetModalResult(mrOk);
+      poll.stop();
+    });
+    poll.start(0);
+    d.rig.Click(d.rig.form->bDisc);
+    return shown;
+  };
+  // Opens the viewer on the first session of a ready drive's disc, the
+  // drive made slow just before; true when it showed.
+  const auto viewer = [](DialogRig& d, VirtualRecorder& drive, const VirtualFault& slow) {
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    sessions.Show();
+    bool shown = false;
+    sessions.ShowViewer = [&](TfrmTree* tree) {
+      shown = true;
+      tree->Close();
+    };
+    drive.AddFault(slow);
+    sessions.lb->SetItemIndex(0);
+    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+    sessions.Close();
+    return shown;
+  };
+
+  for (const bool viewer_window : {false, true}) {
+    for (const bool aborted : {true, false}) {
+      SCOPED_TRACE(std::string(viewer_window ? "the viewer" : "the disc window") +
+                   (aborted ? ", Abort pressed" : ", the drive ready after some looks"));
+      DialogRig d({{'E', VirtualMedium::CdR}});
+      d.rig.form->Modified = false;
+      d.BurnSession('E', QPath("src"), false);
+      TForm1& main = *d.rig.form;
+      VirtualRecorder& drive = *d.rig.recorders.at('E');
+      const std::size_t boxes = d.rig.dialogs.Calls().size();
+      const QString log = d.Log();
+      QString box_said;
+      std::size_t commands_at_abort = 0;
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        TDriveWaitBox* box = main.DriveWaitBox();
+        if (!box || !box->isVisible() || !box_said.isEmpty()) return;
+        box_said = box->lText->Caption();
+        if (!aborted) return;
+        commands_at_abort = drive.CommandLog().size();
+        QTest::mouseClick(box->btnAbort, Qt::LeftButton, {}, box->btnAbort->rect().center());
+      });
+      watch.start(0);
+      drive.ClearCommandLog();
+      const VirtualFault slow = burntest::BecomingReady(0x51, aborted ? -1 : 8);
+      bool shown = false;
+      if (viewer_window) {
+        shown = viewer(d, drive, slow);
+      } else {
+        drive.AddFault(slow);
+        shown = disc_window(d);
+      }
+      watch.stop();
+      EXPECT_EQ(box_said.toStdString(), text.toStdString());
+      EXPECT_EQ(main.DriveWaitBox(), nullptr) << "the box outlived its wait";
+      EXPECT_EQ(d.Log().toStdString(), log.toStdString()) << "a wait in no burn went to the burn log";
+      EXPECT_EQ(shown, !aborted);
+      EXPECT_EQ(d.rig.dialogs.Calls().size(), boxes);
+      if (d.rig.dialogs.Calls().size() > boxes)
+        ADD_FAILURE() << d.rig.dialogs.Calls().back().message.text.toStdString();
+      if (aborted) {
+        EXPECT_EQ(drive.CommandLog().size(), commands_at_abort) << "the drive was asked more after the Abort";
+        EXPECT_FALSE(drive.Faults().empty());
+      }
+      EXPECT_FALSE(burntest::WroteOrErased(drive));
+    }
+  }
+}
+
 }  // namespace
