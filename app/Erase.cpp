@@ -59,6 +59,10 @@ TEraseForm::TEraseForm(TComponent* owner) : TForm(owner) {
   labQuick3 = MakeLabel(this, 16, 144, "confidential data.");
   labFull1 = MakeLabel(this, 16, 112, "Select this option will physically erase all data in the ");
   labFull2 = MakeLabel(this, 16, 128, "disc. Note: Physicall erasing will take more time.");
+  labWait = PlaceSkinned<TSeSkinLabel>(this, 16, 112, 430, 50);
+  labWait->SetAutoSize(false);
+  labWait->SetWordWrap(true);
+  labWait->Hide();
   Label9 = MakeLabel(this, 16, 178, "Progress");
   pbprogress = PlaceSkinned<TSeSkinProgressBar>(this, 80, 178, kDriveComboWidth + 26, 16);
   labProgress = PlaceSkinned<TSeSkinLabel>(this, 116 + kDriveComboWidth, 178, 44, 16);
@@ -84,6 +88,7 @@ TEraseForm::~TEraseForm() {
 }
 
 void TEraseForm::cmbMethodChange() {
+  labWait->Hide();
   const bool quick = cmbMethod->ItemIndex() == 0;
   for (TSeSkinLabel* l : {labQuick1, labQuick2, labQuick3}) l->SetVisible(quick);
   for (TSeSkinLabel* l : {labFull1, labFull2}) l->SetVisible(!quick);
@@ -134,7 +139,23 @@ void TEraseForm::DoShow() {
   TForm::DoShow();
 }
 
+void TEraseForm::ShowDriveWait(const QString& text) {
+  if (!watching_) return;
+  if (text.isEmpty()) {
+    HideDriveWait();
+    return;
+  }
+  for (TSeSkinLabel* l : {labQuick1, labQuick2, labQuick3, labFull1, labFull2}) l->Hide();
+  labWait->SetCaption(text);
+  labWait->Show();
+}
+
+void TEraseForm::HideDriveWait() {
+  if (labWait->Visible()) cmbMethodChange();
+}
+
 void TEraseForm::ShowIdle() {
+  HideDriveWait();
   for (TSeSkinComboBox* list : {cbDrives, cmbMethod, cmbSpeed}) list->SetEnabled(true);
   btnAbort->Hide();
   btnErase->Show();
@@ -197,6 +218,7 @@ void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QS
   // An erase started before the window was closed and opened again is not
   // this opening's: its figures would look like those of the drive shown.
   if (!watching_) return;
+  HideDriveWait();
   pbprogress->SetMax(100);
   pbprogress->SetPosition(percent);
   labProgress->SetCaption(QString::number(percent) + "%");
@@ -207,6 +229,7 @@ void TEraseForm::ShowEraseProgress(int percent, const QString& elapsed, const QS
 void TEraseForm::EraseDone(bool with_error) {
   if (!watching_) return;
   watching_ = false;
+  HideDriveWait();
   btnAbort->Hide();
   if (!with_error) btnCancel->SetCaption("&Finish");
   btnCancel->SetEnabled(true);

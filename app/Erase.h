@@ -22,6 +22,8 @@ class TEraseForm : public TForm, public TEraseProgressView {
   TSeSkinComboBox *cbDrives = nullptr, *cmbSpeed = nullptr, *cmbMethod = nullptr;
   TSeSkinLabel *labQuick1 = nullptr, *labQuick2 = nullptr, *labQuick3 = nullptr;
   TSeSkinLabel *labFull1 = nullptr, *labFull2 = nullptr;
+  // In the method's place while the erase waits for its drive.
+  TSeSkinLabel* labWait = nullptr;
   TSeSkinProgressBar* pbprogress = nullptr;
   TSeSkinLabel *labProgress = nullptr, *LabElapse = nullptr, *LabRemain = nullptr;
   TSeSkinButton *btnErase = nullptr, *btnCancel = nullptr, *btnAbort = nullptr;
@@ -40,6 +42,7 @@ class TEraseForm : public TForm, public TEraseProgressView {
   void ShowEraseProgress(int percent, const QString& elapsed, const QString& remaining) override;
   void EraseDone(bool with_error) override;
   void EraseDeclined() override;
+  void ShowDriveWait(const QString& text) override;
 
  protected:
   void DoShow() override;
@@ -51,6 +54,8 @@ class TEraseForm : public TForm, public TEraseProgressView {
   // and its end are shown here.
   bool watching_ = false;
   void ResetProgress();
+  // The method's words back in place of the wait's.
+  void HideDriveWait();
   // Drive, speed and method open to choose, Erase and Cancel offered.
   void ShowIdle();
   void SetMainWindowsEnabled(bool enabled);

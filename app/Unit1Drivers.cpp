@@ -581,6 +581,8 @@ void SayEraseStoppedBeforeItBegan(const std::string& drive_id) {
 }  // namespace
 
 void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_text) {
+  // Its waits for the drive are told in the erase window.
+  const TWorkScope starting(this, TRunningWork::Erase);
   TQCDBurner& r = *qcdb_;
   if (RefuseEraseWhileErasing(drive_id)) return;
   if (!drive_id.isEmpty()) r.SetDeviceID(drive_id.toStdString());
@@ -592,6 +594,7 @@ void TForm1::Erase(bool quick, const QString& drive_id, const QString& speed_tex
   // still taking the disc in is waited for, the windows alive, and a wait
   // that Abort or the program's end stopped erases nothing and asks nothing.
   const TDriveWaitResult answered = r.ReadDiscInfoWhenReady();
+  if (EraseView) EraseView->ShowDriveWait({});
   const QString not_yet =
       answered == TDriveWaitResult::Failed ? QString::fromStdString(DriveNotReadyYetText(r)) : QString();
   if (answered == TDriveWaitResult::Stopped || !not_yet.isEmpty()) {
@@ -793,6 +796,8 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
                                   [this] { wait_aborted_ = true; });
         wait_box_->ShowInFront();
       }
+    } else if (scoped_work_ == TRunningWork::Erase && EraseView) {
+      EraseView->ShowDriveWait(waiting + " Abort stops the wait; nothing is erased meanwhile.");
     } else {
       AddLogLine(QString(">>> %1 %2 Abort stops the wait; nothing is written meanwhile.").arg(Now(), waiting),
                  clLogBlue);

@@ -53,4 +53,8 @@ class TEraseProgressView {
   // The erase did not start (another runs on, no ready or erasable disc,
   // or the user said No): the window is ready for a new choice.
   virtual void EraseDeclined() = 0;
+  // The erase waits for its drive before it begins: `text` says for what
+  // and how long at most, until the erase begins or ends; empty, the wait
+  // is over.
+  virtual void ShowDriveWait(const QString& text) = 0;
 };

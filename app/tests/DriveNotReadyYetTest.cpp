@@ -248,6 +248,12 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
         EXPECT_TRUE(drive.Faults().empty()) << "the work did not wait until the drive answered";
         if (w.logs) {
           EXPECT_EQ(d.Log().count(kWaitLine), 1) << d.Log().toStdString();
+        } else {
+          EXPECT_FALSE(d.Log().contains(kWaitLine)) << "a wait in no burn went to the burn log";
+        }
+        if (w.erase) {
+          EXPECT_EQ(d.rig.erase_view.waits.join("\n").toStdString(),
+                    (kWaitLine.mid(1) + " Abort stops the wait; nothing is erased meanwhile.").toStdString());
         }
         w.read_back(d);
         continue;

@@ -232,9 +232,14 @@ TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
   TEraseForm* erase = EraseForm();
   OpenEraseWindow(d.rig.form->cbDrives->Text(), d.rig.form);
   int looks = 0;
+  // What the window said of the wait when Abort was pressed.
+  QString said;
   d.rig.hooks.at('E')->before = [&](const ScsiCommand& command) {
     if (command.opcode() == 0x00 && !e.Faults().empty() && ++looks == 3)
-      QTimer::singleShot(0, erase, [&] { Press(erase->btnAbort); });
+      QTimer::singleShot(0, erase, [&] {
+        said = erase->labWait->Visible() ? erase->labWait->Caption() : QString("(nothing)");
+        Press(erase->btnAbort);
+      });
   };
   d.rig.dialogs.AnswerMessage(mrYes);  // All Data on the CD will be lost
   d.rig.dialogs.AnswerMessage(mrOk);   // what the Abort did
@@ -253,6 +258,12 @@ TEST_F(DriveWait, AbortInTheErasesWaitErasesNothingAndSaysSo) {
   EXPECT_EQ(e.Summary().sessions, 1u);
   EXPECT_EQ(e.Summary().status, before.status);
   EXPECT_FALSE(d.rig.form->qcdb().Erasing());
+  EXPECT_TRUE(said.startsWith("Waiting at most ") && said.contains(" for drive E: to become ready (it answers \"") &&
+              said.endsWith("\"). Abort stops the wait; nothing is erased meanwhile."))
+      << said.toStdString();
+  EXPECT_FALSE(d.Log().contains("Waiting at most")) << "the erase's wait went to the burn log";
+  EXPECT_FALSE(erase->labWait->Visible());
+  EXPECT_TRUE(erase->labQuick1->Visible()) << "the method's words did not come back";
   erase->Close();
 }
 

@@ -95,7 +95,12 @@ class RecordingEraseView final : public TEraseProgressView {
  public:
   int done = 0, declined = 0;
   bool with_error = false;
+  // What each wait for the drive said.
+  QStringList waits;
   void ShowEraseProgress(int, const QString&, const QString&) override {}
+  void ShowDriveWait(const QString& text) override {
+    if (!text.isEmpty()) waits << text;
+  }
   void EraseDone(bool error) override {
     ++done;
     with_error = error;
