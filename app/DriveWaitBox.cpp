@@ -30,8 +30,11 @@ TDriveWaitBox::TDriveWaitBox(TComponent* owner, const QString& text, std::functi
   btnAbort->SetCaption("&Abort");
   btnAbort->SetDefault(true);
   btnAbort->OnClick = [this](TControl*) { AbortOnce(); };
-  // The box is what the wait leaves the user: all of it takes input.
+  // The box is what the wait leaves the user: all of it takes input, and
+  // it stands above every window, the disc window (modal itself) too,
+  // which would otherwise keep the box below it and take its clicks.
   TakesInputWhileWorkWaits(this);
+  setWindowModality(Qt::ApplicationModal);
 }
 
 void TDriveWaitBox::AbortOnce() {

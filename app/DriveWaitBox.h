@@ -3,7 +3,8 @@
 // session viewer wait so for a drive still taking in a disc just put in.
 // The box stands from the wait's first pause to its end, says which drive
 // is waited for and for how long at most, and its Abort (or its close)
-// stops the wait: nothing of the disc is shown then.
+// stops the wait: nothing of the disc is shown then. It is modal: it
+// stands above the windows that wait with it, the disc window too.
 
 #include <QString>
 #include <functional>

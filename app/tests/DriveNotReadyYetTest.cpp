@@ -496,36 +496,36 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
   const QString text =
       "Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF "
       "BECOMING READY)\"). Abort stops the wait; nothing of the disc is shown meanwhile.";
-  // Opens the disc window from the main window; true when it showed.
-  const auto disc_window = [](DialogRig& d) {
+  // Opens the disc window from the main window (modal, as the user has
+  // it); `in_it` runs in it. True when it showed.
+  const auto disc_window = [](DialogRig& d, const std::function<void(TfrmSessions&)>& in_it) {
     bool shown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* sessions = dynamic_cast<TfrmSessions*>(QApplication::activeModalWidget());
       if (!sessions) return;
-      shown = true;
-      sessions->SetModalResult(mrOk);
       poll.stop();
+      shown = true;
+      in_it(*sessions);
+      sessions->SetModalResult(mrOk);
     });
     poll.start(0);
     d.rig.Click(d.rig.form->bDisc);
     return shown;
   };
-  // Opens the viewer on the first session of a ready drive's disc, the
-  // drive made slow just before; true when it showed.
-  const auto viewer = [](DialogRig& d, VirtualRecorder& drive, const VirtualFault& slow) {
-    TfrmSessions sessions;
-    sessions.Fill(d.rig.form->qcdb());
-    sessions.Show();
+  // The viewer opened in the disc window on its first session, the drive
+  // made slow just before; true when it showed.
+  const auto viewer = [&disc_window](DialogRig& d, VirtualRecorder& drive, const VirtualFault& slow) {
     bool shown = false;
-    sessions.ShowViewer = [&](TfrmTree* tree) {
-      shown = true;
-      tree->Close();
-    };
-    drive.AddFault(slow);
-    sessions.lb->SetItemIndex(0);
-    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
-    sessions.Close();
+    disc_window(d, [&](TfrmSessions& sessions) {
+      sessions.ShowViewer = [&](TfrmTree* tree) {
+        shown = true;
+        tree->Close();
+      };
+      drive.AddFault(slow);
+      sessions.lb->SetItemIndex(0);
+      QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+    });
     return shown;
   };
 
@@ -547,6 +547,8 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
         TDriveWaitBox* box = main.DriveWaitBox();
         if (!box || !box->isVisible() || !box_said.isEmpty()) return;
         box_said = box->lText->Caption();
+        // Above every window, the modal disc window too: its clicks are its own.
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
         if (!aborted) return;
         commands_at_abort = drive.CommandLog().size();
         QTest::mouseClick(box->btnAbort, Qt::LeftButton, {}, box->btnAbort->rect().center());
@@ -559,7 +561,7 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
         shown = viewer(d, drive, slow);
       } else {
         drive.AddFault(slow);
-        shown = disc_window(d);
+        shown = disc_window(d, [](TfrmSessions&) {});
       }
       watch.stop();
       EXPECT_EQ(box_said.toStdString(), text.toStdString());
