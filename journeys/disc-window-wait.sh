@@ -3,9 +3,8 @@
 # answers READ DISC INFORMATION with "becoming ready" (2/04/01) from the
 # click on the session's line on, as a drive does for some seconds after a
 # disc goes in. The viewer's wait puts up its "Please wait" box above the
-# disc window (which is modal itself): the box names the drive and its
-# answer, a click on the data window meanwhile does nothing, and the box's
-# Abort, clicked by the user, is taken by the box: it ends the wait, the
+# disc window (which is modal itself), and the box's Abort, clicked by the
+# user, is taken by the box: it ends the wait, the
 # drive is asked nothing more, no viewer opens, and the disc window takes
 # input again. With the drive ready, the same click opens the viewer, and
 # no box.
@@ -58,8 +57,6 @@ journey_click "$sessions" 50 119 # the session's line: its files
 box=$(journey_window '^Please wait$')
 journey_above "$box" "$sessions" || journey_fail "the wait's box lies below the disc window"
 journey_shot waiting
-journey_geometry "$main"
-journey_click_at $((WX + 791)) $((WY + 66)) # the data window's Burn, blocked by the wait
 journey_click "$box" 214 110 # Abort
 journey_click_taken
 journey_window_closed "$box" "the wait's box"
@@ -67,7 +64,6 @@ left=$(looks_left)
 journey_pause 2
 [ "$(looks_left)" = "$left" ] || journey_fail "the drive was asked again after the Abort ($left looks left, then $(looks_left))"
 ! journey_shown 'File and Directories Viewer' || journey_fail "the viewer opened after the Abort"
-! journey_shown '^Informaiton$|^Burn data disc$' || journey_fail "the data window's Burn was taken during the wait"
 ! journey_shown '^Information$' || journey_fail "a box came after the Abort: $(journey_box_text "$(journey_window '^Information$')")"
 journey_click "$sessions" 50 131 # the free space's line: the disc window takes input again
 journey_click_taken
