@@ -25,8 +25,13 @@ JOURNEY_PROGRAM="$JOURNEY_TOOLS/journey-standin"
 for ((run = 1; run <= runs; run++)); do
   journey_start_program 0
   journey_wait_for "the stand-in to be ready" grep -q "^ready $JOURNEY_PROGRAM_OWN_PID\$" "$JOURNEY_OUT/burner.log"
-  [ "$case" != status-after-two-sigterms ] || journey_signal_program TERM
-  kill "$JOURNEY_PROGRAM_PID"
+  if [ "$case" = status-after-two-sigterms ]; then
+    journey_signal_program TERM
+    # The first may have ended the program, and its watcher with it, by now.
+    kill "$JOURNEY_PROGRAM_PID" 2>/dev/null || true
+  else
+    kill "$JOURNEY_PROGRAM_PID"
+  fi
   watcher=0
   wait "$JOURNEY_PROGRAM_PID" || watcher=$?
   recorded=$(cat "$JOURNEY_PROGRAM_FILES.status" 2>/dev/null || true)
