@@ -473,7 +473,11 @@ journey_start_program() {
       "$files" ${JOURNEY_PROGRAM_PREFIX:-} "${JOURNEY_PROGRAM:-$JOURNEY_BIN/burner}" "$@" \
       >"$JOURNEY_OUT/burner.log" 2>&1 &
     taker=$!
-    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do journey_pause 0.01; done
+    # Paused with sleep, not journey_pause: a signal's trap that bash runs
+    # inside read -t can be cut short by read's own timer, and the signal
+    # would never reach the program (a journey's kill here, as soon as the
+    # program had started, then waited for ever: 28 of 300 tries).
+    until [ -s "$files.pid" ] || ! kill -0 "$taker" 2>/dev/null; do sleep 0.01; done
     { read -r own <"$files.pid"; } 2>/dev/null || true
     # A trapped signal ends the wait early: it is waited for again until a
     # wait ends with no trap run.
