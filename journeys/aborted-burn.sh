@@ -15,7 +15,7 @@ image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" dvd-r >/dev/null
 # 256 MB go out in 64 KB writes: after about a quarter of them the drive
 # answers BUSY for a while, long enough for a person to press Abort.
-echo "fault = busy opcode=2a count=60 after=1000" >>"$image.state"
+journey_drive_fault E 'busy opcode=2a count=60 after=1000'
 
 mkdir -p "$XDG_CONFIG_HOME/burner"
 printf '[Burning]\r\nImportSession=1\r\nSessionNo=-1\r\nCloseDisc=0\r\n' >"$XDG_CONFIG_HOME/burner/Option.ini"
@@ -31,7 +31,7 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 
-stalled() { grep -q '^fault = busy opcode=2A count=[0-9]*$' "$image.state"; }
+stalled() { journey_drive_fault_answering E; }
 
 journey_open_task "$main" big
 dialog=$(journey_open_burn_dialog "$main")

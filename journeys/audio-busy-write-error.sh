@@ -12,7 +12,7 @@ journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
 # Track 1 fills blocks 0-2774; track 2 starts at 2925 after its pre-gap.
-echo "fault = write-error lba=4200 count=1" >>"$image.state"
+journey_drive_fault E 'write-error lba=4200 count=1'
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 
 journey_make_three_tracks

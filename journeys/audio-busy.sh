@@ -11,7 +11,7 @@ journey_add_drive E cd-r
 image=$(journey_drive_image E)
 "$JOURNEY_BIN/vdrive" insert "$image" cd-r >/dev/null
 # Track 1 takes about 103 writes of 27 blocks: the 151st is in track 2.
-echo "fault = busy opcode=2a count=1 after=150" >>"$image.state"
+journey_drive_fault E 'busy opcode=2a count=1 after=150'
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 disc_closed() { show | grep -q '^Status: *complete'; }
 
@@ -21,7 +21,7 @@ journey_burn_audio_files "${tracks[@]}"
 JOURNEY_TIMEOUT=300 journey_wait_for "the burn to close the disc" disc_closed
 journey_shot burned "$burning"
 show >"$JOURNEY_OUT/show.txt"
-grep -q '^fault' "$image.state" && journey_fail "the drive never answered BUSY"
+[ -z "$(journey_drive_fault_left E count)" ] || journey_fail "the drive never answered BUSY"
 [ "$(grep -c ' complete, audio$' "$JOURNEY_OUT/show.txt")" = 3 ] ||
   journey_fail "the disc does not hold three whole audio tracks: $(cat "$JOURNEY_OUT/show.txt")"
 grep -q 'Error' "$JOURNEY_OUT/burner.log" && journey_fail "the burn reported an error: $(grep Error "$JOURNEY_OUT/burner.log")"

@@ -27,9 +27,8 @@ journey_vdrive import F "$JOURNEY_OUT/source.iso" cd-rw >/dev/null
 # program makes before the Start use some of them, and the copy meets the
 # rest (one look each 0.6 s while it waits).
 looks=30
-sed -i '/^fault = /d' "$image.state"
-echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks" >>"$image.state"
-looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\)$/\1/p' "$image.state"; }
+journey_becoming_ready E 51 $looks
+looks_left() { journey_drive_fault_left E count; }
 show() { "$JOURNEY_BIN/vdrive" show "$image"; }
 complete() { show | grep -q '^Status: *complete'; }
 

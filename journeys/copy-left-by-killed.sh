@@ -11,7 +11,7 @@ journey_begin
 journey_add_drive D cd-r
 journey_add_drive E cd-r
 "$JOURNEY_BIN/vdrive" insert "$(journey_drive_image D)" cd-r >/dev/null
-sed -i 's/^write_timing = .*/write_timing = 10000/' "$(journey_drive_image D).state"
+journey_drive_setting D write_timing "$JOURNEY_SLOWEST_DRIVE"
 
 src="$JOURNEY_OUT/src"
 mkdir -p "$src"

@@ -39,8 +39,8 @@ journey_assert "F's disc is not open with one session: $(cat "$JOURNEY_OUT/sourc
 # source is read) are answered: a drive that was not ready for those would
 # be refused there.
 looks=36
-echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks after=4" >>"$image.state"
-looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\).*$/\1/p' "$image.state"; }
+journey_becoming_ready E 51 $looks 4
+looks_left() { journey_drive_fault_left E count; }
 # The copy has asked E twice and been told to wait, and its Start's work
 # goes on with no box up: it waits for the drive.
 start_handled() { grep -q "^input .* click on .*'&Start' in 'Make a copy of the disc' handled" "$JOURNEY_OUT/burner.log"; }

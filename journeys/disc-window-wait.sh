@@ -17,17 +17,13 @@ for n in 1 2 3; do echo "file $n" >"$HOME/session/f$n.txt"; done
 xorriso -as mkisofs -quiet -V SESSION -J -o "$JOURNEY_OUT/session.iso" "$HOME/session" 2>/dev/null
 journey_add_drive E cd-r
 journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-r >/dev/null
-image=$(journey_drive_image E)
 
 # A drive takes its faults when it is opened, so it is told to answer
 # first the looks the program makes up to the open disc window
 # (becoming_ready LOOKS). A first start counts those looks.
-becoming_ready() {
-  sed -i '/^fault = /d' "$image.state"
-  echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=1000 after=$1" >>"$image.state"
-}
-answers_left() { sed -n 's/^fault = sense opcode=51 .* after=\([0-9]*\).*$/\1/p' "$image.state"; }
-looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\).*$/\1/p' "$image.state"; }
+becoming_ready() { journey_becoming_ready E 51 1000 "$1"; }
+answers_left() { journey_drive_fault_left E after; }
+looks_left() { journey_drive_fault_left E count; }
 
 # Opens the data window's Disc: sets main and sessions.
 open_disc_window() {
@@ -71,7 +67,7 @@ journey_shot after-abort
 
 journey_log "--- The drive ready: the viewer opens on the session"
 journey_end_program
-sed -i '/^fault = /d' "$image.state"
+journey_drive_fault E none
 journey_start_program
 open_disc_window
 journey_click "$sessions" 50 119 # the session's line

@@ -27,12 +27,9 @@ printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "300,000" >"$HOME/mine.tsk"
 # once and says a drive not ready yet is not ready, and opens no dialog.
 # A first start counts those looks.
 looks=1000
-becoming_ready() {
-  sed -i '/^fault = /d' "$image.state"
-  echo "fault = sense opcode=51 key=2 asc=04 ascq=01 count=$looks after=$1" >>"$image.state"
-}
-looks_left() { sed -n 's/^fault = sense opcode=51 .* count=\([0-9]*\).*$/\1/p' "$image.state"; }
-answers_left() { sed -n 's/^fault = sense opcode=51 .* after=\([0-9]*\).*$/\1/p' "$image.state"; }
+becoming_ready() { journey_becoming_ready E 51 $looks "$1"; }
+looks_left() { journey_drive_fault_left E count; }
+answers_left() { journey_drive_fault_left E after; }
 # The program has asked the drive five times since the Start: three
 # seconds of its wait, one look each 0.6 s.
 waited() {

@@ -32,7 +32,7 @@ scratch="$XDG_CACHE_HOME/burner/temp/copy"
 blank_d() {
   rm -f "$(journey_drive_image D)" "$(journey_drive_image D).state"
   journey_vdrive insert D cd-r >/dev/null
-  sed -i 's/^write_timing = .*/write_timing = 10000/' "$(journey_drive_image D).state"
+  journey_drive_setting D write_timing "$JOURNEY_SLOWEST_DRIVE"
 }
 
 # The data window burns "mine" on D at the slowest speed.
@@ -69,8 +69,8 @@ end_display() {
 
 # The drive takes three seconds over the cache flush that ends an aborted
 # burn, so the program's wait for the burn to stop lasts at least that.
-hold_cache_flush() { echo "fault = hold opcode=35 ms=3000 count=1" >>"$(journey_drive_image D).state"; }
-cache_flush_held() { ! grep -q '^fault = hold' "$(journey_drive_image D).state"; }
+hold_cache_flush() { journey_drive_fault D 'hold opcode=35 ms=3000 count=1'; }
+cache_flush_held() { [ -z "$(journey_drive_fault_left D count)" ]; }
 
 # While the program waits for the work to stop, a further signal is
 # answered on stderr. It goes once the drive holds the flush that stops

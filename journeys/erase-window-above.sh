@@ -19,7 +19,7 @@ journey_add_drive E cd-rw
 journey_vdrive import E "$JOURNEY_OUT/session.iso" cd-rw >/dev/null
 # A full erase of some minutes: the steps below come while it blanks.
 timing=$((5 * JOURNEY_TIME_SCALE > 15 ? 5 * JOURNEY_TIME_SCALE : 15))
-sed -i "s/^timing = .*/timing = $timing/" "$(journey_drive_image E).state"
+journey_slow_drive E timing "$timing"
 blanking() { [ "$(journey_vdrive show E | sed -n 's/^Status: *//p')" = blanking ]; }
 
 journey_start_program

@@ -407,6 +407,42 @@ journey_drive_setting() {
   journey_vdrive show "$letter" >/dev/null
 }
 
+# Gives drive L one fault, FAULT in the recorder's words, in place of any
+# it had (none: no fault), and fails the journey at once unless the
+# recorder takes it (journey_vdrive): journey_drive_fault E 'busy
+# opcode=2a count=60 after=200' answers BUSY to 60 WRITE(10)s once 200
+# have been served. The recorder takes a drive's faults when the program
+# opens the drive, and writes back what is left of them as it answers.
+journey_drive_fault() {
+  local letter=$1 fault=$2 state
+  state="$(journey_drive_image "$letter").state"
+  [ -e "$state" ] || journey_fail "drive $letter has no disc to give a fault: $state"
+  sed -i '/^fault = /d' "$state"
+  [ "$fault" = none ] || printf 'fault = %s\n' "$fault" >>"$state"
+  journey_vdrive show "$letter" >/dev/null
+}
+
+# Drive L answers OPCODE (hex) COUNT times with NOT READY, "becoming
+# ready" (2/04/01), once AFTER commands (0 when not given) have been
+# answered: journey_becoming_ready E 51 30 4.
+journey_becoming_ready() {
+  journey_drive_fault "$1" "sense opcode=$2 key=2 asc=04 ascq=01 count=$3 after=${4:-0}"
+}
+
+# What is left of drive L's fault (journey_drive_fault): with count, the
+# answers it still gives; with after, the commands still to be answered
+# before it begins (journey_drive_fault_left E count). Empty once that is
+# spent: the recorder drops "after" when it reaches 0, and the fault when
+# its count does.
+journey_drive_fault_left() {
+  sed -n "s/^fault = .* $2=\([0-9]*\).*\$/\1/p" "$(journey_drive_image "$1").state" 2>/dev/null
+}
+
+# Succeeds while drive L's fault is being answered: begun, and not spent.
+journey_drive_fault_answering() {
+  [ -z "$(journey_drive_fault_left "$1" after)" ] && [ -n "$(journey_drive_fault_left "$1" count)" ]
+}
+
 # The most a recorder's timing and write_timing take: a hundredth of a real
 # drive's pace.
 JOURNEY_SLOWEST_DRIVE=10000

@@ -25,15 +25,15 @@ mkdir -p "$HOME/mine"
 head -c 3000000 /dev/urandom >"$HOME/mine/photo.jpg"
 printf 'My Disc(%s*%s()#)#\r\n' "$HOME/mine" "3,000,000" >"$HOME/mine.tsk"
 hold=$((90 * JOURNEY_TIME_SCALE))
-echo "fault = busy opcode=5b count=$hold" >>"$(journey_drive_image E).state"
+journey_drive_fault E "busy opcode=5b count=$hold"
 
 show() { "$JOURNEY_BIN/vdrive" show "$(journey_drive_image E)"; }
 # The drive still refuses the close.
-still_closing() { grep -q '^fault = busy opcode=5B count=' "$(journey_drive_image E).state"; }
+still_closing() { [ -n "$(journey_drive_fault_left E count)" ]; }
 # The drive has begun to refuse the close: the track is on it, whole.
 closing() {
   local left
-  left=$(sed -n 's/^fault = busy opcode=5B count=\([0-9]*\)$/\1/p' "$(journey_drive_image E).state")
+  left=$(journey_drive_fault_left E count)
   [ -n "$left" ] && [ "$left" -lt "$hold" ]
 }
 
