@@ -426,7 +426,9 @@ journey_drive_fault() {
 # ready" (2/04/01), once AFTER commands (0 when not given) have been
 # answered: journey_becoming_ready E 51 30 4.
 journey_becoming_ready() {
-  journey_drive_fault "$1" "sense opcode=$2 key=2 asc=04 ascq=01 count=$3 after=${4:-0}"
+  local after=''
+  [ "${4:-0}" = 0 ] || after=" after=$4"
+  journey_drive_fault "$1" "sense opcode=$2 key=2 asc=04 ascq=01 count=$3$after"
 }
 
 # What is left of drive L's fault (journey_drive_fault): with count, the
