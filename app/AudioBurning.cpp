@@ -486,8 +486,15 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
     if (track != LastTrack) {
       TrackSeconds = track >= 0 && track < int(lengths_.size()) ? lengths_[track] : 0;
       labFileBurning->SetCaption(name);
-      AddLogLine(">>> " + LogTimeText() + " Processing: " + name + "  (Track " + QString::number(track + 1) + ")",
-                 clLogBlue);
+      // The tracks go out in order, and a short one can pass between two
+      // looks: each track begun since the last look is named, in turn.
+      const int first = track > LastTrack ? LastTrack + 1 : track;
+      for (int begun = std::max(first, 0); begun <= track; ++begun) {
+        const QString begun_name = begun < tracks_.size() ? tracks_[begun] : QString();
+        AddLogLine(">>> " + LogTimeText() + " Processing: " + begun_name + "  (Track " +
+                       QString::number(begun + 1) + ")",
+                   clLogBlue);
+      }
       LastTrack = track;
     }
     const int progress = std::clamp(status.Progress, 0, 100);

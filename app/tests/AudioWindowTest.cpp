@@ -282,13 +282,15 @@ TEST(AudioBurningWindow, FollowsTheProcessToEachEnd) {
   } const cases[] = {
       // Each status stays until the test has seen the window take it
       // ("go N"): a busy machine may leave the window's tick behind a
-      // status that stays only a moment.
+      // status that stays only a moment. Track 2 passes between two
+      // looks, and is named all the same.
       {"Done",
        "status 0 50 Writing; go 1; status 2 50 'Writing track 3'; go 2; "
        "status 2 100 'Write/Burn Audio CD Process done.'",
        false,
        {" Preparing. Please wait.", " Processing: /music/track1.wav  (Track 1)", " Writing",
-        " Processing: /music/track3.wav  (Track 3)", " Writing track 3", " Write/Burn Audio CD Process done."},
+        " Processing: /music/track2.wav  (Track 2)", " Processing: /music/track3.wav  (Track 3)",
+        " Writing track 3", " Write/Burn Audio CD Process done."},
        {"abort"}},
       // Whether a status is an error or a notice is said by its kind, never
       // by a word of its text: a step may say "Error", and an error may
