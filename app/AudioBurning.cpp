@@ -482,19 +482,17 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
   }
   if (status.Track != -1) {
     const int track = status.Track;
-    const QString name = track >= 0 && track < tracks_.size() ? tracks_[track] : QString();
+    const auto track_name = [this](int t) { return t >= 0 && t < tracks_.size() ? tracks_[t] : QString(); };
     if (track != LastTrack) {
       TrackSeconds = track >= 0 && track < int(lengths_.size()) ? lengths_[track] : 0;
-      labFileBurning->SetCaption(name);
+      labFileBurning->SetCaption(track_name(track));
       // The tracks go out in order, and a short one can pass between two
       // looks: each track begun since the last look is named, in turn.
       const int first = track > LastTrack ? LastTrack + 1 : track;
-      for (int begun = std::max(first, 0); begun <= track; ++begun) {
-        const QString begun_name = begun < tracks_.size() ? tracks_[begun] : QString();
-        AddLogLine(">>> " + LogTimeText() + " Processing: " + begun_name + "  (Track " +
+      for (int begun = std::max(first, 0); begun <= track; ++begun)
+        AddLogLine(">>> " + LogTimeText() + " Processing: " + track_name(begun) + "  (Track " +
                        QString::number(begun + 1) + ")",
                    clLogBlue);
-      }
       LastTrack = track;
     }
     const int progress = std::clamp(status.Progress, 0, 100);
