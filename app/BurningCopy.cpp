@@ -57,16 +57,23 @@ std::int64_t CopySectors(TQCDBurner& r) {
 }
 
 // Copies every file of the imported tree below `dir` into the host folder
-// `target`; false (with the entry's name in `failed`) at the first file
-// that cannot be read.
+// `target`, waiting for a drive that asks to; false at the first file that
+// cannot be read (its name and why in `failed`), or when a wait for the
+// drive was stopped or the program ends (`failed` left empty).
 bool ExtractTree(TQCDBurner& r, TDEntry* dir, const QString& target, QString& failed) {
   QDir().mkpath(target);
   for (TFEntry* e = dir->FirstChild; e; e = e->Next) {
     const QString path = QDir(target).filePath(QString::fromStdString(SafeFileName(e->LongName)));
     if (e->Dir) {
       if (!ExtractTree(r, e->Dir, path, failed)) return false;
-    } else if (!r.ExtractFile(e, path.toStdString(), true)) {
-      failed = QString::fromStdString(e->LongName);
+    } else if (const TDriveWaitResult read =
+                   r.LookWhenReady([&] { return r.ExtractFile(e, path.toStdString(), true); });
+               read != TDriveWaitResult::Done) {
+      if (read == TDriveWaitResult::Failed) {
+        const QString not_yet = QString::fromStdString(DriveNotReadyYetText(r));
+        failed = QString::fromStdString(e->LongName) + " (" +
+                 (not_yet.isEmpty() ? QString::fromStdString(r.ExtractProblem()) : not_yet) + ")";
+      }
       return false;
     }
     Application().ProcessMessages();
@@ -154,8 +161,10 @@ void TBurningForm::StartDualCopy() {
     return;
   }
   if (sectors < 0) {
-    refuse(QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
-               .arg(source_letter));
+    refuse(r.ImportProblem().empty()
+               ? QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
+                     .arg(source_letter)
+               : SessionUnreadText(r, source_letter.toLatin1()) + " It cannot be copied: nothing was written.");
     return;
   }
   if (!DriveReady(cmbDestination->Text())) {
@@ -183,25 +192,37 @@ void TBurningForm::StartDualCopy() {
   copy_dir_ = TempPath("copy");
   QDir(copy_dir_).removeRecursively();
   r.InitCompilation(65535, 8191);
+  // The copy is the disc copied: a tree that did not read whole, or a
+  // file that did not, stops it before anything is written.
   QString failed;
-  const bool imported = r.ImportSession(-1, r.RootDir());
+  const TDriveWaitResult read = r.ImportSessionWhenReady(-1, r.RootDir());
+  const bool imported = read == TDriveWaitResult::Done && r.ImportedSession() > 0;
+  const QString session_read = SessionReadText(r, source_letter.toLatin1());
   if (!imported || !ExtractTree(r, r.RootDir(), copy_dir_, failed)) {
-    if (Application().Terminated()) {
+    // A wait the user stopped (in the import or a file's) names no file.
+    const bool stopped = read == TDriveWaitResult::Stopped || (imported && failed.isEmpty());
+    if (Application().Terminated() || stopped) {
+      if (!Application().Terminated())
+        AddLogLine(">>> " + LogTimeText() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.",
+                   clLogRed);
       r.InitCompilation(65535, 8191);
+      QDir(copy_dir_).removeRecursively();
       OperationDone(false);
       return;
     }
-    AddLogLine(">>> " + LogTimeText() + " " +
-                   (imported ? "The file " + failed + " of the source disc could not be read."
-                             : QString("The source disc could not be read.")),
-               clLogRed);
+    const QString why = imported      ? "The file " + failed + " of the source disc could not be read."
+                        : read == TDriveWaitResult::Failed ? SessionUnreadText(r, source_letter.toLatin1())
+                                                          : QString("The source disc holds no session to copy.");
+    AddLogLine(">>> " + LogTimeText() + " " + why + " Nothing was written.", clLogRed);
     r.InitCompilation(65535, 8191);
     QDir(copy_dir_).removeRecursively();
     OperationDone(false);
     return;
   }
+  for (const std::string& skipped : r.ImportSkipped())
+    AddLogLine(">>> Passed over on the source disc: " + QString::fromStdString(skipped), clLogRed);
   r.InitCompilation(65535, 8191);
-  AddLogLine(">>> " + LogTimeText() + " Reading the source disc done.", clLogGreen);
+  AddLogLine(">>> " + LogTimeText() + " Reading the source disc done. " + session_read, clLogGreen);
 
   main->RootFiles = QStringList{copy_dir_ + "/"};
   r.SetIdVolume(label.toStdString());

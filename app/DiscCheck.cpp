@@ -267,3 +267,20 @@ void ToggleTray(TSCSIDevice& drive) {
           .arg(DriveName(drive), open ? "closed" : "opened", QString::fromStdString(drive.LastError())),
       "Information", MB_OK | MB_ICONINFORMATION);
 }
+
+QString SessionReadText(const TQCDBurner& recorder, char letter) {
+  if (recorder.ImportedSession() <= 0) return {};
+  return QString("Session %1 of the disc in drive %2: read whole, %3 file(s) and %4 folder(s).")
+      .arg(recorder.ImportedSession())
+      .arg(QChar(letter))
+      .arg(recorder.ImportedFiles())
+      .arg(recorder.ImportedFolders());
+}
+
+QString SessionUnreadText(TQCDBurner& recorder, char letter) {
+  if (const QString not_yet = QString::fromStdString(DriveNotReadyYetText(recorder)); !not_yet.isEmpty())
+    return not_yet;
+  return QString("The files of the disc in drive %1: did not read whole: %2.")
+      .arg(QChar(letter))
+      .arg(QString::fromStdString(recorder.ImportProblem()));
+}

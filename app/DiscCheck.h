@@ -68,3 +68,11 @@ bool ConfirmDiscReady(TSCSIDevice& drive);
 // Closes the tray when it is open, else ejects the disc. A drive that does
 // not move says why in a message box.
 void ToggleTray(TSCSIDevice& drive);
+// The log's words for a session the recorder read whole (ImportSession):
+// which session of the disc in drive `letter`, and how many files and
+// folders it holds; empty when there was none to read.
+QString SessionReadText(const TQCDBurner& recorder, char letter);
+// The words for a session that did not read whole: drive `letter`, and what
+// did not read (TQCDBurner::ImportProblem), or the words for a drive not
+// ready yet when the wait for it ran out.
+QString SessionUnreadText(TQCDBurner& recorder, char letter);

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/AppGlobals.h"
 #include "app/FormPlacing.h"
+#include "app/Unit1.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/TreeView.h"
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 
 void FillFolderNodes(TTreeView* tree, TTreeNode* node, TDEntry* dir) {
   for (TFEntry* e = dir ? dir->FirstChild : nullptr; e; e = e->Next)
@@ -96,6 +100,22 @@ void TfrmTree::tvDirClick() {
 
 TFEntry* TfrmTree::RowEntry(int row) const { return static_cast<TFEntry*>(fl->Objects(1, row)); }
 
+TDriveWaitResult TfrmTree::ExtractWhenReady(TFEntry* e, const QString& target, bool overwrite, QString& why) {
+  why.clear();
+  TDriveWaitResult read = TDriveWaitResult::Done;
+  {
+    // A drive still taking its disc in is waited for, in a box of the
+    // wait's own with its Abort, as the viewer's reading of the session was.
+    const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
+    read = recorder_->LookWhenReady([&] { return recorder_->ExtractFile(e, target.toStdString(), overwrite); });
+  }
+  if (read == TDriveWaitResult::Failed) {
+    const QString not_yet = QString::fromStdString(DriveNotReadyYetText(*recorder_));
+    why = not_yet.isEmpty() ? QString::fromStdString(recorder_->ExtractProblem()) : not_yet;
+  }
+  return read;
+}
+
 void TfrmTree::Extract1Click() {
   TFEntry* e = RowEntry(fl->Row());
   if (!e || !recorder_) return;
@@ -114,8 +134,9 @@ void TfrmTree::Extract1Click() {
       return;
     overwrite = true;
   }
-  if (!recorder_->ExtractFile(e, target.toStdString(), overwrite))
-    MessageBox("The file " + name + " could not be extracted to " + target + ".", "Information",
+  QString why;
+  if (ExtractWhenReady(e, target, overwrite, why) == TDriveWaitResult::Failed)
+    MessageBox("The file " + name + " could not be extracted to " + target + ": " + why, "Information",
                MB_OK | MB_ICONINFORMATION);
 }
 
@@ -123,7 +144,7 @@ void TfrmTree::MsgClick() {
   if (!recorder_) return;
   QString folder;
   if (!SelectDirectory("Extract all files of this folder to", "", folder) || folder.isEmpty()) return;
-  int failed = 0;
+  QStringList failed;
   bool replace_all = false;
   for (int row = 1; row < fl->RowCount(); ++row) {
     TFEntry* e = RowEntry(row);
@@ -140,8 +161,22 @@ void TfrmTree::MsgClick() {
       replace_all = answer == mrYesToAll;
       overwrite = true;
     }
-    if (!recorder_->ExtractFile(e, target.toStdString(), overwrite)) ++failed;
+    QString why;
+    const TDriveWaitResult read = ExtractWhenReady(e, target, overwrite, why);
+    // Abort in the wait's box, or the program's end, stops the rest too.
+    if (read == TDriveWaitResult::Stopped) {
+      failed << QString::fromStdString(e->LongName) + ": the wait for the drive was stopped, and the files after "
+                                                      "it were not extracted";
+      break;
+    }
+    if (read == TDriveWaitResult::Failed) failed << QString::fromStdString(e->LongName) + ": " + why;
   }
-  if (failed > 0)
-    MessageBox(QString("%1 file(s) could not be extracted.").arg(failed), "Information", MB_OK | MB_ICONINFORMATION);
+  if (failed.isEmpty()) return;
+  // The box names a few; all of them go to the error output as well.
+  SayOnStderr(("Not extracted from the disc:\n" + failed.join('\n')).toStdString());
+  constexpr int kNamed = 15;
+  QString list = failed.mid(0, kNamed).join('\n');
+  if (failed.size() > kNamed) list += QString("\n... and %1 more").arg(failed.size() - kNamed);
+  MessageBox(QString("%1 file(s) could not be extracted:\n\n").arg(failed.size()) + list, "Information",
+             MB_OK | MB_ICONINFORMATION);
 }

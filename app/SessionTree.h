@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/gui/Forms.h"
+#include "recorder/xrDriveWait.h"
 
 class TPanel;
 class TQCDBurner;
@@ -41,5 +42,8 @@ class TfrmTree : public TForm {
 
  private:
   TFEntry* RowEntry(int row) const;
+  // Extracts one file, waiting for a drive that asks to; Failed with the
+  // reason in `why`.
+  TDriveWaitResult ExtractWhenReady(TFEntry* e, const QString& target, bool overwrite, QString& why);
   TQCDBurner* recorder_ = nullptr;
 };

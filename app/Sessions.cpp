@@ -208,15 +208,23 @@ void TfrmSessions::SpeedButton1Click() {
   TDriveWaitResult read = TDriveWaitResult::Done;
   {
     const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
-    read = recorder_->LookWhenReady([this, session] {
-      recorder_->InitCompilation(65535, 8191);
-      recorder_->ImportSession(session, recorder_->RootDir());
-      return true;
-    });
-  }
-  if (read != TDriveWaitResult::Done) {
     recorder_->InitCompilation(65535, 8191);
-    SayNotDescribed(*recorder_, read);
+    read = recorder_->ImportSessionWhenReady(session, recorder_->RootDir());
+  }
+  if (read != TDriveWaitResult::Done || recorder_->ImportedSession() != session) {
+    const bool unread = read == TDriveWaitResult::Failed && !recorder_->ImportProblem().empty() &&
+                        DriveNotReadyYetText(*recorder_).empty();
+    const QString problem = QString::fromStdString(recorder_->ImportProblem());
+    recorder_->InitCompilation(65535, 8191);
+    // A session shown in part would hide the files of what did not read.
+    if (unread)
+      MessageBox(QString("The files of session %1 could not be shown: %2.").arg(session).arg(problem),
+                 "Information", MB_OK | MB_ICONINFORMATION);
+    else if (read == TDriveWaitResult::Done)
+      MessageBox(QString("Session %1 holds no files this program can read.").arg(session), "Information",
+                 MB_OK | MB_ICONINFORMATION);
+    else
+      SayNotDescribed(*recorder_, read);
     return;
   }
   auto* viewer = Create<TfrmTree>(this);

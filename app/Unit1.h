@@ -202,6 +202,12 @@ class TForm1 : public TForm {
   // that could not be added. `before_question` runs, with what could be
   // added in the recorder, just before that list is put to the user.
   bool AddCompilationToRecorder(const std::function<void()>& before_question = {});
+  // Reads session `session_no` of the disc (-1: the last complete one)
+  // into the recorder's empty compilation, for the new session to carry
+  // its files on, waiting for a drive still taking the disc in. False,
+  // with the reason in the burn log, when it did not read whole or the
+  // wait was stopped: nothing may be written then.
+  bool CarryOnEarlierSession(int session_no);
   void Timer1Timer(TTimer* sender = nullptr);
   void qcdbWriteDone(const std::string& error);
   void qcdbEraseDone(bool with_error);

@@ -246,7 +246,7 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   // compilation without the earlier session (BuildISOImage says so).
   if (options.ImportSessionNo != 0 && !copy && Operation != "Build ISO") {
     r.SessionToImport = 0;
-    r.ImportSession(options.ImportSessionNo, nullptr);
+    if (!CarryOnEarlierSession(options.ImportSessionNo)) return false;
   }
   if ((copy || editor_->Empty()) && RootFiles.isEmpty()) {
     MessageBox("Atleast one file/directory should be selected", "Information", MB_OK | MB_ICONINFORMATION);
@@ -301,6 +301,8 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
     }
   };
   if (!copy) editor_->Walk(visitor);
+  // A copy is the disc copied: its empty folders too.
+  r.KeepEmptyFolders = copy;
   for (const QString& file : RootFiles) {
     // A folder named with a trailing "/" gives its contents to the root.
     if (file.endsWith('/')) {
@@ -310,6 +312,7 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
       problems << file + ": could not be added";
     }
   }
+  r.KeepEmptyFolders = false;
   r.OnAddFile = nullptr;
   r.OnLeftOut = nullptr;
   r.OnNameMapped = nullptr;
@@ -336,6 +339,33 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
                                   : "These files and folders cannot go on the disc:\n\n") +
                         list + (image ? "\n\nBuild the image without them?" : "\n\nBurn without them?"),
                     "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+bool TForm1::CarryOnEarlierSession(int session_no) {
+  TQCDBurner& r = *qcdb_;
+  // Read before anything of the compilation goes in, whole or not at all:
+  // a new session that lacked some of the disc's files would lose them
+  // from what the disc shows (and on a disc written in place, from the
+  // disc), so a tree that does not read stops the burn before it writes.
+  const TDriveWaitResult read = r.ImportSessionWhenReady(session_no, nullptr);
+  if (read == TDriveWaitResult::Stopped || DriveWaitStopped()) {
+    AddLogLine(">>> " + Now() + " " + WaitStoppedText(), clLogRed);
+    return false;
+  }
+  const char letter = r.GetDriveLetter();
+  if (read == TDriveWaitResult::Failed) {
+    AddLogLine(">>> " + Now() + " " + SessionUnreadText(r, letter) +
+                   " Its files would be missing from the new session, so the burn did not start: nothing was "
+                   "written.",
+               clLogRed);
+    return false;
+  }
+  if (const QString text = SessionReadText(r, letter); !text.isEmpty()) {
+    AddLogLine(">>> " + Now() + " " + text + " The new session carries them on.", clLogGreen);
+    for (const std::string& skipped : r.ImportSkipped())
+      AddLogLine(">>> Passed over on the disc: " + QString::fromStdString(skipped), clLogRed);
+  }
+  return true;
 }
 
 void TForm1::BurnDataDisc(const QString& drive_id) {

@@ -602,7 +602,7 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
   const std::size_t warnings_before = warnings_;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
   if (dir->FirstChild) ReportDiscName(source, info.Name, long_name);
-  if (!dir->FirstChild) {
+  if (!dir->FirstChild && !(KeepEmptyFolders && warnings_ == warnings_before)) {
     RemoveDir(dir);
     // An empty folder is no loss; one emptied by what was left out of it is,
     // and it is named in place of the emptied folders beneath it.
@@ -671,6 +671,7 @@ bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
   layout_options_ = TLayoutOptions{};
   unpadded_ = false;
   session_start_unknown_.clear();
+  session_import_unread_.clear();
   if (!ImageOnly) {
     DrvLib().CurrentDiscType = GetDiscType();
     if (burn_layout_) {
@@ -681,7 +682,10 @@ bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
       }
       if (layout_options_.SessionStart > 0xFF000000LL) layout_options_.SessionStart = 0;
     }
-    if (SessionToImport != 0) ImportSession(SessionToImport, ImportTarget);
+    // The burn refuses a session that would lose files of the one it
+    // carries on.
+    if (SessionToImport != 0 && ImportSessionWhenReady(SessionToImport, ImportTarget) != TDriveWaitResult::Done)
+      session_import_unread_ = ImportProblem();
   }
   const std::int64_t session_start = layout_options_.SessionStart;
   if (Bootable) {

@@ -136,6 +136,10 @@ class TQCDBurner : public TSCSIDevice {
   bool Bootable = false;
   std::string BootImage;
   int SessionToImport = 0;
+  // Folders added from the host keep a folder that is empty there (one
+  // emptied by what was left out of it still goes): a disc's copy holds
+  // the folders the disc held, empty ones too.
+  bool KeepEmptyFolders = false;
 
   TDEntry* RootDir() const { return tables_.Root(); }
   TCompilation& Compilation() { return tables_; }
@@ -256,7 +260,32 @@ class TQCDBurner : public TSCSIDevice {
   // SessionNo -1 or beyond the last session means the last complete one:
   // an unfinished session (see UnfinishedSession) is never imported, and
   // asked for by its number the import fails.
+  // A tree is read whole or not at all: true only when every descriptor
+  // and every folder of the session read. False with ImportProblem empty
+  // when the disc holds no such session (a blank disc, an unfinished one);
+  // false with ImportProblem set when something did not read (the disc
+  // information, the session's track, a volume descriptor, a folder), and
+  // then what this import had added to TargetDir is taken out again.
+  // It sends each command once: ImportSessionWhenReady waits for a drive
+  // that asks to.
   bool ImportSession(int SessionNo, TDEntry* TargetDir);
+  // The import made again, from the start, while the drive answers that it
+  // is becoming ready (TSCSIDevice::LookWhenReady): Done once one whole
+  // read got an answer to every command (ImportSession's result then says
+  // whether there was a session to read), Failed with ImportProblem (or a
+  // drive still not ready, its answer recalled), Stopped by `stop` or the
+  // wait's pause hook.
+  TDriveWaitResult ImportSessionWhenReady(int SessionNo, TDEntry* TargetDir,
+                                          const std::function<bool()>& stop = {});
+  // What kept the last import's tree from reading whole, in words ("the
+  // folder /deep (sector 27) did not read: MEDIUM ERROR ..."); empty after
+  // a whole read or when there was nothing to read.
+  const std::string& ImportProblem() const { return import_problem_; }
+  // The last whole import: the session it read (0 for none) and the files
+  // and folders it brought in.
+  int ImportedSession() const { return imported_session_; }
+  int ImportedFiles() const { return imported_files_; }
+  int ImportedFolders() const { return imported_folders_; }
   // The number of the last session when the disc ends in one that was
   // written to and never closed (what a burn that stopped half way leaves
   // on write-once media), else 0. What it holds is no volume anyone may
@@ -277,9 +306,12 @@ class TQCDBurner : public TSCSIDevice {
   const std::vector<std::string>& ImportSkipped() const { return import_skipped_; }
   // Copies an imported file to FileName (a folder gets the entry's name,
   // made safe); an existing file is replaced only with Overwrite. False,
-  // with the reason on the debug line, when the disc or the file fails or
-  // the entry was added from the host rather than imported.
+  // with the reason in ExtractProblem and on the debug line, when the disc
+  // or the file fails or the entry was added from the host rather than
+  // imported. A failed extraction leaves no file behind.
   bool ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite = false);
+  // Why the last ExtractFile failed, in words; empty after one that worked.
+  const std::string& ExtractProblem() const { return extract_problem_; }
   // Where the next session starts on the loaded disc (into the layout):
   // false, with the drive's answer in LastError, when the drive did not
   // say (a blank disc says 0, and a closed one leaves it 0 for the free
@@ -356,6 +388,8 @@ class TQCDBurner : public TSCSIDevice {
   bool ContinueBurn(const std::string& refusal);
   bool ReadDiscClosed();
   void ImportSkip(const std::string& what);
+  // Notes the first thing that kept the import's tree from reading whole.
+  void ImportUnreadable(const std::string& what);
   bool ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer);
   bool ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry* target, bool joliet, int depth);
 
@@ -396,6 +430,11 @@ class TQCDBurner : public TSCSIDevice {
   std::shared_ptr<TQCDBurner*> alive_;
 
   std::vector<std::string> import_skipped_;
+  std::string import_problem_;
+  int imported_session_ = 0;
+  int imported_files_ = 0;
+  int imported_folders_ = 0;
+  std::string extract_problem_;
   // While a folder is added: the warnings so far (each names an entry left
   // out), and the folders that went because nothing in them could be added,
   // the highest of each such branch only; named when the add ends.
@@ -408,6 +447,8 @@ class TQCDBurner : public TSCSIDevice {
   // Why the last burn layout has no session start: the drive's answer when
   // it did not say where the new session starts; empty when it did.
   std::string session_start_unknown_;
+  // Why the session the layout was to carry on did not read whole.
+  std::string session_import_unread_;
   // The close of an unfinished session got past its look at the disc.
   std::atomic<bool> close_started_{false};
   bool image_burn_ = false;

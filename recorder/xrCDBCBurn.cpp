@@ -322,6 +322,11 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
                       session_start_unknown_ + "]");
     return false;
   }
+  if (!session_import_unread_.empty()) {
+    FailBeforeWriting("THE SESSION TO CARRY ON DID NOT READ WHOLE, SO THE BURN DID NOT START: NOTHING WAS WRITTEN [" +
+                      session_import_unread_ + "]");
+    return false;
+  }
   // Imported files lie where the disc already holds data: without the
   // disc's next writable address the new session would overwrite them.
   const auto& files = Compilation().Files();

@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <set>
 
 #include "platform/core/Exceptions.h"
 #include "recorder/xrCDBC.h"
@@ -106,15 +109,64 @@ void TQCDBurner::ImportSkip(const std::string& what) {
   Debug(">>> IMPORT SKIPPED " + what, 4);
 }
 
+void TQCDBurner::ImportUnreadable(const std::string& what) {
+  if (import_problem_.empty()) import_problem_ = what;
+}
+
 bool TQCDBurner::ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer) {
   return Read10(lba, 1, buffer, kDirSector);
 }
+
+namespace {
+
+// A folder of the compilation as a person names it on the disc.
+std::string DiscFolderName(const TDEntry* dir) {
+  if (!dir->Entry()) return "the root folder";
+  std::string path = dir->Path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return "the folder " + path;
+}
+
+// The drive's answer to the last command, for the words of a read that failed.
+std::string AnswerOf(TSCSIDevice& device) {
+  if (device.TargetBusy()) return "BUSY";
+  return device.LastError().empty() ? std::string("NO ANSWER") : device.LastError();
+}
+
+}  // namespace
 
 bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   if (!TargetDir) TargetDir = RootDir();
   import_skipped_.clear();
   import_visited_.clear();
-  const int count = GetSessionCount();
+  import_problem_.clear();
+  imported_session_ = imported_files_ = imported_folders_ = 0;
+  // What was there before: a tree that does not read whole is taken out
+  // again, and only what this import brought.
+  std::set<const TFEntry*> there_before;
+  for (const TFEntry* e = TargetDir->FirstChild; e; e = e->Next) there_before.insert(e);
+  const auto unread = [&](const std::string& what) {
+    import_problem_ = what;
+    Debug(">>> IMPORT STOPPED: " + what, 4);
+    for (TFEntry* e = TargetDir->FirstChild; e;) {
+      TFEntry* next = e->Next;
+      if (!there_before.count(e)) tables_.RemoveEntry(TargetDir, e);
+      e = next;
+    }
+    imported_files_ = imported_folders_ = 0;
+    return false;
+  };
+
+  // The disc's sessions as the drive tells them, asked once: a drive that
+  // does not answer tells nothing of them. The disc information and the
+  // track information pass through the drive's buffers: no other thread's
+  // command comes between the import's.
+  const auto hold = HoldDrive();
+  if (!ReadDiscInfoBlock()) return unread("the drive did not say what the disc holds: " + AnswerOf(*this));
+  const int count = SessionsInDiscInfo(DiscInfoBlock.data());
+  const std::uint8_t status = DiscInfoBlock[2] & 0x03;
+  const std::uint8_t last_state = (DiscInfoBlock[2] >> 2) & 0x03;
+  const bool ends_unfinished = status == 1 && (last_state == 1 || last_state == 2);
   if (count <= 0) return false;
   const bool last = SessionNo < 0 || SessionNo > count;
   if (last) SessionNo = count;
@@ -122,48 +174,100 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   // A session never closed holds what a stopped burn left: its tree may
   // name a file whose data was never written. Asked for the last session,
   // the last complete one is what the disc holds.
-  if (SessionNo == count && UnfinishedSession() == count) {
+  if (SessionNo == count && ends_unfinished && (DiscInfoBlock[4] | (DiscInfoBlock[9] << 8)) == count) {
     ImportSkip("session # " + std::to_string(SessionNo) + ": never closed (a burn that stopped half way)");
     if (!last || --SessionNo == 0) return false;
   }
   Debug(">>> IMPORTING SESSION # " + std::to_string(SessionNo), 1);
+  const std::string session = "session " + std::to_string(SessionNo);
   if (!ReadTrackInformation(static_cast<std::uint32_t>(SessionNo))) {
     Debug(">>> ERROR IMPORTING SESSION # " + std::to_string(SessionNo), 4);
-    return false;
+    return unread("the drive did not say where " + session + " starts: " + AnswerOf(*this));
   }
   const std::uint32_t start = TrackInfo.TrackStart;
+  // Every descriptor up to the set's end is read: a descriptor that did
+  // not read may be the Joliet one, whose names the plain tree lacks.
   std::vector<std::uint8_t> sector(kDirSector);
-  // Joliet first, the plain ISO tree when the disc has no Joliet.
-  for (const bool joliet : {true, false}) {
-    for (std::uint32_t lba = start + 16; lba <= start + 36; ++lba) {
-      if (!ReadDiscSector(lba, sector.data())) continue;
-      if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) continue;
-      const std::uint8_t type = sector[0];
-      if (type == 255) break;
-      const bool is_joliet = type == 2 && sector[88] == '%' && sector[89] == '/' &&
-                             (sector[90] == '@' || sector[90] == 'C' || sector[90] == 'E');
-      if ((joliet && is_joliet) || (!joliet && type == 1)) {
-        const std::uint8_t* root = sector.data() + 156;
-        ImportDirectory(Le32(root + 2), Le32(root + 10), TargetDir, joliet, 0);
-        return true;
-      }
+  std::optional<std::array<std::uint8_t, 34>> primary_root, joliet_root;
+  for (std::uint32_t lba = start + 16; lba <= start + 36; ++lba) {
+    if (!ReadDiscSector(lba, sector.data())) {
+      // ILLEGAL REQUEST: nothing is recorded there, so the set ended.
+      if ((LastSense()[2] & 0x0F) == 0x05 && !TargetBusy()) break;
+      return unread("the volume descriptor of " + session + " at sector " + std::to_string(lba) +
+                    " did not read: " + AnswerOf(*this));
     }
+    if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) continue;
+    const std::uint8_t type = sector[0];
+    if (type == 255) break;
+    std::array<std::uint8_t, 34> root{};
+    std::memcpy(root.data(), sector.data() + 156, root.size());
+    const bool is_joliet = type == 2 && sector[88] == '%' && sector[89] == '/' &&
+                           (sector[90] == '@' || sector[90] == 'C' || sector[90] == 'E');
+    if (is_joliet && !joliet_root) joliet_root = root;
+    if (type == 1 && !primary_root) primary_root = root;
   }
-  Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
-  return false;
+  // Joliet first, the plain ISO tree when the disc has no Joliet.
+  const bool joliet = joliet_root.has_value();
+  const auto& root = joliet ? joliet_root : primary_root;
+  // A session of another file system holds nothing this program can
+  // carry on: there is no tree to read, which is no failure to read one.
+  if (!root) {
+    Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
+    ImportSkip(session + ": no ISO 9660 volume");
+    return false;
+  }
+  const std::int64_t extent = Le32(root->data() + 2);
+  const std::int64_t size = Le32(root->data() + 10);
+  if (extent <= 0 || size <= 0) return unread("the root folder of " + session + " has no place on the disc");
+  ImportDirectory(extent, size, TargetDir, joliet, 0);
+  if (!import_problem_.empty()) return unread("in " + session + ", " + import_problem_);
+  imported_session_ = SessionNo;
+  return true;
+}
+
+TDriveWaitResult TQCDBurner::ImportSessionWhenReady(int SessionNo, TDEntry* TargetDir,
+                                                    const std::function<bool()>& stop) {
+  if (!TargetDir) TargetDir = RootDir();
+  std::set<const TFEntry*> there_before;
+  for (const TFEntry* e = TargetDir->FirstChild; e; e = e->Next) there_before.insert(e);
+  // Each try starts from what the target held before the first.
+  const auto take_out_what_was_read = [&] {
+    for (TFEntry* e = TargetDir->FirstChild; e;) {
+      TFEntry* next = e->Next;
+      if (!there_before.count(e)) tables_.RemoveEntry(TargetDir, e);
+      e = next;
+    }
+  };
+  const TDriveWaitResult result = LookWhenReady(
+      [&] {
+        take_out_what_was_read();
+        // A disc with no session to read is an answer too.
+        return ImportSession(SessionNo, TargetDir) || import_problem_.empty();
+      },
+      stop);
+  if (result != TDriveWaitResult::Done) {
+    // What a look the wait gave up on had read is no tree either.
+    if (import_problem_.empty()) ImportUnreadable("the drive did not become ready: " + AnswerOf(*this));
+    take_out_what_was_read();
+    imported_session_ = imported_files_ = imported_folders_ = 0;
+  }
+  return result;
 }
 
 bool TQCDBurner::ImportJolietDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target) {
+  import_problem_.clear();
   return ImportDirectory(Extent, Size, Target ? Target : RootDir(), true, 0);
 }
 
 bool TQCDBurner::ImportIsoDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target) {
+  import_problem_.clear();
   return ImportDirectory(Extent, Size, Target ? Target : RootDir(), false, 0);
 }
 
 bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry* target, bool joliet,
                                  int depth) {
   const std::string where = target->Path;
+  if (!import_problem_.empty()) return false;
   if (extent <= 0 || size <= 0) {
     ImportSkip("EMPTY DIRECTORY EXTENT IN " + where);
     return false;
@@ -208,7 +312,9 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
     // Empty files keep address 0: they take no space and need no data.
     const std::int64_t address = pending.size > 0 ? pending.start : 0;
     const TFEntry* before = Compilation().FindChild(target, pending.name);
-    if (!AddFileEntry(target, info, std::string(), address, false) && !before) {
+    if (AddFileEntry(target, info, std::string(), address, false)) {
+      ++imported_files_;
+    } else if (!before) {
       ImportSkip("FILE NOT ADDED " + where + "\\" + pending.name);
     }
     handled = true;
@@ -218,8 +324,10 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
   const std::int64_t sectors = iso::Sectors(size);
   for (std::int64_t s = 0; s < sectors; ++s) {
     if (!ReadDiscSector(static_cast<std::uint32_t>(extent + s), sector.data())) {
-      ImportSkip("UNREADABLE DIRECTORY SECTOR " + std::to_string(extent + s) + " IN " + where);
-      break;
+      // A folder read in part would lose the files of the rest.
+      ImportUnreadable(DiscFolderName(target) + " (sector " + std::to_string(extent + s) + ") did not read: " +
+                       AnswerOf(*this));
+      return false;
     }
     const std::int64_t limit = std::min<std::int64_t>(kDirSector, size - s * kDirSector);
     std::int64_t pos = 0;
@@ -266,7 +374,9 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
           continue;
         }
         handled = true;
+        ++imported_folders_;
         ImportDirectory(rec_extent, rec_size, dir, joliet, depth + 1);
+        if (!import_problem_.empty()) return false;
         continue;
       }
       if (open && pending.name == name) {
@@ -409,15 +519,19 @@ std::string SafeFileName(const std::string& name) {
 }
 
 bool TQCDBurner::ExtractFile(TFEntry* Entry, const std::string& FileName, bool Overwrite) {
-  if (!Entry || Entry->IsDirectory()) return false;
+  extract_problem_.clear();
+  const auto fail = [this](const std::string& problem) {
+    extract_problem_ = problem;
+    Debug(">>> " + problem, 4);
+    return false;
+  };
+  if (!Entry) return fail("NO FILE TO EXTRACT");
+  if (Entry->IsDirectory()) return fail("CAN'T EXTRACT FOLDER " + Entry->LongName + ": ONLY FILES ARE EXTRACTED");
   // Only an imported entry's address is a place on the disc; a host file's
   // is where the next session would put it.
-  if (!Entry->Imported) {
-    Debug(">>> CAN'T EXTRACT FILE " + Entry->LongName + ": IT IS NOT ON THE DISC BUT ADDED FROM \"" +
-              Entry->SourcePath + "\"",
-          4);
-    return false;
-  }
+  if (!Entry->Imported)
+    return fail("CAN'T EXTRACT FILE " + Entry->LongName + ": IT IS NOT ON THE DISC BUT ADDED FROM \"" +
+                Entry->SourcePath + "\"");
   std::string target = FileName;
   struct stat st;
   if (!target.empty() && (target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {
@@ -425,16 +539,10 @@ bool TQCDBurner::ExtractFile(TFEntry* Entry, const std::string& FileName, bool O
     target += SafeFileName(Entry->LongName);
   }
   Debug(">>> EXTRACTING FILE " + Entry->LongName + " TO " + target, 1);
-  if (!Overwrite && ::lstat(target.c_str(), &st) == 0) {
-    Debug(">>> FILE EXISTS: " + target, 4);
-    return false;
-  }
+  if (!Overwrite && ::lstat(target.c_str(), &st) == 0) return fail("FILE EXISTS: " + target);
   const std::string temp = target + ".part";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    Debug(">>> CAN'T CREATE FILE \"" + target + "\" [" + SysErrorMessage(errno) + "]", 4);
-    return false;
-  }
+  if (fd < 0) return fail("CAN'T CREATE FILE \"" + target + "\" [" + SysErrorMessage(errno) + "]");
   std::vector<std::uint8_t> buffer(65536);
   std::int64_t left = Entry->IsoSize;
   std::int64_t lba = Entry->IsoAddress;
@@ -473,9 +581,6 @@ bool TQCDBurner::ExtractFile(TFEntry* Entry, const std::string& FileName, bool O
     if (r != 0) error = "CAN'T CREATE FILE \"" + target + "\" [" + SysErrorMessage(errno) + "]";
   }
   ::unlink(temp.c_str());
-  if (!error.empty()) {
-    Debug(">>> " + error, 4);
-    return false;
-  }
+  if (!error.empty()) return fail(error);
   return true;
 }

@@ -434,11 +434,14 @@ class TSCSIDevice {
   };
   // The calling thread's outcome record.
   TCommandOutcome& Outcome() const;
+
+ protected:
   // Holds the command lock for as long as the returned guard lives.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldDrive() {
     return std::unique_lock<std::recursive_mutex>(*command_lock_);
   }
 
+ private:
   std::recursive_mutex lock_;
   // Shared by every drive object made for the same drive (SameDrive), so
   // the erase thread's watcher and the program's object take turns too.

@@ -320,9 +320,9 @@ TEST_F(DriveWait, ASecondShowFilesInTheViewersWaitIsNotTaken) {
           sessions.SpeedButton1->Click();
       });
     };
-    // The session count is read first; the look at whether the last
-    // session was closed, which waits, comes after it.
-    e.AddFault(BecomingReady(0x51, 5, 1));
+    // The import asks what the disc holds first, and waits while the
+    // drive answers that it is becoming ready.
+    e.AddFault(BecomingReady(0x51, 5));
     sessions.lb->SetItemIndex(1);
     ClickOn(sessions.SpeedButton1);
     d.rig.hooks.at('E')->before = nullptr;

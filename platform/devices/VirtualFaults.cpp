@@ -37,6 +37,32 @@ bool ParseNumber(const std::string& text, int base, std::uint64_t max, std::uint
   return ec == std::errc() && ptr == end && out <= max;
 }
 
+// Whether `command` reads blocks and `lba` is one of them.
+bool ReadsBlock(const ScsiCommand& command, std::uint32_t lba) {
+  const auto& c = command.cdb;
+  const auto be32 = [&](int at) {
+    return std::uint32_t{c[at]} << 24 | std::uint32_t{c[at + 1]} << 16 | std::uint32_t{c[at + 2]} << 8 | c[at + 3];
+  };
+  std::uint64_t first = 0, count = 0;
+  switch (command.opcode()) {
+    case 0x28:  // READ(10)
+      first = be32(2);
+      count = std::uint32_t{c[7]} << 8 | c[8];
+      break;
+    case 0xA8:  // READ(12)
+      first = be32(2);
+      count = be32(6);
+      break;
+    case 0xBE:  // READ CD
+      first = be32(2);
+      count = std::uint32_t{c[6]} << 16 | std::uint32_t{c[7]} << 8 | c[8];
+      break;
+    default:
+      return false;
+  }
+  return first <= lba && lba < first + count;
+}
+
 }  // namespace
 
 bool VirtualFaults::Fire(std::size_t index, bool& changed) {
@@ -76,6 +102,7 @@ std::optional<ScsiResult> VirtualFaults::BeforeCommand(const ScsiCommand& comman
                                fault.kind == VirtualFault::Kind::Timeout;
     if (!command_fault) continue;
     if (fault.opcode >= 0 && fault.opcode != command.opcode()) continue;
+    if (fault.at_lba && !ReadsBlock(command, fault.lba)) continue;
     const VirtualFault copy = fault;
     if (!Fire(i, changed)) continue;
     switch (copy.kind) {
@@ -148,7 +175,7 @@ std::string FormatFault(const VirtualFault& fault) {
   if (fault.kind == VirtualFault::Kind::Sense || fault.kind == VirtualFault::Kind::WriteError) {
     out << " key=" << Hex(fault.key) << " asc=" << Hex(fault.asc) << " ascq=" << Hex(fault.ascq);
   }
-  if (fault.kind == VirtualFault::Kind::WriteError) out << " lba=" << fault.lba;
+  if (fault.kind == VirtualFault::Kind::WriteError || fault.at_lba) out << " lba=" << fault.lba;
   if (fault.kind == VirtualFault::Kind::Hold) out << " ms=" << fault.ms;
   if (fault.count < 0) {
     out << " count=always";
@@ -196,6 +223,7 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
     } else if (name == "lba") {
       if (!ParseNumber(value, 10, 0xFFFFFFFF, number)) return "lba \"" + value + "\" is not a block address";
       fault.lba = static_cast<std::uint32_t>(number);
+      fault.at_lba = true;
     } else if (name == "ms") {
       if (!ParseNumber(value, 10, 3600000, number)) return "ms \"" + value + "\" is not a number of milliseconds";
       fault.ms = static_cast<std::uint32_t>(number);
@@ -215,5 +243,9 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
     }
   }
   if (fault.kind == VirtualFault::Kind::Hold && fault.ms == 0) return "a hold needs ms=MILLISECONDS";
+  const bool command_fault = fault.kind == VirtualFault::Kind::Sense || fault.kind == VirtualFault::Kind::Busy ||
+                             fault.kind == VirtualFault::Kind::Timeout;
+  if (fault.at_lba && !command_fault && fault.kind != VirtualFault::Kind::WriteError)
+    return "lba= is for sense, busy, timeout and write-error faults";
   return std::nullopt;
 }

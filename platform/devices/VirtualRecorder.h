@@ -73,6 +73,9 @@ struct VirtualFault {
   std::uint8_t asc = 0;
   std::uint8_t ascq = 0;
   std::uint32_t lba = 0;
+  // Sense, Busy, Timeout: only for a read of blocks (READ(10), READ(12),
+  // READ CD) that covers `lba`.
+  bool at_lba = false;
   std::uint32_t ms = 0;     // Hold: how long the command takes
   int count = 1;            // how many times it fires; -1: every time
   std::uint32_t after = 0;  // commands let through before it arms

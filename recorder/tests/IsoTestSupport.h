@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -195,5 +196,51 @@ class ImageTest : public ::testing::Test {
   FakeClock clock_{Clock::TimePoint(std::chrono::seconds(1782901230)) + std::chrono::milliseconds(450)};
   ScopedClock scoped_clock_{clock_};
 };
+
+// Where a session's Joliet tree lies on a disc image: its descriptor and
+// its folders' first sectors, by path ("" for the root, "sub/" below it;
+// folder names in plain ASCII).
+struct JolietPlaces {
+  std::uint32_t descriptor = 0;
+  std::map<std::string, std::uint32_t> folders;
+};
+
+inline std::uint32_t LittleEndian32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
+         static_cast<std::uint8_t>(s[at + 2]) << 16 | std::uint32_t{static_cast<std::uint8_t>(s[at + 3])} << 24;
+}
+
+inline void ReadJolietFolders(const std::string& image, std::uint32_t extent, std::uint32_t size, const std::string& path,
+                 JolietPlaces& places) {
+  places.folders[path] = extent;
+  for (std::uint32_t s = 0; s * 2048 < size; ++s) {
+    const std::size_t base = (std::size_t{extent} + s) * 2048;
+    for (std::size_t pos = 0; pos + 33 < 2048;) {
+      const auto len = static_cast<std::uint8_t>(image[base + pos]);
+      if (len == 0) break;
+      const auto id_len = static_cast<std::uint8_t>(image[base + pos + 32]);
+      const bool folder = (image[base + pos + 25] & 0x02) != 0;
+      if (folder && id_len > 1) {
+        std::string name;
+        for (std::size_t i = 0; i + 1 < id_len; i += 2) name += image[base + pos + 34 + i];  // plain ASCII names
+        ReadJolietFolders(image, LittleEndian32(image, base + pos + 2), LittleEndian32(image, base + pos + 10), path + name + "/", places);
+      }
+      pos += len;
+    }
+  }
+}
+
+inline JolietPlaces JolietPlacesOf(const std::string& image, std::uint32_t session_start) {
+  JolietPlaces places;
+  for (std::uint32_t lba = session_start + 16; lba < session_start + 32; ++lba) {
+    const std::string sector = image.substr(std::size_t{lba} * 2048, 2048);
+    if (sector[0] == 2 && sector.compare(1, 5, "CD001") == 0 && sector[88] == '%') {
+      places.descriptor = lba;
+      ReadJolietFolders(image, LittleEndian32(sector, 156 + 2), LittleEndian32(sector, 156 + 10), "", places);
+      break;
+    }
+  }
+  return places;
+}
 
 }  // namespace isotest

@@ -317,4 +317,84 @@ TEST_F(SessionImport, NoSessionNoTrackNoDescriptor) {
   EXPECT_EQ(rig.rec->GetFileCount(), 0);
 }
 
+// A session's tree reads whole or is no tree: a read the drive fails on its
+// way leaves the target as it was, with what did not read in words; a
+// drive that asks to wait is waited for and the whole tree read again.
+TEST_F(SessionImport, ATreeThatDoesNotReadWholeIsNoTree) {
+  WriteFile(Path("src/Read Me.txt"), "hello");
+  WriteFile(Path("src/sub/Deep file.bin"), Pattern(5000, 1));
+  WriteFile(Path("src/sub/more.txt"), "more");
+  std::string out;
+  ASSERT_EQ(Shell("xorriso -as mkisofs -J -R -o " + Q(Path("peer.iso")) + " " + Q(Path("src")) + " 2>&1", &out), 0)
+      << out;
+  const isotest::JolietPlaces places = isotest::JolietPlacesOf(ReadAll(Path("peer.iso")), 0);
+  ASSERT_EQ(places.folders.count("sub/"), 1u);
+  WriteFile(Path("keep.txt"), "the user's own");
+
+  const auto fault_at = [](std::uint8_t opcode, std::optional<std::uint32_t> lba, std::uint8_t key,
+                           std::uint8_t asc, std::uint8_t ascq, int count) {
+    VirtualFault fault = burntest::BecomingReady(opcode, count);
+    fault.key = key;
+    fault.asc = asc;
+    fault.ascq = ascq;
+    if (lba) {
+      fault.lba = *lba;
+      fault.at_lba = true;
+    }
+    return fault;
+  };
+  const struct {
+    const char* where;
+    std::uint8_t opcode;
+    std::optional<std::uint32_t> lba;
+    std::string said;  // what the words name
+  } places_read[] = {
+      {"disc information", 0x51, {}, "the drive did not say what the disc holds: MEDIUM ERROR"},
+      {"track information", 0x52, {}, "the drive did not say where session 1 starts: MEDIUM ERROR"},
+      {"Joliet descriptor", 0x28, places.descriptor,
+       ("the volume descriptor of session 1 at sector " + std::to_string(places.descriptor) +
+        " did not read: MEDIUM ERROR")},
+      {"root folder", 0x28, places.folders.at(""), "in session 1, the root folder (sector "},
+      {"subfolder", 0x28, places.folders.at("sub/"), "in session 1, the folder /sub (sector "},
+  };
+  for (const auto& place : places_read) {
+    SCOPED_TRACE(place.where);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->ImportIso(Path("peer.iso"), VirtualMedium::CdR, false);
+    ASSERT_GT(rig.rec->AddFile("\\", Path("keep.txt"), false), 0);
+
+    // Unreadable: no tree, the target as it was.
+    rig.vrec->AddFault(fault_at(place.opcode, place.lba, 0x03, 0x11, 0x00, 1));
+    EXPECT_EQ(rig.rec->ImportSessionWhenReady(-1, nullptr), TDriveWaitResult::Failed);
+    EXPECT_NE(rig.rec->ImportProblem().find(place.said), std::string::npos) << rig.rec->ImportProblem();
+    EXPECT_EQ(rig.rec->ImportedSession(), 0);
+    EXPECT_EQ(rig.rec->GetFileCount(), 1);
+    EXPECT_NE(Child(*rig.rec, "\\", "keep.txt"), nullptr);
+    EXPECT_EQ(rig.rec->FindDirByPath("\\sub"), nullptr);
+
+    // Becoming ready a few times: waited for, then read whole once, with
+    // its Joliet names.
+    rig.vrec->AddFault(fault_at(place.opcode, place.lba, 0x02, 0x04, 0x01, 3));
+    EXPECT_EQ(rig.rec->ImportSessionWhenReady(-1, nullptr), TDriveWaitResult::Done) << rig.rec->ImportProblem();
+    EXPECT_TRUE(rig.vrec->Faults().empty());
+    EXPECT_EQ(rig.rec->ImportProblem(), "");
+    EXPECT_EQ(rig.rec->ImportedSession(), 1);
+    EXPECT_EQ(rig.rec->ImportedFiles(), 3);
+    EXPECT_EQ(rig.rec->ImportedFolders(), 1);
+    EXPECT_EQ(rig.rec->GetFileCount(), 5);  // keep.txt, three files and the folder's entry
+    EXPECT_NE(Child(*rig.rec, "\\", "Read Me.txt"), nullptr);
+    EXPECT_NE(Child(*rig.rec, "\\sub", "Deep file.bin"), nullptr);
+    EXPECT_NE(Child(*rig.rec, "\\", "keep.txt"), nullptr);
+
+    // Never ready: the wait gives up within its budget, and what the last
+    // look read is no tree either.
+    rig.rec->InitCompilation(65535, 8191);
+    rig.vrec->AddFault(fault_at(place.opcode, place.lba, 0x02, 0x04, 0x01, -1));
+    EXPECT_EQ(rig.rec->ImportSessionWhenReady(-1, nullptr), TDriveWaitResult::Failed);
+    EXPECT_NE(rig.rec->ImportProblem().find("BECOMING READY"), std::string::npos) << rig.rec->ImportProblem();
+    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    rig.vrec->ClearFaults();
+  }
+}
+
 }  // namespace

@@ -310,3 +310,26 @@ TEST_F(VirtualRecorderFaultTest, StateFileHasOneOwnerAtATime) {
   owner.InsertBlank(VirtualMedium::CdR);
   EXPECT_EQ(Reopen().Summary().medium, VirtualMedium::CdR);  // free again once the owner is gone
 }
+
+// A sense fault at a block answers only the reads that cover that block,
+// as a scratch on one directory sector would; it is kept in the state file
+// with its block, and a fault of another kind cannot take one.
+TEST_F(VirtualRecorderFaultTest, ASenseFaultAtABlockAnswersOnlyTheReadsOfThatBlock) {
+  VirtualRecorder& first = Open(VirtualMedium::CdR);
+  ASSERT_TRUE(mmc::Write10(first, 0, 40).ok());
+  recorder_.reset();
+  WriteState(ReadState() + "fault = sense opcode=28 key=3 asc=11 ascq=00 lba=23 count=2\n");
+  VirtualRecorder& drive = Reopen();
+  ASSERT_EQ(drive.Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive.Faults()[0]), "sense opcode=28 key=03 asc=11 ascq=00 lba=23 count=2");
+  EXPECT_TRUE(mmc::Read10(drive, 22, 1).ok());
+  EXPECT_TRUE(mmc::Read10(drive, 24, 4).ok());
+  EXPECT_EQ(mmc::Read10(drive, 20, 4).sense(), mmc::Sense(3, 0x11, 0));  // 20..23 covers it
+  EXPECT_EQ(mmc::Read10(drive, 23, 1).sense(), mmc::Sense(3, 0x11, 0));
+  EXPECT_TRUE(mmc::Read10(drive, 23, 1).ok());  // used up
+  EXPECT_TRUE(drive.Faults().empty());
+
+  VirtualFault fault;
+  EXPECT_EQ(ParseFault("not-ready lba=5 count=1", fault).value_or(""),
+            "lba= is for sense, busy, timeout and write-error faults");
+}

@@ -1,0 +1,240 @@
+// A disc's tree is read whole or not at all. The copy, a burn that carries
+// the disc's last session on, and the session viewer each read a session
+// from a drive that fails one read on its way: "becoming ready" once or
+// thirty times, or an unrecovered read error, at the root folder, at a
+// subfolder, at the Joliet descriptor or at READ TRACK INFORMATION. Each
+// ends with every file of the disc, byte-equal under its Joliet name, or
+// with nothing written and words that say what did not read.
+
+#include <QTimer>
+#include <optional>
+
+#include "app/SessionTree.h"
+#include "app/Sessions.h"
+#include "app/tests/DialogRig.h"
+#include "app/tests/DiscReadBack.h"
+#include "platform/gui/Grids.h"
+#include "recorder/tests/BurnFixture.h"
+
+// Named: the test programs compile several test files as one.
+namespace session_read_whole_test {
+
+using apptest::DialogRig;
+using apptest::FileTree;
+using apptest::Press;
+
+// Where the drive fails, and how.
+struct Place {
+  const char* name;
+  std::uint8_t opcode;
+  // The sector the fault is at, from the session's places; none for a
+  // command that reads no block.
+  std::function<std::optional<std::uint32_t>(const isotest::JolietPlaces&)> lba;
+};
+struct Answer {
+  const char* name;
+  std::uint8_t key, asc, ascq;
+  int count;
+  // The drive becomes ready: the reader is to wait and read it all.
+  bool passes;
+};
+
+const Place kPlaces[] = {
+    {"the root folder", 0x28, [](const isotest::JolietPlaces& p) { return std::optional(p.folders.at("")); }},
+    {"a subfolder's sector", 0x28, [](const isotest::JolietPlaces& p) { return std::optional(p.folders.at("sub/")); }},
+    {"the Joliet descriptor", 0x28, [](const isotest::JolietPlaces& p) { return std::optional(p.descriptor); }},
+    {"READ TRACK INFORMATION", 0x52, [](const isotest::JolietPlaces&) { return std::optional<std::uint32_t>(); }},
+};
+const Answer kAnswers[] = {
+    {"one becoming ready", 0x02, 0x04, 0x01, 1, true},
+    {"thirty becoming ready", 0x02, 0x04, 0x01, 30, true},
+    {"one unrecovered read error", 0x03, 0x11, 0x00, 1, false},
+};
+
+VirtualFault FaultAt(const Place& place, const Answer& answer, const isotest::JolietPlaces& places) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = place.opcode;
+  fault.key = answer.key;
+  fault.asc = answer.asc;
+  fault.ascq = answer.ascq;
+  fault.count = answer.count;
+  if (const auto lba = place.lba(places)) {
+    fault.lba = *lba;
+    fault.at_lba = true;
+  }
+  return fault;
+}
+
+// Every message box's text the test's windows put up, one per line.
+QString MessagesOf(DialogRig& d) {
+  QString out;
+  for (const auto& call : d.rig.dialogs.Calls())
+    if (call.kind == ScriptedDialogService::Kind::Message) out += call.message.text + "\n";
+  return out;
+}
+
+class SessionReadWhole : public apptest::ScratchFolderTest {
+ protected:
+  // The disc's files: Joliet names that the plain tree would shorten.
+  void WriteSource() {
+    Write("src/Alpha file.txt", "alpha");
+    Write("src/a_3MB.bin", isotest::Pattern(3 * 1024 * 1024, 1));
+    Write("src/Brief note.txt", "brief");
+    Write("src/empty.dat", "");
+    Write("src/mixed Case.TXT", "mixed");
+    Write("src/sub/d_2MB.bin", isotest::Pattern(2 * 1024 * 1024, 2));
+    Write("src/sub/Deeper name.txt", "deeper");
+    // A folder the disc holds empty is the disc's all the same.
+    std::filesystem::create_directories(Path("src/empty folder"));
+  }
+  // The last session of the disc in drive `letter`, as xorriso extracts it.
+  FileTree LastSession(DialogRig& d, char letter, const std::string& name) {
+    if (d.rig.recorders.at(letter)->Summary().tracks.empty()) return {{"(a blank disc)", ""}};
+    const std::string image = d.rig.Disc(letter, Path(name + ".iso"));
+    return apptest::XorrisoTree(image, apptest::LastSessionStart(*d.rig.recorders.at(letter)), Path(name));
+  }
+  isotest::JolietPlaces PlacesOf(DialogRig& d, char letter) {
+    const std::string image = isotest::ReadAll(d.rig.Disc(letter, Path("places.iso")));
+    return isotest::JolietPlacesOf(image, apptest::LastSessionStart(*d.rig.recorders.at(letter)));
+  }
+};
+
+// The copy of F onto E: E gets the source disc whole, or stays blank with
+// the reason in the log. The copy reads the source's tree twice, to size
+// the copy and to read its files: the drive fails the first read or the
+// second.
+TEST_F(SessionReadWhole, TheCopyIsTheDiscWholeOrNothingWithTheReason) {
+  WriteSource();
+  const FileTree source = apptest::HostTree(Path("src"));
+  int case_number = 0;
+  for (const std::uint32_t reads_before : {0u, 1u})
+  for (const Place& place : kPlaces) {
+    for (const Answer& answer : kAnswers) {
+      SCOPED_TRACE(std::string(answer.name) + " at " + place.name + (reads_before ? ", its second read" : ""));
+      const std::string n = std::to_string(++case_number);
+      DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}});
+      TForm1& main = *d.rig.form;
+      main.cbDrives->SetItemIndex(1);
+      d.BurnSession('F', QPath("src"), false);
+      main.cbDrives->SetItemIndex(0);
+      d.burn->Setup("Copy");
+      d.burn->Show();
+      d.burn->cmbSource->SetItemIndex(1);
+      d.burn->cmbDestination->SetItemIndex(0);
+      VirtualFault fault = FaultAt(place, answer, PlacesOf(d, 'F'));
+      fault.after = reads_before;
+      d.rig.recorders.at('F')->AddFault(fault);
+      d.rig.dialogs.AnswerMessage(mrOk);  // a refusal's box, if one comes
+      Press(d.burn->btnStartBurn);
+      if (d.burn->gpbProgress->Visible()) {
+        ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+      }
+      const QString said = d.Log() + "\n" + MessagesOf(d);
+      // Whatever else: a copy written is the disc whole.
+      const bool written = !d.rig.recorders.at('E')->Summary().tracks.empty();
+      if (written || answer.passes) {
+        EXPECT_EQ(LastSession(d, 'E', "copy" + n), source) << said.toStdString();
+        EXPECT_TRUE(d.Log().contains("read whole, 7 file(s) and 2 folder(s)")) << d.Log().toStdString();
+      } else {
+        EXPECT_TRUE(said.contains("did not read") || said.contains("could not be read")) << said.toStdString();
+      }
+    }
+  }
+}
+
+// A burn with Import Session on adds a folder to a disc holding a session:
+// the new session holds the disc's files and the new ones, or the disc is
+// left as it was with the reason in the log.
+TEST_F(SessionReadWhole, ABurnCarriesTheDiscsFilesOnWholeOrWritesNothing) {
+  WriteSource();
+  Write("new/new file.txt", "new");
+  FileTree both = apptest::HostTree(Path("src"));
+  both["new file.txt"] = apptest::Digest("new");
+  int case_number = 0;
+  for (const VirtualMedium medium : {VirtualMedium::CdR, VirtualMedium::DvdPlusRw}) {
+    for (const Place& place : kPlaces) {
+      for (const Answer& answer : kAnswers) {
+        SCOPED_TRACE(MediumKey(medium) + ": " + answer.name + " at " + place.name);
+        const std::string n = std::to_string(++case_number);
+        DialogRig d({{'E', medium}});
+        TForm1& main = *d.rig.form;
+        d.BurnSession('E', QPath("src"), false);
+        const FileTree before = LastSession(d, 'E', "before" + n);
+        ASSERT_EQ(before, apptest::HostTree(Path("src")));
+        main.Modified = false;
+        main.btnNewClick();
+        d.rig.AddFromExplorer(QPath("new"));
+        ProgramOptions().ImportSessionNo = -1;
+        main.bBurn->Click();
+        d.burn->cCloseDisc->SetChecked(false);
+        d.rig.recorders.at('E')->AddFault(FaultAt(place, answer, PlacesOf(d, 'E')));
+        Press(d.burn->btnStartBurn);
+        ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+        const FileTree after = LastSession(d, 'E', "after" + n);
+        // Whatever else: a session written carries the disc's files on.
+        if (after != before || answer.passes) {
+          EXPECT_EQ(after, both) << d.Log().toStdString();
+          EXPECT_TRUE(d.Log().contains("Session 1 of the disc in drive E: read whole, 7 file(s) and 2 folder(s)."))
+              << d.Log().toStdString();
+        } else {
+          EXPECT_TRUE(d.Log().contains("nothing was written")) << d.Log().toStdString();
+          EXPECT_FALSE(d.Log().contains("Process done")) << d.Log().toStdString();
+        }
+      }
+    }
+  }
+}
+
+// Show Files of the disc window: the viewer shows the session whole, or
+// does not open and says what did not read.
+TEST_F(SessionReadWhole, TheViewerShowsTheSessionWholeOrSaysWhatDidNotRead) {
+  WriteSource();
+  for (const Place& place : kPlaces) {
+    for (const Answer& answer : kAnswers) {
+      SCOPED_TRACE(std::string(answer.name) + " at " + place.name);
+      DialogRig d({{'E', VirtualMedium::CdR}});
+      d.BurnSession('E', QPath("src"), false);
+      TfrmSessions sessions;
+      ASSERT_EQ(sessions.Fill(d.rig.form->qcdb()), TDriveWaitResult::Done);
+      sessions.Show();
+      QStringList seen;
+      bool opened = false;
+      sessions.ShowViewer = [&](TfrmTree* tree) {
+        opened = true;
+        tree->Show();
+        // The whole tree the viewer holds, with each file's size.
+        std::function<void(TDEntry*, const QString&)> walk = [&](TDEntry* dir, const QString& path) {
+          for (TFEntry* e = dir->FirstChild; e; e = e->Next) {
+            const QString name = path + QString::fromStdString(e->LongName);
+            if (e->Dir)
+              walk(e->Dir, name + "/");
+            else
+              seen << name + " " + QString::number(e->IsoSize);
+          }
+        };
+        walk(d.rig.form->qcdb().RootDir(), "");
+        tree->Close();
+      };
+      d.rig.recorders.at('E')->AddFault(FaultAt(place, answer, PlacesOf(d, 'E')));
+      d.rig.dialogs.AnswerMessage(mrOk);  // the box that says why, if one comes
+      sessions.lb->SetItemIndex(0);
+      QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+      sessions.Close();
+      const QString said = MessagesOf(d);
+      // Whatever else: a viewer that opened shows the session whole.
+      if (opened || answer.passes) {
+        seen.sort();
+        EXPECT_EQ(seen.join(", ").toStdString(),
+                  "Alpha file.txt 5, Brief note.txt 5, a_3MB.bin 3145728, empty.dat 0, mixed Case.TXT 5, "
+                  "sub/Deeper name.txt 6, sub/d_2MB.bin 2097152")
+            << said.toStdString();
+      } else {
+        EXPECT_TRUE(said.contains("could not be shown") && (said.contains("did not read") || said.contains("did not say")))
+            << said.toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace session_read_whole_test
