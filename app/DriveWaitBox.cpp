@@ -1,5 +1,9 @@
 #include "app/DriveWaitBox.h"
 
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/AppGlobals.h"
 #include "app/DriveWaitInput.h"
 #include "app/SkinFrame.h"
@@ -30,11 +34,29 @@ TDriveWaitBox::TDriveWaitBox(TComponent* owner, const QString& text, std::functi
   btnAbort->SetCaption("&Abort");
   btnAbort->SetDefault(true);
   btnAbort->OnClick = [this](TControl*) { AbortOnce(); };
-  // The box is what the wait leaves the user: all of it takes input, and
-  // it stands above every window, the disc window (modal itself) too,
-  // which would otherwise keep the box below it and take its clicks.
+  // The box is what the wait leaves the user: all of it takes input. It
+  // blocks no other window, so the tray (and its quit) stays reachable as
+  // in every other wait; a modal window standing (the disc window, modal
+  // itself, when the viewer waits) gets it as its own secondary window,
+  // which stands above it and is not blocked by it.
   TakesInputWhileWorkWaits(this);
-  setWindowModality(Qt::ApplicationModal);
+  // Escape is the box's Abort, wherever its focus is.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, this, [this] { AbortOnce(); });
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+    setParent(modal, windowFlags());
+}
+
+void TDriveWaitBox::KeyPress(QChar& key) {
+  // Escape is the box's Abort (its shortcut above takes it wherever the
+  // focus is; this, when it comes to the box itself).
+  if (key == QChar(27)) {
+    key = QChar(0);
+    AbortOnce();
+    return;
+  }
+  TForm::KeyPress(key);
 }
 
 void TDriveWaitBox::AbortOnce() {

@@ -408,6 +408,9 @@ class TQCDBurner : public TSCSIDevice {
   // Why the last burn layout has no session start: the drive's answer when
   // it did not say where the new session starts; empty when it did.
   std::string session_start_unknown_;
+  // The words for a drive that asked to wait until the end, or never
+  // passes its NOT READY, when it was asked where the session starts.
+  std::string session_start_not_yet_;
   // The close of an unfinished session got past its look at the disc.
   std::atomic<bool> close_started_{false};
   bool image_burn_ = false;
