@@ -35,17 +35,18 @@ TDriveWaitBox::TDriveWaitBox(TComponent* owner, const QString& text, std::functi
   btnAbort->SetDefault(true);
   btnAbort->OnClick = [this](TControl*) { AbortOnce(); };
   // The box is what the wait leaves the user: all of it takes input. It
-  // blocks no other window, so the tray (and its quit) stays reachable as
-  // in every other wait; a modal window standing (the disc window, modal
-  // itself, when the viewer waits) gets it as its own secondary window,
-  // which stands above it and is not blocked by it.
+  // blocks no other window of its own, so the tray (and its quit) stays
+  // reachable as in every other wait. Only under a modal window standing
+  // already (the disc window, when the viewer waits), which blocks the
+  // rest itself, is the box modal too: it stands above that window then,
+  // which would otherwise keep the box below it and take its clicks.
   TakesInputWhileWorkWaits(this);
   // Escape is the box's Abort, wherever its focus is.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   QObject::connect(escape, &QShortcut::activated, this, [this] { AbortOnce(); });
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-    setParent(modal, windowFlags());
+    setWindowModality(Qt::ApplicationModal);
 }
 
 void TDriveWaitBox::KeyPress(QChar& key) {

@@ -5,7 +5,7 @@
 // is waited for and for how long at most, and its Abort (or its close)
 // stops the wait (Escape too): nothing of the disc is shown then. It blocks
 // no window: the tray reaches the quit question meanwhile. Under a modal
-// window (the disc window) it is that window's own, above it.
+// window standing already (the disc window) it is modal too, above it.
 
 #include <QString>
 #include <functional>
