@@ -87,8 +87,7 @@ std::string DriveNotReadyYetText(TSCSIDevice& device) {
   if (device.TargetBusy())
     return DriveNameOf(device) +
            " is busy with other work: it answers \"BUSY\" and takes no command for its disc meanwhile. "
-           "Please "
-           "try again once that work has ended.";
+           "Please try again once that work has ended.";
   return DriveNameOf(device) + " is not ready yet: it answers \"" + device.LastError() +
          "\". A drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
 }
