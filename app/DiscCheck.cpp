@@ -86,9 +86,16 @@ QString ClosedDiscText(const QString& name, bool erasable, const char* what_to_d
 
 QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge) {
   const std::uint64_t waits = drive.WaitAnswers();
+  const std::uint64_t stuck = drive.StuckAnswers();
   QString words = judge();
-  if (drive.WaitAnswers() == waits) return words;
-  drive.RecallWaitAnswer();
+  // NOT READY that never passes by itself is told first: no wait ends it.
+  if (drive.StuckAnswers() != stuck) {
+    drive.RecallStuckAnswer();
+  } else if (drive.WaitAnswers() != waits) {
+    drive.RecallWaitAnswer();
+  } else {
+    return words;
+  }
   return QString::fromStdString(DriveNotReadyYetText(drive));
 }
 

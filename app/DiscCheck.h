@@ -40,9 +40,9 @@ QString AudioBurnStillRunning(const std::string& probe_error);
 // burn may start beside it.
 QString EarlierAudioBurnRunning();
 // The words `judge` makes of the disc in `drive`, unless one of the drive's
-// answers to it asked to wait: then the words every window gives for a
-// drive not ready yet (DriveNotReadyYetText), whatever `judge` made of the
-// other answers. The checks below judge a disc only once its drive has
+// answers to it asked to wait or was NOT READY that never passes by itself:
+// then the words every window gives for such a drive
+// (DriveNotReadyYetText), whatever `judge` made of the other answers. The checks below judge a disc only once its drive has
 // answered every look they take.
 QString JudgedOnceAnswered(TSCSIDevice& drive, const std::function<QString()>& judge);
 // Empty when the disc in the selected drive can take a copy of `sectors`

@@ -1,5 +1,9 @@
 #include "app/DriveWaitBox.h"
 
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/AppGlobals.h"
 #include "app/DriveWaitInput.h"
 #include "app/SkinFrame.h"
@@ -30,11 +34,30 @@ TDriveWaitBox::TDriveWaitBox(TComponent* owner, const QString& text, std::functi
   btnAbort->SetCaption("&Abort");
   btnAbort->SetDefault(true);
   btnAbort->OnClick = [this](TControl*) { AbortOnce(); };
-  // The box is what the wait leaves the user: all of it takes input, and
-  // it stands above every window, the disc window (modal itself) too,
+  // The box is what the wait leaves the user: all of it takes input. It
+  // blocks no other window of its own, so the tray (and its quit) stays
+  // reachable as in every other wait. Only under a modal window standing
+  // already (the disc window, when the viewer waits), which blocks the
+  // rest itself, is the box modal too: it stands above that window then,
   // which would otherwise keep the box below it and take its clicks.
   TakesInputWhileWorkWaits(this);
-  setWindowModality(Qt::ApplicationModal);
+  // Escape is the box's Abort, wherever its focus is.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, this, [this] { AbortOnce(); });
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+    setWindowModality(Qt::ApplicationModal);
+}
+
+void TDriveWaitBox::KeyPress(QChar& key) {
+  // Escape is the box's Abort (its shortcut above takes it wherever the
+  // focus is; this, when it comes to the box itself).
+  if (key == QChar(27)) {
+    key = QChar(0);
+    AbortOnce();
+    return;
+  }
+  TForm::KeyPress(key);
 }
 
 void TDriveWaitBox::AbortOnce() {

@@ -3,8 +3,9 @@
 // session viewer wait so for a drive still taking in a disc just put in.
 // The box stands from the wait's first pause to its end, says which drive
 // is waited for and for how long at most, and its Abort (or its close)
-// stops the wait: nothing of the disc is shown then. It is modal: it
-// stands above the windows that wait with it, the disc window too.
+// stops the wait (Escape too): nothing of the disc is shown then. It blocks
+// no window: the tray reaches the quit question meanwhile. Under a modal
+// window standing already (the disc window) it is modal too, above it.
 
 #include <QString>
 #include <functional>
@@ -29,6 +30,7 @@ class TDriveWaitBox : public TForm {
 
  protected:
   void DoClose(TCloseAction& action) override;
+  void KeyPress(QChar& key) override;
 
  private:
   void AbortOnce();

@@ -9,6 +9,7 @@
 
 namespace {
 
+// The tray's stand-in window (platform/gui/Tray.cpp) carries it too.
 constexpr const char* kTakesInput = "burnerTakesInputWhileWorkWaits";
 
 bool IsPointer(int type) {

@@ -199,6 +199,19 @@ void TfrmSessions::SpeedButton1Click() {
   // A click that comes while a read waits for the drive would read into
   // the compilation that read is filling.
   if (const TForm1* main = AppForms().Form1; main && main->WaitingForDrive()) return;
+  // Nor is a session read into the compilation a running work (a backup's
+  // burn that fell due meanwhile) is writing from.
+  if (const TForm1* main = AppForms().Form1) {
+    if (const TRunningWork work = main->RunningWork(); work != TRunningWork::None) {
+      MessageBox(
+          QString("The files of the session cannot be shown now: %1 is running, and its files are read "
+                  "from the same place the session would be read into. Please try again once it has "
+                  "ended.")
+              .arg(QString::fromStdString(RunningWorkText(work))),
+          "Information", MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+  }
   const int session = static_cast<int>(reinterpret_cast<std::intptr_t>(lb->Items()->Objects(index)));
   // The viewer reads the files of the session from the disc through the
   // recorder's compilation until it closes.

@@ -315,6 +315,8 @@ class TForm1 : public TForm {
   QString drive_wait_for_;
   bool wait_aborted_ = false;
   int own_box_waits_ = 0;
+  // The Abort of the box of a wait in its own box: it stops that wait only.
+  bool box_wait_aborted_ = false;
   QPointer<TDriveWaitBox> wait_box_;
   bool syncing_drive_ = false;
   // The drive of the running erase, which its end ejects.

@@ -800,11 +800,13 @@ void TForm1::AbortWork() {
 
 // The program's end (the user's quit closes the start page, the main form;
 // a signal) terminates the application.
-bool TForm1::DriveWaitStopped() const { return wait_aborted_ || Application().Terminated(); }
+bool TForm1::DriveWaitStopped() const {
+  return wait_aborted_ || box_wait_aborted_ || Application().Terminated();
+}
 
 QString TForm1::WaitStoppedText() const {
   // The program's end is nobody's Abort.
-  return wait_aborted_ || !Application().Terminated()
+  return wait_aborted_ || box_wait_aborted_ || !Application().Terminated()
              ? QString("OPERATION ABORTED BY USER: the wait for the drive was stopped.")
              : QString("THE PROGRAM IS ENDING: the wait for the drive was stopped, and nothing was written.");
 }
@@ -821,9 +823,9 @@ bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
                  QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError()));
     if (own_box_waits_ > 0) {
       if (!wait_box_) {
-        wait_box_ =
-            Create<TDriveWaitBox>(this, waiting + " Abort stops the wait; nothing of the disc is shown meanwhile.",
-                                  [this] { wait_aborted_ = true; });
+        wait_box_ = Create<TDriveWaitBox>(
+            this, waiting + " Abort stops the wait; nothing of the disc is shown meanwhile.",
+            [this] { box_wait_aborted_ = true; });
         wait_box_->ShowInFront();
       }
     } else if (scoped_work_ == TRunningWork::Erase && EraseView) {
@@ -901,6 +903,9 @@ TForm1::TWaitInItsOwnBox::TWaitInItsOwnBox(TForm1* main) : main_(main) {
 
 TForm1::TWaitInItsOwnBox::~TWaitInItsOwnBox() {
   if (!main_ || --main_->own_box_waits_ > 0) return;
+  // The box's Abort stopped this wait alone: the next wait is not stopped
+  // by it.
+  main_->box_wait_aborted_ = false;
   if (TDriveWaitBox* box = main_->wait_box_) {
     box->TakeDown();
     delete box;

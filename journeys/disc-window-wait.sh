@@ -65,6 +65,23 @@ journey_click "$sessions" 50 131 # the free space's line: the disc window takes 
 journey_click_taken
 journey_shot after-abort
 
+journey_log "--- The viewer's wait again, and Escape in its box"
+journey_end_program
+becoming_ready "$answered"
+journey_start_program
+open_disc_window
+journey_click "$sessions" 50 119 # the session's line: its files
+box=$(journey_window '^Please wait$')
+journey_key_to "$box" "the wait's box" Escape
+journey_window_closed "$box" "the wait's box"
+left=$(looks_left)
+journey_pause 2
+[ "$(looks_left)" = "$left" ] || journey_fail "the drive was asked again after Escape ($left looks left, then $(looks_left))"
+! journey_shown 'File and Directories Viewer' || journey_fail "the viewer opened after Escape"
+! journey_shown '^Information$' || journey_fail "a box came after Escape: $(journey_box_text "$(journey_window '^Information$')")"
+journey_click "$sessions" 50 131 # the free space's line: the disc window takes input again
+journey_click_taken
+
 journey_log "--- The drive ready: the viewer opens on the session"
 journey_end_program
 journey_drive_fault E none

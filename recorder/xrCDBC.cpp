@@ -1,4 +1,5 @@
 #include "recorder/xrCDBC.h"
+#include "recorder/xrDriveWait.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -672,11 +673,19 @@ bool TQCDBurner::PrepareLayout(bool ImageOnly, TDEntry* ImportTarget) {
   unpadded_ = false;
   session_start_unknown_.clear();
   session_import_unread_.clear();
+  session_start_not_yet_.clear();
   if (!ImageOnly) {
     DrvLib().CurrentDiscType = GetDiscType();
     if (burn_layout_) {
-      // Laid out from 0 all the same; the burn refuses to write it.
-      if (!GetSessionStart()) {
+      // A drive still taking the disc in, or busy, is waited for as every
+      // look at the disc waits: where the session starts is judged only
+      // from an answer of the drive. Laid out from 0 all the same when it
+      // does not answer; the burn refuses to write it.
+      const TDriveWaitResult start = LookWhenReady([this] { return GetSessionStart(); });
+      if (start == TDriveWaitResult::Stopped) {
+        wait_stopped_ = true;
+      } else if (start != TDriveWaitResult::Done) {
+        session_start_not_yet_ = DriveNotReadyYetText(*this);
         session_start_unknown_ = LastError().empty() ? "NO ANSWER" : LastError();
         Debug(">>> ERROR GETTING NEXT WRITABLE ADDRESS [" + session_start_unknown_ + "]", 0);
       }

@@ -449,6 +449,9 @@ class TQCDBurner : public TSCSIDevice {
   std::string session_start_unknown_;
   // Why the session the layout was to carry on did not read whole.
   std::string session_import_unread_;
+  // The words for a drive that asked to wait until the end, or never
+  // passes its NOT READY, when it was asked where the session starts.
+  std::string session_start_not_yet_;
   // The close of an unfinished session got past its look at the disc.
   std::atomic<bool> close_started_{false};
   bool image_burn_ = false;

@@ -317,9 +317,13 @@ bool TQCDBurner::ContinueBurn(const std::string& refusal) {
   // Written from a guessed address, the session could go over one already
   // on the disc (an overwritable disc takes such a write).
   if (!session_start_unknown_.empty()) {
-    FailBeforeWriting("THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING WAS "
-                      "WRITTEN [" +
-                      session_start_unknown_ + "]");
+    // A drive not ready yet is told as every window tells it.
+    FailBeforeWriting(
+        !session_start_not_yet_.empty()
+            ? session_start_not_yet_ + " Nothing was written."
+            : "THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING "
+              "WAS WRITTEN [" +
+                  session_start_unknown_ + "]");
     return false;
   }
   if (!session_import_unread_.empty()) {

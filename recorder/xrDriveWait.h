@@ -34,12 +34,22 @@ inline constexpr int kDriveWaitStepMs = 600;
 
 // The last command's answer asks the host to send it again: BUSY status,
 // or NOT READY that will pass. An answer without sense data (the command
-// never reached the drive) is a failure, not a wait.
+// never reached the drive) is a failure, not a wait, and so is NOT READY
+// that never passes by itself (DriveStuckNotReady).
 bool DriveAsksToWait(const TSCSIDevice& device);
+// The last command's answer is NOT READY that no wait ends: an
+// initializing command required (04/02) or manual intervention required
+// (04/03). The disc must go out and in again (or the drive be started).
+bool DriveStuckNotReady(const TSCSIDevice& device);
+// The last command's answer is NOT READY, MEDIUM NOT PRESENT (3A/xx).
+bool DriveSaysNoMedium(const TSCSIDevice& device);
 
-// What every window tells the user of a drive whose last answer asks to
-// wait: it is not ready yet (what it answers), and to try again in a few
-// seconds. Empty for any other answer: no disc is judged from this one.
+// What every window tells the user of a drive whose last answer says
+// nothing of its disc: not ready yet (what it answers) and to try again in
+// a few seconds; busy with other work (BUSY) and to try again once that
+// has ended; or not ready in a way that does not pass by itself, and how
+// to get it going. Empty for any other answer: no disc is judged from this
+// one.
 std::string DriveNotReadyYetText(TSCSIDevice& device);
 
 enum class TDriveWaitResult { Done, Failed, Stopped };

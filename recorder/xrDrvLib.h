@@ -249,6 +249,12 @@ class TSCSIDevice {
   std::uint64_t WaitAnswers() const { return Outcome().WaitAnswers; }
   // Makes the last answer that asked to wait its last outcome again.
   void RecallWaitAnswer();
+  // How many of its answers so far were NOT READY that never passes by
+  // itself (DriveStuckNotReady); the last one is made its last outcome again.
+  std::uint64_t StuckAnswers() const { return Outcome().StuckAnswers; }
+  void RecallStuckAnswer();
+  // How many of its answers so far said the drive holds no medium.
+  std::uint64_t NoMediumAnswers() const { return Outcome().NoMediumAnswers; }
 
   // ---- executor and texts
   int ExecSCSICommand(TSRB& SRB, int TimeoutMs);
@@ -326,9 +332,15 @@ class TSCSIDevice {
   // LastError. Stopped: `stop` or a pause stopped the wait.
   TDriveWaitResult ReadDiscInfoWhenReady(const std::function<bool()>& stop = {});
   // The same wait for any looks at the disc: `looks` is taken again, after a
-  // pause, while one of the drive's answers to it asked to wait; Done once
-  // the drive has answered every command of a whole run of it, Failed when
-  // `looks` fails otherwise or the drive still asks to wait at the end.
+  // pause, while one of the drive's answers to it asked to wait, and once
+  // more when "no medium" came amid such answers (a drive still settling a
+  // disc may say it once); Done once the drive has answered every command
+  // of a whole run of it, Failed when `looks` fails otherwise, when an
+  // answer never passes by itself (04/02, 04/03: DriveNotReadyYetText says
+  // so) or when the drive still asks to wait at the end of the budget
+  // (kDiscInfoWaitMs on the program's clock from the wait's start). A look
+  // inside another look, and every other wait inside it, keeps the outer
+  // look's budget, and its pauses are told as the outer look's.
   TDriveWaitResult LookWhenReady(const std::function<bool()>& looks, const std::function<bool()>& stop = {});
 
   // ---- queries and write parameters
@@ -431,6 +443,18 @@ class TSCSIDevice {
     std::string WaitError;
     alignas(8) std::array<std::uint8_t, kSenseAreaSize> WaitSense{};
     bool WaitBusy = false;
+    // The answers that never pass by themselves, and the last of them.
+    std::uint64_t StuckAnswers = 0;
+    std::string StuckError;
+    alignas(8) std::array<std::uint8_t, kSenseAreaSize> StuckSense{};
+    std::uint64_t NoMediumAnswers = 0;
+    // The look at the disc under way on this thread (LookWhenReady): how
+    // deep, when its budget ends on the program's clock, whether a pause
+    // of it has been told and whether the drive has asked it to wait.
+    int LookDepth = 0;
+    std::uint64_t LookDeadlineMs = 0;
+    bool LookPaused = false;
+    bool LookSettling = false;
   };
   // The calling thread's outcome record.
   TCommandOutcome& Outcome() const;

@@ -43,12 +43,18 @@ void TSCSIDevice::PrepareSRB(TSRB& srb, std::uint8_t flags, std::uint8_t cdb_len
 bool TSCSIDevice::Run(TSRB& srb, int timeout_ms) {
   ExecSCSICommand(srb, timeout_ms);
   if (srb.SRB_Status == SS_COMP) return true;
+  TCommandOutcome& outcome = Outcome();
   if (DriveAsksToWait(*this)) {
-    TCommandOutcome& outcome = Outcome();
     ++outcome.WaitAnswers;
     outcome.WaitError = outcome.Error;
     outcome.WaitSense = outcome.Sense;
     outcome.WaitBusy = outcome.TargetBusy;
+  } else if (DriveStuckNotReady(*this)) {
+    ++outcome.StuckAnswers;
+    outcome.StuckError = outcome.Error;
+    outcome.StuckSense = outcome.Sense;
+  } else if (DriveSaysNoMedium(*this)) {
+    ++outcome.NoMediumAnswers;
   }
   return false;
 }

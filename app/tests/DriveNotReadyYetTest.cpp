@@ -7,13 +7,17 @@
 // is written or erased.
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "app/SessionTree.h"
 #include "app/Sessions.h"
 #include "app/tests/DialogRig.h"
 #include "platform/gui/Grids.h"
+#include "platform/gui/Tray.h"
 #include "recorder/tests/IsoTestSupport.h"
 
 namespace {
@@ -47,6 +51,57 @@ class DriveNotReadyYet : public apptest::ScratchFolderTest {
     d.burn->Show();
     d.burn->cmbSource->SetItemIndex(1);
     d.burn->cmbDestination->SetItemIndex(0);
+  }
+  // The disc and session window as the main window's Disc opens it: its
+  // lines and value labels; "(nothing)" when it did not open.
+  static QString DiscWindowSeen(DialogRig& d) {
+    QString seen = "(nothing)";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* sessions = dynamic_cast<TfrmSessions*>(QApplication::activeModalWidget());
+      if (!sessions) return;
+      seen = sessions->lMedium->Caption() + " | " + sessions->lDiscSize->Caption() + " | " +
+             sessions->lUsedSpace->Caption();
+      for (int i = 0; i < sessions->lb->Items()->Count(); ++i)
+        seen += "\n" + sessions->lb->Items()->Strings(i);
+      sessions->SetModalResult(mrOk);
+      poll.stop();
+    });
+    poll.start(0);
+    d.rig.Click(d.rig.form->bDisc);
+    return seen;
+  }
+  // The viewer opened on the disc's first session, `before_show_files`
+  // run just before Show Files: its files; "(nothing)" when it did not open.
+  static QString ViewerSeen(DialogRig& d, const std::function<void()>& before_show_files) {
+    TfrmSessions sessions;
+    sessions.Fill(d.rig.form->qcdb());
+    sessions.Show();
+    QString seen = "(nothing)";
+    sessions.ShowViewer = [&](TfrmTree* tree) {
+      tree->Show();
+      seen.clear();
+      for (int row = 1; row < tree->fl->RowCount(); ++row) seen += tree->fl->Cells(0, row) + ";";
+      tree->Close();
+    };
+    before_show_files();
+    sessions.lb->SetItemIndex(0);
+    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+    sessions.Close();
+    return seen;
+  }
+  // The copy of F onto E, which E held `first.bin` of: what E holds of it
+  // afterwards.
+  QString CopySeen(DialogRig& d, const std::string& first) {
+    Press(d.burn->btnStartBurn);
+    // A copy that waited in its progress view runs to its end there.
+    if (d.burn->gpbProgress->Visible()) {
+      EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    }
+    const std::string copied = DiscFile(d, 'E', "first.bin");
+    return copied == "(a blank disc)" ? QString("(nothing)")
+           : copied == first          ? QString("first.bin as on the source")
+                                      : QString("first.bin, not as on the source");
   }
   // File `name` of the last session of the disc in drive `letter`, as
   // xorriso reads it back.
@@ -213,11 +268,12 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
     int looks;
   } drives[] = {{"becoming ready for some seconds", 8}, {"never ready", -1}};
   // A check looks at more than the disc's information: READ TRACK
-  // INFORMATION alone becoming ready is not ready either.
+  // INFORMATION alone becoming ready is not ready either; a burn waits for
+  // it (where the new session starts) as for the disc's information.
   std::vector<std::pair<const Window*, std::uint8_t>> slow_answers;
   for (const Window& w : windows) {
     slow_answers.emplace_back(&w, 0x51);
-    if (!w.waits) slow_answers.emplace_back(&w, 0x52);
+    if (!w.waits || w.logs) slow_answers.emplace_back(&w, 0x52);
   }
 
   for (const auto& [window, opcode] : slow_answers) {
@@ -303,55 +359,11 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
   // What a window showed of the disc, as text; "(nothing)" when it did not
   // open or showed nothing.
   using Look = std::function<QString(DialogRig&)>;
-  // The disc and session window as the main window's Disc opens it: its
-  // lines and value labels.
-  const Look disc_window = [](DialogRig& d) {
-    QString seen = "(nothing)";
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* sessions = dynamic_cast<TfrmSessions*>(QApplication::activeModalWidget());
-      if (!sessions) return;
-      seen = sessions->lMedium->Caption() + " | " + sessions->lDiscSize->Caption() + " | " +
-             sessions->lUsedSpace->Caption();
-      for (int i = 0; i < sessions->lb->Items()->Count(); ++i)
-        seen += "\n" + sessions->lb->Items()->Strings(i);
-      sessions->SetModalResult(mrOk);
-      poll.stop();
-    });
-    poll.start(0);
-    d.rig.Click(d.rig.form->bDisc);
-    return seen;
+  const Look disc_window = [this](DialogRig& d) { return DiscWindowSeen(d); };
+  const auto viewer = [this](DialogRig& d, const std::function<void()>& before_show_files) {
+    return ViewerSeen(d, before_show_files);
   };
-  // The viewer opened on the disc's first session: its files.
-  const auto viewer = [](DialogRig& d, const std::function<void()>& before_show_files) {
-    TfrmSessions sessions;
-    sessions.Fill(d.rig.form->qcdb());
-    sessions.Show();
-    QString seen = "(nothing)";
-    sessions.ShowViewer = [&](TfrmTree* tree) {
-      tree->Show();
-      seen.clear();
-      for (int row = 1; row < tree->fl->RowCount(); ++row) seen += tree->fl->Cells(0, row) + ";";
-      tree->Close();
-    };
-    before_show_files();
-    sessions.lb->SetItemIndex(0);
-    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
-    sessions.Close();
-    return seen;
-  };
-  // The copy of F onto E: what E holds of it afterwards.
-  const Look copy = [this, &first](DialogRig& d) {
-    Press(d.burn->btnStartBurn);
-    // A copy that waited in its progress view runs to its end there.
-    if (d.burn->gpbProgress->Visible()) {
-      EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    }
-    const std::string copied = DiscFile(d, 'E', "first.bin");
-    return copied == "(a blank disc)" ? QString("(nothing)")
-           : copied == first          ? QString("first.bin as on the source")
-                                      : QString("first.bin, not as on the source");
-  };
+  const Look copy = [this, &first](DialogRig& d) { return CopySeen(d, first); };
   // A window that asks the drive about its disc at once.
   const auto faulted_then = [](const Look& look) {
     return [look](DialogRig& d, const std::function<void()>& faulted) {
@@ -486,11 +498,162 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
   }
 }
 
+// The drive's answer `key`/`asc`/`ascq` to `opcode`, `count` times (-1:
+// always).
+VirtualFault Answer(std::uint8_t opcode, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, int count) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Sense;
+  fault.opcode = opcode;
+  fault.key = key;
+  fault.asc = asc;
+  fault.ascq = ascq;
+  fault.count = count;
+  return fault;
+}
+
+VirtualFault Busy(std::uint8_t opcode, int count) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Busy;
+  fault.opcode = opcode;
+  fault.count = count;
+  return fault;
+}
+
+// Every reader of a disc, on a drive settling a disc just put in whose
+// answers to READ DISC INFORMATION mix "becoming ready" with others: only a
+// look whose every command the drive answered describes the disc. A "no
+// medium" amid the settle, and BUSY for a while, are waited out and the
+// disc is shown as a ready drive shows it; BUSY to the end of the wait is
+// told as a drive busy with other work; NOT READY that never passes by
+// itself (04/02, 04/03) is told at once in words of its own, without a
+// wait. Never is a session shown empty, and nothing is written.
+TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDisc) {
+  const std::string first = isotest::Pattern(900000, 3);
+  Write("src/first.bin", first);
+  Write("src/second.txt", "second");
+  Write("src/third.txt", "third");
+
+  const struct Reader {
+    const char* name;
+    std::vector<Drive> drives;
+    char slow;
+    std::function<void(DialogRig&)> prepare;
+    // Shows what the reader shows once; `faulted` gives the drive its
+    // answers at the moment the reader first asks it about its disc.
+    std::function<QString(DialogRig&, const std::function<void()>& faulted)> look;
+  } readers[] = {
+      {"the disc window",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       [](DialogRig& d, const std::function<void()>& faulted) {
+         faulted();
+         return DiscWindowSeen(d);
+       }},
+      {"the viewer",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
+       [](DialogRig& d, const std::function<void()>& faulted) { return ViewerSeen(d, faulted); }},
+      {"the copy's source",
+       {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
+       'F',
+       [this](DialogRig& d) { CopyOfFOntoE(d); },
+       [this, &first](DialogRig& d, const std::function<void()>& faulted) {
+         faulted();
+         return CopySeen(d, first);
+       }},
+  };
+  const QString busy_words =
+      "Drive %1: is busy with other work: it answers \"BUSY\" and takes no command for its disc meanwhile. "
+      "Please try again once that work has ended.";
+  const QString stuck_words =
+      "Drive %1: is not ready: it answers \"NOT READY (LOGICAL UNIT NOT READY, %2)\", which does not pass by "
+      "itself. Please open its tray, close it again, and try again.";
+  const struct Answers {
+    const char* name;
+    std::vector<VirtualFault> faults;
+    // The words told, "%1" the drive's letter; none: the disc is shown as
+    // a ready drive shows it.
+    QString words;
+    // The words come without a wait.
+    bool at_once;
+  } answers[] = {
+      {"\"no medium\" once amid \"becoming ready\"",
+       {burntest::BecomingReady(0x51, 5), Answer(0x51, 0x02, 0x3A, 0x00, 1),
+        burntest::BecomingReady(0x51, 5)},
+       {},
+       false},
+      {"BUSY for some looks", {Busy(0x51, 8)}, {}, false},
+      {"BUSY to the end", {Busy(0x51, -1)}, busy_words, false},
+      {"initializing command required",
+       {Answer(0x51, 0x02, 0x04, 0x02, -1)},
+       stuck_words.arg("%1", "INITIALIZING CMD. REQUIRED"),
+       true},
+      {"manual intervention required amid \"becoming ready\"",
+       {burntest::BecomingReady(0x51, 3), Answer(0x51, 0x02, 0x04, 0x03, -1)},
+       stuck_words.arg("%1", "MANUAL INTERVENTION REQUIRED"),
+       false},
+  };
+
+  for (const Reader& reader : readers) {
+    QString ready;
+    {
+      DialogRig d(reader.drives);
+      d.rig.form->Modified = false;
+      reader.prepare(d);
+      ready = reader.look(d, [] {});
+      ASSERT_NE(ready, "(nothing)") << reader.name;
+    }
+    for (const Answers& answer : answers) {
+      SCOPED_TRACE(std::string(reader.name) + ", the drive answering " + answer.name);
+      DialogRig d(reader.drives);
+      d.rig.form->Modified = false;
+      reader.prepare(d);
+      VirtualRecorder& slow = *d.rig.recorders.at(reader.slow);
+      auto& dialogs = d.rig.dialogs;
+      const std::size_t boxes = dialogs.Calls().size();
+      if (!answer.words.isEmpty()) dialogs.AnswerMessage(mrOk);
+      for (auto& [letter, drive] : d.rig.recorders) drive->ClearCommandLog();
+      std::uint64_t faulted_at = 0;
+      const QString seen = reader.look(d, [&] {
+        faulted_at = TheClock().TickMs();
+        for (const VirtualFault& fault : answer.faults) slow.AddFault(fault);
+      });
+      const std::uint64_t took = TheClock().TickMs() - faulted_at;
+      // The drive read is written nothing (the copy writes the other).
+      EXPECT_FALSE(burntest::WroteOrErased(slow));
+      if (answer.words.isEmpty()) {
+        EXPECT_EQ(seen.toStdString(), ready.toStdString());
+        EXPECT_EQ(dialogs.Calls().size(), boxes);
+        if (dialogs.Calls().size() > boxes)
+          ADD_FAILURE() << dialogs.Calls().back().message.text.toStdString();
+        continue;
+      }
+      EXPECT_EQ(seen.toStdString(), "(nothing)");
+      for (auto& [letter, drive] : d.rig.recorders) EXPECT_FALSE(burntest::WroteOrErased(*drive)) << letter;
+      ASSERT_EQ(dialogs.Calls().size(), boxes + 1);
+      EXPECT_EQ(dialogs.Calls().back().message.text.toStdString(),
+                answer.words.arg(QChar(reader.slow)).toStdString());
+      // The budget holds on the program's clock; an answer that never
+      // passes is not waited for.
+      EXPECT_LE(took, TSCSIDevice::kDiscInfoWaitMs + kDriveWaitStepMs);
+      if (answer.at_once) {
+        EXPECT_LT(took, static_cast<std::uint64_t>(kDriveWaitStepMs))
+            << "an answer that never passes was waited for";
+      }
+    }
+  }
+}
+
 // The disc window and the viewer wait in no window of work: each puts up a
 // box of its own for the wait, which names the drive and the budget, and
-// whose Abort stops the wait at once. Nothing of the disc is shown then and
-// nothing more is asked of the drive; the box goes with the wait, and no
-// burn log gets a line of it.
+// whose Abort (or Escape) stops the wait at once. Nothing of the disc is
+// shown then and nothing more is asked of the drive; the box is gone from
+// the screen with the wait, and no burn log gets a line of it. The box
+// blocks no window: the tray's stand-in takes a click meanwhile (the way
+// to the quit question). Its Abort stops that wait alone: the next wait
+// for the drive outside any work is not stopped by it.
 TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
   Write("src/first.txt", "first");
   const QString text =
@@ -528,11 +691,21 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
     });
     return shown;
   };
+  // A wait box on the screen.
+  const auto box_on_screen = [] {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return dynamic_cast<TDriveWaitBox*>(w) && w->isVisible(); });
+  };
+  enum class End { Abort, Escape, Ready };
 
   for (const bool viewer_window : {false, true}) {
-    for (const bool aborted : {true, false}) {
+    for (const End end : {End::Abort, End::Escape, End::Ready}) {
+      const bool aborted = end != End::Ready;
       SCOPED_TRACE(std::string(viewer_window ? "the viewer" : "the disc window") +
-                   (aborted ? ", Abort pressed" : ", the drive ready after some looks"));
+                   (end == End::Abort    ? ", Abort pressed"
+                    : end == End::Escape ? ", Escape pressed"
+                                         : ", the drive ready after some looks"));
       DialogRig d({{'E', VirtualMedium::CdR}});
       d.rig.form->Modified = false;
       d.BurnSession('E', QPath("src"), false);
@@ -540,6 +713,17 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
       VirtualRecorder& drive = *d.rig.recorders.at('E');
       const std::size_t boxes = d.rig.dialogs.Calls().size();
       const QString log = d.Log();
+      // The tray's stand-in, as a desktop without a tray has it.
+      const QWidgetList before = QApplication::topLevelWidgets();
+      const std::unique_ptr<TrayIcon> tray = MakeFallbackTrayIcon();
+      tray->SetHint("burner");
+      tray->SetVisible(true);
+      QWidget* stand_in = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (!before.contains(w)) stand_in = w;
+      ASSERT_NE(stand_in, nullptr);
+      int tray_clicks = 0;
+      tray->OnEvent = [&](TrayEvent event, QPoint) { tray_clicks += event == TrayEvent::Click; };
       QString box_said;
       std::size_t commands_at_abort = 0;
       QTimer watch;
@@ -547,11 +731,19 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
         TDriveWaitBox* box = main.DriveWaitBox();
         if (!box || !box->isVisible() || !box_said.isEmpty()) return;
         box_said = box->lText->Caption();
-        // Above every window, the modal disc window too: its clicks are its own.
-        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        // The tray takes its click while the box stands (the disc window,
+        // modal itself, blocks it while it stands: the viewer's box is
+        // not what blocks it then).
+        if (!viewer_window) {
+          QTest::mouseClick(stand_in->windowHandle(), Qt::LeftButton, {}, stand_in->rect().center());
+          EXPECT_EQ(tray_clicks, 1) << "the tray took no click while the box stood";
+        }
         if (!aborted) return;
         commands_at_abort = drive.CommandLog().size();
-        QTest::mouseClick(box->btnAbort, Qt::LeftButton, {}, box->btnAbort->rect().center());
+        if (end == End::Abort)
+          QTest::mouseClick(box->btnAbort, Qt::LeftButton, {}, box->btnAbort->rect().center());
+        else
+          QTest::keyClick(box, Qt::Key_Escape);
       });
       watch.start(0);
       drive.ClearCommandLog();
@@ -566,6 +758,7 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
       watch.stop();
       EXPECT_EQ(box_said.toStdString(), text.toStdString());
       EXPECT_EQ(main.DriveWaitBox(), nullptr) << "the box outlived its wait";
+      EXPECT_FALSE(box_on_screen()) << "the box stands on the screen after its wait";
       EXPECT_EQ(d.Log().toStdString(), log.toStdString()) << "a wait in no burn went to the burn log";
       EXPECT_EQ(shown, !aborted);
       EXPECT_EQ(d.rig.dialogs.Calls().size(), boxes);
@@ -576,8 +769,57 @@ TEST_F(DriveNotReadyYet, AWaitOutsideAnyWorkShowsItsOwnBoxWhoseAbortStopsIt) {
         EXPECT_FALSE(drive.Faults().empty());
       }
       EXPECT_FALSE(burntest::WroteOrErased(drive));
+      // The next wait for the drive, outside any work (a check's), waits
+      // until the drive answers.
+      drive.ClearFaults();
+      drive.AddFault(burntest::BecomingReady(0x51, 2));
+      EXPECT_TRUE(main.qcdb().WaitForReady(3000, 500)) << "an earlier box's Abort stopped the next wait";
+      EXPECT_TRUE(drive.Faults().empty());
     }
   }
+}
+
+// The disc window standing while a work runs on the recorder (a backup's
+// burn that fell due meanwhile): Show Files reads nothing into the
+// compilation that work writes from, and says why.
+TEST_F(DriveNotReadyYet, ShowFilesReadsNoSessionWhileAWorkRuns) {
+  Write("src/first.txt", "first");
+  DialogRig d({{'E', VirtualMedium::CdR}});
+  d.rig.form->Modified = false;
+  d.BurnSession('E', QPath("src"), false);
+  TForm1& main = *d.rig.form;
+  TQCDBurner& r = main.qcdb();
+  VirtualRecorder& drive = *d.rig.recorders.at('E');
+  TfrmSessions sessions;
+  ASSERT_EQ(sessions.Fill(r), TDriveWaitResult::Done);
+  sessions.Show();
+  bool viewed = false;
+  sessions.ShowViewer = [&](TfrmTree* tree) {
+    viewed = true;
+    tree->Close();
+  };
+  // What the work writes: a compilation of its own.
+  r.InitCompilation(65535, 8191);
+  ASSERT_NE(r.CreateDir("\\", "WORK"), nullptr);
+  const std::size_t entries = r.Compilation().Files().size();
+  drive.ClearCommandLog();
+  auto& dialogs = d.rig.dialogs;
+  const std::size_t boxes = dialogs.Calls().size();
+  dialogs.AnswerMessage(mrOk);
+  {
+    const TForm1::TWorkScope burning(&main, TRunningWork::DataBurn);
+    sessions.lb->SetItemIndex(0);
+    QTest::mouseClick(sessions.SpeedButton1, Qt::LeftButton, {}, sessions.SpeedButton1->rect().center());
+  }
+  sessions.Close();
+  EXPECT_FALSE(viewed);
+  ASSERT_EQ(dialogs.Calls().size(), boxes + 1);
+  EXPECT_EQ(
+      dialogs.Calls().back().message.text.toStdString(),
+      "The files of the session cannot be shown now: a data burn is running, and its files are read from "
+      "the same place the session would be read into. Please try again once it has ended.");
+  EXPECT_EQ(r.Compilation().Files().size(), entries) << "the work's compilation was changed";
+  EXPECT_TRUE(drive.CommandLog().empty()) << "the drive was asked for the session";
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ class FallbackWindow final : public QWidget {
     layout->addWidget(text_);
     icon_->setFixedSize(32, 32);
     setToolTip("Double-click to open");
+    // It is the tray: its clicks are taken while a work waits for its drive
+    // (the program's input filter lets through what carries this mark), so
+    // its menu's Exit reaches the quit question then too.
+    setProperty("burnerTakesInputWhileWorkWaits", true);
     // A window manager may tell the frame's size without moving or sizing
     // the window: for a while after it is shown, the window looks again
     // whether it still lies in the corner, frame and all.

@@ -320,11 +320,11 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhatTheDiscEndsInStopsTheBurnWithItsAnsw
   EXPECT_EQ(std::count(ops.begin(), ops.end(), 0x5B), 0);
 }
 
-
 // A disc holding a session whose drive stops answering (not ready) from the
 // burn's first look on: asked where the new session starts, it never says.
-// The burn stops before it writes and says why, and the first session is
-// there whole. On an overwritable disc the start is read from the volume
+// The burn waits for it as every look at a disc does, then stops before it
+// writes with the words every window gives a drive not ready yet, and the
+// first session is there whole. On an overwritable disc the start is read from the volume
 // descriptors; on a write-once disc the drive gives it.
 TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBeforeItWrites) {
   WriteFile(Path("one/readme.txt"), "first\n");
@@ -346,11 +346,11 @@ TEST_F(MultiSession, ADriveThatNeverSaysWhereTheNewSessionStartsStopsTheBurnBefo
     rig.rec->InitCompilation(600000, 20000);
     rig.Add(Path("two"));
     const std::string text = rig.BurnCompilation();
-    EXPECT_EQ(text.rfind("THE DRIVE DID NOT SAY WHERE THE NEW SESSION STARTS, SO THE BURN DID NOT START: NOTHING WAS "
-                         "WRITTEN [",
-                         0),
-              0u)
-        << text;
+    EXPECT_EQ(
+        text,
+        "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\". "
+        "A drive takes some seconds to take in a disc just put in. Please try again in a few seconds. "
+        "Nothing was written.");
     EXPECT_EQ(rig.rec->BytesWritten(), 0);
     const auto ops = rig.Opcodes();
     for (const std::uint8_t op : {0x2A, 0x53, 0x5B, 0x04}) EXPECT_EQ(std::count(ops.begin(), ops.end(), op), 0) << int{op};
@@ -398,6 +398,98 @@ TEST_F(MultiSession, ADriveThatNamesNoNextWritableAddressGetsNoSessionWrittenAtZ
     EXPECT_EQ(after.sessions, first.sessions);
     EXPECT_EQ(after.tracks.size(), first.tracks.size());
     EXPECT_EQ(after.used, first.used);
+  }
+}
+
+// A drive that answers "becoming ready" for a while when asked where the
+// new session starts (READ TRACK INFORMATION): the burn waits for it as
+// the copy does and writes the session where the drive then says, after
+// the first, which stays whole.
+TEST_F(MultiSession, ADriveSlowToSayWhereTheNewSessionStartsIsWaitedFor) {
+  WriteFile(Path("one/readme.txt"), "first\n");
+  WriteFile(Path("two/new.txt"), "second\n");
+  for (const VirtualMedium medium : {VirtualMedium::CdR, VirtualMedium::DvdR}) {
+    SCOPED_TRACE(MediumKey(medium));
+    BurnRig rig(medium);
+    rig.Add(Path("one"));
+    DrvLib().CurrentDiscType = rig.rec->GetDiscType();
+    ASSERT_EQ(rig.BurnCompilation(), "");
+    const auto first = rig.vrec->Summary();
+    ASSERT_EQ(first.sessions, 1u);
+
+    rig.vrec->AddFault(burntest::BecomingReady(0x52, 8));
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("two"));
+    EXPECT_EQ(rig.BurnCompilation(), "");
+    EXPECT_TRUE(rig.vrec->Faults().empty()) << "the burn did not wait until the drive answered";
+    const auto after = rig.vrec->Summary();
+    ASSERT_EQ(after.sessions, 2u);
+    const std::uint32_t start = static_cast<std::uint32_t>(rig.rec->Layout().SessionStart);
+    EXPECT_GE(start, first.used);
+    const std::string disc = Path("disc.iso");
+    rig.vrec->ExportIso(disc);
+    ExtractSession(disc, 0, Path("got1"));
+    ExpectSameTree(Path("one"), Path("got1"));
+    ExtractSession(disc, start, Path("got2"));
+    ExpectSameTree(Path("two"), Path("got2"));
+  }
+}
+
+// A look at the disc keeps one budget, 30 s on the program's clock from
+// its start, whatever its pauses take and whatever waits run inside it (a
+// look inside a look, the disc information's own ready wait): it ends
+// within it on a drive that never becomes ready, and its pauses are told
+// as its own, once, with that budget.
+TEST_F(MultiSession, ALookAtTheDiscKeepsOneBudgetOnTheProgramsClock) {
+  const struct {
+    const char* how;
+    std::uint8_t opcode;
+    std::function<bool(TQCDBurner&)> looks;
+    // What a pause takes beyond what it was given (a loaded machine, a box
+    // answered meanwhile).
+    std::uint32_t late_ms;
+  } cases[] = {
+      {"a look inside a look", 0x51,
+       [](TQCDBurner& r) {
+         r.ReadDiscInfoWhenReady();
+         return true;
+       },
+       0},
+      {"pauses that take longer than given", 0x51, [](TQCDBurner& r) { return r.ReadDiscInfoBlock(); }, 900},
+      {"the disc information's own ready wait inside", 0x00,
+       [](TQCDBurner& r) {
+         TDisc disc;
+         r.GetDiscInfo(disc);
+         return disc.Present;
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    BurnRig rig(VirtualMedium::CdR);
+    std::vector<TDriveWaitNote> pauses;
+    rig.rec->SpendWaitPausesIn([&](const TDriveWaitNote& wait, std::uint32_t ms) {
+      pauses.push_back(wait);
+      rig.clock.Advance(std::chrono::milliseconds(ms + c.late_ms));
+      return true;
+    });
+    rig.vrec->AddFault(burntest::BecomingReady(c.opcode));
+    const std::uint64_t start = rig.clock.TickMs();
+    EXPECT_EQ(rig.rec->LookWhenReady([&] { return c.looks(*rig.rec); }), TDriveWaitResult::Failed);
+    const std::uint64_t took = rig.clock.TickMs() - start;
+    EXPECT_GE(took, TSCSIDevice::kDiscInfoWaitMs);
+    EXPECT_LE(took, TSCSIDevice::kDiscInfoWaitMs + kDriveWaitStepMs + c.late_ms);
+    EXPECT_EQ(DriveNotReadyYetText(*rig.rec).rfind(
+                  "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT "
+                  "IS IN PROCESS OF BECOMING READY)\".",
+                  0),
+              0u)
+        << DriveNotReadyYetText(*rig.rec);
+    ASSERT_FALSE(pauses.empty());
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+      EXPECT_EQ(pauses[i].LimitMs, TSCSIDevice::kDiscInfoWaitMs) << i;
+      EXPECT_EQ(pauses[i].First, i == 0) << i;
+    }
   }
 }
 
