@@ -186,6 +186,72 @@ TEST_F(SessionReadWhole, ABurnCarriesTheDiscsFilesOnWholeOrWritesNothing) {
   }
 }
 
+// The burn that carries the disc's session on, from a drive settling the
+// disc just put in: it reads the session only from a look the drive
+// answered whole ("no medium" amid "becoming ready" is no answer, BUSY
+// is waited for), or it writes nothing and the log gives the words every
+// window gives for that drive.
+TEST_F(SessionReadWhole, ABurnCarriesTheSessionOnOnlyFromALookTheDriveAnsweredWhole) {
+  WriteSource();
+  Write("new/new file.txt", "new");
+  FileTree both = apptest::HostTree(Path("src"));
+  both["new file.txt"] = apptest::Digest("new");
+  const auto answer = [](std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, int count) {
+    VirtualFault fault = burntest::BecomingReady(0x51, count);
+    fault.key = key;
+    fault.asc = asc;
+    fault.ascq = ascq;
+    return fault;
+  };
+  const auto busy = [](int count) {
+    VirtualFault fault;
+    fault.kind = VirtualFault::Kind::Busy;
+    fault.opcode = 0x51;
+    fault.count = count;
+    return fault;
+  };
+  const struct {
+    const char* name;
+    std::vector<VirtualFault> faults;
+    // What the log says when nothing is written; empty: the burn carries
+    // the session on.
+    QString words;
+  } settles[] = {
+      {"\"no medium\" once amid \"becoming ready\"",
+       {burntest::BecomingReady(0x51, 5), answer(0x02, 0x3A, 0x00, 1), burntest::BecomingReady(0x51, 5)},
+       {}},
+      {"BUSY for some looks", {busy(8)}, {}},
+      {"BUSY to the end", {busy(-1)}, "Drive E: is busy with other work"},
+      {"initializing command required", {answer(0x02, 0x04, 0x02, -1)}, "Drive E: is not ready: it answers"},
+  };
+  int case_number = 0;
+  for (const auto& settle : settles) {
+    SCOPED_TRACE(settle.name);
+    const std::string n = std::to_string(++case_number);
+    DialogRig d({{'E', VirtualMedium::CdR}});
+    TForm1& main = *d.rig.form;
+    d.BurnSession('E', QPath("src"), false);
+    const FileTree before = LastSession(d, 'E', "settle-before" + n);
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("new"));
+    ProgramOptions().ImportSessionNo = -1;
+    main.bBurn->Click();
+    d.burn->cCloseDisc->SetChecked(false);
+    for (const VirtualFault& fault : settle.faults) d.rig.recorders.at('E')->AddFault(fault);
+    Press(d.burn->btnStartBurn);
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    const FileTree after = LastSession(d, 'E', "settle-after" + n);
+    if (settle.words.isEmpty()) {
+      EXPECT_EQ(after, both) << d.Log().toStdString();
+    } else {
+      EXPECT_EQ(after, before) << d.Log().toStdString();
+      EXPECT_TRUE(d.Log().contains(settle.words) && d.Log().contains("nothing was written"))
+          << d.Log().toStdString();
+    }
+  }
+}
+
 // Show Files of the disc window: the viewer shows the session whole, or
 // does not open and says what did not read.
 TEST_F(SessionReadWhole, TheViewerShowsTheSessionWholeOrSaysWhatDidNotRead) {
