@@ -287,7 +287,8 @@ QString SessionReadText(const TQCDBurner& recorder, char letter) {
 QString SessionUnreadText(TQCDBurner& recorder, char letter) {
   if (const QString not_yet = QString::fromStdString(DriveNotReadyYetText(recorder)); !not_yet.isEmpty())
     return not_yet;
-  return QString("The files of the disc in drive %1: did not read whole: %2.")
-      .arg(QChar(letter))
-      .arg(QString::fromStdString(recorder.ImportProblem()));
+  // What did not read comes first: the log does not wrap its lines.
+  QString problem = QString::fromStdString(recorder.ImportProblem());
+  if (!problem.isEmpty()) problem[0] = problem[0].toUpper();
+  return QString("%1, on the disc in drive %2: its files did not read whole.").arg(problem).arg(QChar(letter));
 }

@@ -355,7 +355,7 @@ bool TForm1::CarryOnEarlierSession(int session_no) {
   const char letter = r.GetDriveLetter();
   if (read == TDriveWaitResult::Failed) {
     AddLogLine(">>> " + Now() + " " + SessionUnreadText(r, letter) +
-                   " Its files would be missing from the new session, so the burn did not start: nothing was "
+                   " A new session without them would lose them, so the burn did not start: nothing was "
                    "written.",
                clLogRed);
     return false;

@@ -117,7 +117,7 @@ journey_region "$copy" 510x240+26+180 "$JOURNEY_OUT/log-middle.png"
 journey_drag $((WX + 180)) $((WY + 430)) $((WX + 560)) $((WY + 430))
 journey_region_changed "$copy" 510x240+26+180 "$JOURNEY_OUT/log-middle.png" "the log to scroll to its end"
 journey_shot stopped-log-right "$copy"
-grep -q "The files of the disc in drive F: did not read whole: in session 1, the folder /sub (sector $sub_block) did not read: MEDIUM ERROR (UNRECOVERED READ ERROR)\. Nothing was written\." \
+grep -q "The folder /sub of session 1 (sector $sub_block) did not read: MEDIUM ERROR (UNRECOVERED READ ERROR), on the disc in drive F: its files did not read whole\. Nothing was written\." \
   "$JOURNEY_OUT/stop-log.txt" ||
   journey_fail "the log does not name the folder that did not read: $(grep -v '^#' "$JOURNEY_OUT/stop-log.txt" | tail -3)"
 grep -q 'Reading the source disc done' "$JOURNEY_OUT/stop-log.txt" &&

@@ -277,9 +277,10 @@ class TQCDBurner : public TSCSIDevice {
   // wait's pause hook.
   TDriveWaitResult ImportSessionWhenReady(int SessionNo, TDEntry* TargetDir,
                                           const std::function<bool()>& stop = {});
-  // What kept the last import's tree from reading whole, in words ("the
-  // folder /deep (sector 27) did not read: MEDIUM ERROR ..."); empty after
-  // a whole read or when there was nothing to read.
+  // What kept the last import's tree from reading whole, in words, what
+  // did not read first ("the folder /deep of session 2 (sector 27) did not
+  // read: MEDIUM ERROR ..."); empty after a whole read or when there was
+  // nothing to read.
   const std::string& ImportProblem() const { return import_problem_; }
   // The last whole import: the session it read (0 for none) and the files
   // and folders it brought in.
@@ -431,6 +432,8 @@ class TQCDBurner : public TSCSIDevice {
 
   std::vector<std::string> import_skipped_;
   std::string import_problem_;
+  // " of session N" while the import reads that session's folders.
+  std::string import_session_words_;
   int imported_session_ = 0;
   int imported_files_ = 0;
   int imported_folders_ = 0;

@@ -219,8 +219,10 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   const std::int64_t extent = Le32(root->data() + 2);
   const std::int64_t size = Le32(root->data() + 10);
   if (extent <= 0 || size <= 0) return unread("the root folder of " + session + " has no place on the disc");
+  import_session_words_ = " of " + session;
   ImportDirectory(extent, size, TargetDir, joliet, 0);
-  if (!import_problem_.empty()) return unread("in " + session + ", " + import_problem_);
+  import_session_words_.clear();
+  if (!import_problem_.empty()) return unread(import_problem_);
   imported_session_ = SessionNo;
   return true;
 }
@@ -325,8 +327,8 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
   for (std::int64_t s = 0; s < sectors; ++s) {
     if (!ReadDiscSector(static_cast<std::uint32_t>(extent + s), sector.data())) {
       // A folder read in part would lose the files of the rest.
-      ImportUnreadable(DiscFolderName(target) + " (sector " + std::to_string(extent + s) + ") did not read: " +
-                       AnswerOf(*this));
+      ImportUnreadable(DiscFolderName(target) + import_session_words_ + " (sector " + std::to_string(extent + s) +
+                       ") did not read: " + AnswerOf(*this));
       return false;
     }
     const std::int64_t limit = std::min<std::int64_t>(kDirSector, size - s * kDirSector);

@@ -354,8 +354,8 @@ TEST_F(SessionImport, ATreeThatDoesNotReadWholeIsNoTree) {
       {"Joliet descriptor", 0x28, places.descriptor,
        ("the volume descriptor of session 1 at sector " + std::to_string(places.descriptor) +
         " did not read: MEDIUM ERROR")},
-      {"root folder", 0x28, places.folders.at(""), "in session 1, the root folder (sector "},
-      {"subfolder", 0x28, places.folders.at("sub/"), "in session 1, the folder /sub (sector "},
+      {"root folder", 0x28, places.folders.at(""), "the root folder of session 1 (sector "},
+      {"subfolder", 0x28, places.folders.at("sub/"), "the folder /sub of session 1 (sector "},
   };
   for (const auto& place : places_read) {
     SCOPED_TRACE(place.where);
