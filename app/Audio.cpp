@@ -3,6 +3,11 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
@@ -10,6 +15,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringDecoder>
 #include <cmath>
 
 #include "app/About.h"
@@ -31,6 +37,7 @@
 #include "platform/core/AudioExchange.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/Exceptions.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
@@ -359,6 +366,44 @@ void TAudioForm::CopyDrives() {
   }
 }
 
+TTrackList ReadTrackList(const QString& file_name) {
+  TTrackList list;
+  const auto refuse = [&](const QString& why) {
+    list.Refusal = "\"" + file_name + "\" is not a track list: " + why + ".";
+    return list;
+  };
+  const std::string native = QFile::encodeName(file_name).toStdString();
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0) return refuse(QString::fromStdString(SysErrorMessage(errno)));
+  // A pipe would keep the read waiting.
+  if (!S_ISREG(info.st_mode)) return refuse("it is no regular file");
+  if (info.st_size > kMaxTrackListBytes)
+    return refuse(QString("it is %1 bytes long, far more than the paths of the %2 tracks an audio CD holds")
+                      .arg(static_cast<qint64>(info.st_size))
+                      .arg(kMaxAudioCdTracks));
+  std::string text;
+  try {
+    text = ReadWholeFile(native);
+  } catch (const Exception& e) {
+    return refuse(QString::fromStdString(e.Message()));
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
+  if (utf8.hasError()) return refuse("it is not text (it holds bytes that are not UTF-8)");
+  const bool control = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+    return (c.unicode() < 0x20 && c != '\r' && c != '\n' && c != '\t') || c.unicode() == 0x7F;
+  });
+  if (control) return refuse("it is not text (it holds control characters)");
+  for (const QString& line : decoded.split(QRegularExpression("\r\n|\r|\n")))
+    if (!line.isEmpty()) list.Tracks << line;
+  if (list.Tracks.size() > kMaxAudioCdTracks) {
+    const qsizetype count = list.Tracks.size();
+    list.Tracks.clear();
+    return refuse(QString("it names %1 tracks, and an audio CD holds at most %2").arg(count).arg(kMaxAudioCdTracks));
+  }
+  return list;
+}
+
 QString TAudioForm::GetAudioLength(const QString& file_name) {
   QCoreApplication::processEvents();
   return AudioLengthText(file_name, *Monkey);
@@ -383,12 +428,18 @@ void TAudioForm::AddFolder(const QString& folder) {
   } while (FindNext(rec) == 0);
   FindClose(rec);
   clbox->Items()->BeginUpdate();
-  for (const QString& name : names) AddTrack(path + "/" + name);
+  for (const QString& name : names) {
+    // Each length is read while the window's events run: the program's
+    // end does not wait for the rest of a large folder.
+    if (Application().Terminated()) break;
+    AddTrack(path + "/" + name);
+  }
   clbox->Items()->EndUpdate();
 }
 
 void TAudioForm::AddDropped(const QStringList& paths) {
   for (const QString& path : paths) {
+    if (Application().Terminated()) break;
     if (QFileInfo(path).isDir())
       AddFolder(path);
     else
@@ -485,17 +536,20 @@ void TAudioForm::btnNewClick(TControl*) {
 
 void TAudioForm::btnOpenClick(TControl*) {
   if (!OpenDialog1->Execute()) return;
-  const std::string text = ReadWholeFile(QFile::encodeName(OpenDialog1->FileName).toStdString());
-  EmptyList();
-  const QStringList lines =
-      QString::fromUtf8(text.data(), qsizetype(text.size())).split(QRegularExpression("\r\n|\r|\n"));
-  if (!text.empty()) {
-    clbox->Items()->BeginUpdate();
-    for (const QString& line : lines)
-      if (!line.isEmpty()) AddTrack(line);
-    clbox->Items()->EndUpdate();
-    Modified = false;
+  const TTrackList list = ReadTrackList(OpenDialog1->FileName);
+  if (!list.Refusal.isEmpty()) {
+    MessageBox(list.Refusal + "\nNothing was loaded.", "Not a track list", MB_OK | MB_ICONERROR);
+    return;
   }
+  EmptyList();
+  clbox->Items()->BeginUpdate();
+  for (const QString& track : list.Tracks) {
+    // The program's end does not wait for the rest.
+    if (Application().Terminated()) break;
+    AddTrack(track);
+  }
+  clbox->Items()->EndUpdate();
+  Modified = false;
   RecalcTotalLength();
 }
 

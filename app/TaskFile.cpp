@@ -8,6 +8,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ std::int64_t EntrySize(const std::string& text) {
   return digits ? size : 1;
 }
 
+// What is wrong with the name of a disc or folder for the program, which
+// never writes one holding a line break or another control character (a
+// name is typed on one line), or bytes that are not UTF-8: "" when
+// nothing is. An entry's source path is a host path, which may hold either.
+std::string NameProblem(const std::string& name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '\r' || c == '\n') return "a line break";
+    if (c < 0x20 || c == 0x7F) return "a control character";
+    if (IsRawByte(DecodeUtf8(name, i))) return "bytes that are no text";
+  }
+  return {};
+}
+
+// The first name in the tree under `node` (`node` too when `root`) that
+// the program never writes, as the refusal says it; "" when there is none.
+std::string FirstNameProblem(const TTaskNode& node, bool root) {
+  if (root || !node.IsEntry())
+    if (const std::string problem = NameProblem(node.Text); !problem.empty())
+      return (root ? "the name of its disc holds " : "a folder name in it holds ") + problem;
+  for (const TTaskNode& child : node.Children)
+    if (std::string problem = FirstNameProblem(child, false); !problem.empty()) return problem;
+  return {};
+}
+
 }  // namespace
 
 std::optional<TTaskEntry> SplitTaskEntry(std::string_view text) {
@@ -144,6 +170,7 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name) 
     refuse(": its folders are nested too deeply");
   }
   if (!closed || reader.Rest().find_first_not_of(" \t\r\n") != std::string_view::npos) refuse("");
+  if (const std::string problem = FirstNameProblem(root, true); !problem.empty()) refuse(": " + problem);
   return root;
 }
 

@@ -53,10 +53,12 @@ class ENotTaskFile : public EReadError {
 inline constexpr std::int64_t kMaxTaskFileBytes = std::int64_t{256} << 20;
 
 // The tree of a task file's text, taken only when the text is one: no NUL
-// byte, and the root closed by its ")#" with nothing but blanks and line
-// ends after it (what every task file ever written holds). Anything else
-// (an empty file, random bytes, another kind of file, a tree deeper than
-// kMaxTaskDepth) raises ENotTaskFile naming `file_name`.
+// byte, the root closed by its ")#" with nothing but blanks and line ends
+// after it, and no disc or folder name holding a line break, another
+// control character or bytes that are not UTF-8 (what every task file ever
+// written holds). Anything else (an empty file, random bytes, another kind
+// of file, junk before a tree, a tree deeper than kMaxTaskDepth) raises
+// ENotTaskFile naming `file_name`.
 TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
 // The same for the file at `path`, which must be a regular file of at most
 // kMaxTaskFileBytes; raises EFOpenError or EReadError when it cannot be read.

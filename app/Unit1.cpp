@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -18,6 +22,9 @@
 #include "app/start.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Formats.h"
+#include "platform/core/StderrLines.h"
+#include "platform/gui/EndRequests.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
@@ -343,8 +350,8 @@ void TForm1::BuildEditor() {
   size->SetAlignment(taRightJustify);
 
   editor_ = std::make_unique<TCompilationEditor>(trvDir, trv2, clbox);
-  MeasureSource = [this](const QString& path, bool folder) {
-    return qcdb_->GetFolderSize(path.toStdString() + (folder ? "/" : ""));
+  MeasureSource = [this](const QString& path, bool folder, TFolderCount& count) {
+    return qcdb_->GetFolderSize(path.toStdString() + (folder ? "/" : ""), count);
   };
   editor_->SizeOf = [this](const QString& path, bool folder) { return MeasureWhilePainting(path, folder); };
   editor_->OnChanged = [this] {
@@ -357,6 +364,14 @@ void TForm1::BuildEditor() {
     // one would come back as an entry; no disc name holds a "*" either.
     if (text.contains('*')) {
       MessageBox("A folder name on the disc cannot contain \"*\".", "Error", MB_OK | MB_ICONERROR);
+      text = node->Text();
+      return;
+    }
+    // Nor does a name hold a line break (pasted into the label): task
+    // files hold none in a disc or folder name.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
+      MessageBox("A folder name on the disc cannot contain a line break or another control character.", "Error",
+                 MB_OK | MB_ICONERROR);
       text = node->Text();
       return;
     }
@@ -411,20 +426,107 @@ void TForm1::UpdateCapacityBar() {
   size->SetWidth(std::max(kSizePanelWidth, text_width + kStatusPanelRoom));
 }
 
-std::int64_t TForm1::MeasureWhilePainting(const QString& path, bool folder) {
-  if (!folder) return MeasureSource(path, folder);
-  auto measure =
-      std::async(std::launch::async, [source = MeasureSource, path] { return source(path, true); });
-  if (measure.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    // A large folder: the window paints on, but takes no input that could
-    // change the compilation under the add.
-    TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-    activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
-    while (measure.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    activity->SetText(QString());
+namespace {
+
+// How long a folder's count runs before its box comes up, and how often
+// the box is brought up to date while the window's events run.
+constexpr auto kAddingBoxAfter = std::chrono::milliseconds(300);
+constexpr auto kAddingSlice = std::chrono::milliseconds(30);
+
+// The box of an adding that takes a while: the folder, what its count has
+// found so far, and Abort (its close box does the same). It keeps the
+// program's other windows from input, so nothing changes the compilation
+// under the add.
+class TAddingBox {
+ public:
+  explicit TAddingBox(const QString& path) : path_(QDir::toNativeSeparators(path)) {}
+
+  void Show() {
+    form_.reset(Create<TForm>(nullptr));
+    form_->setObjectName("AddingBox");
+    form_->SetBorderStyle(bsToolWindow);
+    form_->SetPosition(poScreenCenter);
+    form_->SetCaption("Adding to the Disc");
+    form_->SetBounds(0, 0, 440, 160);
+    form_->setWindowModality(Qt::ApplicationModal);
+    form_->OnClose = [this](TControl*, TCloseAction&) { aborted_ = true; };
+    auto* layout = new QVBoxLayout(form_.get());
+    label_ = new QLabel(form_.get());
+    label_->setObjectName("AddingBoxText");
+    label_->setWordWrap(true);
+    layout->addWidget(label_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* abort = new QPushButton(QStringLiteral("&Abort"), form_.get());
+    abort->setObjectName("AddingBoxAbort");
+    QObject::connect(abort, &QPushButton::clicked, abort, [this] { aborted_ = true; });
+    buttons->addWidget(abort);
+    layout->addLayout(buttons);
+    form_->Show();
   }
-  return measure.get();
+  bool Shown() const { return form_ != nullptr; }
+  bool Aborted() const { return aborted_; }
+
+  void Update(const TFolderCount& count) {
+    const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
+    label_->setText("Adding \"" + path_ + "\": counting the files it holds.\n\n" +
+                    QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) +
+                    " files, " + QString::fromStdString(FormatFloat("#,##0.0", megabytes)) +
+                    " MB so far.\n\nAbort adds nothing of it.");
+  }
+
+ private:
+  QString path_;
+  std::unique_ptr<TForm> form_;
+  QLabel* label_ = nullptr;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder) {
+  auto count = std::make_shared<TFolderCount>();
+  if (!folder) return MeasureSource(path, folder, *count);
+  auto measure = std::async(std::launch::async,
+                            [source = MeasureSource, path, count] { return source(path, true, *count); });
+  if (measure.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) return measure.get();
+  // A large folder: the window paints on, but takes no input that could
+  // change the compilation under the add; a box with Abort comes up when it
+  // goes on. The program's end stops the count at once.
+  TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
+  activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
+  TAddingBox box(path);
+  const auto started = std::chrono::steady_clock::now();
+  while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
+    if (box.Aborted() || Application().Terminated()) {
+      count->Stop = true;
+      break;
+    }
+    if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter) box.Show();
+    if (box.Shown()) {
+      box.Update(*count);
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  }
+  const bool ending = count->Stop && Application().Terminated();
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
+  if (ending) SayWhileEnding(("the count of the files of " + shown + " to stop").toStdString(), 0);
+  // A count told to stop ends at the next name it looks at.
+  std::optional<std::int64_t> size = measure.get();
+  if (!count->Stop) {
+    activity->SetText(QString());
+    return size;
+  }
+  if (ending) {
+    SayWhileEnding({}, 0);
+    SayOnStderr(("the program is ending: the adding of " + shown +
+                 " to the compilation was stopped, and nothing of it was added")
+                    .toStdString());
+  }
+  activity->SetText("Nothing was added: the adding of " + shown + " was stopped.");
+  return std::nullopt;
 }
 
 std::int64_t TForm1::CompilationSize() const { return editor_->CompilationSize(); }

@@ -437,13 +437,20 @@ bool TForm1::SourcesAsListed() {
   if (Operation == "Copy Dual Disc") return true;
   const bool backup = Operation == "Schedule";
   bool stop = false;
+  bool counts_stopped = false;
   TCompilationEditor::Visitor visitor;
   visitor.Listed = [&](const QString& source, std::int64_t listed) {
     const QFileInfo info(source);
     // A source that went is named when the compilation is added.
     if (!info.exists()) return;
     const bool folder = info.isDir();
-    const std::int64_t now = MeasureWhilePainting(source, folder);
+    if (counts_stopped) return;
+    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder);
+    if (!measured) {
+      counts_stopped = true;
+      return;
+    }
+    const std::int64_t now = *measured;
     if (now == listed) return;
     const bool stops = !folder && !backup;
     stop = stop || stops;
@@ -453,6 +460,11 @@ bool TForm1::SourcesAsListed() {
                stops ? clLogRed : clLogBlue);
   };
   editor_->Walk(visitor);
+  if (counts_stopped) {
+    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped: nothing was written.",
+               clLogRed);
+    return false;
+  }
   if (!stop) return true;
   AddLogLine(
       ">>> " + Now() +

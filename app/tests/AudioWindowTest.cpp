@@ -161,6 +161,54 @@ TEST(AudioWindow, TaskFilesDropsRemoveAndClear) {
   EXPECT_EQ(questions, 2);
 }
 
+// A track list is read with the care of a task file: a list of more tracks
+// than an audio CD holds (two real paths over 200,000 lines), random bytes
+// and text with control characters are refused by name before anything is
+// read into the list, which stays as it was; a list the window saved opens.
+TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
+  AudioRig rig;
+  rig.Write(rig.Media("folder/1.ape"), ApeFile(7));
+  rig.Write(rig.Media("folder/2.ape"), ApeFile(5));
+  const QByteArray two = (rig.Media("folder/1.ape") + "\r\n" + rig.Media("folder/2.ape") + "\r\n").toUtf8();
+  QByteArray random(4096, '\0');
+  std::uint32_t seed = 27;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* why;
+  } const refused[] = {
+      {"huge.atf", two.repeated(109227), "bytes long, far more than the paths of the 99 tracks an audio CD holds"},
+      {"hundred.atf", two.repeated(50), "it names 100 tracks, and an audio CD holds at most 99"},
+      {"random.atf", random, "it is not text"},
+      {"control.atf", two + "\x01\x02\r\n", "it is not text (it holds control characters)"},
+  };
+  rig.audio->Show();
+  rig.DropOnList({rig.Media("folder/1.ape")});
+  rig.audio->Modified = false;
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const QString file = rig.Media(c.name);
+    rig.Write(file, c.bytes);
+    const std::size_t before = rig.Dialogs().Calls().size();
+    rig.Dialogs().AnswerFile({file});
+    rig.Dialogs().AnswerMessage(mrOk);
+    QTest::mouseClick(rig.audio->btnOpen, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_GT(rig.Dialogs().Calls().size(), before + 1);
+    const MessageRequest& box = rig.Dialogs().Calls().back().message;
+    EXPECT_EQ(box.caption, "Not a track list");
+    EXPECT_TRUE(box.text.startsWith("\"" + file + "\" is not a track list: ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(c.why)) << box.text.toStdString();
+    EXPECT_EQ(rig.Column(0), QStringList{rig.Media("folder/1.ape")});
+    EXPECT_FALSE(rig.audio->Modified);
+  }
+  rig.Write(rig.Media("two.atf"), two);
+  rig.Dialogs().AnswerFile({rig.Media("two.atf")});
+  QTest::mouseClick(rig.audio->btnOpen, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(rig.Column(0), (QStringList{rig.Media("folder/1.ape"), rig.Media("folder/2.ape")}));
+  EXPECT_EQ(rig.audio->TotalSeconds, 12);
+}
+
 // The list's own row dragged onto another: row 5 picked by a click, then
 // the drop as the drag machinery delivers it (the offscreen platform runs
 // no drag loop). Files dragged over the rows still reach the drop target.

@@ -128,6 +128,44 @@ TEST(TaskFile, AFileIsTakenOnlyWhenItIsATaskFile) {
   }
 }
 
+// A name of a disc or folder is typed on one line, and the program never
+// writes one holding a line break or another control character, or bytes
+// that are no text: junk before a tree would otherwise become the disc's
+// name (and its volume id), and a folder name would show on two lines. A
+// host path may hold either, and an entry keeps it.
+TEST(TaskFile, ADiscOrFolderNameTheProgramNeverWritesIsNoTaskFile) {
+  const std::string junk(100000, 'X');
+  struct Case {
+    std::string text;
+    const char* why;  // after "is not a task file: "
+  } const refused[] = {
+      {junk + "\r\nMy Disc(/a.txt*1()#)#\r\n", "the name of its disc holds a line break"},
+      {"My\nDisc()#", "the name of its disc holds a line break"},
+      {"My\rDisc()#", "the name of its disc holds a line break"},
+      {"My\tDisc()#", "the name of its disc holds a control character"},
+      {"My\x7f" "Disc()#", "the name of its disc holds a control character"},
+      {"My*Disc\x01()#", "the name of its disc holds a control character"},
+      {"My \xff\xfe Disc()#", "the name of its disc holds bytes that are no text"},
+      {"Disc(Docs(Old\nPhotos(/a.txt*1()#)#)#)#", "a folder name in it holds a line break"},
+      {"Disc(Bad\xc3(/a.txt*1()#)#)#", "a folder name in it holds bytes that are no text"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    try {
+      ReadTaskFileText(c.text, "/home/me/junk.tsk");
+      ADD_FAILURE() << "taken";
+    } catch (const ENotTaskFile& e) {
+      EXPECT_EQ(e.Message(), std::string("\"/home/me/junk.tsk\" is not a task file: ") + c.why + ".");
+    }
+  }
+  const std::string taken[] = {
+      "Disc(/home/me/two\nlines.txt*1()#)#\r\n",
+      "Disc(/home/me/raw\xff.txt*1()#)#\r\n",
+      "Café 数据()#\r\n",
+  };
+  for (const std::string& text : taken) EXPECT_NO_THROW(ReadTaskFileText(text, "t.tsk")) << text;
+}
+
 TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
   char folder[] = "/tmp/burner-task-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
