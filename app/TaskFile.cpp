@@ -28,6 +28,10 @@ class TaskReader {
   // children, and steps past its ")#". False when the text ran out first.
   bool ReadNode(TTaskNode& node, int depth) {
     if (depth > kMaxTaskDepth) throw EReadError(kTooDeep);
+    if (++nodes_ > kMaxTaskNodes) {
+      too_many_ = true;
+      throw EReadError(kTooMany);
+    }
     node.Text = ReadName();
     while (pos_ < text_.size()) {
       if (text_.substr(pos_, 2) == ")#") {
@@ -47,8 +51,11 @@ class TaskReader {
   }
 
   std::string_view Rest() const { return text_.substr(pos_); }
+  // The read stopped at kMaxTaskNodes.
+  bool TooMany() const { return too_many_; }
 
   static constexpr const char* kTooDeep = "The task file is damaged: its folders are nested too deeply.";
+  static constexpr const char* kTooMany = "The task file holds more entries and folders than a disc holds.";
 
  private:
   std::string ReadName() {
@@ -82,6 +89,8 @@ class TaskReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t nodes_ = 0;
+  bool too_many_ = false;
 };
 
 void Serialize(const TTaskNode& node, std::string& out) {
@@ -167,6 +176,9 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name) 
   try {
     closed = reader.ReadNode(root, 0);
   } catch (const EReadError&) {
+    if (reader.TooMany())
+      refuse(": it holds more than " + std::to_string(kMaxTaskNodes) +
+             " entries and folders, more than a disc holds");
     refuse(": its folders are nested too deeply");
   }
   if (!closed || reader.Rest().find_first_not_of(" \t\r\n") != std::string_view::npos) refuse("");

@@ -166,6 +166,26 @@ TEST(TaskFile, ADiscOrFolderNameTheProgramNeverWritesIsNoTaskFile) {
   for (const std::string& text : taken) EXPECT_NO_THROW(ReadTaskFileText(text, "t.tsk")) << text;
 }
 
+// A tree of more entries and folders than a disc holds is refused before
+// it is read whole (loading it would hold the window for minutes, and a
+// task file may be 256 MiB of them); one of as many as a disc holds is read.
+TEST(TaskFile, ATreeOfMoreEntriesThanADiscHoldsIsNoTaskFile) {
+  const auto tree = [](std::size_t entries) {
+    std::string text = "Disc(";
+    for (std::size_t i = 0; i < entries; ++i) text += "/a*1()#";
+    return text + ")#\r\n";
+  };
+  // The root is a node too.
+  EXPECT_EQ(ReadTaskFileText(tree(kMaxTaskNodes - 1), "t.tsk").Children.size(), kMaxTaskNodes - 1);
+  try {
+    ReadTaskFileText(tree(kMaxTaskNodes), "/home/me/huge.tsk");
+    ADD_FAILURE() << "taken";
+  } catch (const ENotTaskFile& e) {
+    EXPECT_EQ(e.Message(), "\"/home/me/huge.tsk\" is not a task file: it holds more than 600000 entries and "
+                           "folders, more than a disc holds.");
+  }
+}
+
 TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
   char folder[] = "/tmp/burner-task-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
