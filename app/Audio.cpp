@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -19,6 +20,7 @@
 #include <cmath>
 
 #include "app/About.h"
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
 #include "app/Burning.h"
@@ -416,34 +418,61 @@ void TAudioForm::AddTrack(const QString& file_name) {
   Modified = true;
 }
 
-void TAudioForm::AddFolder(const QString& folder) {
+bool TAudioForm::AddFolder(const QString& folder) {
   QString path = folder;
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   TSearchRec rec;
   const std::string native = QFile::encodeName(path).toStdString();
-  if (FindFirst(native + "/" + kAudioFileMask, 0, rec) != 0) return;
+  if (FindFirst(native + "/" + kAudioFileMask, 0, rec) != 0) return true;
   QStringList names;
   do {
     names << QFile::decodeName(QByteArray::fromStdString(rec.Name));
   } while (FindNext(rec) == 0);
   FindClose(rec);
+  // Each length is read while the window's events run. A folder of many
+  // tracks puts up a box with Abort after a moment; Abort and the
+  // program's end stop the adding, and none of the folder's tracks stays.
+  const int before = clbox->Items()->Count();
+  const bool was_modified = Modified;
+  const auto started = std::chrono::steady_clock::now();
+  TAddingBox box;
+  const auto says = [&](int added) {
+    return QString("Adding the tracks of \"%1\": %2 of %3.\n\nAbort adds none of them.")
+        .arg(path)
+        .arg(added)
+        .arg(names.size());
+  };
   clbox->Items()->BeginUpdate();
-  for (const QString& name : names) {
-    // Each length is read while the window's events run: the program's
-    // end does not wait for the rest of a large folder.
-    if (Application().Terminated()) break;
-    AddTrack(path + "/" + name);
+  for (int i = 0; i < names.size(); ++i) {
+    if (box.Aborted() || Application().Terminated()) break;
+    if (!box.Shown() && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(AddingBoxAfterMs))
+      box.Show(says(i));
+    box.SetText(says(i));
+    AddTrack(path + "/" + names[i]);
+  }
+  const bool stopped = box.Aborted() || Application().Terminated();
+  if (stopped) {
+    while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
+    Modified = was_modified;
   }
   clbox->Items()->EndUpdate();
+  return !stopped;
 }
 
 void TAudioForm::AddDropped(const QStringList& paths) {
+  const int before = clbox->Items()->Count();
+  const bool was_modified = Modified;
   for (const QString& path : paths) {
     if (Application().Terminated()) break;
-    if (QFileInfo(path).isDir())
-      AddFolder(path);
-    else
+    if (!QFileInfo(path).isDir()) {
       AddTrack(path);
+    } else if (!AddFolder(path)) {
+      // Nothing of a drop that was stopped stays.
+      while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
+      Modified = was_modified;
+      RecalcTotalLength();
+      return;
+    }
   }
   RecalcTotalLength();
   Modified = true;

@@ -97,7 +97,11 @@ class TAudioForm : public TForm {
 
   QString GetAudioLength(const QString& file_name);
   void AddTrack(const QString& file_name);
-  void AddFolder(const QString& folder);
+  // The folder's own audio files, in name order; false, with none of them
+  // added, when Abort or the program's end stopped the adding.
+  bool AddFolder(const QString& folder);
+  // How long a folder's adding goes on before its box with Abort comes up.
+  int AddingBoxAfterMs = 300;
   void RecalcTotalLength();
   // The window's title, on the form and on its skinned frame.
   void SetTitle(const QString& title);

@@ -5,15 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <future>
 
 #include "app/About.h"
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/ProgramEnd.h"
 #include "app/SkinnedExplorer.h"
@@ -433,54 +430,13 @@ namespace {
 constexpr auto kAddingBoxAfter = std::chrono::milliseconds(300);
 constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
-// The box of an adding that takes a while: the folder, what its count has
-// found so far, and Abort (its close box does the same). It keeps the
-// program's other windows from input, so nothing changes the compilation
-// under the add.
-class TAddingBox {
- public:
-  explicit TAddingBox(const QString& path) : path_(QDir::toNativeSeparators(path)) {}
-
-  void Show() {
-    form_.reset(Create<TForm>(nullptr));
-    form_->setObjectName("AddingBox");
-    form_->SetBorderStyle(bsToolWindow);
-    form_->SetPosition(poScreenCenter);
-    form_->SetCaption("Adding to the Disc");
-    form_->SetBounds(0, 0, 440, 160);
-    form_->setWindowModality(Qt::ApplicationModal);
-    form_->OnClose = [this](TControl*, TCloseAction&) { aborted_ = true; };
-    auto* layout = new QVBoxLayout(form_.get());
-    label_ = new QLabel(form_.get());
-    label_->setObjectName("AddingBoxText");
-    label_->setWordWrap(true);
-    layout->addWidget(label_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* abort = new QPushButton(QStringLiteral("&Abort"), form_.get());
-    abort->setObjectName("AddingBoxAbort");
-    QObject::connect(abort, &QPushButton::clicked, abort, [this] { aborted_ = true; });
-    buttons->addWidget(abort);
-    layout->addLayout(buttons);
-    form_->Show();
-  }
-  bool Shown() const { return form_ != nullptr; }
-  bool Aborted() const { return aborted_; }
-
-  void Update(const TFolderCount& count) {
-    const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
-    label_->setText("Adding \"" + path_ + "\": counting the files it holds.\n\n" +
-                    QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) +
-                    " files, " + QString::fromStdString(FormatFloat("#,##0.0", megabytes)) +
-                    " MB so far.\n\nAbort adds nothing of it.");
-  }
-
- private:
-  QString path_;
-  std::unique_ptr<TForm> form_;
-  QLabel* label_ = nullptr;
-  bool aborted_ = false;
-};
+// What a folder's count has found so far.
+QString CountedText(const QString& path, const TFolderCount& count) {
+  const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
+  return "Adding \"" + QDir::toNativeSeparators(path) + "\": counting the files it holds.\n\n" +
+         QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) + " files, " +
+         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\nAbort adds nothing of it.";
+}
 
 }  // namespace
 
@@ -495,16 +451,17 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   // goes on. The program's end stops the count at once.
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
   activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
-  TAddingBox box(path);
+  TAddingBox box;
   const auto started = std::chrono::steady_clock::now();
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
     if (box.Aborted() || Application().Terminated()) {
       count->Stop = true;
       break;
     }
-    if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter) box.Show();
+    if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter)
+      box.Show(CountedText(path, *count));
     if (box.Shown()) {
-      box.Update(*count);
+      box.SetText(CountedText(path, *count));
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QApplication>
+#include <QTimer>
+#include <QPushButton>
+#include <QLabel>
 #include <QThread>
 #include <cstdint>
 
@@ -207,6 +211,48 @@ TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
   QTest::mouseClick(rig.audio->btnOpen, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(rig.Column(0), (QStringList{rig.Media("folder/1.ape"), rig.Media("folder/2.ape")}));
   EXPECT_EQ(rig.audio->TotalSeconds, 12);
+}
+
+// A folder of many tracks puts up a box with Abort while its lengths are
+// read; Abort (or the program's end) stops the adding, and nothing of the
+// drop stays, the file dropped before the folder neither. The list is as
+// it was, and not marked changed.
+TEST(AudioWindow, AbortStopsAFolderOfManyTracksAndAddsNoneOfTheDrop) {
+  AudioRig rig;
+  rig.Write(rig.Media("one.ape"), ApeFile(7));
+  for (int i = 0; i < 40; ++i) rig.Write(rig.Media(QString("many/%1.ape").arg(i, 2, 10, QChar('0'))), ApeFile(3));
+  rig.audio->Show();
+  rig.DropOnList({rig.Media("one.ape")});
+  rig.audio->Modified = false;
+  // The box comes up at once, and its Abort is clicked at the fifth track.
+  rig.audio->AddingBoxAfterMs = 0;
+  QString said;
+  bool clicked = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (clicked || rig.audio->clbox->Items()->Count() < 1 + 5) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "AddingBox" && window->isVisible()) {
+        said = window->findChild<QLabel*>("AddingBoxText")->text();
+        clicked = true;
+        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+      }
+  });
+  look.start(0);
+  rig.DropOnList({rig.Media("one.ape"), rig.Media("many")});
+  look.stop();
+  ASSERT_TRUE(clicked) << "no box while the folder's tracks were added";
+  EXPECT_TRUE(said.startsWith("Adding the tracks of \"" + rig.Media("many") + "\": ")) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(" of 40.\n\nAbort adds none of them.")) << said.toStdString();
+  EXPECT_EQ(rig.Column(0), QStringList{rig.Media("one.ape")});
+  EXPECT_EQ(rig.audio->TotalSeconds, 7);
+  EXPECT_FALSE(rig.audio->Modified);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->objectName() == "AddingBox" && window->isVisible());
+  // Not stopped, the folder is added whole.
+  rig.DropOnList({rig.Media("many")});
+  EXPECT_EQ(rig.audio->clbox->Items()->Count(), 1 + 40);
+  EXPECT_EQ(rig.audio->TotalSeconds, 7 + 40 * 3);
 }
 
 // The list's own row dragged onto another: row 5 picked by a click, then
