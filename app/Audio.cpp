@@ -401,7 +401,8 @@ TTrackList ReadTrackList(const QString& file_name) {
   if (list.Tracks.size() > kMaxAudioCdTracks) {
     const qsizetype count = list.Tracks.size();
     list.Tracks.clear();
-    return refuse(QString("it names %1 tracks, and an audio CD holds at most %2").arg(count).arg(kMaxAudioCdTracks));
+    return refuse(
+        QString("it names %1 tracks, and an audio CD holds at most %2").arg(count).arg(kMaxAudioCdTracks));
   }
   return list;
 }
@@ -445,7 +446,8 @@ bool TAudioForm::AddFolder(const QString& folder) {
   clbox->Items()->BeginUpdate();
   for (int i = 0; i < names.size(); ++i) {
     if (box.Aborted() || Application().Terminated()) break;
-    if (!box.Shown() && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(AddingBoxAfterMs))
+    if (!box.Shown() &&
+        std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(AddingBoxAfterMs))
       box.Show(says(i));
     box.SetText(says(i));
     AddTrack(path + "/" + names[i]);

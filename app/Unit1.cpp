@@ -21,12 +21,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Formats.h"
 #include "platform/core/StderrLines.h"
-#include "platform/gui/EndRequests.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/EndRequests.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/Menus.h"
@@ -366,9 +366,10 @@ void TForm1::BuildEditor() {
     }
     // Nor does a name hold a line break (pasted into the label): task
     // files hold none in a disc or folder name.
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
-      MessageBox("A folder name on the disc cannot contain a line break or another control character.", "Error",
-                 MB_OK | MB_ICONERROR);
+    if (std::any_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
+      MessageBox("A folder name on the disc cannot contain a line break or another control character.",
+                 "Error", MB_OK | MB_ICONERROR);
       text = node->Text();
       return;
     }
@@ -435,7 +436,8 @@ QString CountedText(const QString& path, const TFolderCount& count) {
   const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
   return "Adding \"" + QDir::toNativeSeparators(path) + "\": counting the files it holds.\n\n" +
          QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) + " files, " +
-         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\nAbort adds nothing of it.";
+         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) +
+         " MB so far.\n\nAbort adds nothing of it.";
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ namespace {
 
 constexpr int kMaxFiles = 600000;
 constexpr int kMaxDirs = 20000;
-static_assert(kMaxTaskNodes == static_cast<std::size_t>(kMaxFiles), "a task file holds no more than a compilation");
+static_assert(kMaxTaskNodes == static_cast<std::size_t>(kMaxFiles),
+              "a task file holds no more than a compilation");
 constexpr int kMaxFolderLevels = 8;
 constexpr std::uint32_t kWriterCaps = capWriteCDR | capWriteDVDR | capWriteDVDRAM;
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QApplication>
-#include <QTimer>
-#include <QPushButton>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdint>
 
 #include "app/tests/AudioRig.h"
@@ -182,7 +182,8 @@ TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
     QByteArray bytes;
     const char* why;
   } const refused[] = {
-      {"huge.atf", two.repeated(109227), "bytes long, far more than the paths of the 99 tracks an audio CD holds"},
+      {"huge.atf", two.repeated(109227),
+       "bytes long, far more than the paths of the 99 tracks an audio CD holds"},
       {"hundred.atf", two.repeated(50), "it names 100 tracks, and an audio CD holds at most 99"},
       {"random.atf", random, "it is not text"},
       {"control.atf", two + "\x01\x02\r\n", "it is not text (it holds control characters)"},
@@ -220,7 +221,8 @@ TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
 TEST(AudioWindow, AbortStopsAFolderOfManyTracksAndAddsNoneOfTheDrop) {
   AudioRig rig;
   rig.Write(rig.Media("one.ape"), ApeFile(7));
-  for (int i = 0; i < 40; ++i) rig.Write(rig.Media(QString("many/%1.ape").arg(i, 2, 10, QChar('0'))), ApeFile(3));
+  for (int i = 0; i < 40; ++i)
+    rig.Write(rig.Media(QString("many/%1.ape").arg(i, 2, 10, QChar('0'))), ApeFile(3));
   rig.audio->Show();
   rig.DropOnList({rig.Media("one.ape")});
   rig.audio->Modified = false;

@@ -10,8 +10,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -927,10 +927,16 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     bool ending;
   } const cases[] = {
       {"Abort",
-       [](QWidget* box) { QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton); },
+       [](QWidget* box) {
+         QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+       },
        false},
       {"the box's close", [](QWidget* box) { box->close(); }, false},
-      {"SIGTERM", [](QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }, true},
+      {"SIGTERM",
+       [](QWidget*) {
+         EndAsked({TEndCause::Signal, SIGTERM});
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -942,8 +948,8 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     // when the test has failed already).
     std::atomic<bool> counting = false;
     const auto measure = form.MeasureSource;
-    form.MeasureSource = [measure, &counting](const QString& path, bool folder, TFolderCount& count)
-        -> std::optional<std::int64_t> {
+    form.MeasureSource = [measure, &counting](const QString& path, bool folder,
+                                              TFolderCount& count) -> std::optional<std::int64_t> {
       if (!folder) return measure(path, folder, count);
       counting = true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -968,8 +974,9 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QPath("small.txt")), QUrl::fromLocalFile(QPath("big"))});
     // The program's own lines (the offscreen platform has its say too).
-    const QStringList lines =
-        StderrOf([&] { rig.Drop(dropped); }).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^burner:"));
+    const QStringList lines = StderrOf([&] { rig.Drop(dropped); })
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^burner:"));
     look.stop();
     ASSERT_TRUE(counting);
     ASSERT_TRUE(stopped) << "no box came up while the folder was counted";

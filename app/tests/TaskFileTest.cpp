@@ -143,7 +143,9 @@ TEST(TaskFile, ADiscOrFolderNameTheProgramNeverWritesIsNoTaskFile) {
       {"My\nDisc()#", "the name of its disc holds a line break"},
       {"My\rDisc()#", "the name of its disc holds a line break"},
       {"My\tDisc()#", "the name of its disc holds a control character"},
-      {"My\x7f" "Disc()#", "the name of its disc holds a control character"},
+      {"My\x7f"
+       "Disc()#",
+       "the name of its disc holds a control character"},
       {"My*Disc\x01()#", "the name of its disc holds a control character"},
       {"My \xff\xfe Disc()#", "the name of its disc holds bytes that are no text"},
       {"Disc(Docs(Old\nPhotos(/a.txt*1()#)#)#)#", "a folder name in it holds a line break"},
@@ -181,8 +183,9 @@ TEST(TaskFile, ATreeOfMoreEntriesThanADiscHoldsIsNoTaskFile) {
     ReadTaskFileText(tree(kMaxTaskNodes), "/home/me/huge.tsk");
     ADD_FAILURE() << "taken";
   } catch (const ENotTaskFile& e) {
-    EXPECT_EQ(e.Message(), "\"/home/me/huge.tsk\" is not a task file: it holds more than 600000 entries and "
-                           "folders, more than a disc holds.");
+    EXPECT_EQ(e.Message(),
+              "\"/home/me/huge.tsk\" is not a task file: it holds more than 600000 entries and "
+              "folders, more than a disc holds.");
   }
 }
 

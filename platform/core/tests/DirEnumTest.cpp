@@ -218,8 +218,8 @@ TEST_F(DirEnumTest, WalkFollowsLinksButNeverLoops) {
                           }),
             0);
   // "linkdir" leads to "sub", which the walk goes through where it stands.
-  EXPECT_EQ(visited, (Names{".hidden", ".hiddendir", ".hiddendir/x.txt", "a.txt", "B.TXT", "link.txt", "Makefile",
-                            "README", "song.MP3", "sub", "sub/deep.txt"}));
+  EXPECT_EQ(visited, (Names{".hidden", ".hiddendir", ".hiddendir/x.txt", "a.txt", "B.TXT", "link.txt",
+                            "Makefile", "README", "song.MP3", "sub", "sub/deep.txt"}));
   EXPECT_EQ(skipped, (std::map<std::string, SkipReason>{{"dangling", SkipReason::DanglingLink},
                                                         {"devlink", SkipReason::SpecialFile},
                                                         {"fifo", SkipReason::SpecialFile},
