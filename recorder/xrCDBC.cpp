@@ -78,8 +78,8 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
                         : "FOLDER LOOP (IT IS A FOLDER ON ITS OWN PATH)";
     case SkipReason::Again:
       return entry.link
-                 ? "LINK TO A FOLDER ALREADY ADDED (ITS FILES GO ON THE DISC ONCE, WHERE IT WAS FOUND FIRST)"
-                 : "FOLDER ALREADY ADDED (IT IS MOUNTED AGAIN HERE; ITS FILES GO ON THE DISC ONCE)";
+                 ? "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)"
+                 : "FOLDER THE DISC HOLDS ELSEWHERE (IT IS MOUNTED AGAIN HERE; ITS FILES GO ON THE DISC ONCE)";
     case SkipReason::Unreadable:
       break;
   }
