@@ -77,9 +77,9 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
       return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
                         : "FOLDER LOOP (IT IS A FOLDER ON ITS OWN PATH)";
     case SkipReason::Again:
-      return entry.link
-                 ? "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)"
-                 : "FOLDER THE DISC HOLDS ELSEWHERE (IT IS MOUNTED AGAIN HERE; ITS FILES GO ON THE DISC ONCE)";
+      return entry.link ? "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)"
+                        : "FOLDER THE DISC HOLDS ELSEWHERE (IT IS MOUNTED AGAIN HERE; ITS FILES GO ON THE "
+                          "DISC ONCE)";
     case SkipReason::Unreadable:
       break;
   }

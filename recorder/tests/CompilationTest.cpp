@@ -289,8 +289,7 @@ TEST_F(Compilation, FolderAddGoesThroughEachFolderOnceHoweverManyLinksLeadThere)
   // Each rung's file once from each ladder.
   for (const std::string& name : real_files) EXPECT_EQ(names.count(name), 2u) << name;
   EXPECT_EQ(files.size(), 2u * kRungs);
-  const std::string again =
-      "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)";
+  const std::string again = "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)";
   EXPECT_EQ(left_out["d0/n1"], again);
   EXPECT_EQ(left_out["out2"], again);
   EXPECT_EQ(left_out.size(), std::size_t(2 * (kRungs - 1) + (kRungs - 1) + 1));
