@@ -431,18 +431,21 @@ namespace {
 constexpr auto kAddingBoxAfter = std::chrono::milliseconds(300);
 constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
-// What a folder's count has found so far.
-QString CountedText(const QString& path, const TFolderCount& count) {
+// What a folder's count has found so far, for an adding or for the burn's
+// look at a folder already on the list.
+QString CountedText(const QString& path, const TFolderCount& count, bool adding) {
   const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
-  return "Adding \"" + QDir::toNativeSeparators(path) + "\": counting the files it holds.\n\n" +
-         QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) + " files, " +
-         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) +
-         " MB so far.\n\nAbort adds nothing of it.";
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
+  return (adding ? "Adding " + shown + ": counting the files it holds."
+                 : "Counting the files of " + shown + " before the burn.") +
+         "\n\n" + QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) +
+         " files, " + QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
+         (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
 }
 
 }  // namespace
 
-std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder) {
+std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder, bool adding) {
   auto count = std::make_shared<TFolderCount>();
   if (!folder) return MeasureSource(path, folder, *count);
   auto measure = std::async(std::launch::async,
@@ -452,7 +455,7 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   // change the compilation under the add; a box with Abort comes up when it
   // goes on. The program's end stops the count at once.
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-  activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
+  activity->SetText((adding ? "Adding " : "Counting ") + QDir::toNativeSeparators(path) + " ...");
   TAddingBox box;
   const auto started = std::chrono::steady_clock::now();
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
@@ -461,9 +464,9 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
       break;
     }
     if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter)
-      box.Show(CountedText(path, *count));
+      box.Show(CountedText(path, *count, adding));
     if (box.Shown()) {
-      box.SetText(CountedText(path, *count));
+      box.SetText(CountedText(path, *count, adding));
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -478,12 +481,14 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
     activity->SetText(QString());
     return size;
   }
-  if (ending) {
-    SayWhileEnding({}, 0);
+  if (ending) SayWhileEnding({}, 0);
+  activity->SetText(QString());
+  // The burn that looked says itself how it ended.
+  if (!adding) return std::nullopt;
+  if (ending)
     SayOnStderr(("the program is ending: the adding of " + shown +
                  " to the compilation was stopped, and nothing of it was added")
                     .toStdString());
-  }
   activity->SetText("Nothing was added: the adding of " + shown + " was stopped.");
   return std::nullopt;
 }

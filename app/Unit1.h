@@ -153,8 +153,10 @@ class TForm1 : public TForm {
   std::function<std::optional<std::int64_t>(const QString& path, bool folder, TFolderCount& count)>
       MeasureSource;
   // MeasureSource with the window served meanwhile; nothing when the
-  // user's Abort or the program's end stopped the count.
-  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder);
+  // user's Abort or the program's end stopped the count. `adding` for a
+  // source being added (the end then says on stderr that nothing of it
+  // was), else for the burn's look at one on the list.
+  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder, bool adding = true);
 
   // --- Drive bar and operations (Unit1Drivers.cpp)
   void InitializeDrives();

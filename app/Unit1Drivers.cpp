@@ -447,7 +447,7 @@ bool TForm1::SourcesAsListed() {
     if (!info.exists()) return;
     const bool folder = info.isDir();
     if (counts_stopped) return;
-    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder);
+    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, false);
     if (!measured) {
       counts_stopped = true;
       return;
