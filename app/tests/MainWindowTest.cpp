@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -999,6 +1000,46 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     EXPECT_EQ(form.CompilationSize(), 3 + 1 + 2);
   }
   ForgetProgramEndForTests();
+}
+
+// Before a burn each folder on the list is counted again, with the same
+// box and Abort when that goes on: Abort stops the burn before anything is
+// written, and the log says so.
+TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
+  Write("big/a.txt", "a");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath(""), {"big"});
+  ASSERT_EQ(form.clbox->Items()->Count(), 1);
+  const auto measure = form.MeasureSource;
+  form.MeasureSource = [measure](const QString& path, bool folder,
+                                 TFolderCount& count) -> std::optional<std::int64_t> {
+    if (!folder) return measure(path, folder, count);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!count.Stop && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return count.Stop ? std::nullopt : measure(path, folder, count);
+  };
+  QString said;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!said.isEmpty()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "AddingBox" && window->isVisible()) {
+        said = window->findChild<QLabel*>("AddingBoxText")->text();
+        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+      }
+  });
+  look.start(20);
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))
+      << rig.burn_view.All().toStdString();
+  look.stop();
+  EXPECT_TRUE(said.startsWith("Counting the files of \"" + QPath("big") + "\" before the burn."))
+      << said.toStdString();
+  EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
+  EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
 }
 
 TEST_F(MainWindow, HelpItemsOpenTheHelpFileByItsFullPathAndTheMakersAddresses) {
