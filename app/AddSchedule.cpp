@@ -48,11 +48,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // Bytes of a file, or of a folder and everything under it, as the recorder
-// counts them.
-std::int64_t SizeOf(const QString& path, bool folder) {
-  const std::string target = S(folder ? path + "/" : path);
-  if (TForm1* main = AppForms().Form1) return main->qcdb().GetFolderSize(target);
-  return TQCDBurner().GetFolderSize(target);
+// counts them: a large folder as the data window counts it, with its box
+// and Abort; nothing when the count was stopped.
+std::optional<std::int64_t> SizeOf(const QString& path, bool folder) {
+  if (TForm1* main = AppForms().Form1) return main->MeasureWhilePainting(path, folder);
+  return TQCDBurner().GetFolderSize(S(folder ? path + "/" : path));
 }
 
 TListItem* AddRow(TListView* list, const QString& path, const QString& size_text, bool with_size) {
@@ -465,13 +465,15 @@ void TAddScheduleForm::LoadAudioTaskFile(const QString& path) {
 }
 
 void TAddScheduleForm::AddFileEntry(const QString& path) {
-  AddRow(ltvFile, path, Q(TaskSizeText(SizeOf(path, false))), true);
+  if (const std::optional<std::int64_t> size = SizeOf(path, false))
+    AddRow(ltvFile, path, Q(TaskSizeText(*size)), true);
 }
 
 void TAddScheduleForm::AddFolderEntry(const QString& path) {
   QString folder = path;
   while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
-  AddRow(ltvFile, folder, Q(TaskSizeText(SizeOf(folder, true))), true);
+  if (const std::optional<std::int64_t> size = SizeOf(folder, true))
+    AddRow(ltvFile, folder, Q(TaskSizeText(*size)), true);
 }
 
 void TAddScheduleForm::AddTrackFile(const QString& path) { AddRow(ltvTrack, path, {}, false); }

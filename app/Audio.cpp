@@ -3,6 +3,12 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
@@ -10,9 +16,11 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringDecoder>
 #include <cmath>
 
 #include "app/About.h"
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/AudioBurning.h"
 #include "app/Burning.h"
@@ -31,6 +39,7 @@
 #include "platform/core/AudioExchange.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/Exceptions.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
@@ -359,6 +368,45 @@ void TAudioForm::CopyDrives() {
   }
 }
 
+TTrackList ReadTrackList(const QString& file_name) {
+  TTrackList list;
+  const auto refuse = [&](const QString& why) {
+    list.Refusal = "\"" + file_name + "\" is not a track list: " + why + ".";
+    return list;
+  };
+  const std::string native = QFile::encodeName(file_name).toStdString();
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0) return refuse(QString::fromStdString(SysErrorMessage(errno)));
+  // A pipe would keep the read waiting.
+  if (!S_ISREG(info.st_mode)) return refuse("it is no regular file");
+  if (info.st_size > kMaxTrackListBytes)
+    return refuse(QString("it is %1 bytes long, far more than the paths of the %2 tracks an audio CD holds")
+                      .arg(static_cast<qint64>(info.st_size))
+                      .arg(kMaxAudioCdTracks));
+  std::string text;
+  try {
+    text = ReadWholeFile(native);
+  } catch (const Exception& e) {
+    return refuse(QString::fromStdString(e.Message()));
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
+  if (utf8.hasError()) return refuse("it is not text (it holds bytes that are not UTF-8)");
+  const bool control = std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+    return (c.unicode() < 0x20 && c != '\r' && c != '\n' && c != '\t') || c.unicode() == 0x7F;
+  });
+  if (control) return refuse("it is not text (it holds control characters)");
+  for (const QString& line : decoded.split(QRegularExpression("\r\n|\r|\n")))
+    if (!line.isEmpty()) list.Tracks << line;
+  if (list.Tracks.size() > kMaxAudioCdTracks) {
+    const qsizetype count = list.Tracks.size();
+    list.Tracks.clear();
+    return refuse(
+        QString("it names %1 tracks, and an audio CD holds at most %2").arg(count).arg(kMaxAudioCdTracks));
+  }
+  return list;
+}
+
 QString TAudioForm::GetAudioLength(const QString& file_name) {
   QCoreApplication::processEvents();
   return AudioLengthText(file_name, *Monkey);
@@ -371,28 +419,62 @@ void TAudioForm::AddTrack(const QString& file_name) {
   Modified = true;
 }
 
-void TAudioForm::AddFolder(const QString& folder) {
+bool TAudioForm::AddFolder(const QString& folder) {
   QString path = folder;
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   TSearchRec rec;
   const std::string native = QFile::encodeName(path).toStdString();
-  if (FindFirst(native + "/" + kAudioFileMask, 0, rec) != 0) return;
+  if (FindFirst(native + "/" + kAudioFileMask, 0, rec) != 0) return true;
   QStringList names;
   do {
     names << QFile::decodeName(QByteArray::fromStdString(rec.Name));
   } while (FindNext(rec) == 0);
   FindClose(rec);
+  // Each length is read while the window's events run. A folder of many
+  // tracks puts up a box with Abort after a moment; Abort and the
+  // program's end stop the adding, and none of the folder's tracks stays.
+  const int before = clbox->Items()->Count();
+  const bool was_modified = Modified;
+  const auto started = std::chrono::steady_clock::now();
+  TAddingBox box;
+  const auto says = [&](int added) {
+    return QString("Adding the tracks of \"%1\": %2 of %3.\n\nAbort adds none of them.")
+        .arg(path)
+        .arg(added)
+        .arg(names.size());
+  };
   clbox->Items()->BeginUpdate();
-  for (const QString& name : names) AddTrack(path + "/" + name);
+  for (int i = 0; i < names.size(); ++i) {
+    if (box.Aborted() || Application().Terminated()) break;
+    if (!box.Shown() &&
+        std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(AddingBoxAfterMs))
+      box.Show(says(i));
+    box.SetText(says(i));
+    AddTrack(path + "/" + names[i]);
+  }
+  const bool stopped = box.Aborted() || Application().Terminated();
+  if (stopped) {
+    while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
+    Modified = was_modified;
+  }
   clbox->Items()->EndUpdate();
+  return !stopped;
 }
 
 void TAudioForm::AddDropped(const QStringList& paths) {
+  const int before = clbox->Items()->Count();
+  const bool was_modified = Modified;
   for (const QString& path : paths) {
-    if (QFileInfo(path).isDir())
-      AddFolder(path);
-    else
+    if (Application().Terminated()) break;
+    if (!QFileInfo(path).isDir()) {
       AddTrack(path);
+    } else if (!AddFolder(path)) {
+      // Nothing of a drop that was stopped stays.
+      while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
+      Modified = was_modified;
+      RecalcTotalLength();
+      return;
+    }
   }
   RecalcTotalLength();
   Modified = true;
@@ -485,17 +567,20 @@ void TAudioForm::btnNewClick(TControl*) {
 
 void TAudioForm::btnOpenClick(TControl*) {
   if (!OpenDialog1->Execute()) return;
-  const std::string text = ReadWholeFile(QFile::encodeName(OpenDialog1->FileName).toStdString());
-  EmptyList();
-  const QStringList lines =
-      QString::fromUtf8(text.data(), qsizetype(text.size())).split(QRegularExpression("\r\n|\r|\n"));
-  if (!text.empty()) {
-    clbox->Items()->BeginUpdate();
-    for (const QString& line : lines)
-      if (!line.isEmpty()) AddTrack(line);
-    clbox->Items()->EndUpdate();
-    Modified = false;
+  const TTrackList list = ReadTrackList(OpenDialog1->FileName);
+  if (!list.Refusal.isEmpty()) {
+    MessageBox(list.Refusal + "\nNothing was loaded.", "Not a track list", MB_OK | MB_ICONERROR);
+    return;
   }
+  EmptyList();
+  clbox->Items()->BeginUpdate();
+  for (const QString& track : list.Tracks) {
+    // The program's end does not wait for the rest.
+    if (Application().Terminated()) break;
+    AddTrack(track);
+  }
+  clbox->Items()->EndUpdate();
+  Modified = false;
   RecalcTotalLength();
 }
 

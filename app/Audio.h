@@ -35,6 +35,20 @@ class TMonkey;
 // them, and Add Files offers them first.
 inline constexpr const char* kAudioFileMask = "*.mp3;*.wav;*.wma;*.flac;*.ape;*.ogg";
 
+// The tracks an audio task file (.atf) names: one path a line, as the
+// window saves them. A file is taken only when it is one: a regular file of
+// at most kMaxTrackListBytes, text with no control character but line
+// ends and tabs, naming at most kMaxAudioCdTracks tracks (an audio CD
+// holds no more). Otherwise Refusal says why, in words that name the file,
+// and there are no tracks.
+inline constexpr int kMaxAudioCdTracks = 99;
+inline constexpr qint64 kMaxTrackListBytes = qint64{1} << 20;
+struct TTrackList {
+  QStringList Tracks;
+  QString Refusal;
+};
+TTrackList ReadTrackList(const QString& file_name);
+
 // The playing time of an audio file as "m:s" (3:5 is three minutes and five
 // seconds), or "mm:ss" from a cue sheet beside an APE file whose header does
 // not read; "" when no length can be found.
@@ -83,7 +97,11 @@ class TAudioForm : public TForm {
 
   QString GetAudioLength(const QString& file_name);
   void AddTrack(const QString& file_name);
-  void AddFolder(const QString& folder);
+  // The folder's own audio files, in name order; false, with none of them
+  // added, when Abort or the program's end stopped the adding.
+  bool AddFolder(const QString& folder);
+  // How long a folder's adding goes on before its box with Abort comes up.
+  int AddingBoxAfterMs = 300;
   void RecalcTotalLength();
   // The window's title, on the form and on its skinned frame.
   void SetTitle(const QString& title);

@@ -8,6 +8,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ class TaskReader {
   // children, and steps past its ")#". False when the text ran out first.
   bool ReadNode(TTaskNode& node, int depth) {
     if (depth > kMaxTaskDepth) throw EReadError(kTooDeep);
+    if (++nodes_ > kMaxTaskNodes) {
+      too_many_ = true;
+      throw EReadError(kTooMany);
+    }
     node.Text = ReadName();
     while (pos_ < text_.size()) {
       if (text_.substr(pos_, 2) == ")#") {
@@ -46,8 +51,11 @@ class TaskReader {
   }
 
   std::string_view Rest() const { return text_.substr(pos_); }
+  // The read stopped at kMaxTaskNodes.
+  bool TooMany() const { return too_many_; }
 
   static constexpr const char* kTooDeep = "The task file is damaged: its folders are nested too deeply.";
+  static constexpr const char* kTooMany = "The task file holds more entries and folders than a disc holds.";
 
  private:
   std::string ReadName() {
@@ -81,6 +89,8 @@ class TaskReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t nodes_ = 0;
+  bool too_many_ = false;
 };
 
 void Serialize(const TTaskNode& node, std::string& out) {
@@ -115,6 +125,31 @@ std::int64_t EntrySize(const std::string& text) {
   return digits ? size : 1;
 }
 
+// What is wrong with the name of a disc or folder for the program, which
+// never writes one holding a line break or another control character (a
+// name is typed on one line), or bytes that are not UTF-8: "" when
+// nothing is. An entry's source path is a host path, which may hold either.
+std::string NameProblem(const std::string& name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '\r' || c == '\n') return "a line break";
+    if (c < 0x20 || c == 0x7F) return "a control character";
+    if (IsRawByte(DecodeUtf8(name, i))) return "bytes that are no text";
+  }
+  return {};
+}
+
+// The first name in the tree under `node` (`node` too when `root`) that
+// the program never writes, as the refusal says it; "" when there is none.
+std::string FirstNameProblem(const TTaskNode& node, bool root) {
+  if (root || !node.IsEntry())
+    if (const std::string problem = NameProblem(node.Text); !problem.empty())
+      return (root ? "the name of its disc holds " : "a folder name in it holds ") + problem;
+  for (const TTaskNode& child : node.Children)
+    if (std::string problem = FirstNameProblem(child, false); !problem.empty()) return problem;
+  return {};
+}
+
 }  // namespace
 
 std::optional<TTaskEntry> SplitTaskEntry(std::string_view text) {
@@ -141,9 +176,13 @@ TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name) 
   try {
     closed = reader.ReadNode(root, 0);
   } catch (const EReadError&) {
+    if (reader.TooMany())
+      refuse(": it holds more than " + std::to_string(kMaxTaskNodes) +
+             " entries and folders, more than a disc holds");
     refuse(": its folders are nested too deeply");
   }
   if (!closed || reader.Rest().find_first_not_of(" \t\r\n") != std::string_view::npos) refuse("");
+  if (const std::string problem = FirstNameProblem(root, true); !problem.empty()) refuse(": " + problem);
   return root;
 }
 

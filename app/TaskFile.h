@@ -37,10 +37,16 @@ std::string TaskEntryText(std::string_view source, std::string_view size_text);
 // Deeper trees are refused as damaged: no disc holds them, and reading them
 // would only exhaust the stack.
 inline constexpr int kMaxTaskDepth = 1000;
+// A tree of more nodes (entries and folders) is refused too: each stands
+// for one entry of the disc at least, and a compilation holds no more
+// (the data window's kMaxFiles); loading it would keep the window from
+// its events for minutes.
+inline constexpr std::size_t kMaxTaskNodes = 600000;
 
 // Reads the root node from the start of `text`; what follows the root (the
 // line end) is ignored. Text that breaks the grammar ends at the end of the
-// text. Raises EReadError for a tree deeper than kMaxTaskDepth.
+// text. Raises EReadError for a tree deeper than kMaxTaskDepth or of more
+// than kMaxTaskNodes nodes.
 TTaskNode ParseTaskText(std::string_view text);
 std::string SerializeTaskNode(const TTaskNode& node);
 
@@ -53,10 +59,13 @@ class ENotTaskFile : public EReadError {
 inline constexpr std::int64_t kMaxTaskFileBytes = std::int64_t{256} << 20;
 
 // The tree of a task file's text, taken only when the text is one: no NUL
-// byte, and the root closed by its ")#" with nothing but blanks and line
-// ends after it (what every task file ever written holds). Anything else
-// (an empty file, random bytes, another kind of file, a tree deeper than
-// kMaxTaskDepth) raises ENotTaskFile naming `file_name`.
+// byte, the root closed by its ")#" with nothing but blanks and line ends
+// after it, and no disc or folder name holding a line break, another
+// control character or bytes that are not UTF-8 (what every task file ever
+// written holds). Anything else (an empty file, random bytes, another kind
+// of file, junk before a tree, a tree deeper than kMaxTaskDepth or of more
+// than kMaxTaskNodes nodes) raises
+// ENotTaskFile naming `file_name`.
 TTaskNode ReadTaskFileText(std::string_view text, const std::string& file_name);
 // The same for the file at `path`, which must be a regular file of at most
 // kMaxTaskFileBytes; raises EFOpenError or EReadError when it cannot be read.

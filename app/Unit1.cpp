@@ -10,6 +10,7 @@
 #include <future>
 
 #include "app/About.h"
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/ProgramEnd.h"
 #include "app/SkinnedExplorer.h"
@@ -18,11 +19,14 @@
 #include "app/start.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Formats.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/EndRequests.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ListView.h"
 #include "platform/gui/Menus.h"
@@ -343,8 +347,8 @@ void TForm1::BuildEditor() {
   size->SetAlignment(taRightJustify);
 
   editor_ = std::make_unique<TCompilationEditor>(trvDir, trv2, clbox);
-  MeasureSource = [this](const QString& path, bool folder) {
-    return qcdb_->GetFolderSize(path.toStdString() + (folder ? "/" : ""));
+  MeasureSource = [this](const QString& path, bool folder, TFolderCount& count) {
+    return qcdb_->GetFolderSize(path.toStdString() + (folder ? "/" : ""), count);
   };
   editor_->SizeOf = [this](const QString& path, bool folder) { return MeasureWhilePainting(path, folder); };
   editor_->OnChanged = [this] {
@@ -357,6 +361,15 @@ void TForm1::BuildEditor() {
     // one would come back as an entry; no disc name holds a "*" either.
     if (text.contains('*')) {
       MessageBox("A folder name on the disc cannot contain \"*\".", "Error", MB_OK | MB_ICONERROR);
+      text = node->Text();
+      return;
+    }
+    // Nor does a name hold a line break (pasted into the label): task
+    // files hold none in a disc or folder name.
+    if (std::any_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
+      MessageBox("A folder name on the disc cannot contain a line break or another control character.",
+                 "Error", MB_OK | MB_ICONERROR);
       text = node->Text();
       return;
     }
@@ -411,20 +424,73 @@ void TForm1::UpdateCapacityBar() {
   size->SetWidth(std::max(kSizePanelWidth, text_width + kStatusPanelRoom));
 }
 
-std::int64_t TForm1::MeasureWhilePainting(const QString& path, bool folder) {
-  if (!folder) return MeasureSource(path, folder);
-  auto measure =
-      std::async(std::launch::async, [source = MeasureSource, path] { return source(path, true); });
-  if (measure.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    // A large folder: the window paints on, but takes no input that could
-    // change the compilation under the add.
-    TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-    activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
-    while (measure.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+namespace {
+
+// How long a folder's count runs before its box comes up, and how often
+// the box is brought up to date while the window's events run.
+constexpr auto kAddingBoxAfter = std::chrono::milliseconds(300);
+constexpr auto kAddingSlice = std::chrono::milliseconds(30);
+
+// What a folder's count has found so far, for an adding or for the burn's
+// look at a folder already on the list.
+QString CountedText(const QString& path, const TFolderCount& count, bool adding) {
+  const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
+  return (adding ? "Adding " + shown + ": counting the files it holds."
+                 : "Counting the files of " + shown + " before the burn.") +
+         "\n\n" + QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) +
+         " files, " + QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
+         (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
+}
+
+}  // namespace
+
+std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder, bool adding) {
+  auto count = std::make_shared<TFolderCount>();
+  if (!folder) return MeasureSource(path, folder, *count);
+  auto measure = std::async(std::launch::async,
+                            [source = MeasureSource, path, count] { return source(path, true, *count); });
+  if (measure.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) return measure.get();
+  // A large folder: the window paints on, but takes no input that could
+  // change the compilation under the add; a box with Abort comes up when it
+  // goes on. The program's end stops the count at once.
+  TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
+  activity->SetText((adding ? "Adding " : "Counting ") + QDir::toNativeSeparators(path) + " ...");
+  TAddingBox box;
+  const auto started = std::chrono::steady_clock::now();
+  while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
+    if (box.Aborted() || Application().Terminated()) {
+      count->Stop = true;
+      break;
+    }
+    if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter)
+      box.Show(CountedText(path, *count, adding));
+    if (box.Shown()) {
+      box.SetText(CountedText(path, *count, adding));
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    activity->SetText(QString());
+    }
   }
-  return measure.get();
+  const bool ending = count->Stop && Application().Terminated();
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
+  if (ending) SayWhileEnding(("the count of the files of " + shown + " to stop").toStdString(), 0);
+  // A count told to stop ends at the next name it looks at.
+  std::optional<std::int64_t> size = measure.get();
+  if (!count->Stop) {
+    activity->SetText(QString());
+    return size;
+  }
+  if (ending) SayWhileEnding({}, 0);
+  activity->SetText(QString());
+  // The burn that looked says itself how it ended.
+  if (!adding) return std::nullopt;
+  if (ending)
+    SayOnStderr(("the program is ending: the adding of " + shown +
+                 " to the compilation was stopped, and nothing of it was added")
+                    .toStdString());
+  activity->SetText("Nothing was added: the adding of " + shown + " was stopped.");
+  return std::nullopt;
 }
 
 std::int64_t TForm1::CompilationSize() const { return editor_->CompilationSize(); }

@@ -26,6 +26,7 @@
 
 class TQCDBurner;
 struct TDriveWaitNote;
+struct TFolderCount;
 class TTreeNode;
 class TImage;
 class TTimer;
@@ -145,9 +146,17 @@ class TForm1 : public TForm {
   std::int64_t CompilationSize() const;
   void UpdateCapacityBar();
   // The size of a host file, or of all files below a host folder, for a new
-  // entry. A folder is measured on a worker thread while the window keeps
-  // painting and its status line names what is being added.
-  std::function<std::int64_t(const QString& path, bool folder)> MeasureSource;
+  // entry; nothing once `count` says stop. A folder is measured on a worker
+  // thread while the window keeps painting, its status line names what is
+  // being added and, when that takes a while, a box shows how far the count
+  // has come, with Abort.
+  std::function<std::optional<std::int64_t>(const QString& path, bool folder, TFolderCount& count)>
+      MeasureSource;
+  // MeasureSource with the window served meanwhile; nothing when the
+  // user's Abort or the program's end stopped the count. `adding` for a
+  // source being added (the end then says on stderr that nothing of it
+  // was), else for the burn's look at one on the list.
+  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder, bool adding = true);
 
   // --- Drive bar and operations (Unit1Drivers.cpp)
   void InitializeDrives();
@@ -292,7 +301,6 @@ class TForm1 : public TForm {
   // Asks to save a changed compilation; false when the user cancels (at the
   // question or in the save dialog).
   bool QuerySave();
-  std::int64_t MeasureWhilePainting(const QString& path, bool folder);
   // One pause of a wait for the drive on the main thread: the events are
   // served for `ms`; false when Abort or the program's end stops the wait.
   bool ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms);

@@ -43,6 +43,8 @@ namespace {
 
 constexpr int kMaxFiles = 600000;
 constexpr int kMaxDirs = 20000;
+static_assert(kMaxTaskNodes == static_cast<std::size_t>(kMaxFiles),
+              "a task file holds no more than a compilation");
 constexpr int kMaxFolderLevels = 8;
 constexpr std::uint32_t kWriterCaps = capWriteCDR | capWriteDVDR | capWriteDVDRAM;
 
@@ -467,13 +469,20 @@ bool TForm1::SourcesAsListed() {
   if (Operation == "Copy Dual Disc") return true;
   const bool backup = Operation == "Schedule";
   bool stop = false;
+  bool counts_stopped = false;
   TCompilationEditor::Visitor visitor;
   visitor.Listed = [&](const QString& source, std::int64_t listed) {
     const QFileInfo info(source);
     // A source that went is named when the compilation is added.
     if (!info.exists()) return;
     const bool folder = info.isDir();
-    const std::int64_t now = MeasureWhilePainting(source, folder);
+    if (counts_stopped) return;
+    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, false);
+    if (!measured) {
+      counts_stopped = true;
+      return;
+    }
+    const std::int64_t now = *measured;
     if (now == listed) return;
     const bool stops = !folder && !backup;
     stop = stop || stops;
@@ -483,6 +492,11 @@ bool TForm1::SourcesAsListed() {
                stops ? clLogRed : clLogBlue);
   };
   editor_->Walk(visitor);
+  if (counts_stopped) {
+    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped: nothing was written.",
+               clLogRed);
+    return false;
+  }
   if (!stop) return true;
   AddLogLine(
       ">>> " + Now() +

@@ -127,18 +127,26 @@ TTreeNode* TCompilationEditor::AppendEntry(TTreeNode* folder_twin, const QString
   return trv2_->Items()->AddChild(folder_twin, text);
 }
 
-void TCompilationEditor::AddSources(const QStringList& paths) {
+bool TCompilationEditor::AddSources(const QStringList& paths) {
   if (!trvDir_->Selected()) trvDir_->SetSelected(DiscRoot());
-  TTreeNode* target = Twin(SelectedFolder());
-  if (!target) return;
+  if (!Twin(SelectedFolder())) return false;
+  // Every source is measured before any is added: a count that was
+  // stopped leaves the compilation as it was.
+  QStringList texts;
   for (QString path : paths) {
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const bool folder = QFileInfo(path).isDir();
-    const std::int64_t size = SizeOf ? SizeOf(path, folder) : 0;
-    AppendEntry(target, EntryText(path, size));
+    const std::optional<std::int64_t> size = SizeOf ? SizeOf(path, folder) : std::optional<std::int64_t>(0);
+    if (!size) return false;
+    texts << EntryText(path, *size);
   }
+  // The folder is looked up again: the window's events ran meanwhile.
+  TTreeNode* target = Twin(SelectedFolder());
+  if (!target) return false;
+  for (const QString& text : texts) AppendEntry(target, text);
   FillFileList();
   Changed();
+  return true;
 }
 
 void TCompilationEditor::FillFileList() {
@@ -230,8 +238,7 @@ bool TCompilationEditor::Paste() {
   // Files copied in the explorer pane or in a file manager.
   const QStringList files = Clipboard().Files();
   if (files.isEmpty()) return false;
-  AddSources(files);
-  return true;
+  return AddSources(files);
 }
 
 bool TCompilationEditor::EntriesOnClipboard() const {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/TaskFile.h"
 
@@ -28,8 +29,9 @@ class TCompilationEditor {
   TTaskNode Save() const;
 
   // Appends one entry per source path (file or folder of the host) to the
-  // selected folder (the root when none is selected).
-  void AddSources(const QStringList& paths);
+  // selected folder (the root when none is selected). False, with nothing
+  // added, when a count was stopped (SizeOf gave nothing).
+  bool AddSources(const QStringList& paths);
   void RemoveSelectedEntries();
   void RemoveAllEntries();
   // "New_Folder_<n>" under the selected folder; the new trvDir node.
@@ -65,8 +67,9 @@ class TCompilationEditor {
   TTreeNode* SelectedFolder() const;
   TTreeNode* DiscRoot() const;
 
-  // Size of a host file, or of all files below a host folder.
-  std::function<std::int64_t(const QString& path, bool folder)> SizeOf;
+  // Size of a host file, or of all files below a host folder; nothing when
+  // the count was stopped.
+  std::function<std::optional<std::int64_t>(const QString& path, bool folder)> SizeOf;
   // Runs after every change of the compilation.
   std::function<void()> OnChanged;
 

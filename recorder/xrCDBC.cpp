@@ -77,6 +77,10 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
     case SkipReason::Loop:
       return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
                         : "FOLDER LOOP (IT IS A FOLDER ON ITS OWN PATH)";
+    case SkipReason::Again:
+      return entry.link ? "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)"
+                        : "FOLDER THE DISC HOLDS ELSEWHERE (IT IS MOUNTED AGAIN HERE; ITS FILES GO ON THE "
+                          "DISC ONCE)";
     case SkipReason::Unreadable:
       break;
   }
@@ -89,7 +93,7 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
 
 // Enters a folder found in a walk: one reached through a link brings the
 // folders that hold it onto the path.
-bool EnterFolder(FolderPathGuard& path, const std::string& folder, const HostEntry& entry) {
+FolderPathGuard::Step EnterFolder(FolderPathGuard& path, const std::string& folder, const HostEntry& entry) {
   const struct stat& st = entry.info;
   return entry.link ? path.EnterWithHolders(folder, st.st_dev, st.st_ino) : path.Enter(st.st_dev, st.st_ino);
 }
@@ -115,21 +119,31 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, int&
 }
 
 // The bytes GetFolderSize counts in `folder` (ending in "/"), which `path`
-// has entered: what AddDir would take of it.
-std::int64_t FolderBytes(const std::string& folder, FolderPathGuard& path) {
+// has entered: what AddDir would take of it. Nothing once `count` says stop.
+std::optional<std::int64_t> FolderBytes(const std::string& folder, FolderPathGuard& path,
+                                        TFolderCount* count) {
   std::vector<std::string> names;
   int error = 0;
   ListFolder(folder, names, error);
   std::int64_t total = 0;
   for (const std::string& name : names) {
+    if (count && count->Stop.load(std::memory_order_relaxed)) return std::nullopt;
     const std::string item = folder + name;
     const std::optional<HostEntry> entry = ExamineSource(item);
     if (!entry) continue;
     if (entry->kind == HostEntry::Kind::File) {
       total = AddSaturated(total, entry->info.st_size);
-    } else if (entry->kind == HostEntry::Kind::Folder && EnterFolder(path, item, *entry)) {
-      total = AddSaturated(total, FolderBytes(item + "/", path));
+      if (count) {
+        count->Files.fetch_add(1, std::memory_order_relaxed);
+        count->Bytes.store(AddSaturated(count->Bytes.load(std::memory_order_relaxed), entry->info.st_size),
+                           std::memory_order_relaxed);
+      }
+    } else if (entry->kind == HostEntry::Kind::Folder &&
+               EnterFolder(path, item, *entry) == FolderPathGuard::Step::Entered) {
+      const std::optional<std::int64_t> below = FolderBytes(item + "/", path, count);
       path.Leave();
+      if (!below) return std::nullopt;
+      total = AddSaturated(total, *below);
     }
   }
   return total;
@@ -561,8 +575,10 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   int result = 0;
   for (const Item& folder : folders) {
     result = 1;
-    if (!EnterFolder(path, folder.path, folder.entry)) {
-      LeaveOut(folder.path, LeftOutReason(SkipReason::Loop, folder.entry, folder.path));
+    if (const FolderPathGuard::Step step = EnterFolder(path, folder.path, folder.entry);
+        step != FolderPathGuard::Step::Entered) {
+      const SkipReason why = step == FolderPathGuard::Step::Cycle ? SkipReason::Loop : SkipReason::Again;
+      LeaveOut(folder.path, LeftOutReason(why, folder.entry, folder.path));
       continue;
     }
     const int added = AddFolderEntry(dest, folder.path, InfoOf(folder.path, folder.entry.info), mask, attr,
@@ -641,6 +657,11 @@ int TQCDBurner::GetCacheFillPercent() const {
 }
 
 std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
+  TFolderCount count;
+  return GetFolderSize(Path, count).value_or(0);
+}
+
+std::optional<std::int64_t> TQCDBurner::GetFolderSize(const std::string& Path, TFolderCount& count) const {
   if (Path.empty() || Path.back() != '/') {
     const std::optional<HostEntry> entry = ExamineSource(Path);
     return entry && entry->kind == HostEntry::Kind::File ? static_cast<std::int64_t>(entry->info.st_size) : 0;
@@ -649,7 +670,7 @@ std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
   if (::stat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
   FolderPathGuard path;
   path.EnterWithHolders(Path, st.st_dev, st.st_ino);
-  return FolderBytes(Path, path);
+  return FolderBytes(Path, path, &count);
 }
 
 bool TQCDBurner::ClearArchiveBits() {

@@ -26,6 +26,14 @@
 #include "recorder/xrDrvLib.h"
 #include "recorder/xrISOLib.h"
 
+// A folder count under way on another thread: how far it has come, and the
+// word that stops it.
+struct TFolderCount {
+  std::atomic<bool> Stop{false};
+  std::atomic<std::int64_t> Files{0};
+  std::atomic<std::int64_t> Bytes{0};
+};
+
 class TQCDBurner;
 
 // The recorder says why Skip starts True in Reason (empty when it does not);
@@ -183,6 +191,9 @@ class TQCDBurner : public TSCSIDevice {
   // AddDir of the folder would take: the same links followed, the same
   // cycles and special files left out.
   std::int64_t GetFolderSize(const std::string& Path) const;
+  // The same count, made on another thread while the one that waits for it
+  // shows how far it is and may stop it: nothing when it was stopped.
+  std::optional<std::int64_t> GetFolderSize(const std::string& Path, TFolderCount& count) const;
   // Clears the archive bit of the files added archive-only; false when one
   // could not be cleared.
   bool ClearArchiveBits();

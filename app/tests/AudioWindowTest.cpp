@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdint>
 
 #include "app/tests/AudioRig.h"
@@ -159,6 +163,98 @@ TEST(AudioWindow, TaskFilesDropsRemoveAndClear) {
   for (const auto& call : rig.Dialogs().Calls())
     if (call.message.text == "The task has been changed, save it?" && call.message.caption == "Query") ++questions;
   EXPECT_EQ(questions, 2);
+}
+
+// A track list is read with the care of a task file: a list of more tracks
+// than an audio CD holds (two real paths over 200,000 lines), random bytes
+// and text with control characters are refused by name before anything is
+// read into the list, which stays as it was; a list the window saved opens.
+TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
+  AudioRig rig;
+  rig.Write(rig.Media("folder/1.ape"), ApeFile(7));
+  rig.Write(rig.Media("folder/2.ape"), ApeFile(5));
+  const QByteArray two = (rig.Media("folder/1.ape") + "\r\n" + rig.Media("folder/2.ape") + "\r\n").toUtf8();
+  QByteArray random(4096, '\0');
+  std::uint32_t seed = 27;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* why;
+  } const refused[] = {
+      {"huge.atf", two.repeated(109227),
+       "bytes long, far more than the paths of the 99 tracks an audio CD holds"},
+      {"hundred.atf", two.repeated(50), "it names 100 tracks, and an audio CD holds at most 99"},
+      {"random.atf", random, "it is not text"},
+      {"control.atf", two + "\x01\x02\r\n", "it is not text (it holds control characters)"},
+  };
+  rig.audio->Show();
+  rig.DropOnList({rig.Media("folder/1.ape")});
+  rig.audio->Modified = false;
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const QString file = rig.Media(c.name);
+    rig.Write(file, c.bytes);
+    const std::size_t before = rig.Dialogs().Calls().size();
+    rig.Dialogs().AnswerFile({file});
+    rig.Dialogs().AnswerMessage(mrOk);
+    QTest::mouseClick(rig.audio->btnOpen, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_GT(rig.Dialogs().Calls().size(), before + 1);
+    const MessageRequest& box = rig.Dialogs().Calls().back().message;
+    EXPECT_EQ(box.caption, "Not a track list");
+    EXPECT_TRUE(box.text.startsWith("\"" + file + "\" is not a track list: ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(c.why)) << box.text.toStdString();
+    EXPECT_EQ(rig.Column(0), QStringList{rig.Media("folder/1.ape")});
+    EXPECT_FALSE(rig.audio->Modified);
+  }
+  rig.Write(rig.Media("two.atf"), two);
+  rig.Dialogs().AnswerFile({rig.Media("two.atf")});
+  QTest::mouseClick(rig.audio->btnOpen, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(rig.Column(0), (QStringList{rig.Media("folder/1.ape"), rig.Media("folder/2.ape")}));
+  EXPECT_EQ(rig.audio->TotalSeconds, 12);
+}
+
+// A folder of many tracks puts up a box with Abort while its lengths are
+// read; Abort (or the program's end) stops the adding, and nothing of the
+// drop stays, the file dropped before the folder neither. The list is as
+// it was, and not marked changed.
+TEST(AudioWindow, AbortStopsAFolderOfManyTracksAndAddsNoneOfTheDrop) {
+  AudioRig rig;
+  rig.Write(rig.Media("one.ape"), ApeFile(7));
+  for (int i = 0; i < 40; ++i)
+    rig.Write(rig.Media(QString("many/%1.ape").arg(i, 2, 10, QChar('0'))), ApeFile(3));
+  rig.audio->Show();
+  rig.DropOnList({rig.Media("one.ape")});
+  rig.audio->Modified = false;
+  // The box comes up at once, and its Abort is clicked at the fifth track.
+  rig.audio->AddingBoxAfterMs = 0;
+  QString said;
+  bool clicked = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (clicked || rig.audio->clbox->Items()->Count() < 1 + 5) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "AddingBox" && window->isVisible()) {
+        said = window->findChild<QLabel*>("AddingBoxText")->text();
+        clicked = true;
+        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+      }
+  });
+  look.start(0);
+  rig.DropOnList({rig.Media("one.ape"), rig.Media("many")});
+  look.stop();
+  ASSERT_TRUE(clicked) << "no box while the folder's tracks were added";
+  EXPECT_TRUE(said.startsWith("Adding the tracks of \"" + rig.Media("many") + "\": ")) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(" of 40.\n\nAbort adds none of them.")) << said.toStdString();
+  EXPECT_EQ(rig.Column(0), QStringList{rig.Media("one.ape")});
+  EXPECT_EQ(rig.audio->TotalSeconds, 7);
+  EXPECT_FALSE(rig.audio->Modified);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->objectName() == "AddingBox" && window->isVisible());
+  // Not stopped, the folder is added whole.
+  rig.DropOnList({rig.Media("many")});
+  EXPECT_EQ(rig.audio->clbox->Items()->Count(), 1 + 40);
+  EXPECT_EQ(rig.audio->TotalSeconds, 7 + 40 * 3);
 }
 
 // The list's own row dragged onto another: row 5 picked by a click, then

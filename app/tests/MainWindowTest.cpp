@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -16,13 +20,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/About.h"
+#include "app/ProgramEnd.h"
 #include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Http.h"
+#include "platform/gui/testmain/PrintQString.h"
+#include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
 #include "shell/EwFileExplorer28List.h"
 #include "shell/EwFileExplorer28Tree.h"
@@ -121,12 +129,14 @@ TEST_F(MainWindow, TreeSurvivesSaveNewOpenAndBurnsTwoSessionsToADvdPlusR) {
   EXPECT_EQ(DiscTree(rig, 'E', "second"), expected);
 }
 
-// What is not a task file (random bytes, an empty file) is refused by name
-// and the compilation stays as it was.
+// What is not a task file (random bytes, an empty file, a junk line before
+// a tree, which would become the disc's name) is refused by name and the
+// compilation stays as it was.
 TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
   Write("a.txt", "a");
   Write("garbage.tsk", isotest::Pattern(4096, 27));
   Write("empty.tsk", "");
+  Write("junk-line.tsk", std::string(100000, 'X') + "\r\nMy Disc(/a.txt*1()#)#\r\n");
   WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
   TForm1& form = *rig.form;
   form.btnNewClick();
@@ -135,13 +145,13 @@ TEST_F(MainWindow, OpenRefusesWhatIsNotATaskFile) {
   const std::string before = SerializeTaskNode(form.Editor().Save());
   std::vector<MessageRequest> shown;
   rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
-  const QString refused[] = {QPath("garbage.tsk"), QPath("empty.tsk")};
+  const QString refused[] = {QPath("garbage.tsk"), QPath("empty.tsk"), QPath("junk-line.tsk")};
   for (const QString& file : refused) {
     rig.dialogs.AnswerFile({file});
     rig.dialogs.AnswerMessage(mrOk);
     rig.Click(form.btnOpen);
   }
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 3u);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(shown[i].caption, "Not a task file");
     EXPECT_TRUE(shown[i].text.startsWith("\"" + refused[i] + "\" is not a task file"))
@@ -882,11 +892,11 @@ TEST_F(MainWindow, TheWindowPaintsOnAndSaysWhatItAddsWhileALargeFolderIsMeasured
   // the folder meanwhile.
   std::atomic<int> ticks = 0;
   const auto measure = form.MeasureSource;
-  form.MeasureSource = [measure, &ticks](const QString& path, bool folder) {
+  form.MeasureSource = [measure, &ticks](const QString& path, bool folder, TFolderCount& count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (folder && ticks < 3 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return measure(path, folder);
+    return measure(path, folder, count);
   };
   QString shown;
   QTimer timer;
@@ -902,6 +912,134 @@ TEST_F(MainWindow, TheWindowPaintsOnAndSaysWhatItAddsWhileALargeFolderIsMeasured
   EXPECT_EQ(form.StatusBar1->Panels()->Items(1)->Text(), "");
   ASSERT_EQ(form.clbox->Items()->Count(), 1);
   EXPECT_EQ(form.CompilationSize(), 1);
+}
+
+// A folder whose count goes on (a whole file system) puts up a box with
+// Abort. Abort, or the program's end, stops the count at once and nothing
+// of the drop is added, the files dropped with the folder neither; the
+// window takes the next drop as ever. The end says so in one line.
+TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
+  Write("small.txt", "abc");
+  Write("big/a.txt", "a");
+  Write("big/b.txt", "bb");
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* box)> stop;
+    bool ending;
+  } const cases[] = {
+      {"Abort",
+       [](QWidget* box) {
+         QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+       },
+       false},
+      {"the box's close", [](QWidget* box) { box->close(); }, false},
+      {"SIGTERM",
+       [](QWidget*) {
+         EndAsked({TEndCause::Signal, SIGTERM});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetProgramEndForTests();
+    WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+    TForm1& form = *rig.form;
+    form.btnNewClick();
+    // The count runs until it is told to stop (or ten seconds have gone,
+    // when the test has failed already).
+    std::atomic<bool> counting = false;
+    const auto measure = form.MeasureSource;
+    form.MeasureSource = [measure, &counting](const QString& path, bool folder,
+                                              TFolderCount& count) -> std::optional<std::int64_t> {
+      if (!folder) return measure(path, folder, count);
+      counting = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!count.Stop && std::chrono::steady_clock::now() < deadline) {
+        count.Files += 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return count.Stop ? std::nullopt : std::optional<std::int64_t>(1);
+    };
+    QPointer<QWidget> box;
+    bool stopped = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (stopped) return;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "AddingBox" && window->isVisible()) box = window;
+      if (!box) return;
+      stopped = true;
+      c.stop(box.data());
+    });
+    look.start(20);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QPath("small.txt")), QUrl::fromLocalFile(QPath("big"))});
+    // The program's own lines (the offscreen platform has its say too).
+    const QStringList lines = StderrOf([&] { rig.Drop(dropped); })
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^burner:"));
+    look.stop();
+    ASSERT_TRUE(counting);
+    ASSERT_TRUE(stopped) << "no box came up while the folder was counted";
+    EXPECT_TRUE(box.isNull()) << "the box stayed";
+    EXPECT_EQ(form.clbox->Items()->Count(), 0);
+    EXPECT_EQ(form.CompilationSize(), 0);
+    EXPECT_FALSE(form.Modified);
+    if (c.ending) {
+      EXPECT_TRUE(Application().Terminated());
+      EXPECT_EQ(lines, QStringList{"burner: the program is ending: the adding of \"" + QPath("big") +
+                                   "\" to the compilation was stopped, and nothing of it was added"});
+      continue;
+    }
+    EXPECT_EQ(lines, QStringList{});
+    EXPECT_EQ(form.StatusBar1->Panels()->Items(1)->Text(),
+              "Nothing was added: the adding of \"" + QPath("big") + "\" was stopped.");
+    form.MeasureSource = measure;
+    rig.Drop(dropped);
+    EXPECT_EQ(form.clbox->Items()->Count(), 2);
+    EXPECT_EQ(form.CompilationSize(), 3 + 1 + 2);
+  }
+  ForgetProgramEndForTests();
+}
+
+// Before a burn each folder on the list is counted again, with the same
+// box and Abort when that goes on: Abort stops the burn before anything is
+// written, and the log says so.
+TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
+  Write("big/a.txt", "a");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath(""), {"big"});
+  ASSERT_EQ(form.clbox->Items()->Count(), 1);
+  const auto measure = form.MeasureSource;
+  form.MeasureSource = [measure](const QString& path, bool folder,
+                                 TFolderCount& count) -> std::optional<std::int64_t> {
+    if (!folder) return measure(path, folder, count);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!count.Stop && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return count.Stop ? std::nullopt : measure(path, folder, count);
+  };
+  QString said;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!said.isEmpty()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "AddingBox" && window->isVisible()) {
+        said = window->findChild<QLabel*>("AddingBoxText")->text();
+        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+      }
+  });
+  look.start(20);
+  rig.PressBurn();
+  ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))
+      << rig.burn_view.All().toStdString();
+  look.stop();
+  EXPECT_TRUE(said.startsWith("Counting the files of \"" + QPath("big") + "\" before the burn."))
+      << said.toStdString();
+  EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
+  EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
 }
 
 TEST_F(MainWindow, HelpItemsOpenTheHelpFileByItsFullPathAndTheMakersAddresses) {

@@ -418,17 +418,23 @@ TEST_F(ScheduleWindow, ARunOfAFileThatIsNoTaskFileIsRefusedByName) {
   task.Name = "Garbage";
   task.TaskFile = TScheduleForm::TaskFilePath("Garbage", kDataTaskType).toStdString();
   schedule->StoreTask(task);
-  Write(task.TaskFile.substr(dir_.size() + 1), isotest::Pattern(4096, 27));
-  const std::string before = SerializeTaskNode(rig.form->Editor().Save());
-  std::vector<MessageRequest> shown;
-  rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
-  rig.dialogs.AnswerMessage(mrOk);
-  schedule->RunTask(0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, "Not a task file");
-  EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(task.TaskFile))) << shown[0].text.toStdString();
-  EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
-  EXPECT_EQ(SerializeTaskNode(rig.form->Editor().Save()), before);
+  // Random bytes, and a junk line before a tree, which would become the
+  // disc's name and volume id.
+  const std::string files[] = {isotest::Pattern(4096, 27),
+                               std::string(100000, 'X') + "\r\nMy Disc(" + dir_ + "*1()#)#\r\n"};
+  for (const std::string& file : files) {
+    Write(task.TaskFile.substr(dir_.size() + 1), file);
+    const std::string before = SerializeTaskNode(rig.form->Editor().Save());
+    std::vector<MessageRequest> shown;
+    rig.dialogs.OnMessage = [&](const MessageRequest& request) { shown.push_back(request); };
+    rig.dialogs.AnswerMessage(mrOk);
+    schedule->RunTask(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Not a task file");
+    EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(task.TaskFile))) << shown[0].text.toStdString();
+    EXPECT_TRUE(rig.burn_view.log.empty()) << rig.burn_view.All().toStdString();
+    EXPECT_EQ(SerializeTaskNode(rig.form->Editor().Save()), before);
+  }
   delete schedule;
 }
 

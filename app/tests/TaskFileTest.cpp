@@ -128,6 +128,67 @@ TEST(TaskFile, AFileIsTakenOnlyWhenItIsATaskFile) {
   }
 }
 
+// A name of a disc or folder is typed on one line, and the program never
+// writes one holding a line break or another control character, or bytes
+// that are no text: junk before a tree would otherwise become the disc's
+// name (and its volume id), and a folder name would show on two lines. A
+// host path may hold either, and an entry keeps it.
+TEST(TaskFile, ADiscOrFolderNameTheProgramNeverWritesIsNoTaskFile) {
+  const std::string junk(100000, 'X');
+  struct Case {
+    std::string text;
+    const char* why;  // after "is not a task file: "
+  } const refused[] = {
+      {junk + "\r\nMy Disc(/a.txt*1()#)#\r\n", "the name of its disc holds a line break"},
+      {"My\nDisc()#", "the name of its disc holds a line break"},
+      {"My\rDisc()#", "the name of its disc holds a line break"},
+      {"My\tDisc()#", "the name of its disc holds a control character"},
+      {"My\x7f"
+       "Disc()#",
+       "the name of its disc holds a control character"},
+      {"My*Disc\x01()#", "the name of its disc holds a control character"},
+      {"My \xff\xfe Disc()#", "the name of its disc holds bytes that are no text"},
+      {"Disc(Docs(Old\nPhotos(/a.txt*1()#)#)#)#", "a folder name in it holds a line break"},
+      {"Disc(Bad\xc3(/a.txt*1()#)#)#", "a folder name in it holds bytes that are no text"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    try {
+      ReadTaskFileText(c.text, "/home/me/junk.tsk");
+      ADD_FAILURE() << "taken";
+    } catch (const ENotTaskFile& e) {
+      EXPECT_EQ(e.Message(), std::string("\"/home/me/junk.tsk\" is not a task file: ") + c.why + ".");
+    }
+  }
+  const std::string taken[] = {
+      "Disc(/home/me/two\nlines.txt*1()#)#\r\n",
+      "Disc(/home/me/raw\xff.txt*1()#)#\r\n",
+      "Café 数据()#\r\n",
+  };
+  for (const std::string& text : taken) EXPECT_NO_THROW(ReadTaskFileText(text, "t.tsk")) << text;
+}
+
+// A tree of more entries and folders than a disc holds is refused before
+// it is read whole (loading it would hold the window for minutes, and a
+// task file may be 256 MiB of them); one of as many as a disc holds is read.
+TEST(TaskFile, ATreeOfMoreEntriesThanADiscHoldsIsNoTaskFile) {
+  const auto tree = [](std::size_t entries) {
+    std::string text = "Disc(";
+    for (std::size_t i = 0; i < entries; ++i) text += "/a*1()#";
+    return text + ")#\r\n";
+  };
+  // The root is a node too.
+  EXPECT_EQ(ReadTaskFileText(tree(kMaxTaskNodes - 1), "t.tsk").Children.size(), kMaxTaskNodes - 1);
+  try {
+    ReadTaskFileText(tree(kMaxTaskNodes), "/home/me/huge.tsk");
+    ADD_FAILURE() << "taken";
+  } catch (const ENotTaskFile& e) {
+    EXPECT_EQ(e.Message(),
+              "\"/home/me/huge.tsk\" is not a task file: it holds more than 600000 entries and "
+              "folders, more than a disc holds.");
+  }
+}
+
 TEST(TaskFile, FilesThatCannotBeTaskFilesAreNotRead) {
   char folder[] = "/tmp/burner-task-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);

@@ -242,25 +242,37 @@ bool FolderPathGuard::OnPath(std::uint64_t device, std::uint64_t inode) const {
   return std::find(path_.begin(), path_.end(), std::pair(device, inode)) != path_.end();
 }
 
-bool FolderPathGuard::Enter(std::uint64_t device, std::uint64_t inode) {
-  if (OnPath(device, inode)) return false;
+FolderPathGuard::Step FolderPathGuard::Enter(std::uint64_t device, std::uint64_t inode) {
+  if (OnPath(device, inode)) return Step::Cycle;
+  if (!seen_.emplace(device, inode).second) return Step::Again;
   entered_.push_back(path_.size());
   path_.emplace_back(device, inode);
-  return true;
+  return Step::Entered;
 }
 
-bool FolderPathGuard::EnterWithHolders(const std::string& path, std::uint64_t device, std::uint64_t inode) {
-  if (!Enter(device, inode)) return false;
+FolderPathGuard::Step FolderPathGuard::EnterWithHolders(const std::string& path, std::uint64_t device,
+                                                        std::uint64_t inode) {
+  if (OnPath(device, inode)) return Step::Cycle;
   std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), free);
-  if (!real) return true;
-  std::string holder = real.get();
+  const std::string where = real ? real.get() : std::string();
+  if (entered_.empty() && seen_.empty()) {
+    root_ = where;
+  } else if (!where.empty() && !root_.empty() && where != root_ &&
+             (root_ == "/" || where.rfind(root_ + "/", 0) == 0)) {
+    // A link to a folder of the walk's own tree: the walk goes through that
+    // folder where it stands, not where a link to it happens to be.
+    return Step::Again;
+  }
+  const Step step = Enter(device, inode);
+  if (step != Step::Entered || where.empty()) return step;
+  std::string holder = where;
   while (holder.size() > 1) {
     holder.erase(std::max<std::size_t>(holder.rfind('/'), 1));
     struct stat st {};
     if (stat(holder.c_str(), &st) == 0 && !OnPath(st.st_dev, st.st_ino))
       path_.emplace_back(st.st_dev, st.st_ino);
   }
-  return true;
+  return step;
 }
 
 void FolderPathGuard::Leave() {
@@ -297,10 +309,11 @@ struct Walker {
         if (visit(path, rec) == WalkAction::Stop) return false;
         continue;
       }
-      const bool entered =
+      const FolderPathGuard::Step step =
           rec.Link ? guard.EnterWithHolders(path, rec.Device, rec.Inode) : guard.Enter(rec.Device, rec.Inode);
-      if (!entered) {
-        if (options.onSkip) options.onSkip(path, SkipReason::Loop);
+      if (step != FolderPathGuard::Step::Entered) {
+        if (options.onSkip)
+          options.onSkip(path, step == FolderPathGuard::Step::Cycle ? SkipReason::Loop : SkipReason::Again);
         continue;
       }
       const WalkAction action = (options.attr & faDirectory) ? visit(path, rec) : WalkAction::Continue;

@@ -30,12 +30,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/core/FileUtils.h"
 
-enum class SkipReason { SpecialFile, DanglingLink, Unreadable, Loop };
+// Loop: a folder on the walk's own path (a link to a parent folder).
+// Again: a folder the walk has been through already, reached once more
+// along another path (a link across the tree, a folder mounted twice).
+enum class SkipReason { SpecialFile, DanglingLink, Unreadable, Loop, Again };
 
 // What one name of a folder is to every walk of host folders (the listing
 // here, the recorder's folder add and its size count): a symbolic link is
@@ -142,23 +146,42 @@ class DirectoryListing {
 // through a link, the folders that hold it on the disk up to "/". A folder
 // among them would lead the walk back over where it already is (a link to a
 // parent folder above all), so it is a cycle: left out, never followed.
+// A walk also goes through each folder once: one it has been through
+// already, reached again along another path, is left out too (Again), and
+// so is a link to a folder of the walk's own tree, which the walk reaches
+// where the folder stands. So no tree of links (kernel folders link across
+// each other by the thousand) makes a walk longer than the folders it
+// really holds.
 class FolderPathGuard {
  public:
-  // Enters a folder found in the folder entered last. False when the folder
-  // is already on the path (entering it would loop); nothing is entered then.
-  bool Enter(std::uint64_t device, std::uint64_t inode);
-  // Enters the walk's root, or a folder reached through a link, at `path`,
-  // with the folders that hold it. False as Enter.
-  bool EnterWithHolders(const std::string& path, std::uint64_t device, std::uint64_t inode);
+  enum class Step { Entered, Cycle, Again };
+  // Enters a folder found in the folder entered last. Nothing is entered
+  // when the folder is on the path (Cycle) or was entered before (Again).
+  Step Enter(std::uint64_t device, std::uint64_t inode);
+  // Enters the walk's root (the first folder entered), or a folder reached
+  // through a link, at `path`, with the folders that hold it. Refused as
+  // Enter, and as Again when the link leads into the root's own tree.
+  Step EnterWithHolders(const std::string& path, std::uint64_t device, std::uint64_t inode);
   // Leaves the folder entered last.
   void Leave();
+  // How many folders the walk has entered so far.
+  std::size_t FoldersEntered() const { return seen_.size(); }
 
  private:
   bool OnPath(std::uint64_t device, std::uint64_t inode) const;
+  struct FolderHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
+      return std::hash<std::uint64_t>()(id.second * 0x9E3779B97F4A7C15ULL ^ id.first);
+    }
+  };
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> path_;
   // How long path_ was before each folder still entered.
   std::vector<std::size_t> entered_;
+  // Every folder entered.
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FolderHash> seen_;
+  // Where the walk's root really is, links resolved.
+  std::string root_;
 };
 
 enum class WalkAction { Continue, SkipFolder, Stop };
@@ -173,7 +196,8 @@ struct WalkOptions {
 // root, with its full path. A folder for which visit answers SkipFolder is
 // not entered; Stop ends the walk. Returns 0, or the errno when root cannot
 // be listed. A folder the FolderPathGuard finds on the path (a link to a
-// parent folder) is skipped as a Loop; the same folder reached along two
-// different paths is walked twice, like two copies.
+// parent folder) is skipped as a Loop; a folder reached again along another
+// path is skipped as Again, so each folder is walked once, where the walk
+// (in listing order) reached it first.
 int WalkDirectory(const std::string& root, const WalkOptions& options,
                   const std::function<WalkAction(const std::string& path, const TSearchRec& rec)>& visit);

@@ -244,6 +244,65 @@ TEST_F(Compilation, FolderAddFollowsLinksButNoCycleAndNamesWhatItLeavesOut) {
   EXPECT_EQ(rec_.AddFile("\\", Path("src/dangling"), false), -1) << "the caller's \"not found\"";
 }
 
+// A tree whose folders link across each other (as kernel folders do, by
+// the thousand), with no link to a parent: every rung of two ladders, one
+// in the tree and one outside it, links twice to the next. The add goes
+// through each folder once, names every link it did not follow, and the
+// size count takes the bytes the folders really hold; a count told to stop
+// stops.
+TEST_F(Compilation, FolderAddGoesThroughEachFolderOnceHoweverManyLinksLeadThere) {
+  // Few enough for the disc's eight levels of folders.
+  constexpr int kRungs = 6;
+  std::int64_t real_bytes = 0;
+  std::set<std::string> real_files;
+  for (const std::string ladder : {"src/d", "shared/s"}) {
+    for (int i = 0; i < kRungs; ++i) {
+      const std::string rung = ladder + std::to_string(i);
+      WriteFile(Path(rung + "/f" + std::to_string(i) + ".txt"), std::string(i + 1, 'x'));
+      real_bytes += i + 1;
+      real_files.insert("f" + std::to_string(i) + ".txt");
+      if (i + 1 < kRungs) {
+        const std::string next = "../" + fs::path(ladder).filename().string() + std::to_string(i + 1);
+        fs::create_directory_symlink(next, Path(rung + "/n1"));
+        fs::create_directory_symlink(next, Path(rung + "/n2"));
+      }
+    }
+  }
+  fs::create_directory_symlink(Path("shared/s0"), Path("src/out1"));
+  fs::create_directory_symlink(Path("shared/s0"), Path("src/out2"));
+
+  EXPECT_EQ(rec_.GetFolderSize(Path("src/")), real_bytes);
+  std::map<std::string, std::string> left_out;
+  rec_.OnLeftOut = [&](TQCDBurner*, const std::string& path, const std::string& reason) {
+    left_out[path.substr(Path("src/").size())] = reason;
+  };
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
+  std::map<std::string, std::int64_t> files;
+  CollectFiles(rec_.RootDir(), "", files);
+  std::int64_t bytes = 0;
+  std::multiset<std::string> names;
+  for (const auto& [path, size] : files) {
+    bytes += size;
+    names.insert(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(bytes, real_bytes);
+  // Each rung's file once from each ladder.
+  for (const std::string& name : real_files) EXPECT_EQ(names.count(name), 2u) << name;
+  EXPECT_EQ(files.size(), 2u * kRungs);
+  const std::string again = "LINK TO A FOLDER THE DISC HOLDS ELSEWHERE (ITS FILES GO ON THE DISC ONCE)";
+  EXPECT_EQ(left_out["d0/n1"], again);
+  EXPECT_EQ(left_out["out2"], again);
+  EXPECT_EQ(left_out.size(), std::size_t(2 * (kRungs - 1) + (kRungs - 1) + 1));
+
+  TFolderCount stopped;
+  stopped.Stop = true;
+  EXPECT_EQ(rec_.GetFolderSize(Path("src/"), stopped), std::nullopt);
+  TFolderCount counted;
+  EXPECT_EQ(rec_.GetFolderSize(Path("src/"), counted), real_bytes);
+  EXPECT_EQ(counted.Files, 2 * kRungs);
+  EXPECT_EQ(counted.Bytes, real_bytes);
+}
+
 // Names the disc holds otherwise go on it under their disc name and are
 // said; two host names that would meet under one disc name are never
 // merged or dropped unseen: the second is left out and named.

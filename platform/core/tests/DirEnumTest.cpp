@@ -217,14 +217,13 @@ TEST_F(DirEnumTest, WalkFollowsLinksButNeverLoops) {
                             return WalkAction::Continue;
                           }),
             0);
-  EXPECT_EQ(visited,
-            (Names{".hidden", ".hiddendir", ".hiddendir/x.txt", "a.txt", "B.TXT", "link.txt", "linkdir",
-                   "linkdir/deep.txt", "Makefile", "README", "song.MP3", "sub", "sub/deep.txt"}));
+  // "linkdir" leads to "sub", which the walk goes through where it stands.
+  EXPECT_EQ(visited, (Names{".hidden", ".hiddendir", ".hiddendir/x.txt", "a.txt", "B.TXT", "link.txt",
+                            "Makefile", "README", "song.MP3", "sub", "sub/deep.txt"}));
   EXPECT_EQ(skipped, (std::map<std::string, SkipReason>{{"dangling", SkipReason::DanglingLink},
                                                         {"devlink", SkipReason::SpecialFile},
                                                         {"fifo", SkipReason::SpecialFile},
-                                                        {"linkdir/loop", SkipReason::Loop},
-                                                        {"linkdir/self", SkipReason::Loop},
+                                                        {"linkdir", SkipReason::Again},
                                                         {"sub/loop", SkipReason::Loop},
                                                         {"sub/self", SkipReason::Loop}}));
 }
@@ -236,9 +235,9 @@ TEST_F(DirEnumTest, WalkMasksHiddenSkipAndStop) {
   Names visited;
   WalkDirectory(root_, options, [&](const std::string& path, const TSearchRec&) {
     visited.push_back(path.substr(root_.size()));
-    return path.ends_with("linkdir") ? WalkAction::SkipFolder : WalkAction::Continue;
+    return path.ends_with(".hiddendir") ? WalkAction::SkipFolder : WalkAction::Continue;
   });
-  EXPECT_EQ(visited, (Names{"a.txt", "B.TXT", "link.txt", "linkdir", "sub", "sub/deep.txt"}));
+  EXPECT_EQ(visited, (Names{"a.txt", "B.TXT", "link.txt", "sub", "sub/deep.txt"}));
 
   int seen = 0;
   WalkDirectory(root_, {}, [&](const std::string&, const TSearchRec&) {
@@ -255,7 +254,7 @@ TEST_F(DirEnumTest, FolderThatCannotBeListedIsReported) {
   ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
   // Root lists every folder, so the walk runs as an ordinary user in a child,
   // which writes what the walk said: its result, then why "sub" and
-  // "linkdir" (a link to it) were left out.
+  // "linkdir" (a link to it, which the walk never follows) were left out.
   int said[2];
   ASSERT_EQ(pipe(said), 0);
   const pid_t child = fork();
@@ -270,6 +269,7 @@ TEST_F(DirEnumTest, FolderThatCannotBeListedIsReported) {
     const int result = WalkDirectory(root_, options, [](auto&, auto&) { return WalkAction::Continue; });
     const auto why = [&](const std::string& name) -> std::string {
       if (!skipped.count(name)) return "listed";
+      if (skipped[name] == SkipReason::Again) return "a link into the tree";
       return skipped[name] == SkipReason::Unreadable ? "unreadable" : "skipped otherwise";
     };
     const std::string text = std::to_string(result) + ", sub " + why("sub") + ", linkdir " + why("linkdir");
@@ -285,23 +285,27 @@ TEST_F(DirEnumTest, FolderThatCannotBeListedIsReported) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   chmod((root_ + "sub").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
-  EXPECT_EQ(text, "0, sub unreadable, linkdir unreadable");
+  EXPECT_EQ(text, "0, sub unreadable, linkdir a link into the tree");
 }
 
-TEST(FolderPathGuard, RefusesAFolderAlreadyOnThePath) {
+TEST(FolderPathGuard, RefusesAFolderOnThePathOrEnteredBefore) {
+  using Step = FolderPathGuard::Step;
   FolderPathGuard guard;
-  EXPECT_TRUE(guard.Enter(1, 10));
-  EXPECT_TRUE(guard.Enter(1, 11));
-  EXPECT_FALSE(guard.Enter(1, 10));
-  EXPECT_TRUE(guard.Enter(2, 10)) << "same inode on another device is another folder";
+  EXPECT_EQ(guard.Enter(1, 10), Step::Entered);
+  EXPECT_EQ(guard.Enter(1, 11), Step::Entered);
+  EXPECT_EQ(guard.Enter(1, 10), Step::Cycle);
+  EXPECT_EQ(guard.Enter(2, 10), Step::Entered) << "same inode on another device is another folder";
   guard.Leave();
   guard.Leave();
-  EXPECT_TRUE(guard.Enter(1, 11)) << "a folder left may be entered again";
+  EXPECT_EQ(guard.Enter(1, 11), Step::Again) << "a folder left is not walked a second time";
+  EXPECT_EQ(guard.Enter(1, 12), Step::Entered);
+  EXPECT_EQ(guard.FoldersEntered(), 4u);
 }
 
 // A link to a folder that holds the walk's root, or holds a folder reached
 // through a link, leads back over the tree: the walk names it a Loop. A
-// link elsewhere is followed, as often as it is met.
+// link elsewhere is followed the first time it is met, and named Again
+// after.
 TEST(FolderPathGuard, FoldersHoldingTheRootOrALinkedFolderAreOnThePath) {
   std::string pattern = (fs::temp_directory_path() / "direnum-up-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -330,13 +334,65 @@ TEST(FolderPathGuard, FoldersHoldingTheRootOrALinkedFolderAreOnThePath) {
             0);
   std::sort(visited.begin(), visited.end());
   EXPECT_EQ(visited, (Names{"/tree/a.txt", "/tree/deep/b.txt", "/tree/deep/out2/away/d.txt",
-                            "/tree/deep/out2/c.txt", "/tree/out/away/d.txt", "/tree/out/c.txt"}));
+                            "/tree/deep/out2/c.txt"}));
   EXPECT_EQ(skipped, (std::map<std::string, SkipReason>{{"/tree/deep/out2/away/round", SkipReason::Loop},
                                                         {"/tree/deep/out2/back", SkipReason::Loop},
                                                         {"/tree/deep/up", SkipReason::Loop},
-                                                        {"/tree/out/away/round", SkipReason::Loop},
-                                                        {"/tree/out/back", SkipReason::Loop},
+                                                        {"/tree/out", SkipReason::Again},
                                                         {"/tree/root", SkipReason::Loop}}));
+  fs::remove_all(top);
+}
+
+// Kernel folders link across each other by the thousand, with no link to a
+// parent among them: two ladders of folders, one in the tree and one
+// outside it, where every rung links twice to the next. Followed as
+// copies, the links would bring 2^12 paths to the last rung of each; the
+// walk goes through each folder once and counts each file once, the bytes
+// the two ladders really hold.
+TEST(FolderPathGuard, AWalkGoesThroughEachFolderOnceHoweverManyLinksLeadThere) {
+  std::string pattern = (fs::temp_directory_path() / "direnum-ladder-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string top = pattern;
+  constexpr int kRungs = 12;
+  std::int64_t real_bytes = 0;
+  std::set<std::string> real_folders;
+  for (const char* ladder : {"/tree/d", "/shared/s"}) {
+    for (int i = 0; i < kRungs; ++i) {
+      const std::string rung = top + ladder + std::to_string(i);
+      fs::create_directories(rung);
+      real_folders.insert(rung);
+      std::ofstream(rung + "/f.txt") << std::string(i + 1, 'x');
+      real_bytes += i + 1;
+      if (i + 1 < kRungs) {
+        const std::string next = "../" + fs::path(ladder).filename().string() + std::to_string(i + 1);
+        fs::create_directory_symlink(next, rung + "/n1");
+        fs::create_directory_symlink(next, rung + "/n2");
+      }
+    }
+  }
+  fs::create_directory_symlink(top + "/shared/s0", top + "/tree/out1");
+  fs::create_directory_symlink(top + "/shared/s0", top + "/tree/out2");
+
+  std::int64_t bytes = 0;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> walked;
+  int skipped_again = 0;
+  WalkOptions options;
+  options.onSkip = [&](const std::string&, SkipReason why) { skipped_again += why == SkipReason::Again; };
+  ASSERT_EQ(WalkDirectory(top + "/tree", options,
+                          [&](const std::string&, const TSearchRec& rec) {
+                            if (rec.Attr & faDirectory)
+                              ++walked[{rec.Device, rec.Inode}];
+                            else
+                              bytes += rec.Size;
+                            return WalkAction::Continue;
+                          }),
+            0);
+  EXPECT_EQ(bytes, real_bytes);
+  EXPECT_EQ(walked.size(), real_folders.size());
+  for (const auto& [folder, times] : walked) EXPECT_EQ(times, 1);
+  // Both links of each rung in the tree (its folders are walked where they
+  // stand), the second link of each rung outside, and the second way out.
+  EXPECT_EQ(skipped_again, 2 * (kRungs - 1) + (kRungs - 1) + 1);
   fs::remove_all(top);
 }
 

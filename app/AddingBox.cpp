@@ -1,0 +1,40 @@
+#include "app/AddingBox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/gui/Forms.h"
+
+TAddingBox::TAddingBox() = default;
+TAddingBox::~TAddingBox() = default;
+
+void TAddingBox::Show(const QString& text) {
+  form_.reset(Create<TForm>(nullptr));
+  form_->setObjectName("AddingBox");
+  form_->SetBorderStyle(bsToolWindow);
+  form_->SetPosition(poScreenCenter);
+  form_->SetCaption("Adding to the Disc");
+  form_->SetBounds(0, 0, 440, 160);
+  form_->setWindowModality(Qt::ApplicationModal);
+  form_->OnClose = [this](TControl*, TCloseAction&) { aborted_ = true; };
+  auto* layout = new QVBoxLayout(form_.get());
+  label_ = new QLabel(form_.get());
+  label_->setObjectName("AddingBoxText");
+  label_->setWordWrap(true);
+  layout->addWidget(label_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* abort = new QPushButton(QStringLiteral("&Abort"), form_.get());
+  abort->setObjectName("AddingBoxAbort");
+  QObject::connect(abort, &QPushButton::clicked, abort, [this] { aborted_ = true; });
+  buttons->addWidget(abort);
+  layout->addLayout(buttons);
+  SetText(text);
+  form_->Show();
+}
+
+void TAddingBox::SetText(const QString& text) {
+  if (label_ && label_->text() != text) label_->setText(text);
+}
