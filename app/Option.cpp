@@ -837,20 +837,23 @@ void TOptionForm::PlayTest() {
 TDriverOptions TOptionForm::DriverOptions() const {
   TDriverOptions o;
   const TProgramOptions& p = ProgramOptions();
-  o.CloseDisc = ConfirmedBool("Burning", "CloseDisc");
-  o.EjectDone = ConfirmedBool("General", "Auto Eject_Burn Erase Done");
-  o.ExitWhenDone = ConfirmedBool("General", "Exit Program");
-  o.PowerOffWhenDone = ConfirmedBool("General", "Close Computer");
+  o.CloseDisc = cCloseDisc->Checked();
+  o.EjectDone = chkEjectDone->Checked();
+  o.ExitWhenDone = chkExit->Checked();
+  o.PowerOffWhenDone = chkClose->Checked();
   o.ArchiveOnly = p.ArchiveOnly;
   o.ShowFiles = p.ShowFiles;
   o.QuickSaveISO = p.QuickSaveISO;
-  o.ScheduleLog = ConfirmedBool("Schedule", "Record Log");
+  o.ScheduleLog = chkLog->Checked();
   o.ImportSessionNo = p.ImportSessionNo;
-  o.BurnDone = ConfirmedSound("Burning Done", "CB", "Sound_B");
-  o.EraseDone = ConfirmedSound("Erasing Done", "CE", "Sound_E");
-  o.CopyDone = ConfirmedSound("Copy Done", "CC", "Sound_C");
-  o.ISODone = ConfirmedSound("Build ISO Done", "CI", "Sound_I");
-  o.ScheduleDone = ConfirmedSound("Schedule Done", "CSD", "Sound_SD");
+  auto sound = [](const TSoundRow& row) {
+    return TCompletionSound{row.Check->Checked(), !row.Custom->Checked(), row.File->Text()};
+  };
+  o.BurnDone = sound(Burning);
+  o.EraseDone = sound(Erasing);
+  o.CopyDone = sound(Copy);
+  o.ISODone = sound(ISO);
+  o.ScheduleDone = sound(ScheduleDone);
   return o;
 }
 

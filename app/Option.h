@@ -128,7 +128,7 @@ class TOptionForm : public TForm {
   // The user's confirmed Close Disc.
   bool CloseDiscChoice() const;
 
-  // The values the main window's drivers follow, as confirmed.
+  // The values the main window's drivers follow (the controls' own).
   TDriverOptions DriverOptions() const;
   // The values a scheduled run follows, as confirmed: the same for every
   // way a task starts (the timer, Run, -Schedule, the burn window shown or
