@@ -2709,7 +2709,7 @@ TEST_F(ScheduleWindow, ATaskRunsWithTheConfirmedOptionsNotTheOpenWindowsChanges)
       schedule.Timer1Timer();
     }
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs)) << "a box not asked";
     int questions = 0;
     for (std::size_t i = boxes; i < rig.dialogs.Calls().size(); ++i)
       if (rig.dialogs.Calls()[i].message.text.contains("is going to start.")) ++questions;
