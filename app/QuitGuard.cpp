@@ -273,10 +273,11 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
     if (!s.WaitFor.isEmpty())
       line += "It waited for the drive " + s.WaitFor + " and was stopped there";
     else
-      line += QString("It was stopped before it read the disc") +
-              (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
-                               "answered it"
-                             : "");
+      line +=
+          QString("It was stopped before it read the disc") +
+          (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
+                           "answered it"
+                         : "");
     return line + ". It only reads the disc: nothing was written to it, nor was to be." + WaitingTasksLine(s);
   }
   if (s.WaitingForDrive) {

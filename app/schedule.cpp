@@ -236,8 +236,9 @@ void TScheduleForm::LoadList() {
     QString text = QString("The schedule list \"%1\" cannot be read whole.").arg(ListFile());
     if (!unread_lines.empty()) text += "\n" + UnreadLinesText(unread_lines) + " no section or setting.";
     for (const std::string& why : unread) text += "\n" + Q(why);
-    text += "\n\nWhat was not read stays in the file as it is: a change to the schedule does not remove it. A "
-            "task it held that is not listed does not run until it is added again or the file is mended.";
+    text +=
+        "\n\nWhat was not read stays in the file as it is: a change to the schedule does not remove it. A "
+        "task it held that is not listed does not run until it is added again or the file is mended.";
     InputTraceNote("schedule: " + Q(OneLogLine(S(text))));
     SayOnStderr(OneLogLine(S(text)));
     MessageBox(text, "Schedule", MB_OK | MB_ICONWARNING);
@@ -393,8 +394,8 @@ QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
     if (for_day(ran_) || for_day(waiting_)) continue;
     const std::string day = DateToStr(not_made.Due);
     const std::string what = "It fell due on " + day +
-                             " and had not run when the program ended: its backup of " +
-                             day + " was not made, and " + NextDueText(*task, now) + ".";
+                             " and had not run when the program ended: its backup of " + day +
+                             " was not made, and " + NextDueText(*task, now) + ".";
     const QString drive = NamedDrive(options);
     InputTraceNote("schedule: the task \"" + Q(task->Name) + "\" was not made at the end: " + Q(what));
     if (options.Log)
@@ -504,8 +505,8 @@ void TScheduleForm::EndWaitingAtEnd(const std::vector<TWaitingTask>& said) {
     const bool named = std::any_of(said.begin(), said.end(),
                                    [&](const TWaitingTask& w) { return w.Task.Name == waiting.Task.Name; });
     if (!named)
-      SayOnStderr(S("the backup task \"" + Q(waiting.Task.Name) + "\" fell due on " + Q(DateToStr(waiting.Due)) +
-                    " and had not run when the program ended: " + fate + "."));
+      SayOnStderr(S("the backup task \"" + Q(waiting.Task.Name) + "\" fell due on " +
+                    Q(DateToStr(waiting.Due)) + " and had not run when the program ended: " + fate + "."));
     // Each write is tried whatever became of the other: the log keeps the
     // task's line though the list cannot keep its day.
     Kept(
@@ -873,8 +874,7 @@ bool TScheduleForm::EndedBeforeBurn(const TTaskRun& run) {
 bool TScheduleForm::LeaveOutGoneSources(TTaskRun& run, TTaskNode& root, TTaskHold& met) {
   run.LeftOut = TakeOutEntries(root, [](const std::string& source) { return !QFileInfo::exists(Q(source)); });
   if (run.LeftOut.empty()) return true;
-  QString list;
-  list = Q(NamedSources(run.LeftOut, "\n"));
+  const QString list = Q(NamedSources(run.LeftOut, "\n"));
   if (CountEntries(root) == 0) {
     EndRun(run, TTaskEnd::NotWritten("None of its files and folders is there any more:" + S(list) +
                                      "\nNothing was burned."));

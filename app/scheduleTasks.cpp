@@ -90,7 +90,8 @@ TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name,
 }
 
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime today,
-                                            std::vector<std::string>* leftOut, std::vector<std::string>* unread) {
+                                            std::vector<std::string>* leftOut,
+                                            std::vector<std::string>* unread) {
   // One look at the file, and a list no longer than the keys it holds: the
   // count is only what the file claims.
   const TIniSnapshot ini(file);
@@ -99,7 +100,8 @@ std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime toda
   // names that have a section of their own are listed, and the next write
   // of the index keeps them. Without that, the first change to the list
   // would write an index of its own over theirs.
-  const bool count_read = !ini.ValueExists(kCountSection, "Value") || ini.ReadInteger(kCountSection, "Value", -1) >= 0;
+  const bool count_read =
+      !ini.ValueExists(kCountSection, "Value") || ini.ReadInteger(kCountSection, "Value", -1) >= 0;
   if (!count_read) {
     count = INT_MAX;
     if (unread)
@@ -394,7 +396,8 @@ namespace {
 // `text` ended as a sentence, for words that follow it: a drive's own
 // words ("... NO SESSION CAN BE ADDED") often end in none.
 std::string Sentence(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
   if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
   return text;

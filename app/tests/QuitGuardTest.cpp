@@ -13,9 +13,9 @@
 namespace {
 
 constexpr TRunningWork kEveryWork[] = {
-    TRunningWork::DataBurn, TRunningWork::CloseSession, TRunningWork::ImageBurn, TRunningWork::ImageBuild,
-    TRunningWork::Copy,     TRunningWork::Erase,        TRunningWork::AudioBurn, TRunningWork::SessionImport,
-    TRunningWork::DiscRead,
+    TRunningWork::DataBurn,   TRunningWork::CloseSession,  TRunningWork::ImageBurn,
+    TRunningWork::ImageBuild, TRunningWork::Copy,          TRunningWork::Erase,
+    TRunningWork::AudioBurn,  TRunningWork::SessionImport, TRunningWork::DiscRead,
 };
 
 const char* WayName(TQuitWay way) {
@@ -336,7 +336,8 @@ TEST(QuitGuard, AWorkThatOnlyReadsIsSaidAsReadingInEveryWord) {
        "It waited for the drive to become ready and was stopped there. It only reads the disc: nothing was "
        "written to it, nor was to be."},
       {"about to read", true, "",
-       "It was stopped before it read the disc. It only reads the disc: nothing was written to it, nor was to "
+       "It was stopped before it read the disc. It only reads the disc: nothing was written to it, nor was "
+       "to "
        "be."},
       {"reading", false, "", "The reading was stopped; the disc was not changed."},
   };
@@ -359,7 +360,8 @@ TEST(QuitGuard, AWorkThatOnlyReadsIsSaidAsReadingInEveryWord) {
       const QString line = QuitLeftLine(s, {});
       EXPECT_EQ(line.toStdString(), "the program was ended by a signal while the " + std::string(w.names) +
                                         " ran on drive E:. " + m.left);
-      const std::string waits = ScheduleWaitLogLine("/t/Nightly.tsk", TTaskHold(w.work), EncodeDate(2026, 3, 20));
+      const std::string waits =
+          ScheduleWaitLogLine("/t/Nightly.tsk", TTaskHold(w.work), EncodeDate(2026, 3, 20));
       EXPECT_EQ(waits.find(std::string("Backup task waits for a ") + w.names + " to end:/t/Nightly.tsk"), 0u)
           << waits;
     }

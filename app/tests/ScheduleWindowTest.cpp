@@ -2115,8 +2115,8 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
   // It tells the user, in the log and in a box, of each backup not made.
   ASSERT_EQ(rig.dialogs.Calls().size(), before + 3);
   const QString not_made = "It fell due on " + day +
-                           " and had not run when the program ended: its backup of " +
-                           day + " was not made, and ";
+                           " and had not run when the program ended: its backup of " + day +
+                           " was not made, and ";
   for (std::size_t i = 0; i < 3; ++i) {
     const QString said = rig.dialogs.Calls()[before + i].message.text;
     EXPECT_TRUE(
@@ -2236,7 +2236,8 @@ void MakeUnwritable(const QString& file) {
 QStringList StandingNotices() {
   QStringList texts;
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible()) texts << box->Request().text;
+    if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible())
+      texts << box->Request().text;
   return texts;
 }
 void CloseNotices() {
@@ -2366,17 +2367,18 @@ TEST_F(ScheduleWindow, AFileThatCannotBeWrittenHoldsNoDueBackup) {
       if (unwritable) MakeUnwritable(file);
     const std::size_t boxes = rig.dialogs.Calls().size();
     QString said;
-    EXPECT_NO_THROW(said = StderrOf([&] {
-                      schedule.Timer1Timer();
-                      ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-                      // The run's end, and its Last Backup's write.
-                      ASSERT_TRUE(QTest::qWaitFor(
-                          [&] {
-                            return !row.list ||
-                                   !StandingNotices().filter("\"" + TScheduleForm::ListFile() + "\"").isEmpty();
-                          },
-                          kPatienceMs));
-                    }));
+    EXPECT_NO_THROW(
+        said = StderrOf([&] {
+          schedule.Timer1Timer();
+          ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+          // The run's end, and its Last Backup's write.
+          ASSERT_TRUE(QTest::qWaitFor(
+              [&] {
+                return !row.list ||
+                       !StandingNotices().filter("\"" + TScheduleForm::ListFile() + "\"").isEmpty();
+              },
+              kPatienceMs));
+        }));
     EXPECT_EQ(rig.dialogs.Calls().size(), boxes)
         << "a box that waits for an answer: " << rig.dialogs.Calls().back().message.text.toStdString();
     EXPECT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
@@ -2533,7 +2535,8 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
     std::optional<ScopedAtomicWriteFault> full;
     if (!row.list_writable)
       full.emplace([&](AtomicWriteStage, const std::string& temporary) {
-        if (temporary.find(list_name) != std::string::npos) throw std::runtime_error("No space left on device");
+        if (temporary.find(list_name) != std::string::npos)
+          throw std::runtime_error("No space left on device");
       });
     const std::size_t boxes = rig.dialogs.Calls().size();
     rig.dialogs.AnswerMessage(mrOk);
@@ -2548,7 +2551,8 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
                                 ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
                                 : std::string();
     if (row.a_day) {
-      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"), std::string::npos);
+      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"),
+                std::string::npos);
       EXPECT_EQ(CountOf(log, "its backup of " + row.value + " was not made"), 1) << log;
       EXPECT_EQ(rig.dialogs.Calls().size(), boxes + 1);
       continue;
@@ -2560,7 +2564,8 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
     EXPECT_NE(log.find(task.TaskFile), std::string::npos) << log;
     if (row.list_writable) {
       EXPECT_NE(log.find("it was ignored and removed."), std::string::npos) << log;
-      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"), std::string::npos);
+      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"),
+                std::string::npos);
       continue;
     }
     // Not removed: the log does not say it was, and the value is still there.
@@ -2662,8 +2667,8 @@ TEST_F(ScheduleWindow, ATaskRunsWithTheConfirmedOptionsNotTheOpenWindowsChanges)
       {"Close Disc ticked, window hidden, the timer", "[Burning]\r\nCloseDisc=0\r\n", Start::Timer,
        [](TOptionForm& o, WindowRig&) { o.cCloseDisc->SetChecked(true); },
        [](TOptionForm& o) { return o.cCloseDisc->Checked(); }, "appendable", false, false},
-      {"Test Write ticked, window hidden, the timer", "[Burning]\r\nTestWrite=0\r\nCloseDisc=1\r\n", Start::Timer,
-       [](TOptionForm& o, WindowRig&) { o.cTestWrite->SetChecked(true); },
+      {"Test Write ticked, window hidden, the timer", "[Burning]\r\nTestWrite=0\r\nCloseDisc=1\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.cTestWrite->SetChecked(true); },
        [](TOptionForm& o) { return o.cTestWrite->Checked(); }, "complete", false, false},
       {"Test Write ticked, window shown, the timer",
        "[Burning]\r\nTestWrite=0\r\nCloseDisc=1\r\n[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n",
@@ -2709,7 +2714,8 @@ TEST_F(ScheduleWindow, ATaskRunsWithTheConfirmedOptionsNotTheOpenWindowsChanges)
       schedule.Timer1Timer();
     }
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs)) << "a box not asked";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs))
+        << "a box not asked";
     int questions = 0;
     for (std::size_t i = boxes; i < rig.dialogs.Calls().size(); ++i)
       if (rig.dialogs.Calls()[i].message.text.contains("is going to start.")) ++questions;
@@ -2747,11 +2753,12 @@ TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextS
   const struct {
     const char* box;
     std::string ini;
-    QString words;           // of the box that stands
-    TModalResult answer;     // for nobody there
+    QString words;        // of the box that stands
+    TModalResult answer;  // for nobody there
   } rows[] = {
       {"the start question", "[Schedule]\r\nInform_Task Done=1\r\n", "is going to start.", mrCancel},
-      {"the question for a disc", "[Schedule]\r\nQuery=1\r\nCancel Task=0\r\n", "waits for the drive", mrCancel},
+      {"the question for a disc", "[Schedule]\r\nQuery=1\r\nCancel Task=0\r\n", "waits for the drive",
+       mrCancel},
       {"the question about gone sources", "", "Burn the task without them?", mrNo},
       {"the box of a task that cannot run", "", "does not run until it is edited", mrOk},
   };
@@ -2836,18 +2843,23 @@ TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextS
 // sections are whole are listed; and a change to the list (a task added)
 // keeps everything the file held.
 TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) {
-  const std::string section = "Type=Data CD\r\nScheduling=1 Days\r\nBegin Date=12/1/2026\r\nEnd Date=6/30/2027\r\n"
-                              "Use Time=1\r\nTime=23:00\r\nEqual=0\r\n";
+  const std::string section =
+      "Type=Data CD\r\nScheduling=1 Days\r\nBegin Date=12/1/2026\r\nEnd Date=6/30/2027\r\n"
+      "Use Time=1\r\nTime=23:00\r\nEqual=0\r\n";
   const struct {
     const char* list;
     std::string text;
     std::vector<std::string> listed;
     const char* said;
   } rows[] = {
-      {"garbage", "\x7f" "ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n", {}, "Its lines 1, 2 and 3 are"},
+      {"garbage",
+       "\x7f"
+       "ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n",
+       {},
+       "Its lines 1, 2 and 3 are"},
       {"a count that is no number",
-       "[Count]\r\nValue=lots\r\n[Task]\r\nTask0=Nightly\r\nTask1=Weekly\r\n[Nightly]\r\n" + section + "[Weekly]\r\n" +
-           section,
+       "[Count]\r\nValue=lots\r\n[Task]\r\nTask0=Nightly\r\nTask1=Weekly\r\n[Nightly]\r\n" + section +
+           "[Weekly]\r\n" + section,
        {"Nightly", "Weekly"},
        "Value=\"lots\") is no number"},
   };
@@ -2857,9 +2869,7 @@ TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) 
     WindowRig& rig = d.rig;
     rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
     QDir().mkpath(TScheduleForm::ScheduleFolder());
-    {
-      std::ofstream(TScheduleForm::ListFile().toStdString(), std::ios::binary) << row.text;
-    }
+    { std::ofstream(TScheduleForm::ListFile().toStdString(), std::ios::binary) << row.text; }
     const std::size_t boxes = rig.dialogs.Calls().size();
     rig.dialogs.AnswerMessage(mrOk);
     QString said = StderrOf([&] { d.schedule.reset(Create<TScheduleForm>(nullptr)); });
@@ -2879,7 +2889,8 @@ TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) 
     StoreBackupTask(*d.schedule, rig, QPath("added"), "Added", "23:30");
     const std::string after = isotest::ReadAll(TScheduleForm::ListFile().toStdString());
     if (row.listed.empty()) {
-      EXPECT_NE(after.find("ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n"), std::string::npos)
+      EXPECT_NE(after.find("ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n"),
+                std::string::npos)
           << after;
     } else {
       EXPECT_NE(after.find("[Nightly]\r\n" + section), std::string::npos) << after;
