@@ -224,25 +224,28 @@ void TBurningForm::BuildOption() {
   TOptionForm* (*options)() = [] { return AppForms().OptionForm; };
   cCloseDisc->OnClick = [this, options](TControl*) {
     if (Main()) Main()->qcdb().SetFinalizeDisc(cCloseDisc->Checked());
-    if (options()) options()->cCloseDisc->SetChecked(cCloseDisc->Checked());
+    if (options() && !taking_options_) options()->cCloseDisc->SetChecked(cCloseDisc->Checked());
   };
   cTestWrite->OnClick = [this, options](TControl*) {
     if (Main()) Main()->qcdb().SetTestWrite(cTestWrite->Checked());
-    if (options()) options()->cTestWrite->SetChecked(cTestWrite->Checked());
+    if (options() && !taking_options_) options()->cTestWrite->SetChecked(cTestWrite->Checked());
   };
   cBootable->OnClick = [this, options](TControl*) {
     if (Main()) {
       Main()->qcdb().Bootable = cBootable->Checked();
       if (options()) Main()->qcdb().BootImage = options()->labBootImage->Caption().toStdString();
     }
-    if (options()) options()->cBootable->SetChecked(cBootable->Checked());
+    if (options() && !taking_options_) options()->cBootable->SetChecked(cBootable->Checked());
   };
   cShowFiles->OnClick = [this, options](TControl*) {
+    // The program's value is the one the options' OK applied; a box set
+    // from the options does not change it.
+    if (taking_options_) return;
     ProgramOptions().ShowFiles = cShowFiles->Checked();
     if (options()) options()->cShowFiles->SetChecked(cShowFiles->Checked());
   };
   cEject->OnClick = [this, options](TControl*) {
-    if (options()) options()->chkEjectDone->SetChecked(cEject->Checked());
+    if (options() && !taking_options_) options()->chkEjectDone->SetChecked(cEject->Checked());
   };
   btnAdvance->OnClick = [options](TControl*) {
     if (options()) options()->Show();
@@ -446,14 +449,30 @@ void TBurningForm::DoShow() {
     SelectWriter();
     FillSpeedList(main->qcdb(), cbspeed);
   }
-  if (TOptionForm* o = AppForms().OptionForm) {
-    cCloseDisc->SetChecked(o->cCloseDisc->Checked());
-    cTestWrite->SetChecked(o->cTestWrite->Checked());
-    cEject->SetChecked(o->chkEjectDone->Checked());
-    cBootable->SetChecked(o->cBootable->Checked());
-    cShowFiles->SetChecked(o->cShowFiles->Checked());
-  }
+  // The options as the user confirmed them: a change the open options
+  // window has not confirmed is not taken.
+  if (const TOptionForm* o = AppForms().OptionForm) TakeBoxes(o->ScheduleOptions());
   TForm::DoShow();
+}
+
+void TBurningForm::TakeBoxes(const TScheduleOptions& options) {
+  const bool taking = std::exchange(taking_options_, true);
+  cCloseDisc->SetChecked(options.CloseDisc);
+  cTestWrite->SetChecked(options.TestWrite);
+  cEject->SetChecked(options.EjectDone);
+  cBootable->SetChecked(options.Bootable);
+  cShowFiles->SetChecked(options.ShowFiles);
+  taking_options_ = taking;
+}
+
+void TBurningForm::TakeTaskOptions(const TScheduleOptions& options) {
+  TakeBoxes(options);
+  // The recorder burns what the boxes say, whatever a box changed last.
+  if (TForm1* main = Main()) {
+    main->qcdb().SetFinalizeDisc(options.CloseDisc);
+    main->qcdb().SetTestWrite(options.TestWrite);
+    main->qcdb().Bootable = options.Bootable;
+  }
 }
 
 void TBurningForm::DoClose(TCloseAction& action) {
@@ -579,7 +598,7 @@ bool TBurningForm::DriveReady(const QString& id) {
   refusal_ = problem;
   MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
   if (TOptionForm* o = AppForms().OptionForm;
-      o && o->chkEjectNoDisc->Checked() && state != TMediumState::Busy)
+      o && o->ConfirmedBool("General", "Auto Eject_No Disc") && state != TMediumState::Busy)
     EjectSequence();
   return false;
 }
@@ -832,14 +851,11 @@ TBurningForm* CreateBurningForm() {
         if (Main()) Main()->Hide();
         form->ShowInFront();
         form->ReturnToMain = back_to_main;
-      } else {
-        if (Main()) FillSpeedList(Main()->qcdb(), form->cbspeed);
-        form->cCloseDisc->SetChecked(options.CloseDisc);
-        form->cTestWrite->SetChecked(options.TestWrite);
-        form->cEject->SetChecked(options.EjectDone);
-        form->cBootable->SetChecked(options.Bootable);
-        form->cShowFiles->SetChecked(options.ShowFiles);
+      } else if (Main()) {
+        FillSpeedList(Main()->qcdb(), form->cbspeed);
       }
+      // Shown or hidden, the run burns with the options it follows.
+      form->TakeTaskOptions(options);
       form->btnStartBurnClick();
       return form->Refusal();
     };

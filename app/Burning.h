@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/RunningWork.h"
+#include "app/ScheduleOptions.h"
 #include "app/Unit1Views.h"
 #include "platform/gui/Forms.h"
 // Other windows read and set the dialog's boxes directly.
@@ -134,6 +135,11 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // The next progress view keeps the log above the new run's lines: the
   // dialog still shows a finished run the user may not have read.
   void KeepLogForNextRun() { keep_log_ = true; }
+  // A scheduled run's boxes (Close Disc, Test Write, Eject, Bootable, Show
+  // files) and the recorder's settings they stand for, from the options the
+  // run follows. The open options window, whose changes are not the user's
+  // until OK, is left as it is.
+  void TakeTaskOptions(const TScheduleOptions& options);
   // Why the last Start wrote nothing when it was refused before the burn
   // began: its box's text, or the log's last red line ("" when not known).
   const QString& Refusal() const { return refusal_; }
@@ -192,6 +198,11 @@ class TBurningForm : public TForm, public TBurnProgressView {
   bool failed_ = false;
   bool keep_log_ = false;
   QString refusal_;
+  // The boxes are set from the options: their changes are not passed back
+  // to the options window.
+  bool taking_options_ = false;
+  // Sets the boxes from `options` quietly.
+  void TakeBoxes(const TScheduleOptions& options);
 };
 
 // Makes the burn dialog and ties it to the main window and start page.

@@ -591,13 +591,18 @@ bool CloseDiscHeldByWork() {
 
 }  // namespace
 
-bool TOptionForm::CloseDiscChoice() const {
-  if (shown_values_.size() == keys_.size())
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-      if (std::string_view(keys_[i].Section) == "Burning" && std::string_view(keys_[i].Key) == "CloseDisc")
-        return shown_values_[i] == "1";
-  return cCloseDisc->Checked();
+std::string TOptionForm::Confirmed(std::string_view section, std::string_view key) const {
+  const bool open = shown_values_.size() == keys_.size();
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].Section == section && keys_[i].Key == key) return open ? shown_values_[i] : keys_[i].Get();
+  return {};
 }
+
+bool TOptionForm::ConfirmedBool(std::string_view section, std::string_view key) const {
+  return Confirmed(section, key) == "1";
+}
+
+bool TOptionForm::CloseDiscChoice() const { return ConfirmedBool("Burning", "CloseDisc"); }
 
 void TOptionForm::ApplyToRecorder() {
   TForm1* main = AppForms().Form1;
@@ -852,21 +857,29 @@ TDriverOptions TOptionForm::DriverOptions() const {
   return o;
 }
 
+TCompletionSound TOptionForm::ConfirmedSound(const char* done, const char* custom, const char* file) const {
+  return TCompletionSound{ConfirmedBool("Sound", done), !ConfirmedBool("Sound", custom),
+                          QString::fromStdString(Confirmed("Sound", file))};
+}
+
 TScheduleOptions TOptionForm::ScheduleOptions() const {
+  // Every path that starts a task reads the same values: the user's
+  // confirmed ones (the last OK, or the file), never a tick the open window
+  // shows and OK has not confirmed yet. Nobody may be there to confirm it.
   TScheduleOptions o;
-  o.Inform = chkInform->Checked();
-  o.Drive = cmbDrive->Text();
-  o.QueryNotReady = rdbQuery->Checked();
-  o.EjectNoDisc = chkEjectNoDisc->Checked();
-  o.ShowBurningWindow = rdbShow->Checked();
-  o.Log = chkLog->Checked();
-  o.AutoExecute = chkAutoExe->Checked();
-  o.StartSound = {ScheduleStart.Check->Checked(), !ScheduleStart.Custom->Checked(), ScheduleStart.File->Text()};
-  o.CloseDisc = cCloseDisc->Checked();
-  o.TestWrite = cTestWrite->Checked();
-  o.EjectDone = chkEjectDone->Checked();
-  o.Bootable = cBootable->Checked();
-  o.ShowFiles = cShowFiles->Checked();
+  o.Inform = ConfirmedBool("Schedule", "Inform_Task Done");
+  o.Drive = QString::fromStdString(Confirmed("Schedule", "Drive"));
+  o.QueryNotReady = ConfirmedBool("Schedule", "Query");
+  o.EjectNoDisc = ConfirmedBool("General", "Auto Eject_No Disc");
+  o.ShowBurningWindow = ConfirmedBool("Schedule", "Diplay Window");
+  o.Log = ConfirmedBool("Schedule", "Record Log");
+  o.AutoExecute = ConfirmedBool("Schedule", "Auto Execute");
+  o.StartSound = ConfirmedSound("Schedule Start", "CSS", "Sound_SS");
+  o.CloseDisc = ConfirmedBool("Burning", "CloseDisc");
+  o.TestWrite = ConfirmedBool("Burning", "TestWrite");
+  o.EjectDone = ConfirmedBool("General", "Auto Eject_Burn Erase Done");
+  o.Bootable = ConfirmedBool("Burning", "Bootable");
+  o.ShowFiles = ConfirmedBool("Burning", "ShowFiles");
   return o;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ScheduleOptions.h"
@@ -118,14 +119,20 @@ class TOptionForm : public TForm {
   void ShowFromMain();
   // Puts the burn settings into the main window's recorder.
   void ApplyToRecorder();
-  // The user's confirmed Close Disc: the box's, but while the window is
-  // open the one it showed when it opened (its last OK, or the file's), not
-  // a change OK has not confirmed yet.
+  // The user's confirmed value of an Option.ini key: its control's, but
+  // while the window is open the one it showed when it opened (its last
+  // OK, or the file's), not a change OK has not confirmed yet. "" for a
+  // key the window does not hold.
+  std::string Confirmed(std::string_view section, std::string_view key) const;
+  bool ConfirmedBool(std::string_view section, std::string_view key) const;
+  // The user's confirmed Close Disc.
   bool CloseDiscChoice() const;
 
-  // The values the main window's drivers follow.
+  // The values the main window's drivers follow (the controls' own).
   TDriverOptions DriverOptions() const;
-  // The values a scheduled run follows.
+  // The values a scheduled run follows, as confirmed: the same for every
+  // way a task starts (the timer, Run, -Schedule, the burn window shown or
+  // hidden).
   TScheduleOptions ScheduleOptions() const;
 
   // One key of Option.ini with the control that holds it.
@@ -168,6 +175,7 @@ class TOptionForm : public TForm {
   void BlockOtherWindows();
   void PlayTest();
   TSoundRow* RowOf(int index);
+  TCompletionSound ConfirmedSound(const char* done, const char* custom, const char* file) const;
 
   // Tells the user once what of the file read at start was not understood
   // and set back, and keeps a copy of that file beside it.

@@ -51,6 +51,7 @@ TForm* WorkWindow(TRunningWork work) {
     case TRunningWork::None:
     case TRunningWork::Erase:
     case TRunningWork::SessionImport:
+    case TRunningWork::DiscRead:
       return nullptr;
     case TRunningWork::AudioBurn:
       return AppForms().AudioBurningForm;
@@ -144,7 +145,7 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
   s.WaitingForDrive = main->WaitingForDrive();
   s.WaitFor = main->DriveWaitFor();
   // A session is read while its viewer stands, which is modal.
-  s.WorkWindowShown = s.Work == TRunningWork::SessionImport || OnScreen(WorkWindow(s.Work));
+  s.WorkWindowShown = OnlyReads(s.Work) || OnScreen(WorkWindow(s.Work));
   if (const TScheduleForm* schedule = AppForms().ScheduleForm) s.Waiting = schedule->WaitingTasks();
   return s;
 }
@@ -277,6 +278,7 @@ void StopWorkAtEnd() {
     case TRunningWork::None:
     case TRunningWork::Erase:
     case TRunningWork::SessionImport:
+    case TRunningWork::DiscRead:
       break;
     case TRunningWork::AudioBurn:
       if (TAudioBurningForm* audio_form = AppForms().AudioBurningForm) detail = audio_form->StopForQuit();
@@ -321,19 +323,23 @@ void StopWorkAtEnd() {
   SayWhileEnding({}, 0);
   // The write that read the copy's files has ended.
   if (TBurningForm* burning = AppForms().BurningForm) burning->RemoveCopyFiles();
+  // The tasks the line names as waiting for the work.
+  std::vector<TWaitingTask> said;
   if (s.Work != TRunningWork::None) {
     SayOnStderr(QuitLeftLine(s, detail).toStdString());
+    said = s.Waiting;
   } else if (state.StoppedWait) {
     TQuitSituation stopped = *state.StoppedWait;
     stopped.Way = state.Way;
     SayOnStderr(QuitLeftLine(stopped, {}).toStdString());
+    said = stopped.Waiting;
   }
   // A backup task's run that this cut ends in its one log line.
   if (TScheduleForm* schedule = AppForms().ScheduleForm) {
     schedule->EndCutRun(detail, track_closed);
-    // A task still waiting says that it was not run, and what the next
-    // start does with it.
-    schedule->EndWaitingAtEnd();
+    // A task still waiting, or due and not run, says that it was not run,
+    // and what the next start does with it.
+    schedule->EndWaitingAtEnd(said);
   }
   SayUnsavedCompilation(state.Way);
   state.WorkStopped = true;

@@ -25,7 +25,8 @@ QString Doing(const TQuitSituation& s) {
     return AWork(s.Work) +
            (s.WaitFor.isEmpty() ? " is about to begin on " + place
                                 : " waits for " + place + " " + s.WaitFor) +
-           "; nothing has been written yet.";
+           (OnlyReads(s.Work) ? QString("; it only reads the disc, and writes nothing to it.")
+                              : QString("; nothing has been written yet."));
   if (s.ClosingSession)
     return AWork(s.Work) + " has written its whole track to " + place +
            ", and the drive is closing the session.";
@@ -46,6 +47,8 @@ QString Doing(const TQuitSituation& s) {
       return "An audio burn is writing to " + place + ".";
     case TRunningWork::SessionImport:
       return "A session of the disc in " + place + " is being read.";
+    case TRunningWork::DiscRead:
+      return "The information of the disc in " + place + " is being read.";
     case TRunningWork::None:
       break;
   }
@@ -55,6 +58,10 @@ QString Doing(const TQuitSituation& s) {
 // What quitting now does to the work.
 QString Cost(const TQuitSituation& s) {
   const QString abort = "If you quit now, it is stopped as its Abort stops it: ";
+  if (s.WaitingForDrive && OnlyReads(s.Work))
+    return QString("If you quit now, ") +
+           (s.WaitFor.isEmpty() ? "it stops before it begins" : "the wait ends at once") +
+           ". It only reads the disc: nothing is written to it, nor was to be.";
   if (s.WaitingForDrive)
     return abort + (s.WaitFor.isEmpty() ? "it stops before it begins" : "the wait ends at once") +
            ", and nothing is written to the disc.";
@@ -85,6 +92,7 @@ QString Cost(const TQuitSituation& s) {
              "the track being written is cut short and closed, and so is the disc's session. The program "
              "ends once the audio burning process has done that.";
     case TRunningWork::SessionImport:
+    case TRunningWork::DiscRead:
       return "If you quit now, the reading stops. The disc is not changed.";
     case TRunningWork::None:
       break;
@@ -173,6 +181,7 @@ TEndWait EndWait(const TQuitSituation& s, bool long_drain, int audio_silence_sec
               0};
     case TRunningWork::Erase:
     case TRunningWork::SessionImport:
+    case TRunningWork::DiscRead:
     case TRunningWork::None:
       break;
   }
@@ -260,6 +269,17 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
       "the program was " + HowItEnded(s.Way) + " while " + TheWork(s.Work) + " ran on " + Place(s) + ". ";
   // Nothing had begun: the start was in a pause for its drive, and ended
   // there.
+  if (s.WaitingForDrive && OnlyReads(s.Work)) {
+    if (!s.WaitFor.isEmpty())
+      line += "It waited for the drive " + s.WaitFor + " and was stopped there";
+    else
+      line +=
+          QString("It was stopped before it read the disc") +
+          (s.CommandHeld ? ": the end came while the drive held a command, and was taken once the drive had "
+                           "answered it"
+                         : "");
+    return line + ". It only reads the disc: nothing was written to it, nor was to be." + WaitingTasksLine(s);
+  }
   if (s.WaitingForDrive) {
     const bool erase = s.Work == TRunningWork::Erase;
     if (!s.WaitFor.isEmpty())
@@ -278,6 +298,7 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
       line += "A drive cannot stop an erase: it goes on erasing its disc";
       break;
     case TRunningWork::SessionImport:
+    case TRunningWork::DiscRead:
       line += "The reading was stopped; the disc was not changed";
       break;
     case TRunningWork::ImageBuild:

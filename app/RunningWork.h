@@ -17,7 +17,11 @@ enum class TRunningWork {
   Copy,
   Erase,
   AudioBurn,
+  // The session viewer reads the files of a session into its tree.
   SessionImport,
+  // The disc information window reads what the disc holds. Like the
+  // viewer's, it only reads: nothing is written, nor was to be.
+  DiscRead,
 };
 
 // The work as a sentence names it: "a data burn", "an erase".
@@ -41,8 +45,15 @@ inline std::string RunningWorkText(TRunningWork work) {
       return "an audio burn";
     case TRunningWork::SessionImport:
       return "a session import";
+    case TRunningWork::DiscRead:
+      return "a read of the disc's information";
   }
   return "nothing";
+}
+
+// Work that only reads a disc: it writes nothing, and has nothing to write.
+inline bool OnlyReads(TRunningWork work) {
+  return work == TRunningWork::SessionImport || work == TRunningWork::DiscRead;
 }
 
 // A window of work that the user has open and has not started (set up, or

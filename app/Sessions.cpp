@@ -276,7 +276,7 @@ void ShowDiscInformation(const QString& drive_id) {
   std::unique_ptr<TfrmSessions> sessions(Create<TfrmSessions>(main));
   TDriveWaitResult read = TDriveWaitResult::Done;
   {
-    const TForm1::TWorkScope reading(main, TRunningWork::SessionImport);
+    const TForm1::TWorkScope reading(main, TRunningWork::DiscRead);
     read = sessions->Fill(main->qcdb());
   }
   if (read != TDriveWaitResult::Done) {

@@ -28,6 +28,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputTrace.h"
 #include "platform/gui/ListView.h"
+#include "platform/gui/MessageWindow.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "recorder/xrCDBC.h"
@@ -62,13 +63,38 @@ std::string TaskText(const QString& path, QString& problem) {
   return file.readAll().toStdString();
 }
 
+// How many of a task's gone sources its words name: a task of a whole disk
+// whose files have all gone names a few, and how many more, not megabytes.
+constexpr std::size_t kNamedSources = 20;
+
+// The first kNamedSources of `sources`, each after `before`, and how many
+// more there are.
+std::string NamedSources(const std::vector<std::string>& sources, const std::string& before) {
+  std::string text;
+  const std::size_t named = std::min(sources.size(), kNamedSources);
+  for (std::size_t i = 0; i < named; ++i) text += before + sources[i];
+  if (sources.size() > named) text += before + "... and " + std::to_string(sources.size() - named) + " more";
+  return text;
+}
+
 // What a written run's end adds about the sources it burned without.
 std::string LeftOutNote(const std::vector<std::string>& left_out) {
   if (left_out.empty()) return {};
   std::string note = "Left out, as they were gone:";
-  for (const std::string& source : left_out) note += " " + source + ";";
-  note.back() = '.';
+  note += NamedSources(left_out, " ") + ".";
   return note;
+}
+
+// "Its line 3 is", "Its lines 1, 2 and 7 are", at most ten of them named.
+QString UnreadLinesText(const std::vector<int>& lines) {
+  const std::size_t named = std::min<std::size_t>(lines.size(), 10);
+  QString text = lines.size() == 1 ? QString("Its line ") : QString("Its lines ");
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == named && named == lines.size() ? " and " : ", ";
+    text += QString::number(lines[i]);
+  }
+  if (lines.size() > named) text += QString(" and %1 more").arg(lines.size() - named);
+  return text + (lines.size() == 1 ? " is" : " are");
 }
 
 // The key of a task's section that keeps, from the program's end to the
@@ -196,10 +222,26 @@ void TScheduleForm::BuildLayout() {
 void TScheduleForm::LoadList() {
   ltvTask->Items()->Clear();
   tasks_.clear();
-  std::vector<std::string> left_out;
+  std::vector<std::string> left_out, unread;
+  std::vector<int> unread_lines;
   if (FileExists(S(ListFile()))) {
     const TIniFile ini(S(ListFile()));
-    tasks_ = LoadScheduleList(ini, Date(), &left_out);
+    tasks_ = LoadScheduleList(ini, Date(), &left_out, &unread);
+    unread_lines = ini.UnreadLines();
+  }
+  // A list the program cannot read whole (a damaged file) is said: its
+  // tasks would else vanish without a word. Nothing of it is dropped: the
+  // list's writes keep the lines they do not understand.
+  if (!unread_lines.empty() || !unread.empty()) {
+    QString text = QString("The schedule list \"%1\" cannot be read whole.").arg(ListFile());
+    if (!unread_lines.empty()) text += "\n" + UnreadLinesText(unread_lines) + " no section or setting.";
+    for (const std::string& why : unread) text += "\n" + Q(why);
+    text +=
+        "\n\nWhat was not read stays in the file as it is: a change to the schedule does not remove it. A "
+        "task it held that is not listed does not run until it is added again or the file is mended.";
+    InputTraceNote("schedule: " + Q(OneLogLine(S(text))));
+    SayOnStderr(OneLogLine(S(text)));
+    MessageBox(text, "Schedule", MB_OK | MB_ICONWARNING);
   }
   if (!left_out.empty()) {
     QString text = QString("The schedule list \"%1\" holds tasks that cannot be kept: a name the task editor "
@@ -310,8 +352,11 @@ std::vector<TScheduleForm::TNotMade> TScheduleForm::TakeNotMade() {
     if (!ini.ValueExists(task.Name, kNotMadeKey)) continue;
     const std::string value = ini.ReadString(task.Name, kNotMadeKey, "");
     TDateTime day = 0;
-    const bool read = TryStrToDate(value, day) && DateOf(day) <= DateOf(now);
-    Kept(
+    // The end writes a day the task fell due: on or before today, and
+    // within the task's dates.
+    const bool read = TryStrToDate(value, day) && DateOf(day) <= DateOf(now) &&
+                      DateOf(day) >= DateOf(task.BeginDate) && DateOf(day) <= DateOf(task.EndDate);
+    const bool removed = Kept(
         ListFile(),
         "the removal of \"" + QString(kNotMadeKey) + "\" from the backup task \"" + Q(task.Name) + "\"",
         [&] { ini.DeleteKey(task.Name, kNotMadeKey); }, "The next start reads it again.");
@@ -319,9 +364,11 @@ std::vector<TScheduleForm::TNotMade> TScheduleForm::TakeNotMade() {
       kept.push_back({task.Name, DateOf(day)});
       continue;
     }
-    const std::string why = "The task \"" + task.Name + "\" held " + kNotMadeKey + "=\"" + value +
-                            "\" in the schedule list, which is no day on or before today: it was ignored and "
-                            "removed.";
+    const std::string why =
+        "The task \"" + task.Name + "\" held " + kNotMadeKey + "=\"" + value +
+        "\" in the schedule list, which is no day on or before today within the task's dates (" +
+        DateToStr(task.BeginDate) + " to " + DateToStr(task.EndDate) + "): it was ignored" +
+        (removed ? " and removed." : ", and could not be removed: the next start reads it again.");
     InputTraceNote("schedule: " + Q(why));
     if (ReadOptions().Log)
       Log(task.Name, "Backup task day not kept:" + task.TaskFile + " " + DateToStr(now) + " " +
@@ -347,8 +394,8 @@ QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
     if (for_day(ran_) || for_day(waiting_)) continue;
     const std::string day = DateToStr(not_made.Due);
     const std::string what = "It fell due on " + day +
-                             " and was still waiting for other work when the program ended: its backup of " +
-                             day + " was not made, and " + NextDueText(*task, now) + ".";
+                             " and had not run when the program ended: its backup of " + day +
+                             " was not made, and " + NextDueText(*task, now) + ".";
     const QString drive = NamedDrive(options);
     InputTraceNote("schedule: the task \"" + Q(task->Name) + "\" was not made at the end: " + Q(what));
     if (options.Log)
@@ -379,10 +426,29 @@ bool TScheduleForm::Kept(const QString& file, const QString& what, const std::fu
                      ")." + (so.isEmpty() ? QString() : " " + so))));
   InputTraceNote("schedule: " + said);
   SayOnStderr(said.toLocal8Bit().toStdString());
-  // Nobody is there to read a box once the program is ending.
+  // Nobody is there to read a box once the program is ending. The box
+  // holds nothing: a pass or a run that meets the failure goes on at once,
+  // as a backup may be due with nobody there to answer.
   if (!ProgramEnding() && unwritable_.insert(file).second)
-    MessageBox(said.left(1).toUpper() + said.mid(1), "Schedule", MB_OK | MB_ICONWARNING);
+    ShowNotice(said.left(1).toUpper() + said.mid(1), "Schedule");
   return false;
+}
+
+void TScheduleForm::ShowNotice(const QString& text, const QString& caption) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.icon = MessageIcon::Warning;
+  request.buttons = {mrOk};
+  request.default_button = mrOk;
+  request.escape_button = mrOk;
+  auto* box = new TMessageWindow(request, nullptr);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->setWindowModality(Qt::NonModal);
+  // Above the schedule window, which stays on top.
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->show();
 }
 
 void TScheduleForm::Log(const std::string& task, const std::string& line) {
@@ -400,12 +466,47 @@ std::vector<TWaitingTask> TScheduleForm::WaitingTasks() const {
   return waiting;
 }
 
-void TScheduleForm::EndWaitingAtEnd() {
+std::vector<TWaitingTask> TScheduleForm::DueAtEnd() const {
+  // Judged from the list and the clock, not from what a pass reached: a
+  // task waiting for work, one that fell due behind a box of another
+  // task's (no pass looks while it stands), and one due when the end came
+  // before any pass looked, alike.
+  std::vector<TWaitingTask> due;
+  const TDateTime now = Now();
+  for (const TScheduleTask& task : tasks_) {
+    if (const auto waits = waiting_.find(task.Name); waits != waiting_.end()) {
+      due.push_back({task, waits->second});
+      continue;
+    }
+    // A task that cannot run, and a run under way, whose own end says
+    // what became of it.
+    if (!task.Problem.empty() || running_.count(task.Name) > 0 || (burning_ && burning_->Name == task.Name))
+      continue;
+    const auto ran = ran_.find(task.Name);
+    const auto ran_for = [&](TDateTime day) { return ran != ran_.end() && ran->second == DateOf(day); };
+    if (IsTaskDue(task, now) && !ran_for(now)) {
+      due.push_back({task, DateOf(now)});
+      continue;
+    }
+    if (const std::optional<TDateTime> missed = MissedDueDay(task, looked_, now); missed && !ran_for(*missed))
+      due.push_back({task, DateOf(*missed)});
+  }
+  return due;
+}
+
+void TScheduleForm::EndWaitingAtEnd(const std::vector<TWaitingTask>& said) {
   const TScheduleOptions options = ReadOptions();
-  for (const TWaitingTask& waiting : WaitingTasks()) {
+  for (const TWaitingTask& waiting : DueAtEnd()) {
     const QString fate = WaitingTaskFate(waiting.Task, waiting.Due);
     InputTraceNote("schedule: the task \"" + Q(waiting.Task.Name) +
                    "\" waited as the program ended: " + fate);
+    // The end's line on stderr named the tasks that waited for its work;
+    // any other is said in a line of its own.
+    const bool named = std::any_of(said.begin(), said.end(),
+                                   [&](const TWaitingTask& w) { return w.Task.Name == waiting.Task.Name; });
+    if (!named)
+      SayOnStderr(S("the backup task \"" + Q(waiting.Task.Name) + "\" fell due on " +
+                    Q(DateToStr(waiting.Due)) + " and had not run when the program ended: " + fate + "."));
     // Each write is tried whatever became of the other: the log keeps the
     // task's line though the list cannot keep its day.
     Kept(
@@ -575,6 +676,16 @@ TTaskHold TScheduleForm::RunListed(int index, TTaskStarter starter, TDateTime du
   }
   const TScheduleTask& task = tasks_[index];
   TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter, due);
+  // Its boxes run the program's events: the end may come while one
+  // stands, and the run's own end says what became of it.
+  struct TRunning {
+    std::set<std::string>& names;
+    std::string name;
+    bool added;
+    ~TRunning() {
+      if (added) names.erase(name);
+    }
+  } running{running_, task.Name, running_.insert(task.Name).second};
   if (!QFileInfo(run.TaskFile).isFile()) {
     EndRun(run, TTaskEnd::NotWritten("The task file does not exists. Missing: " + task.TaskFile, TTaskBox::Always));
     return {};
@@ -763,8 +874,7 @@ bool TScheduleForm::EndedBeforeBurn(const TTaskRun& run) {
 bool TScheduleForm::LeaveOutGoneSources(TTaskRun& run, TTaskNode& root, TTaskHold& met) {
   run.LeftOut = TakeOutEntries(root, [](const std::string& source) { return !QFileInfo::exists(Q(source)); });
   if (run.LeftOut.empty()) return true;
-  QString list;
-  for (const std::string& source : run.LeftOut) list += "\n" + Q(source);
+  const QString list = Q(NamedSources(run.LeftOut, "\n"));
   if (CountEntries(root) == 0) {
     EndRun(run, TTaskEnd::NotWritten("None of its files and folders is there any more:" + S(list) +
                                      "\nNothing was burned."));

@@ -56,11 +56,20 @@ class TScheduleForm : public TForm {
   // due from then on, before the first pass (a start-up box stands), is
   // looked at by that pass. The window's making is the default.
   void WatchFrom(TDateTime since) { looked_ = since; }
-  // The program's end: each task still waiting says in the log that it was
-  // not run, and what the next start does with it (WaitingTaskFate), and
-  // its section keeps the day it fell due ("Not Made") for that start. A
-  // write that fails is said on stderr (Kept); nothing of it stops the end.
-  void EndWaitingAtEnd();
+  // The program's end: each task whose due moment has come and whose
+  // backup was not made (DueAtEnd) says in the log that it was not run,
+  // and what the next start does with it (WaitingTaskFate), and its
+  // section keeps the day it fell due ("Not Made") for that start. A task
+  // not in `said` (the tasks the end's own line on stderr named) is said
+  // on stderr too. A write that fails is said on stderr (Kept); nothing of
+  // it stops the end.
+  void EndWaitingAtEnd(const std::vector<TWaitingTask>& said = {});
+  // The tasks that fell due and whose backup was not made, judged from the
+  // list and the clock: those waiting for work, and those due now or since
+  // the last pass began that no run took (a box of another task's held the
+  // pass, or the end came before a pass looked), with the day each fell
+  // due. A run under way is not one: its own end says it.
+  std::vector<TWaitingTask> DueAtEnd() const;
   // Reads the list file again and fills the list.
   void LoadList();
   // Adds a new task or replaces the task of the same name, shows it and
@@ -210,6 +219,8 @@ class TScheduleForm : public TForm {
   // program runs (once a file); the schedule goes on. False when it failed.
   bool Kept(const QString& file, const QString& what, const std::function<void()>& write,
             const QString& so = {});
+  // A box that holds nothing: shown, and the program goes on at once.
+  static void ShowNotice(const QString& text, const QString& caption);
   // Appends `line` to the log, through Kept; `task` names whose line it is.
   void Log(const std::string& task, const std::string& line);
   // What a due task waits for now (TForm1::TaskHold).
@@ -238,6 +249,8 @@ class TScheduleForm : public TForm {
   // memory only: a task still waiting when the program ends was not run,
   // and is due at the next start.
   std::map<std::string, TDateTime> waiting_;
+  // The tasks whose run (RunListed) is under way, a box of theirs standing.
+  std::set<std::string> running_;
   // CheckAtStart has begun the schedule.
   bool begun_ = false;
   // Files whose failed write a box has said in this run.

@@ -90,15 +90,33 @@ TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name,
 }
 
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime today,
-                                            std::vector<std::string>* leftOut) {
+                                            std::vector<std::string>* leftOut,
+                                            std::vector<std::string>* unread) {
   // One look at the file, and a list no longer than the keys it holds: the
   // count is only what the file claims.
   const TIniSnapshot ini(file);
-  const int count = ini.ReadInteger(kCountSection, "Value", 0);
+  int count = ini.ReadInteger(kCountSection, "Value", 0);
+  // A count that is no number (a damaged file) hides no task: the index's
+  // names that have a section of their own are listed, and the next write
+  // of the index keeps them. Without that, the first change to the list
+  // would write an index of its own over theirs.
+  const bool count_read =
+      !ini.ValueExists(kCountSection, "Value") || ini.ReadInteger(kCountSection, "Value", -1) >= 0;
+  if (!count_read) {
+    count = INT_MAX;
+    if (unread)
+      unread->push_back("Its task count ([" + std::string(kCountSection) + "] Value=\"" +
+                        Shown(ini.ReadString(kCountSection, "Value", "")).substr(0, 64) +
+                        "\") is no number: the tasks its index names that have a section of their own are "
+                        "listed.");
+  }
   std::vector<std::pair<int, std::string>> listed;
   for (const std::string& key : ini.Keys(kIndexSection)) {
     const std::optional<int> position = IndexPosition(key);
-    if (position && *position < count) listed.emplace_back(*position, ini.ReadString(kIndexSection, key, ""));
+    if (!position || *position >= count) continue;
+    std::string name = ini.ReadString(kIndexSection, key, "");
+    if (!count_read && (name.empty() || ini.Keys(name).empty())) continue;
+    listed.emplace_back(*position, std::move(name));
   }
   std::sort(listed.begin(), listed.end());
   std::vector<TScheduleTask> tasks;
@@ -373,6 +391,20 @@ std::string ScheduleEndedWaitingLogLine(const std::string& taskFile, TDateTime n
                     ": The program was ended while the task waited to run: " + fate + ".");
 }
 
+namespace {
+
+// `text` ended as a sentence, for words that follow it: a drive's own
+// words ("... NO SESSION CAN BE ADDED") often end in none.
+std::string Sentence(std::string text) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.pop_back();
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
+}  // namespace
+
 TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::string& taskName,
                          const std::string& taskFile, const std::string& drive, bool inform, TDateTime now) {
   const std::string when = DateToStr(now) + " " + TimeToStr(now);
@@ -395,9 +427,10 @@ TTaskEndWord TaskEndWord(const TTaskEnd& end, TTaskStarter starter, const std::s
       word.BoxText = task + " was cancelled: nothing was written on the drive " + on + ".";
       break;
     case TTaskEndKind::NotWritten:
-      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " + end.Reason +
-                     (by_timer ? " " + again : "");
-      word.BoxText = task + " wrote nothing on the drive " + on + ":\n" + end.Reason + (by_timer ? "\n\n" + again : "");
+      word.LogLine = "Backup task not written:" + taskFile + " " + when + " Drive " + on + ": " +
+                     (by_timer ? Sentence(end.Reason) + " " + again : end.Reason);
+      word.BoxText = task + " wrote nothing on the drive " + on + ":\n" +
+                     (by_timer ? Sentence(end.Reason) + "\n\n" + again : end.Reason);
       boxed = boxed || end.Box == TTaskBox::Always || (end.Box == TTaskBox::IfInformed && inform);
       break;
   }

@@ -59,9 +59,12 @@ inline constexpr std::size_t kLongestTaskName = 251;
 // task editor would refuse (TaskNameProblem: too long, no plain file name,
 // or a name listed before it) or holding more than kLongestScheduleValue
 // bytes in a value is left out, and `leftOut` (when given) receives a
-// sentence naming it and why.
+// sentence naming it and why. A count that is no number (a damaged file)
+// lists the index's names that have a section of their own, and `unread`
+// (when given) receives a sentence that says so.
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today,
-                                            std::vector<std::string>* leftOut = nullptr);
+                                            std::vector<std::string>* leftOut = nullptr,
+                                            std::vector<std::string>* unread = nullptr);
 TScheduleTask ReadScheduleTask(const TIniSnapshot& ini, const std::string& name, TDateTime today);
 // The index: "Count" and the names in order, replacing the whole index the
 // file held, as the window writes it with every change.

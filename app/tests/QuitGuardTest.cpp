@@ -13,8 +13,9 @@
 namespace {
 
 constexpr TRunningWork kEveryWork[] = {
-    TRunningWork::DataBurn, TRunningWork::CloseSession, TRunningWork::ImageBurn, TRunningWork::ImageBuild,
-    TRunningWork::Copy,     TRunningWork::Erase,        TRunningWork::AudioBurn, TRunningWork::SessionImport,
+    TRunningWork::DataBurn,   TRunningWork::CloseSession,  TRunningWork::ImageBurn,
+    TRunningWork::ImageBuild, TRunningWork::Copy,          TRunningWork::Erase,
+    TRunningWork::AudioBurn,  TRunningWork::SessionImport, TRunningWork::DiscRead,
 };
 
 const char* WayName(TQuitWay way) {
@@ -313,6 +314,57 @@ TEST(QuitGuard, TheLineOfAWorkStoppedBeforeItBeganSaysWhereItWasStopped) {
     EXPECT_TRUE(line.startsWith("the program was ended by a signal while ")) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QString(" ran on drive E:. ") + c.said)) << line.toStdString();
   }
+}
+
+// The disc information window and the session viewer only read the disc.
+// Waiting for their drive, about to read, or reading, what they are and
+// what quitting costs are said as reading: nothing is or was to be
+// written, and the disc window's read is no session import.
+TEST(QuitGuard, AWorkThatOnlyReadsIsSaidAsReadingInEveryWord) {
+  const struct {
+    TRunningWork work;
+    const char* names;  // the work as the words name it
+  } works[] = {{TRunningWork::DiscRead, "read of the disc's information"},
+               {TRunningWork::SessionImport, "session import"}};
+  const struct {
+    const char* what;
+    bool waiting;
+    const char* wait_for;
+    const char* left;  // the end's line, after the work and its drive
+  } moments[] = {
+      {"waiting for its drive", true, "to become ready",
+       "It waited for the drive to become ready and was stopped there. It only reads the disc: nothing was "
+       "written to it, nor was to be."},
+      {"about to read", true, "",
+       "It was stopped before it read the disc. It only reads the disc: nothing was written to it, nor was "
+       "to "
+       "be."},
+      {"reading", false, "", "The reading was stopped; the disc was not changed."},
+  };
+  for (const auto& w : works)
+    for (const auto& m : moments) {
+      SCOPED_TRACE(std::string(w.names) + ", " + m.what);
+      TQuitSituation s;
+      s.Work = w.work;
+      s.Where = "E:";
+      s.WaitingForDrive = m.waiting;
+      s.WaitFor = m.wait_for;
+      s.Way = TQuitWay::TrayExit;
+      const QString question = QuitQuestion(s).Text;
+      EXPECT_FALSE(question.contains("written yet")) << question.toStdString();
+      EXPECT_FALSE(question.contains("Abort")) << question.toStdString();
+      if (m.waiting) {
+        EXPECT_TRUE(question.contains("only reads the disc")) << question.toStdString();
+      }
+      s.Way = TQuitWay::Signal;
+      const QString line = QuitLeftLine(s, {});
+      EXPECT_EQ(line.toStdString(), "the program was ended by a signal while the " + std::string(w.names) +
+                                        " ran on drive E:. " + m.left);
+      const std::string waits =
+          ScheduleWaitLogLine("/t/Nightly.tsk", TTaskHold(w.work), EncodeDate(2026, 3, 20));
+      EXPECT_EQ(waits.find(std::string("Backup task waits for a ") + w.names + " to end:/t/Nightly.tsk"), 0u)
+          << waits;
+    }
 }
 
 TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {

@@ -107,7 +107,11 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
   const std::string closed = "THE DISC IS CLOSED: NO SESSION CAN BE ADDED";
   const std::string again = " It runs again when the program next starts while the task is due.";
   const std::string box = "The backup task \"Second\" wrote nothing on the drive " + drive + ":\n" + closed;
-  const std::string box_again = box + "\n\nIt runs again when the program next starts while the task is due.";
+  // A drive's words end in no full stop; the sentence after them is parted
+  // by one.
+  const std::string box_again =
+      box + ".\n\nIt runs again when the program next starts while the task is due.";
+  const std::string stopped = "The burn did not start.";
   const std::string done = "The backup task \"Second\" is done: it was written on the drive " + drive + ".";
   const std::string cancelled =
       "The backup task \"Second\" was cancelled: nothing was written on the drive " + drive + ".";
@@ -124,26 +128,44 @@ TEST(ScheduleTaskEnd, EachWayARunEndsHasItsLineItsBoxAndItsLastBackup) {
        "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive, "", true},
       {"written, by Run", TTaskEnd::Written(), TTaskStarter::RunButton, false,
        "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive, done, false},
-      {"written without a source that was gone, by Run", TTaskEnd::Written(left_out), TTaskStarter::RunButton, false,
-       "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive + ": " + left_out, done + "\n" + left_out,
-       false},
+      {"written without a source that was gone, by Run", TTaskEnd::Written(left_out), TTaskStarter::RunButton,
+       false, "Backup task done 3/10/2026 12:09:30 PM " + file + " Drive " + drive + ": " + left_out,
+       done + "\n" + left_out, false},
       {"declined, due", TTaskEnd::Declined(), TTaskStarter::Timer, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + again, "", false},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + again, "",
+       false},
       {"declined, by Run", TTaskEnd::Declined(), TTaskStarter::RunButton, true,
-       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive, cancelled, false},
+       "Backup task cancelled by the user:" + file + " 3/10/2026 12:09:30 PM Drive " + drive, cancelled,
+       false},
       {"not written, due, nobody asked", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, false,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + "." +
+           again,
+       "", false},
       {"not written, due, informed", TTaskEnd::NotWritten(closed), TTaskStarter::Timer, true,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + "." +
+           again,
+       box_again, false},
       {"not written, due, a box always", TTaskEnd::NotWritten(closed, TTaskBox::Always), TTaskStarter::Timer,
-       false, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, box_again, false},
-      {"not written, due, nobody to see a box", TTaskEnd::NotWritten(closed, TTaskBox::Never), TTaskStarter::Timer,
-       true, "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + again, "", false},
+       false,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + "." +
+           again,
+       box_again, false},
+      {"not written, due, nobody to see a box", TTaskEnd::NotWritten(closed, TTaskBox::Never),
+       TTaskStarter::Timer, true,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed + "." +
+           again,
+       "", false},
+      {"not written, due, its reason a whole sentence", TTaskEnd::NotWritten(stopped), TTaskStarter::Timer,
+       false,
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + stopped + again,
+       "", false},
       {"not written, by Run", TTaskEnd::NotWritten(closed), TTaskStarter::RunButton, false,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, box, false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, box,
+       false},
       {"not written, by Run, nobody to see a box", TTaskEnd::NotWritten(closed, TTaskBox::Never),
        TTaskStarter::RunButton, true,
-       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, "", false},
+       "Backup task not written:" + file + " 3/10/2026 12:09:30 PM Drive " + drive + ": " + closed, "",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,6 +460,15 @@ TEST_F(ScheduleFiles, IndexIsReadFromWhatTheFileHolds) {
       {"the largest count, one name", "[Count]\r\nValue=2147483647\r\n[Task]\r\nTask0=A\r\n[A]\r\n", {"A"}},
       {"negative count", "[Count]\r\nValue=-3\r\n[Task]\r\nTask0=A\r\n", {}},
       {"count as text", "[Count]\r\nValue=many\r\n[Task]\r\nTask0=A\r\n", {}},
+      // A damaged count hides no task whose section is whole.
+      {"count as text, sections whole",
+       "[Count]\r\nValue=many\r\n[Task]\r\nTask0=A\r\nTask1=B\r\nTask2=C\r\n[A]\r\nType=Data "
+       "CD\r\n[B]\r\nType=Data "
+       "CD\r\n",
+       {"A", "B"}},
+      {"negative count, a section whole",
+       "[Count]\r\nValue=-3\r\n[Task]\r\nTask0=A\r\n[A]\r\nType=Data CD\r\n",
+       {"A"}},
       {"names beyond the count", "[Count]\r\nValue=1\r\n[Task]\r\nTask0=A\r\nTask1=B\r\n", {"A"}},
       {"gaps and file order",
        "[Count]\r\nValue=9\r\n[Task]\r\nTask7=C\r\nTASK2=B\r\nTask0=A\r\n",

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -29,8 +30,10 @@
 #include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
 #include "effects/QRXTrayIcon.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/Autostart.h"
+#include "platform/gui/MessageWindow.h"
 #include "platform/gui/testmain/Patience.h"
 #include "platform/gui/testmain/StderrOf.h"
 #include "recorder/tests/IsoTestSupport.h"
@@ -2118,9 +2121,8 @@ TEST_F(ScheduleWindow, WhatTheEndSaysOfATaskThatWaitedPastMidnightIsWhatTheNextS
   // It tells the user, in the log and in a box, of each backup not made.
   ASSERT_EQ(rig.dialogs.Calls().size(), before + 3);
   const QString not_made = "It fell due on " + day +
-                           " and was still waiting for other work when the program "
-                           "ended: its backup of " +
-                           day + " was not made, and ";
+                           " and had not run when the program ended: its backup of " + day +
+                           " was not made, and ";
   for (std::size_t i = 0; i < 3; ++i) {
     const QString said = rig.dialogs.Calls()[before + i].message.text;
     EXPECT_TRUE(
@@ -2235,6 +2237,21 @@ void MakeUnwritable(const QString& file) {
   fs::create_directory(file.toStdString());
 }
 
+// The texts of the boxes that stand without holding anything (shown, not
+// waited for), as the schedule puts them up.
+QStringList StandingNotices() {
+  QStringList texts;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible())
+      texts << box->Request().text;
+  return texts;
+}
+void CloseNotices() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<TMessageWindow*>(window); box && box->isVisible()) box->close();
+  QCoreApplication::processEvents();
+}
+
 // The program's end (SIGTERM) while a task waits for the burn dialog the
 // user has open, with the schedule list, the log or both unwritable (a
 // full disk or a read-only folder does the same): the end goes on and
@@ -2304,7 +2321,8 @@ TEST_F(ScheduleWindow, AWriteThatFailsAtTheEndIsSaidOnStderrAndTheEndKeepsItsSta
 
 // A write that fails in a timer pass (the log made unwritable while tasks
 // wait for the burn dialog the user has open) leaves the pass as any
-// other: the tasks wait, the timer goes on, and a box names the file, once.
+// other: the tasks wait, the timer goes on, and a box names the file,
+// once; the box holds nothing and nobody need answer it.
 TEST_F(ScheduleWindow, AWriteThatFailsInATimerPassIsSaidOnceAndThePassesGoOn) {
   Write("backup/data.txt", "backup");
   Write("user/mine.txt", "the user's own");
@@ -2318,17 +2336,72 @@ TEST_F(ScheduleWindow, AWriteThatFailsInATimerPassIsSaidOnceAndThePassesGoOn) {
   rig.PressBurn();
   MakeUnwritable(TScheduleForm::LogFile());
   const std::size_t boxes = rig.dialogs.Calls().size();
-  rig.dialogs.AnswerMessage(mrOk);  // the box naming the log
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_NO_THROW(StderrOf([&] { schedule.Timer1Timer(); }));
     EXPECT_TRUE(schedule.Timer1->Enabled());
   }
   EXPECT_EQ(schedule.WaitingTasks().size(), 2u);
-  ASSERT_EQ(rig.dialogs.Calls().size(), boxes + 1);
-  const QString said = rig.dialogs.Calls().back().message.text;
-  EXPECT_TRUE(said.contains("\"" + TScheduleForm::LogFile() + "\"") && said.contains("was not kept"))
-      << said.toStdString();
+  EXPECT_EQ(rig.dialogs.Calls().size(), boxes) << "a box that waits for an answer";
+  const QStringList said = StandingNotices();
+  ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+  EXPECT_TRUE(said[0].contains("\"" + TScheduleForm::LogFile() + "\"") && said[0].contains("was not kept"))
+      << said[0].toStdString();
+  CloseNotices();
   rig.form->Modified = false;
+}
+
+// The log, the list or both cannot be written (a full disk, a read-only
+// folder) when a task falls due with nobody at the screen: the task's burn
+// starts and ends with no click, the disc reads back, and each failure is
+// said on stderr and in a box that stands without holding anything.
+TEST_F(ScheduleWindow, AFileThatCannotBeWrittenHoldsNoDueBackup) {
+  Write("backup/data.txt", "backup");
+  const struct {
+    const char* unwritable;
+    bool list, log;
+  } rows[] = {{"the log", false, true}, {"the list", true, false}, {"the list and the log", true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.unwritable);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+    WindowRig& rig = d.rig;
+    TScheduleForm& schedule = *d.schedule;
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+    StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+    const std::vector<std::pair<bool, QString>> files = {{row.list, TScheduleForm::ListFile()},
+                                                         {row.log, TScheduleForm::LogFile()}};
+    for (const auto& [unwritable, file] : files)
+      if (unwritable) MakeUnwritable(file);
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    QString said;
+    EXPECT_NO_THROW(
+        said = StderrOf([&] {
+          schedule.Timer1Timer();
+          ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+          // The run's end, and its Last Backup's write.
+          ASSERT_TRUE(QTest::qWaitFor(
+              [&] {
+                return !row.list ||
+                       !StandingNotices().filter("\"" + TScheduleForm::ListFile() + "\"").isEmpty();
+              },
+              kPatienceMs));
+        }));
+    EXPECT_EQ(rig.dialogs.Calls().size(), boxes)
+        << "a box that waits for an answer: " << rig.dialogs.Calls().back().message.text.toStdString();
+    EXPECT_TRUE(d.Log().contains("Process done") && !d.Log().contains("with error")) << d.Log().toStdString();
+    EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("backup")));
+    fs::remove_all(Path("read"));
+    const QStringList standing = StandingNotices();
+    for (const auto& [unwritable, file] : files) {
+      const QString named = "\"" + file + "\"";
+      EXPECT_EQ(said.split('\n').filter(named).isEmpty(), !unwritable) << said.toStdString();
+      EXPECT_EQ(standing.filter(named).size(), unwritable ? 1 : 0) << standing.join("\n").toStdString();
+    }
+    if (!row.log) {
+      EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Backup task done "), 1);
+    }
+    CloseNotices();
+    rig.form->Modified = false;
+  }
 }
 
 // The end left a task waiting on its own day and said that a start again
@@ -2414,35 +2487,48 @@ TEST_F(ScheduleWindow, AStartBehindABoxThatRunsTheTaskLeftWaitingDoesNotSayItWas
 }
 
 // A "Not Made" value the program did not write (no date, no such day, an
-// empty value, a day after today: the clock was set back since the end):
-// the start ignores it, says so in one log line naming the task, and takes
-// it out; the list is as it was before, and nothing says a backup was not
-// made. A day on or before today is said as not made.
+// empty value, a day after today: the clock was set back since the end; a
+// day before the task's Begin Date, or after its End Date): the start
+// ignores it, says so in one log line naming the task, and takes it out;
+// the list is as it was before, and nothing says a backup was not made. A
+// day on or before today within the task's dates is said as not made.
+// With the list unwritable the value stays, and the log says so rather
+// than that it was removed.
 TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRemoved) {
   Write("backup/data.txt", "backup");
   const std::string today = DateToStr(EncodeDate(2026, 12, 20));
   const struct {
     std::string value;
     bool a_day;
-  } rows[] = {{"garbage", false},
-              {"2/30/2026", false},
-              {"", false},
-              {DateToStr(EncodeDate(2030, 12, 31)), false},
-              {DateToStr(EncodeDate(2026, 12, 21)), false},
-              {DateToStr(EncodeDate(2026, 12, 19)), true},
-              {today, true}};
+    bool list_writable;
+  } rows[] = {{"garbage", false, true},
+              {"2/30/2026", false, true},
+              {"", false, true},
+              {DateToStr(EncodeDate(2030, 12, 31)), false, true},
+              {DateToStr(EncodeDate(2026, 12, 21)), false, true},
+              {DateToStr(EncodeDate(1900, 1, 1)), false, true},
+              {DateToStr(EncodeDate(2026, 11, 30)), false, true},
+              {DateToStr(EncodeDate(2026, 12, 1)), true, true},
+              {DateToStr(EncodeDate(2026, 12, 19)), true, true},
+              {today, true, true},
+              {DateToStr(EncodeDate(1900, 1, 1)), false, false},
+              {"garbage", false, false}};
   for (const auto& row : rows) {
-    SCOPED_TRACE("Not Made=" + row.value);
+    SCOPED_TRACE("Not Made=" + row.value + (row.list_writable ? "" : ", the list unwritable"));
     apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
     WindowRig& rig = d.rig;
     rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
-    // Not due at this start.
-    const TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "23:00");
-    const std::string list = isotest::ReadAll(TScheduleForm::ListFile().toStdString());
+    // Daily from 12/1/2026, not due at this start.
+    TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "23:00");
+    task.Scheduling = "1 Days";
+    task.BeginDate = EncodeDate(2026, 12, 1);
+    task.EndDate = EncodeDate(2027, 6, 30);
+    d.schedule->StoreTask(task);
     {
       TIniFile ini(TScheduleForm::ListFile().toStdString());
       ini.WriteString("Nightly", "Not Made", row.value);
     }
+    const std::string list = isotest::ReadAll(TScheduleForm::ListFile().toStdString());
     d.schedule.reset(Create<TScheduleForm>(nullptr));
     d.schedule->ReadOptions = [] { return TScheduleOptions{}; };
     int burns = 0;
@@ -2450,16 +2536,29 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
       ++burns;
       return QString();
     };
+    // The list's writes fail as on a full disk.
+    const std::string list_name = fs::path(TScheduleForm::ListFile().toStdString()).filename().string();
+    std::optional<ScopedAtomicWriteFault> full;
+    if (!row.list_writable)
+      full.emplace([&](AtomicWriteStage, const std::string& temporary) {
+        if (temporary.find(list_name) != std::string::npos)
+          throw std::runtime_error("No space left on device");
+      });
     const std::size_t boxes = rig.dialogs.Calls().size();
     rig.dialogs.AnswerMessage(mrOk);
-    d.schedule->CheckAtStart();
-    QCoreApplication::processEvents();
+    QString said;
+    said = StderrOf([&] {
+      d.schedule->CheckAtStart();
+      QCoreApplication::processEvents();
+    });
+    full.reset();
     EXPECT_EQ(burns, 0);
-    EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()), list);
     const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
                                 ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
                                 : std::string();
     if (row.a_day) {
+      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"),
+                std::string::npos);
       EXPECT_EQ(CountOf(log, "its backup of " + row.value + " was not made"), 1) << log;
       EXPECT_EQ(rig.dialogs.Calls().size(), boxes + 1);
       continue;
@@ -2469,6 +2568,18 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
     ASSERT_EQ(CountOf(log, "\r\n"), 1) << log;
     EXPECT_NE(log.find("\"Nightly\" held Not Made=\"" + row.value + "\""), std::string::npos) << log;
     EXPECT_NE(log.find(task.TaskFile), std::string::npos) << log;
+    if (row.list_writable) {
+      EXPECT_NE(log.find("it was ignored and removed."), std::string::npos) << log;
+      EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()).find("Not Made"),
+                std::string::npos);
+      continue;
+    }
+    // Not removed: the log does not say it was, and the value is still there.
+    EXPECT_EQ(log.find("removed."), std::string::npos) << log;
+    EXPECT_NE(log.find("could not be removed"), std::string::npos) << log;
+    EXPECT_EQ(isotest::ReadAll(TScheduleForm::ListFile().toStdString()), list);
+    EXPECT_TRUE(said.contains("\"" + TScheduleForm::ListFile() + "\"")) << said.toStdString();
+    CloseNotices();
   }
 }
 
@@ -2532,6 +2643,295 @@ TEST_F(ScheduleWindow, ATaskDueInAServedWaitForADriveWaitsAndRunsOnceItEnds) {
   schedule.Timer1Timer();
   EXPECT_EQ(CountOf(isotest::ReadAll(TScheduleForm::LogFile().toStdString()), "Start backup task:"), 1);
   main.Modified = false;
+}
+
+// The user has the options window open and has changed a box there, not
+// confirmed by OK, when a task starts: by the timer or by Run, with the
+// burn window hidden or shown. The task runs with the confirmed options,
+// and the disc read back says so; the open window still shows the user's
+// change, for OK or Cancel to decide.
+TEST_F(ScheduleWindow, ATaskRunsWithTheConfirmedOptionsNotTheOpenWindowsChanges) {
+  Write("backup/data.txt", "the nightly backup");
+  enum class Start { Timer, Run };
+  const struct {
+    const char* what;
+    std::string ini;
+    Start start;
+    std::function<void(TOptionForm&, WindowRig&)> change;
+    std::function<bool(TOptionForm&)> still_shown;
+    const char* disc_status;  // E's disc after the run
+    bool asked;               // the start question came
+    bool on_f;                // the task burned on F
+  } rows[] = {
+      {"Close Disc unticked, window hidden, the timer", "[Burning]\r\nCloseDisc=1\r\n", Start::Timer,
+       [](TOptionForm& o, WindowRig&) { o.cCloseDisc->SetChecked(false); },
+       [](TOptionForm& o) { return !o.cCloseDisc->Checked(); }, "complete", false, false},
+      {"Close Disc unticked, window shown, Run",
+       "[Burning]\r\nCloseDisc=1\r\n[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n", Start::Run,
+       [](TOptionForm& o, WindowRig&) { o.cCloseDisc->SetChecked(false); },
+       [](TOptionForm& o) { return !o.cCloseDisc->Checked(); }, "complete", false, false},
+      {"Close Disc ticked, window hidden, the timer", "[Burning]\r\nCloseDisc=0\r\n", Start::Timer,
+       [](TOptionForm& o, WindowRig&) { o.cCloseDisc->SetChecked(true); },
+       [](TOptionForm& o) { return o.cCloseDisc->Checked(); }, "appendable", false, false},
+      {"Test Write ticked, window hidden, the timer", "[Burning]\r\nTestWrite=0\r\nCloseDisc=1\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.cTestWrite->SetChecked(true); },
+       [](TOptionForm& o) { return o.cTestWrite->Checked(); }, "complete", false, false},
+      {"Test Write ticked, window shown, the timer",
+       "[Burning]\r\nTestWrite=0\r\nCloseDisc=1\r\n[Schedule]\r\nDiplay Window=1\r\nHide Window=0\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.cTestWrite->SetChecked(true); },
+       [](TOptionForm& o) { return o.cTestWrite->Checked(); }, "complete", false, false},
+      {"another drive chosen, the timer", "[Burning]\r\nCloseDisc=1\r\n", Start::Timer,
+       [](TOptionForm& o, WindowRig& rig) {
+         o.cmbDrive->SetItemIndex(o.cmbDrive->Items()->IndexOf(DriveIdOf(rig.form->qcdb(), 'F')));
+       },
+       [](TOptionForm& o) { return o.cmbDrive->Text().contains("F:"); }, "complete", false, false},
+      {"Inform ticked, the timer", "[Burning]\r\nCloseDisc=1\r\n[Schedule]\r\nInform_Task Done=0\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.chkInform->SetChecked(true); },
+       [](TOptionForm& o) { return o.chkInform->Checked(); }, "complete", false, false},
+      {"Inform unticked, the timer", "[Burning]\r\nCloseDisc=1\r\n[Schedule]\r\nInform_Task Done=1\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.chkInform->SetChecked(false); },
+       [](TOptionForm& o) { return !o.chkInform->Checked(); }, "complete", true, false},
+      {"Record Log unticked, the timer", "[Burning]\r\nCloseDisc=1\r\n[Schedule]\r\nRecord Log=1\r\n",
+       Start::Timer, [](TOptionForm& o, WindowRig&) { o.chkLog->SetChecked(false); },
+       [](TOptionForm& o) { return !o.chkLog->Checked(); }, "complete", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}},
+                         "[General]\r\nAuto Eject_Burn Erase Done=0\r\n" + row.ini, true);
+    WindowRig& rig = d.rig;
+    TScheduleForm& schedule = *d.schedule;
+    TOptionForm& options = *d.options;
+    // The schedule's drive as the user confirmed it: E.
+    options.cmbDrive->SetItemIndex(options.cmbDrive->Items()->IndexOf(DriveIdOf(rig.form->qcdb(), 'E')));
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+    const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("backup"), "Nightly", "11:00");
+    const std::string ini_before = d.Read("Option.ini").toStdString();
+    // The user opens the options and changes a box, and has not pressed OK.
+    options.ShowFromMain();
+    row.change(options, rig);
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    if (row.asked) rig.dialogs.AnswerMessage(mrOk);  // the start question
+    if (row.start == Start::Run) {
+      rig.dialogs.AnswerMessage(mrOk);  // Run's end
+      schedule.ltvTask->SetSelected(schedule.ltvTask->Items()->Item(0));
+      schedule.btnRunClick();
+    } else {
+      schedule.Timer1Timer();
+    }
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.dialogs.Leftover() == 0; }, kPatienceMs))
+        << "a box not asked";
+    int questions = 0;
+    for (std::size_t i = boxes; i < rig.dialogs.Calls().size(); ++i)
+      if (rig.dialogs.Calls()[i].message.text.contains("is going to start.")) ++questions;
+    EXPECT_EQ(questions, row.asked ? 1 : 0);
+    const std::string log = fs::exists(TScheduleForm::LogFile().toStdString())
+                                ? isotest::ReadAll(TScheduleForm::LogFile().toStdString())
+                                : std::string();
+    EXPECT_EQ(CountOf(log, "Start backup task:" + task.TaskFile + " "), 1) << log;
+    EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log << d.Log().toStdString();
+    // Written on E, as confirmed, and closed or not as confirmed.
+    const VirtualDiscSummary e = rig.recorders.at('E')->Summary();
+    EXPECT_EQ(e.sessions, 1u);
+    EXPECT_EQ(e.status, row.disc_status);
+    EXPECT_EQ(rig.recorders.at('F')->Summary().sessions, 0u);
+    EXPECT_EQ(SessionTree(rig, 'E', 1, Path("read")), apptest::HostTree(Path("backup")));
+    fs::remove_all(Path("read"));
+    // The open window still shows what the user changed; nothing was saved.
+    EXPECT_TRUE(options.isVisible());
+    EXPECT_TRUE(row.still_shown(options));
+    EXPECT_EQ(d.Read("Option.ini").toStdString(), ini_before);
+    options.btnCancelClick();
+    EXPECT_FALSE(row.still_shown(options)) << "Cancel kept the change";
+    rig.form->Modified = false;
+  }
+}
+
+// The program ends (SIGTERM) while a timer pass stands in a box of a task
+// listed first: its start question, its question for a disc, its question
+// about sources that are gone, or the box of a task that cannot run. A
+// task listed after it falls due at its exact minute while the box
+// stands, and no pass looks at it. The end says its day all the same (on
+// stderr and in the log), the list keeps the day, and the next start says
+// that day's backup was not made.
+TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextStart) {
+  const struct {
+    const char* box;
+    std::string ini;
+    QString words;        // of the box that stands
+    TModalResult answer;  // for nobody there
+  } rows[] = {
+      {"the start question", "[Schedule]\r\nInform_Task Done=1\r\n", "is going to start.", mrCancel},
+      {"the question for a disc", "[Schedule]\r\nQuery=1\r\nCancel Task=0\r\n", "waits for the drive",
+       mrCancel},
+      {"the question about gone sources", "", "Burn the task without them?", mrNo},
+      {"the box of a task that cannot run", "", "does not run until it is edited", mrOk},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.box);
+    fs::remove_all(Path("first"));
+    Write("first/kept.txt", "kept");
+    Write("first/gone/a.txt", "gone");
+    Write("second/b.txt", "second");
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n" + row.ini, true);
+    WindowRig& rig = d.rig;
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 30));
+    const TDateTime day = Date();
+    StoreBackupTask(*d.schedule, rig, QPath("first"), "First", "12:00");
+    TScheduleTask second = StoreBackupTask(*d.schedule, rig, QPath("second"), "Second", "12:01");
+    second.Scheduling = "1 Days";
+    second.Equal = true;
+    second.BeginDate = day - 7;
+    second.EndDate = day + 60;
+    second.LastBackup = day - 1;
+    d.schedule->StoreTask(second);
+    if (row.words == "waits for the drive") rig.recorders.at('E')->RemoveMedium();
+    if (row.words == "Burn the task without them?") fs::remove_all(Path("first/gone"));
+    if (row.words == "does not run until it is edited") {
+      TIniFile(TScheduleForm::ListFile().toStdString()).WriteString("First", "Begin Date", "no day");
+      d.schedule->LoadList();
+    }
+    bool stood = false;
+    rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+      if (!box.text.contains(row.words)) return;
+      stood = true;
+      // Second's minute comes while the box stands; then the signal.
+      rig.clock.Set(LocalTime(2026, 12, 20, 12, 1, 20));
+      EndAsked({TEndCause::Signal, SIGTERM});
+    };
+    rig.dialogs.AnswerMessage(row.answer);
+    d.schedule->Timer1Timer();
+    rig.dialogs.OnMessage = nullptr;
+    ASSERT_TRUE(stood);
+    const QString said = StderrOf([] { StopWorkAtEnd(); });
+    ForgetProgramEndForTests();
+    const QStringList lines = said.split('\n', Qt::SkipEmptyParts).filter("\"Second\"");
+    ASSERT_EQ(lines.size(), 1) << said.toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromStdString(DateToStr(day))) && lines[0].contains("12:02"))
+        << lines[0].toStdString();
+    const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+    EXPECT_EQ(CountOf(log, "Backup task not written:" + second.TaskFile + " "), 1) << log;
+    EXPECT_EQ(TIniFile(TScheduleForm::ListFile().toStdString()).ReadString("Second", "Not Made", ""),
+              DateToStr(day));
+    EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+
+    // The next start, that day after Second's minute: only Second listed.
+    {
+      TIniFile ini(TScheduleForm::ListFile().toStdString());
+      WriteScheduleIndex(ini, {"Second"});
+    }
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 5, 0));
+    d.schedule.reset(Create<TScheduleForm>(nullptr));
+    d.schedule->ReadOptions = [] { return TScheduleOptions{}; };
+    int burns = 0;
+    d.schedule->StartScheduledBurn = [&](const TScheduleOptions&) {
+      ++burns;
+      return QString();
+    };
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    rig.dialogs.AnswerMessage(mrOk);
+    d.schedule->CheckAtStart();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(burns, 0);
+    ASSERT_EQ(rig.dialogs.Calls().size(), boxes + 1);
+    const QString box = rig.dialogs.Calls().back().message.text;
+    EXPECT_TRUE(box.contains("\"Second\"") &&
+                box.contains("its backup of " + QString::fromStdString(DateToStr(day)) + " was not made"))
+        << box.toStdString();
+    rig.form->Modified = false;
+  }
+}
+
+// A schedule list the program cannot read whole: a file of garbage, or one
+// whose task count is no number while its index and task sections are
+// whole. The start says so, on stderr and in a box; the tasks whose
+// sections are whole are listed; and a change to the list (a task added)
+// keeps everything the file held.
+TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) {
+  const std::string section =
+      "Type=Data CD\r\nScheduling=1 Days\r\nBegin Date=12/1/2026\r\nEnd Date=6/30/2027\r\n"
+      "Use Time=1\r\nTime=23:00\r\nEqual=0\r\n";
+  const struct {
+    const char* list;
+    std::string text;
+    std::vector<std::string> listed;
+    const char* said;
+  } rows[] = {
+      {"garbage",
+       "\x7f"
+       "ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n",
+       {},
+       "Its lines 1, 2 and 3 are"},
+      {"a count that is no number",
+       "[Count]\r\nValue=lots\r\n[Task]\r\nTask0=Nightly\r\nTask1=Weekly\r\n[Nightly]\r\n" + section +
+           "[Weekly]\r\n" + section,
+       {"Nightly", "Weekly"},
+       "Value=\"lots\") is no number"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.list);
+    apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+    WindowRig& rig = d.rig;
+    rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+    QDir().mkpath(TScheduleForm::ScheduleFolder());
+    { std::ofstream(TScheduleForm::ListFile().toStdString(), std::ios::binary) << row.text; }
+    const std::size_t boxes = rig.dialogs.Calls().size();
+    rig.dialogs.AnswerMessage(mrOk);
+    QString said = StderrOf([&] { d.schedule.reset(Create<TScheduleForm>(nullptr)); });
+    d.schedule->ReadOptions = [] { return TScheduleOptions{}; };
+    ASSERT_EQ(rig.dialogs.Calls().size(), boxes + 1);
+    const QString box = rig.dialogs.Calls().back().message.text;
+    for (const QString& words : {box, said}) {
+      EXPECT_TRUE(words.contains("\"" + TScheduleForm::ListFile() + "\" cannot be read whole") &&
+                  words.contains(row.said))
+          << words.toStdString();
+    }
+    std::vector<std::string> listed;
+    for (const TScheduleTask& task : d.schedule->Tasks()) listed.push_back(task.Name);
+    EXPECT_EQ(listed, row.listed);
+    // A task added: the file keeps what it held, and a start lists them all.
+    Write("added/a.txt", "added");
+    StoreBackupTask(*d.schedule, rig, QPath("added"), "Added", "23:30");
+    const std::string after = isotest::ReadAll(TScheduleForm::ListFile().toStdString());
+    if (row.listed.empty()) {
+      EXPECT_NE(after.find("ELF garbage \x01\x02 no setting\r\nmore garbage\r\n\xff\xfe\r\n"),
+                std::string::npos)
+          << after;
+    } else {
+      EXPECT_NE(after.find("[Nightly]\r\n" + section), std::string::npos) << after;
+      EXPECT_NE(after.find("[Weekly]\r\n" + section), std::string::npos) << after;
+    }
+    rig.dialogs.AnswerMessage(mrOk);  // garbage stays, and is said again
+    d.schedule.reset(Create<TScheduleForm>(nullptr));
+    std::vector<std::string> again;
+    for (const TScheduleTask& task : d.schedule->Tasks()) again.push_back(task.Name);
+    std::vector<std::string> expected = row.listed;
+    expected.push_back("Added");
+    EXPECT_EQ(again, expected);
+    rig.form->Modified = false;
+  }
+}
+
+// A task whose files are all gone names a bounded number of them in its
+// log line and how many more, not every path of a whole disk's task.
+TEST_F(ScheduleWindow, ATaskWhoseManyFilesAreGoneNamesAFewAndHowManyMore) {
+  for (int i = 0; i < 400; ++i) Write("many/file-" + std::to_string(i) + ".txt", "x");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nRecord Log=1\r\n", true);
+  WindowRig& rig = d.rig;
+  rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+  const TScheduleTask task = StoreBackupTask(*d.schedule, rig, QPath("many"), "Nightly", "11:00");
+  const std::size_t entries = CountEntries(ReadTaskFile(task.TaskFile));
+  ASSERT_GE(entries, 400u);
+  fs::remove_all(Path("many"));
+  d.schedule->Timer1Timer();
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  const auto at = log.find("Backup task not written:" + task.TaskFile);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find("\r\n", at) - at);
+  EXPECT_LT(line.size(), 8000u) << line;
+  EXPECT_NE(line.find("... and " + std::to_string(entries - 20) + " more"), std::string::npos) << line;
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
 }
 
 }  // namespace
