@@ -113,6 +113,19 @@ class DialogRig {
     main.Modified = false;
   }
 
+  // The burn dialog set up to copy the second drive (F), which gets a
+  // session of host folder `folder` first, onto the first (E).
+  void CopyOfFOntoE(const QString& folder) {
+    TForm1& main = *rig.form;
+    main.cbDrives->SetItemIndex(1);
+    BurnSession('F', folder, false);
+    main.cbDrives->SetItemIndex(0);
+    burn->Setup("Copy");
+    burn->Show();
+    burn->cmbSource->SetItemIndex(1);
+    burn->cmbDestination->SetItemIndex(0);
+  }
+
   QTemporaryDir app_dir;
   WindowRig rig;
   FakeAutostart autostart;

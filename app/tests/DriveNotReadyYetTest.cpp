@@ -42,16 +42,7 @@ const QString kWaitLine =
 class DriveNotReadyYet : public apptest::ScratchFolderTest {
  protected:
   // The burn dialog set up to copy F, holding a session of src, onto E.
-  void CopyOfFOntoE(DialogRig& d) {
-    TForm1& main = *d.rig.form;
-    main.cbDrives->SetItemIndex(1);
-    d.BurnSession('F', QPath("src"), false);
-    main.cbDrives->SetItemIndex(0);
-    d.burn->Setup("Copy");
-    d.burn->Show();
-    d.burn->cmbSource->SetItemIndex(1);
-    d.burn->cmbDestination->SetItemIndex(0);
-  }
+  void CopyOfFOntoE(DialogRig& d) { d.CopyOfFOntoE(QPath("src")); }
   // The disc and session window as the main window's Disc opens it: its
   // lines and value labels; "(nothing)" when it did not open.
   static QString DiscWindowSeen(DialogRig& d) {
@@ -498,26 +489,11 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
   }
 }
 
-// The drive's answer `key`/`asc`/`ascq` to `opcode`, `count` times (-1:
-// always).
 VirtualFault Answer(std::uint8_t opcode, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, int count) {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Sense;
-  fault.opcode = opcode;
-  fault.key = key;
-  fault.asc = asc;
-  fault.ascq = ascq;
-  fault.count = count;
-  return fault;
+  return burntest::SenseAnswer(opcode, key, asc, ascq, count);
 }
 
-VirtualFault Busy(std::uint8_t opcode, int count) {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Busy;
-  fault.opcode = opcode;
-  fault.count = count;
-  return fault;
-}
+VirtualFault Busy(std::uint8_t opcode, int count) { return burntest::BusyAnswer(opcode, count); }
 
 // Every reader of a disc, on a drive settling a disc just put in whose
 // answers to READ DISC INFORMATION mix "becoming ready" with others: only a

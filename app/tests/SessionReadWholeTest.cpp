@@ -52,18 +52,9 @@ const Answer kAnswers[] = {
 };
 
 VirtualFault FaultAt(const Place& place, const Answer& answer, const isotest::JolietPlaces& places) {
-  VirtualFault fault;
-  fault.kind = VirtualFault::Kind::Sense;
-  fault.opcode = place.opcode;
-  fault.key = answer.key;
-  fault.asc = answer.asc;
-  fault.ascq = answer.ascq;
-  fault.count = answer.count;
-  if (const auto lba = place.lba(places)) {
-    fault.lba = *lba;
-    fault.at_lba = true;
-  }
-  return fault;
+  if (const auto lba = place.lba(places))
+    return burntest::SenseAnswerAt(*lba, place.opcode, answer.key, answer.asc, answer.ascq, answer.count);
+  return burntest::SenseAnswer(place.opcode, answer.key, answer.asc, answer.ascq, answer.count);
 }
 
 // Every message box's text the test's windows put up, one per line.
@@ -114,14 +105,7 @@ TEST_F(SessionReadWhole, TheCopyIsTheDiscWholeOrNothingWithTheReason) {
       SCOPED_TRACE(std::string(answer.name) + " at " + place.name + (reads_before ? ", its second read" : ""));
       const std::string n = std::to_string(++case_number);
       DialogRig d({{'E', VirtualMedium::CdR}, {'F', VirtualMedium::CdR}});
-      TForm1& main = *d.rig.form;
-      main.cbDrives->SetItemIndex(1);
-      d.BurnSession('F', QPath("src"), false);
-      main.cbDrives->SetItemIndex(0);
-      d.burn->Setup("Copy");
-      d.burn->Show();
-      d.burn->cmbSource->SetItemIndex(1);
-      d.burn->cmbDestination->SetItemIndex(0);
+      d.CopyOfFOntoE(QPath("src"));
       VirtualFault fault = FaultAt(place, answer, PlacesOf(d, 'F'));
       fault.after = reads_before;
       d.rig.recorders.at('F')->AddFault(fault);
@@ -197,19 +181,9 @@ TEST_F(SessionReadWhole, ABurnCarriesTheSessionOnOnlyFromALookTheDriveAnsweredWh
   FileTree both = apptest::HostTree(Path("src"));
   both["new file.txt"] = apptest::Digest("new");
   const auto answer = [](std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, int count) {
-    VirtualFault fault = burntest::BecomingReady(0x51, count);
-    fault.key = key;
-    fault.asc = asc;
-    fault.ascq = ascq;
-    return fault;
+    return burntest::SenseAnswer(0x51, key, asc, ascq, count);
   };
-  const auto busy = [](int count) {
-    VirtualFault fault;
-    fault.kind = VirtualFault::Kind::Busy;
-    fault.opcode = 0x51;
-    fault.count = count;
-    return fault;
-  };
+  const auto busy = [](int count) { return burntest::BusyAnswer(0x51, count); };
   const struct {
     const char* name;
     std::vector<VirtualFault> faults;

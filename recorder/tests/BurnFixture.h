@@ -152,18 +152,43 @@ struct BurnRig {
   }
 };
 
-// The drive's answer "becoming ready" (2/04/01) to `opcode`, `count` times
-// (-1: always) once it has answered `after` of them.
-inline VirtualFault BecomingReady(std::uint8_t opcode, int count = -1, int after = 0) {
+// The drive's answer `key`/`asc`/`ascq` to `opcode`, `count` times (-1:
+// always) once it has answered `after` of them.
+inline VirtualFault SenseAnswer(std::uint8_t opcode, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq,
+                                int count = -1, int after = 0) {
   VirtualFault fault;
   fault.kind = VirtualFault::Kind::Sense;
   fault.opcode = opcode;
-  fault.key = 0x02;
-  fault.asc = 0x04;
-  fault.ascq = 0x01;
+  fault.key = key;
+  fault.asc = asc;
+  fault.ascq = ascq;
   fault.count = count;
   fault.after = after;
   return fault;
+}
+
+// The same answer, only to the reads of block `lba`.
+inline VirtualFault SenseAnswerAt(std::uint32_t lba, std::uint8_t opcode, std::uint8_t key, std::uint8_t asc,
+                                  std::uint8_t ascq, int count = -1) {
+  VirtualFault fault = SenseAnswer(opcode, key, asc, ascq, count);
+  fault.lba = lba;
+  fault.at_lba = true;
+  return fault;
+}
+
+// BUSY status to `opcode`, `count` times (-1: always).
+inline VirtualFault BusyAnswer(std::uint8_t opcode, int count = -1) {
+  VirtualFault fault;
+  fault.kind = VirtualFault::Kind::Busy;
+  fault.opcode = opcode;
+  fault.count = count;
+  return fault;
+}
+
+// The drive's answer "becoming ready" (2/04/01) to `opcode`, `count` times
+// (-1: always) once it has answered `after` of them.
+inline VirtualFault BecomingReady(std::uint8_t opcode, int count = -1, int after = 0) {
+  return SenseAnswer(opcode, 0x02, 0x04, 0x01, count, after);
 }
 
 // Whether the drive was sent a WRITE(10) or a BLANK since its command log

@@ -333,15 +333,8 @@ TEST_F(SessionImport, ATreeThatDoesNotReadWholeIsNoTree) {
 
   const auto fault_at = [](std::uint8_t opcode, std::optional<std::uint32_t> lba, std::uint8_t key,
                            std::uint8_t asc, std::uint8_t ascq, int count) {
-    VirtualFault fault = burntest::BecomingReady(opcode, count);
-    fault.key = key;
-    fault.asc = asc;
-    fault.ascq = ascq;
-    if (lba) {
-      fault.lba = *lba;
-      fault.at_lba = true;
-    }
-    return fault;
+    return lba ? burntest::SenseAnswerAt(*lba, opcode, key, asc, ascq, count)
+               : burntest::SenseAnswer(opcode, key, asc, ascq, count);
   };
   const struct {
     const char* where;
