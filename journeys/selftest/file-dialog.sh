@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # A journey of the harness itself: journey_answer_file_dialog gives a file
 # dialog its path on a slow machine. The program, its X server and the
-# journey share two cores with busy loops, four to a core. The data
-# window's Save As is answered with a path whose folder holds names it
-# begins with, and then Open with the file just saved, whose name is the
-# beginning of another's: the name field's completion list opens, late,
-# as the path is typed, and holds on to the last name. The test around
-# it (check-program-end.sh, with JOURNEY_SELFTEST=file-dialog.sh) judges
-# how the journey ended.
-#   save-and-open-under-load
+# journey share two cores with busy loops, four to a core
+# (JOURNEY_SELFTEST_LOOPS sets how many). The folder the path names holds
+# names the path begins with, so that the name field's completion list
+# opens, late, as the path is typed, and closes as it goes on. The test
+# around it (check-program-end.sh, with JOURNEY_SELFTEST=file-dialog.sh)
+# judges how the journey ended.
+#   save-and-open-under-load   the data window's Save As answered, then
+#                              its Open with the file just saved
+#   field-without-the-keyboard Save As whose keyboard has gone from the
+#                              name field to the next of its widgets (Tab)
+#                              before the step begins: the step gives it
+#                              back to the field, as a click on the field
+#                              does
 case=$1
-[ "$case" = save-and-open-under-load ] || { echo "no such case: $case" >&2; exit 2; }
+case $case in
+  save-and-open-under-load | field-without-the-keyboard) ;;
+  *) echo "no such case: $case" >&2; exit 2 ;;
+esac
 # Two cores of those the test may use, taken for the whole journey: the
 # loops weigh on what runs there, not on the rest of the machine.
 if [ -z "${JOURNEY_SELFTEST_CORES:-}" ]; then
@@ -33,7 +41,13 @@ journey_start_program
 start=$(journey_start_page)
 main=$(journey_open_data_window "$start")
 journey_key_to "$main" "the data window" ctrl+s
-journey_answer_file_dialog "$(journey_window '^Save As')" "$HOME/task.tsk"
+dialog=$(journey_window '^Save As')
+if [ "$case" = field-without-the-keyboard ]; then
+  journey_key_to "$dialog" "the file dialog" Tab
+fi
+journey_answer_file_dialog "$dialog" "$HOME/task.tsk"
 journey_wait_for "the task file" test -s "$HOME/task.tsk"
-journey_open_task "$main" task
+# What the journey is for: the list came while the path was typed.
+journey_assert "the name field's completion list never opened" grep -q '^input .* QListView shown ' "$JOURNEY_OUT/burner.log"
+[ "$case" = field-without-the-keyboard ] || journey_open_task "$main" task
 journey_pass
