@@ -982,6 +982,7 @@ journey_key_to() {
 # held the keyboard.
 journey_answer_file_dialog() {
   local dialog=$1 path=$2 deadline seen field='(not read)' title clicks=0
+  JOURNEY_FILE_DIALOG_SEEN="the dialog was not looked at yet"
   title=$(journey_window_name "$dialog")
   journey_settled_geometry "$dialog"
   seen=$(wc -l <"$JOURNEY_OUT/burner.log")
@@ -991,7 +992,7 @@ journey_answer_file_dialog() {
   journey_deadline deadline
   until journey_file_dialog_hidden "$title" "$seen"; do
     journey_file_dialog_list "$dialog" "$title"
-    if [ "$JOURNEY_FILE_DIALOG_LIST" != done ]; then
+    if [ "$JOURNEY_FILE_DIALOG_LIST" != ready ]; then
       # (A click at the point of the one before waits out the double-click
       # time: a list open for seconds is clicked every second or so.)
       journey_log "the file dialog: $JOURNEY_FILE_DIALOG_LIST: its name field clicked"
@@ -1001,7 +1002,7 @@ journey_answer_file_dialog() {
       field=$(journey_file_dialog_field)
       # The list may have come since, and taken the keys that read it.
       journey_file_dialog_list "$dialog" "$title"
-      if [ "$JOURNEY_FILE_DIALOG_LIST" != done ]; then
+      if [ "$JOURNEY_FILE_DIALOG_LIST" != ready ]; then
         :
       elif [ "$field" = "$path" ]; then
         journey_key Return
@@ -1011,7 +1012,7 @@ journey_answer_file_dialog() {
         journey_type "$path"
       fi
     fi
-    journey_between_looks "the file dialog '$title' did not take $path: its name field last held \"$field\", $JOURNEY_FILE_DIALOG_LIST ($clicks clicks on the field); the program's last word on it: $(journey_file_dialog_last_line "$title")" "$deadline"
+    journey_between_looks "the file dialog '$title' did not take $path: its name field last held \"$field\"; at the last look $JOURNEY_FILE_DIALOG_SEEN ($clicks clicks on the field); the program's last word on it: $(journey_file_dialog_last_line "$title")" "$deadline"
   done
   journey_window_closed "$dialog" "the file dialog"
 }
@@ -1043,10 +1044,11 @@ journey_file_dialog_click_field() {
 }
 
 # What the completion list of file dialog DIALOG (titled TITLE) does, in
-# JOURNEY_FILE_DIALOG_LIST: "done" when it is not shown and the dialog
+# JOURNEY_FILE_DIALOG_LIST: "ready" when it is not shown and the dialog
 # holds the keyboard, in the X server and in the program (the last line of
 # its input trace names the dialog active and no popup); else what stands
-# in the way, in words for the log and the failure.
+# in the way, in words for the log. JOURNEY_FILE_DIALOG_SEEN says it in
+# words for a failure, "ready" too.
 journey_file_dialog_list() {
   local dialog=$1 title=$2 state focus
   state=$(journey_file_dialog_trace_state)
@@ -1058,8 +1060,11 @@ journey_file_dialog_list() {
   elif [ "$focus" != "$dialog" ]; then
     JOURNEY_FILE_DIALOG_LIST="the X server has the keyboard with window ${focus:-none}, not the dialog"
   else
-    JOURNEY_FILE_DIALOG_LIST=done
+    JOURNEY_FILE_DIALOG_LIST=ready
+    JOURNEY_FILE_DIALOG_SEEN="no completion list was open and the dialog held the keyboard"
+    return 0
   fi
+  JOURNEY_FILE_DIALOG_SEEN=$JOURNEY_FILE_DIALOG_LIST
 }
 
 # The state the last line of the program's input trace ends with: who held
