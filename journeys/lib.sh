@@ -950,46 +950,133 @@ journey_key_to() {
 }
 
 # Answers the file dialog DIALOG (Open, Save As) with PATH and waits for it
-# to close, so that the next click reaches the window under it. A window
-# manager may leave a new dialog without the keyboard (it keeps it for the
-# window clicked last), so the dialog is clicked first, as a person would:
-# on its "File name:" label, which takes no click itself, once the manager
-# has placed it (on a loaded machine a new dialog is read at one place and
-# framed at another, and the click meant for it lands on what lay there).
+# to close, so that the next click reaches the window under it
+# (journey_answer_file_dialog DIALOG PATH). It goes as a person who looks
+# does on a slow machine, by what the dialog shows.
+#
+# The dialog is clicked first, once the window manager has placed it (a new
+# dialog is read at one place and framed at another on a loaded machine),
+# on its name field itself: a manager may leave a new dialog without the
+# keyboard, and the field must have it (a click on the field's label gives
+# it nothing). The program's input trace must show the click taken by the
+# field.
 #
 # The name field's completion list comes and goes as the program reads the
-# folders of the path, the later the busier the machine: keys the program
-# takes as it hides the list are lost, and while the list shows it takes
-# the next Return for itself and only closes. So the journey goes by the
-# dialog's own state, as a person who looks does: it reads the field back
-# (journey_file_dialog_field, which the program answers only once it has
-# taken every key sent before), types PATH again while the field holds
-# anything else, and presses Return while the field holds PATH, until the
-# program's input trace shows the dialog hidden. Keys go out only while
-# the dialog holds the keyboard: sent then, they reach the dialog, also
-# when the program closes it before it reads them.
+# folders of the path, the later the busier the machine. While it shows it
+# holds the mouse and takes the next Return for itself, and only closes;
+# keys the program takes as it hides the list are lost; and a list shown
+# and hidden before the program has read that it took the keyboard can be
+# left holding it, hidden, after the dialog got it back, so that no key
+# reaches the field. So before each look at the field the step finishes
+# what the list does (journey_file_dialog_list): a list open, or one that
+# holds the keyboard, is ended by a click on the field, as a person clicks
+# into the field they mean to type in, and the step looks again once the
+# trace shows the list gone and the dialog holding the keyboard. Only then
+# is the field read back (journey_file_dialog_field, which the program
+# answers only once it has taken every key sent before), PATH typed again
+# while the field holds anything else, and Return pressed while it holds
+# PATH, until the input trace shows the dialog hidden. Keys go out only
+# while the dialog holds the keyboard: sent then, they reach the dialog,
+# also when the program closes it before it reads them. A step that cannot
+# finish says what the dialog showed: the field's text, the list, and who
+# held the keyboard.
 journey_answer_file_dialog() {
-  local dialog=$1 path=$2 deadline seen field
+  local dialog=$1 path=$2 deadline seen field='(not read)' title clicks=0
+  JOURNEY_FILE_DIALOG_SEEN="the dialog was not looked at yet"
+  title=$(journey_window_name "$dialog")
   journey_settled_geometry "$dialog"
-  journey_click "$dialog" 38 $((WH - 54))
-  journey_focused "$dialog" "the file dialog"
   seen=$(wc -l <"$JOURNEY_OUT/burner.log")
+  journey_file_dialog_click_field "$dialog" "$title"
+  journey_focused "$dialog" "the file dialog"
   journey_type "$path"
   journey_deadline deadline
-  until tail -n +$((seen + 1)) "$JOURNEY_OUT/burner.log" | grep '^input .* QFileDialog#QFileDialog in .* hidden ' >/dev/null; do
-    if [ "$(xdotool getwindowfocus)" = "$dialog" ]; then
+  until journey_file_dialog_hidden "$title" "$seen"; do
+    journey_file_dialog_list "$dialog" "$title"
+    if [ "$JOURNEY_FILE_DIALOG_LIST" != ready ]; then
+      # (A click at the point of the one before waits out the double-click
+      # time: a list open for seconds is clicked every second or so.)
+      journey_log "the file dialog: $JOURNEY_FILE_DIALOG_LIST: its name field clicked"
+      journey_file_dialog_click_field "$dialog" "$title" any
+      clicks=$((clicks + 1))
+    else
       field=$(journey_file_dialog_field)
-      if [ "$field" = "$path" ]; then
+      # The list may have come since, and taken the keys that read it.
+      journey_file_dialog_list "$dialog" "$title"
+      if [ "$JOURNEY_FILE_DIALOG_LIST" != ready ]; then
+        :
+      elif [ "$field" = "$path" ]; then
         journey_key Return
-      elif [ "$(xdotool getwindowfocus)" = "$dialog" ]; then
+      else
         journey_log "the file dialog's name field holds \"$field\": typed again"
         journey_key ctrl+a
         journey_type "$path"
       fi
     fi
-    journey_between_looks "timed out waiting for the file dialog to take $path" "$deadline"
+    journey_between_looks "the file dialog '$title' did not take $path: its name field last held \"$field\"; at the last look $JOURNEY_FILE_DIALOG_SEEN ($clicks clicks on the field); the program's last word on it: $(journey_file_dialog_last_line "$title")" "$deadline"
   done
   journey_window_closed "$dialog" "the file dialog"
+}
+
+# Whether the program's input trace shows the file dialog titled TITLE
+# hidden after its line SEEN (journey_file_dialog_hidden TITLE SEEN).
+journey_file_dialog_hidden() {
+  tail -n +$(($2 + 1)) "$JOURNEY_OUT/burner.log" |
+    grep -F " QFileDialog#QFileDialog in '$1' hidden [" >/dev/null
+}
+
+# Clicks the name field of file dialog DIALOG (titled TITLE): in the middle
+# of its width, on the row of its "File name:" label. Unless ANY is given,
+# the program's input trace must show the release taken by the field
+# (its QLineEdit#fileNameEdit); else the step fails, saying what took
+# it. With ANY (a click that ends the completion list, which takes the
+# press itself) it is not waited for.
+journey_file_dialog_click_field() {
+  local dialog=$1 title=$2 got
+  journey_geometry "$dialog"
+  journey_click "$dialog" $((WW / 2)) $((WH - 54))
+  [ -z "${3:-}" ] || return 0
+  journey_click_taken
+  got=$(grep -F "$JOURNEY_CLICK_LINE" "$JOURNEY_OUT/burner.log" | tail -1)
+  case $got in
+    *"#fileNameEdit in '$title' "*) ;;
+    *) journey_fail "the click on the name field of the file dialog '$title' was taken by another widget: \"$got\"" ;;
+  esac
+}
+
+# What the completion list of file dialog DIALOG (titled TITLE) does, in
+# JOURNEY_FILE_DIALOG_LIST: "ready" when it is not shown and the dialog
+# holds the keyboard, in the X server and in the program (the last line of
+# its input trace names the dialog active and no popup); else what stands
+# in the way, in words for the log. JOURNEY_FILE_DIALOG_SEEN says it in
+# words for a failure, "ready" too.
+journey_file_dialog_list() {
+  local dialog=$1 title=$2 state focus
+  state=$(journey_file_dialog_trace_state)
+  focus=$(xdotool getwindowfocus 2>/dev/null || true)
+  if [[ $state == *"popup QListView"* ]]; then
+    JOURNEY_FILE_DIALOG_LIST="the completion list is open"
+  elif [[ $state != *", active QFileDialog#QFileDialog in '$title']"* ]]; then
+    JOURNEY_FILE_DIALOG_LIST="the program's keyboard is not with the dialog (${state:-no trace line})"
+  elif [ "$focus" != "$dialog" ]; then
+    JOURNEY_FILE_DIALOG_LIST="the X server has the keyboard with window ${focus:-none}, not the dialog"
+  else
+    JOURNEY_FILE_DIALOG_LIST=ready
+    JOURNEY_FILE_DIALOG_SEEN="no completion list was open and the dialog held the keyboard"
+    return 0
+  fi
+  JOURNEY_FILE_DIALOG_SEEN=$JOURNEY_FILE_DIALOG_LIST
+}
+
+# The state the last line of the program's input trace ends with: who held
+# the mouse and the keyboard ("[grab ..., modal ..., popup ..., active ...]").
+journey_file_dialog_trace_state() {
+  grep '^input .* \[grab .*, active .*\]$' "$JOURNEY_OUT/burner.log" | tail -1 | sed 's/.* \(\[grab .*\]\)$/\1/'
+}
+
+# The last line of the program's input trace about the file dialog titled
+# TITLE or its completion list, without its time.
+journey_file_dialog_last_line() {
+  grep -E "^input .*( in '$1'|QListView)" "$JOURNEY_OUT/burner.log" | tail -1 | sed 's/^input  *[0-9.]* //'
 }
 
 # The text of the name field of the file dialog that holds the keyboard,
