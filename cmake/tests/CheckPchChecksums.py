@@ -7,12 +7,17 @@ take an object built against another header.
 
     CheckPchChecksums.py BUILD_FOLDER CCACHE
 """
+import os
 import pathlib
 import subprocess
 import sys
 
 build, ccache = pathlib.Path(sys.argv[1]), sys.argv[2]
-headers = sorted(build.rglob("*.gch"))
+# os.walk passes over folders that go while it walks: the journeys make
+# and remove theirs under the build folder as this test runs beside them.
+headers = sorted(pathlib.Path(folder) / name
+                 for folder, _, names in os.walk(build)
+                 for name in names if name.endswith(".gch"))
 if not headers:
     sys.exit(f"no precompiled header under {build}")
 
