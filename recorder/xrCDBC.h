@@ -402,6 +402,8 @@ class TQCDBurner : public TSCSIDevice {
   void ImportSkip(const std::string& what);
   // Notes the first thing that kept the import's tree from reading whole.
   void ImportUnreadable(const std::string& what);
+  // Takes every entry of `dir` out of the compilation but those in `kept`.
+  void TakeOutAllBut(TDEntry* dir, const std::set<const TFEntry*>& kept);
   bool ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer);
   bool ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry* target, bool joliet, int depth);
 

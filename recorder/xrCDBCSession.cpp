@@ -109,6 +109,14 @@ void TQCDBurner::ImportSkip(const std::string& what) {
   Debug(">>> IMPORT SKIPPED " + what, 4);
 }
 
+void TQCDBurner::TakeOutAllBut(TDEntry* dir, const std::set<const TFEntry*>& kept) {
+  for (TFEntry* e = dir->FirstChild; e;) {
+    TFEntry* next = e->Next;
+    if (!kept.count(e)) tables_.RemoveEntry(dir, e);
+    e = next;
+  }
+}
+
 void TQCDBurner::ImportUnreadable(const std::string& what) {
   if (import_problem_.empty()) import_problem_ = what;
 }
@@ -148,11 +156,7 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   const auto unread = [&](const std::string& what) {
     import_problem_ = what;
     Debug(">>> IMPORT STOPPED: " + what, 4);
-    for (TFEntry* e = TargetDir->FirstChild; e;) {
-      TFEntry* next = e->Next;
-      if (!there_before.count(e)) tables_.RemoveEntry(TargetDir, e);
-      e = next;
-    }
+    TakeOutAllBut(TargetDir, there_before);
     imported_files_ = imported_folders_ = 0;
     return false;
   };
@@ -232,17 +236,10 @@ TDriveWaitResult TQCDBurner::ImportSessionWhenReady(int SessionNo, TDEntry* Targ
   if (!TargetDir) TargetDir = RootDir();
   std::set<const TFEntry*> there_before;
   for (const TFEntry* e = TargetDir->FirstChild; e; e = e->Next) there_before.insert(e);
-  // Each try starts from what the target held before the first.
-  const auto take_out_what_was_read = [&] {
-    for (TFEntry* e = TargetDir->FirstChild; e;) {
-      TFEntry* next = e->Next;
-      if (!there_before.count(e)) tables_.RemoveEntry(TargetDir, e);
-      e = next;
-    }
-  };
   const TDriveWaitResult result = LookWhenReady(
       [&] {
-        take_out_what_was_read();
+        // Each try starts from what the target held before the first.
+        TakeOutAllBut(TargetDir, there_before);
         // A disc with no session to read is an answer too.
         return ImportSession(SessionNo, TargetDir) || import_problem_.empty();
       },
@@ -250,7 +247,7 @@ TDriveWaitResult TQCDBurner::ImportSessionWhenReady(int SessionNo, TDEntry* Targ
   if (result != TDriveWaitResult::Done) {
     // What a look the wait gave up on had read is no tree either.
     if (import_problem_.empty()) ImportUnreadable("the drive did not become ready: " + AnswerOf(*this));
-    take_out_what_was_read();
+    TakeOutAllBut(TargetDir, there_before);
     imported_session_ = imported_files_ = imported_folders_ = 0;
   }
   return result;
