@@ -85,6 +85,23 @@ class SessionReadWhole : public apptest::ScratchFolderTest {
     const std::string image = d.rig.Disc(letter, Path(name + ".iso"));
     return apptest::XorrisoTree(image, apptest::LastSessionStart(*d.rig.recorders.at(letter)), Path(name));
   }
+  // Drive E gets a session of src; then the folder "new" is burned with
+  // Import Session on, `faulted` giving the drive its answers just before
+  // the Start. The disc's last session before that burn.
+  FileTree BurnNewCarryingSrcOn(DialogRig& d, const std::string& name, const std::function<void()>& faulted) {
+    TForm1& main = *d.rig.form;
+    d.BurnSession('E', QPath("src"), false);
+    const FileTree before = LastSession(d, 'E', name);
+    main.Modified = false;
+    main.btnNewClick();
+    d.rig.AddFromExplorer(QPath("new"));
+    ProgramOptions().ImportSessionNo = -1;
+    main.bBurn->Click();
+    d.burn->cCloseDisc->SetChecked(false);
+    faulted();
+    Press(d.burn->btnStartBurn);
+    return before;
+  }
   isotest::JolietPlaces PlacesOf(DialogRig& d, char letter) {
     const std::string image = isotest::ReadAll(d.rig.Disc(letter, Path("places.iso")));
     return isotest::JolietPlacesOf(image, apptest::LastSessionStart(*d.rig.recorders.at(letter)));
@@ -142,18 +159,9 @@ TEST_F(SessionReadWhole, ABurnCarriesTheDiscsFilesOnWholeOrWritesNothing) {
         SCOPED_TRACE(MediumKey(medium) + ": " + answer.name + " at " + place.name);
         const std::string n = std::to_string(++case_number);
         DialogRig d({{'E', medium}});
-        TForm1& main = *d.rig.form;
-        d.BurnSession('E', QPath("src"), false);
-        const FileTree before = LastSession(d, 'E', "before" + n);
+        const FileTree before = BurnNewCarryingSrcOn(
+            d, "before" + n, [&] { d.rig.recorders.at('E')->AddFault(FaultAt(place, answer, PlacesOf(d, 'E'))); });
         ASSERT_EQ(before, apptest::HostTree(Path("src")));
-        main.Modified = false;
-        main.btnNewClick();
-        d.rig.AddFromExplorer(QPath("new"));
-        ProgramOptions().ImportSessionNo = -1;
-        main.bBurn->Click();
-        d.burn->cCloseDisc->SetChecked(false);
-        d.rig.recorders.at('E')->AddFault(FaultAt(place, answer, PlacesOf(d, 'E')));
-        Press(d.burn->btnStartBurn);
         ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
         const FileTree after = LastSession(d, 'E', "after" + n);
         // Whatever else: a session written carries the disc's files on.
@@ -203,17 +211,9 @@ TEST_F(SessionReadWhole, ABurnCarriesTheSessionOnOnlyFromALookTheDriveAnsweredWh
     SCOPED_TRACE(settle.name);
     const std::string n = std::to_string(++case_number);
     DialogRig d({{'E', VirtualMedium::CdR}});
-    TForm1& main = *d.rig.form;
-    d.BurnSession('E', QPath("src"), false);
-    const FileTree before = LastSession(d, 'E', "settle-before" + n);
-    main.Modified = false;
-    main.btnNewClick();
-    d.rig.AddFromExplorer(QPath("new"));
-    ProgramOptions().ImportSessionNo = -1;
-    main.bBurn->Click();
-    d.burn->cCloseDisc->SetChecked(false);
-    for (const VirtualFault& fault : settle.faults) d.rig.recorders.at('E')->AddFault(fault);
-    Press(d.burn->btnStartBurn);
+    const FileTree before = BurnNewCarryingSrcOn(d, "settle-before" + n, [&] {
+      for (const VirtualFault& fault : settle.faults) d.rig.recorders.at('E')->AddFault(fault);
+    });
     ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
     const FileTree after = LastSession(d, 'E', "settle-after" + n);
     if (settle.words.isEmpty()) {
