@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "app/About.h"
 #include "app/AddingBox.h"
@@ -448,8 +449,14 @@ QString CountedText(const QString& path, const TFolderCount& count, bool adding)
 std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder, bool adding) {
   auto count = std::make_shared<TFolderCount>();
   if (!folder) return MeasureSource(path, folder, *count);
-  auto measure = std::async(std::launch::async,
-                            [source = MeasureSource, path, count] { return source(path, true, *count); });
+  // The count runs on a thread of its own that nothing waits for once it
+  // has been told to stop: a walk held up in a file system that is slow to
+  // answer (a network mount gone away) holds neither Abort nor the end. It
+  // owns what it works on, and a stopped count's result is never read.
+  std::packaged_task<std::optional<std::int64_t>()> counting(
+      [source = MeasureSource, path, count] { return source(path, true, *count); });
+  std::future<std::optional<std::int64_t>> measure = counting.get_future();
+  std::thread(std::move(counting)).detach();
   if (measure.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) return measure.get();
   // A large folder: the window paints on, but takes no input that could
   // change the compilation under the add; a box with Abort comes up when it
@@ -472,17 +479,10 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
   }
-  const bool ending = count->Stop && Application().Terminated();
-  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
-  if (ending) SayWhileEnding(("the count of the files of " + shown + " to stop").toStdString(), 0);
-  // A count told to stop ends at the next name it looks at.
-  std::optional<std::int64_t> size = measure.get();
-  if (!count->Stop) {
-    activity->SetText(QString());
-    return size;
-  }
-  if (ending) SayWhileEnding({}, 0);
   activity->SetText(QString());
+  if (!count->Stop) return measure.get();
+  const bool ending = Application().Terminated();
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
   // The burn that looked says itself how it ended.
   if (!adding) return std::nullopt;
   if (ending)

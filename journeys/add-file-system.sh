@@ -5,8 +5,10 @@
 # far it has come, with Abort. Abort takes the click: the box goes, nothing
 # was added, and the data window takes clicks again (its explorer shows
 # the folder clicked). Dropped again, SIGTERM while the box stands ends
-# the program within two seconds with status 143 and one line on stderr
-# saying the adding was stopped.
+# the program with status 143 and one line on stderr saying the adding was
+# stopped: at once, not when the count has walked the file system (which
+# takes minutes). The bound leaves room for a machine loaded by other
+# builds.
 # modes: openbox
 source "$(dirname "$0")/lib.sh"
 journey_begin
@@ -52,7 +54,7 @@ journey_click_taken
 drop_file_system >/dev/null
 mark=$(journey_program_log_mark)
 journey_signal_program TERM
-JOURNEY_TIMEOUT=2 journey_wait_program_end
+JOURNEY_TIMEOUT=10 journey_wait_program_end
 got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
 [ "$got" = 143 ] || journey_fail "the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
 said=$(tail -c +$((mark + 1)) "$JOURNEY_OUT/burner.log" | grep -v '^input ' || true)

@@ -915,9 +915,11 @@ TEST_F(MainWindow, TheWindowPaintsOnAndSaysWhatItAddsWhileALargeFolderIsMeasured
 }
 
 // A folder whose count goes on (a whole file system) puts up a box with
-// Abort. Abort, or the program's end, stops the count at once and nothing
+// Abort. Abort, or the program's end, stops the adding at once and nothing
 // of the drop is added, the files dropped with the folder neither; the
-// window takes the next drop as ever. The end says so in one line.
+// window takes the next drop as ever. The end says so in one line. Neither
+// waits for a count held up where it cannot hear the stop (a file system
+// slow to answer).
 TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
   Write("small.txt", "abc");
   Write("big/a.txt", "a");
@@ -945,19 +947,22 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
     TForm1& form = *rig.form;
     form.btnNewClick();
-    // The count runs until it is told to stop (or ten seconds have gone,
-    // when the test has failed already).
-    std::atomic<bool> counting = false;
+    // The count runs until the test lets it go, once the drop has returned
+    // (or ten seconds have gone, when a window that waited for it has
+    // failed the test already).
+    std::atomic<bool> counting = false, let_go = false, let_go_heard = false, count_ended = false;
     const auto measure = form.MeasureSource;
-    form.MeasureSource = [measure, &counting](const QString& path, bool folder,
-                                              TFolderCount& count) -> std::optional<std::int64_t> {
+    form.MeasureSource = [&, measure](const QString& path, bool folder,
+                                      TFolderCount& count) -> std::optional<std::int64_t> {
       if (!folder) return measure(path, folder, count);
       counting = true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!count.Stop && std::chrono::steady_clock::now() < deadline) {
+      while (!let_go && std::chrono::steady_clock::now() < deadline) {
         count.Files += 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
+      let_go_heard = let_go.load();
+      count_ended = true;
       return count.Stop ? std::nullopt : std::optional<std::int64_t>(1);
     };
     QPointer<QWidget> box;
@@ -979,6 +984,9 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
                                   .split('\n', Qt::SkipEmptyParts)
                                   .filter(QRegularExpression("^burner:"));
     look.stop();
+    let_go = true;
+    while (counting && !count_ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(let_go_heard) << "the drop waited for a count that could not stop";
     ASSERT_TRUE(counting);
     ASSERT_TRUE(stopped) << "no box came up while the folder was counted";
     EXPECT_TRUE(box.isNull()) << "the box stayed";
