@@ -5,10 +5,36 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
+
+#include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 
-TAddingBox::TAddingBox() = default;
+namespace {
+
+// How often an adding made in its caller's loop lets the windows have
+// their events.
+constexpr auto kServeEvery = std::chrono::milliseconds(30);
+
+}  // namespace
+
+TAddingBox::TAddingBox(std::chrono::milliseconds show_after) : show_after_(show_after) {}
 TAddingBox::~TAddingBox() = default;
+
+bool TAddingBox::GoOn(const std::function<QString()>& text) {
+  if (aborted_ || Application().Terminated()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - served_ < kServeEvery) return true;
+  served_ = now;
+  if (!Shown() && now - started_ >= show_after_) Show(text());
+  if (Shown()) {
+    SetText(text());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  return !aborted_ && !Application().Terminated();
+}
 
 void TAddingBox::Show(const QString& text) {
   form_.reset(Create<TForm>(nullptr));

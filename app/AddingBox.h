@@ -7,6 +7,8 @@
 // adding has gone on for a moment.
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class TForm;
@@ -14,7 +16,8 @@ class QLabel;
 
 class TAddingBox {
  public:
-  TAddingBox();
+  // `show_after`: how long the adding goes on before GoOn puts the box up.
+  explicit TAddingBox(std::chrono::milliseconds show_after = std::chrono::milliseconds(300));
   ~TAddingBox();
   TAddingBox(const TAddingBox&) = delete;
   TAddingBox& operator=(const TAddingBox&) = delete;
@@ -23,9 +26,19 @@ class TAddingBox {
   bool Shown() const { return form_ != nullptr; }
   bool Aborted() const { return aborted_; }
   void SetText(const QString& text);
+  // For an adding made in its caller's own loop, asked at each step: serves
+  // the program's events every few hundredths of a second (input only once
+  // the box stands, so nothing changes under the adding), and puts the box
+  // up with `text()` once the adding has gone on for a moment, keeping it
+  // up to date. False once Abort, the box's close or the program's end
+  // stopped the adding.
+  bool GoOn(const std::function<QString()>& text);
 
  private:
   std::unique_ptr<TForm> form_;
   QLabel* label_ = nullptr;
   bool aborted_ = false;
+  std::chrono::milliseconds show_after_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point served_{};
 };

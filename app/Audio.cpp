@@ -435,8 +435,7 @@ bool TAudioForm::AddFolder(const QString& folder) {
   // program's end stop the adding, and none of the folder's tracks stays.
   const int before = clbox->Items()->Count();
   const bool was_modified = Modified;
-  const auto started = std::chrono::steady_clock::now();
-  TAddingBox box;
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   const auto says = [&](int added) {
     return QString("Adding the tracks of \"%1\": %2 of %3.\n\nAbort adds none of them.")
         .arg(path)
@@ -445,11 +444,7 @@ bool TAudioForm::AddFolder(const QString& folder) {
   };
   clbox->Items()->BeginUpdate();
   for (int i = 0; i < names.size(); ++i) {
-    if (box.Aborted() || Application().Terminated()) break;
-    if (!box.Shown() &&
-        std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(AddingBoxAfterMs))
-      box.Show(says(i));
-    box.SetText(says(i));
+    if (!box.GoOn([&] { return says(i); })) break;
     AddTrack(path + "/" + names[i]);
   }
   const bool stopped = box.Aborted() || Application().Terminated();

@@ -427,9 +427,7 @@ void TForm1::UpdateCapacityBar() {
 
 namespace {
 
-// How long a folder's count runs before its box comes up, and how often
-// the box is brought up to date while the window's events run.
-constexpr auto kAddingBoxAfter = std::chrono::milliseconds(300);
+// How often a folder's count is looked at while the window's events run.
 constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
 // What a folder's count has found so far, for an adding or for the burn's
@@ -463,20 +461,11 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   // goes on. The program's end stops the count at once.
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
   activity->SetText((adding ? "Adding " : "Counting ") + QDir::toNativeSeparators(path) + " ...");
-  TAddingBox box;
-  const auto started = std::chrono::steady_clock::now();
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
-    if (box.Aborted() || Application().Terminated()) {
+    if (!box.GoOn([&] { return CountedText(path, *count, adding); })) {
       count->Stop = true;
       break;
-    }
-    if (!box.Shown() && std::chrono::steady_clock::now() - started >= kAddingBoxAfter)
-      box.Show(CountedText(path, *count, adding));
-    if (box.Shown()) {
-      box.SetText(CountedText(path, *count, adding));
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } else {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
   }
   activity->SetText(QString());

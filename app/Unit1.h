@@ -157,6 +157,9 @@ class TForm1 : public TForm {
   // source being added (the end then says on stderr that nothing of it
   // was), else for the burn's look at one on the list.
   std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder, bool adding = true);
+  // How long a count, or the walk of the list's folders when a burn or an
+  // image build starts, goes on before its box with Abort comes up.
+  int AddingBoxAfterMs = 300;
 
   // --- Drive bar and operations (Unit1Drivers.cpp)
   void InitializeDrives();

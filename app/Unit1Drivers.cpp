@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/Audio.h"
 #include "app/AudioBurning.h"
@@ -302,10 +303,21 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
       problems << source + ": could not be added";
     }
   };
+  // A folder of very many files takes a while to walk: the windows paint
+  // on, and a box with Abort comes up.
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
+  r.KeepAdding = [&] {
+    return box.GoOn([&] {
+      return "Taking in the files of the folders on the list: " +
+             QString::fromStdString(FormatFloat("#,##0", static_cast<double>(r.GetFileCount()))) +
+             " files so far.\n\nAbort writes nothing.";
+    });
+  };
   if (!copy) editor_->Walk(visitor);
   // A copy is the disc copied: its empty folders too.
   r.KeepEmptyFolders = copy;
   for (const QString& file : RootFiles) {
+    if (r.AddingStopped()) break;
     // A folder named with a trailing "/" gives its contents to the root.
     if (file.endsWith('/')) {
       if (r.AddDir("\\", file.toStdString(), "*.*", 63, true, false, false) < 0)
@@ -315,9 +327,15 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
     }
   }
   r.KeepEmptyFolders = false;
+  r.KeepAdding = nullptr;
   r.OnAddFile = nullptr;
   r.OnLeftOut = nullptr;
   r.OnNameMapped = nullptr;
+  if (r.AddingStopped()) {
+    AddLogLine(">>> " + Now() + " The adding of the folders on the list was stopped: nothing was written.",
+               clLogRed);
+    return false;
+  }
   for (const QString& line : mapped) AddLogLine(">>> " + line, clLogBlue);
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;

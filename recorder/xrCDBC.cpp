@@ -312,6 +312,7 @@ bool TQCDBurner::InitCompilation(int MaxFiles, int MaxDirs) {
   std::vector<std::uint8_t>().swap(header_);
   tables_.Init(MaxFiles, MaxDirs);
   layout_ = TLayoutFigures{};
+  adding_stopped_ = false;
   return true;
 }
 
@@ -533,6 +534,10 @@ int TQCDBurner::AddDir(const std::string& DestPath, const std::string& SourceDir
   if (::stat(source.c_str(), &st) == 0) path.EnterWithHolders(source, st.st_dev, st.st_ino);
   emptied_folders_.clear();
   const int result = AddDirContents(dest, source, Mask.empty() ? "*.*" : Mask, Attr, Recursive, ArchiveOnly, path);
+  if (adding_stopped_) {
+    emptied_folders_.clear();
+    return -1;
+  }
   for (const std::string& folder : emptied_folders_)
     LeaveOut(folder, "FOLDER LEFT OUT WITH ALL IT HOLDS (NOTHING IN IT COULD BE ADDED)");
   emptied_folders_.clear();
@@ -560,6 +565,10 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   std::vector<Item> folders, files;
   const FileMask file_mask(mask);
   for (const std::string& name : names) {
+    if (adding_stopped_ || (KeepAdding && !KeepAdding())) {
+      adding_stopped_ = true;
+      return -1;
+    }
     std::string item = source + name;
     std::optional<HostEntry> entry = ExamineSource(item);
     if (!entry) continue;  // gone since the folder was read
@@ -574,6 +583,7 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
   }
   int result = 0;
   for (const Item& folder : folders) {
+    if (adding_stopped_) return -1;
     result = 1;
     if (const FolderPathGuard::Step step = EnterFolder(path, folder.path, folder.entry);
         step != FolderPathGuard::Step::Entered) {
@@ -587,6 +597,7 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
     if (added < 0) return 0;
     result = added;
   }
+  if (adding_stopped_) return -1;
   for (const Item& file : files) {
     const TFileInfo info = InfoOf(file.path, file.entry.info);
     if (archive_only && !(info.Attr & kAttrArchive)) continue;

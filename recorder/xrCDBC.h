@@ -148,6 +148,11 @@ class TQCDBurner : public TSCSIDevice {
   // emptied by what was left out of it still goes): a disc's copy holds
   // the folders the disc held, empty ones too.
   bool KeepEmptyFolders = false;
+  // Asked at each name a walk of AddDir comes to, so that the walk of a
+  // folder of very many files can serve its caller's windows; false stops
+  // the walk there, and AddingStopped says so until the next compilation.
+  std::function<bool()> KeepAdding;
+  bool AddingStopped() const { return adding_stopped_; }
 
   TDEntry* RootDir() const { return tables_.Root(); }
   TCompilation& Compilation() { return tables_; }
@@ -164,6 +169,7 @@ class TQCDBurner : public TSCSIDevice {
   // Adds a host folder's files (and, Recursive, its folders). Symbolic links
   // are taken as what they point to, except a link to a folder already on
   // the path or holding it (a cycle); what is left out goes to OnLeftOut.
+  // -1 when KeepAdding stopped the walk.
   int AddDir(const std::string& DestPath, const std::string& SourceDir, const std::string& Mask, int Attr,
              bool Recursive, bool SavePath, bool ArchiveOnly);
   int AddFile(const std::string& DestPath, const std::string& FileName, bool SavePath);
@@ -457,6 +463,7 @@ class TQCDBurner : public TSCSIDevice {
   std::size_t warnings_ = 0;
   std::vector<std::string> emptied_folders_;
   std::string unreadable_folder_;  // the last folder that could not be listed, named already
+  bool adding_stopped_ = false;     // KeepAdding said no: what the walks added is not the list
   std::set<std::int64_t> import_visited_;
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;

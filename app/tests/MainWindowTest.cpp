@@ -1050,6 +1050,57 @@ TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
   EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
 }
 
+// When a burn starts, the folders on the list are walked once more to put
+// their files on the disc. A folder of very many files takes a while: the
+// same box with Abort comes up, and Abort or the program's end stops the
+// burn there, before anything is written.
+TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWriting) {
+  Write("big/a.txt", "a");
+  Write("big/b.txt", "bb");
+  Write("big/sub/c.txt", "c");
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* box)> stop;
+  } const cases[] = {
+      {"Abort",
+       [](QWidget* box) {
+         QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+       }},
+      {"SIGTERM", [](QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetProgramEndForTests();
+    WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+    TForm1& form = *rig.form;
+    form.btnNewClick();
+    rig.AddFromExplorer(QPath(""), {"big"});
+    ASSERT_EQ(form.clbox->Items()->Count(), 1);
+    // The walk of a folder this small is over at once: its box is asked to
+    // come up at the first name, and is stopped as soon as it stands.
+    form.AddingBoxAfterMs = 0;
+    QString said;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (!said.isEmpty()) return;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "AddingBox" && window->isVisible()) {
+          said = window->findChild<QLabel*>("AddingBoxText")->text();
+          c.stop(window);
+        }
+    });
+    look.start(0);
+    rig.PressBurn();
+    ASSERT_TRUE(rig.WaitForLog("The adding of the folders on the list was stopped: nothing was written.", 20))
+        << rig.burn_view.All().toStdString();
+    look.stop();
+    EXPECT_TRUE(said.startsWith("Taking in the files of the folders on the list: ")) << said.toStdString();
+    EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
+    EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
+  }
+  ForgetProgramEndForTests();
+}
+
 TEST_F(MainWindow, HelpItemsOpenTheHelpFileByItsFullPathAndTheMakersAddresses) {
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
   TForm1& form = *rig.form;

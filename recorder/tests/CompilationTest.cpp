@@ -306,6 +306,31 @@ TEST_F(Compilation, FolderAddGoesThroughEachFolderOnceHoweverManyLinksLeadThere)
 // Names the disc holds otherwise go on it under their disc name and are
 // said; two host names that would meet under one disc name are never
 // merged or dropped unseen: the second is left out and named.
+// A walk its caller stops (Abort in a folder of very many files) ends at
+// the name it came to and adds nothing more to that compilation, whatever
+// is walked after it; the next compilation is walked whole.
+TEST_F(Compilation, AWalkTheCallerStopsEndsThereUntilTheNextCompilation) {
+  WriteFile(Path("src/a.txt"), "a");
+  WriteFile(Path("src/b/c.txt"), "c");
+  WriteFile(Path("src/d.txt"), "d");
+  int asked = 0;
+  rec_.KeepAdding = [&] { return ++asked < 2; };
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), -1);
+  EXPECT_TRUE(rec_.AddingStopped());
+  EXPECT_EQ(asked, 2) << "the walk went on after it was stopped";
+  const int files_then = rec_.GetFileCount();
+  rec_.KeepAdding = nullptr;
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), -1);
+  EXPECT_EQ(rec_.GetFileCount(), files_then);
+
+  rec_.InitCompilation(65535, 8191);
+  EXPECT_FALSE(rec_.AddingStopped());
+  EXPECT_EQ(rec_.AddDir("\\", Path("src"), "*.*", 63, true, false, false), 1);
+  std::map<std::string, std::int64_t> files;
+  CollectFiles(rec_.RootDir(), "", files);
+  EXPECT_EQ(files, (std::map<std::string, std::int64_t>{{"a.txt", 1}, {"b/c.txt", 1}, {"d.txt", 1}}));
+}
+
 TEST_F(Compilation, NamesTheDiscHoldsOtherwiseAreSaidAndNoneMeetUnseen) {
   struct Case {
     const char* host;  // below src/
