@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QApplication>
 #include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/Audio.h"
@@ -26,7 +27,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Formats.h"
 #include "platform/core/StderrLines.h"
-#include <QApplication>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"

@@ -463,7 +463,7 @@ class TQCDBurner : public TSCSIDevice {
   std::size_t warnings_ = 0;
   std::vector<std::string> emptied_folders_;
   std::string unreadable_folder_;  // the last folder that could not be listed, named already
-  bool adding_stopped_ = false;     // KeepAdding said no: what the walks added is not the list
+  bool adding_stopped_ = false;    // KeepAdding said no: what the walks added is not the list
   std::set<std::int64_t> import_visited_;
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;

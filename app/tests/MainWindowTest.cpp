@@ -63,6 +63,38 @@ bool DecorSkinned(TComponent* control) {
   return false;
 }
 
+// Watches for the adding box while the events run: the first time it
+// stands, its words go to `said` and `act` is done to it.
+class AddingBoxWatch {
+ public:
+  explicit AddingBoxWatch(std::function<void(QWidget* box)> act, int every_ms = 20) {
+    QObject::connect(&look_, &QTimer::timeout, [this, act = std::move(act)] {
+      if (seen) return;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "AddingBox" && window->isVisible()) {
+          seen = true;
+          box = window;
+          said = window->findChild<QLabel*>("AddingBoxText")->text();
+          act(window);
+          return;
+        }
+    });
+    look_.start(every_ms);
+  }
+  bool seen = false;
+  QPointer<QWidget> box;  // null again once the box has gone
+  QString said;
+
+ private:
+  QTimer look_;
+};
+
+// What a user does to the adding box: Abort; and the end a signal asks.
+void PressAbortIn(QWidget* box) {
+  QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+}
+void AskTheEndBySignal(QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }
+
 // Names a task file and a disc must carry unchanged.
 const char* const kHardNames[] = {"Photos (2019)", "with space", "Café déjà", "数据 文件", ")starts"};
 
@@ -929,17 +961,9 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
     std::function<void(QWidget* box)> stop;
     bool ending;
   } const cases[] = {
-      {"Abort",
-       [](QWidget* box) {
-         QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
-       },
-       false},
+      {"Abort", PressAbortIn, false},
       {"the box's close", [](QWidget* box) { box->close(); }, false},
-      {"SIGTERM",
-       [](QWidget*) {
-         EndAsked({TEndCause::Signal, SIGTERM});
-       },
-       true},
+      {"SIGTERM", AskTheEndBySignal, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -965,31 +989,19 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
       count_ended = true;
       return count.Stop ? std::nullopt : std::optional<std::int64_t>(1);
     };
-    QPointer<QWidget> box;
-    bool stopped = false;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-      if (stopped) return;
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "AddingBox" && window->isVisible()) box = window;
-      if (!box) return;
-      stopped = true;
-      c.stop(box.data());
-    });
-    look.start(20);
+    const AddingBoxWatch watch(c.stop);
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QPath("small.txt")), QUrl::fromLocalFile(QPath("big"))});
     // The program's own lines (the offscreen platform has its say too).
     const QStringList lines = StderrOf([&] { rig.Drop(dropped); })
                                   .split('\n', Qt::SkipEmptyParts)
                                   .filter(QRegularExpression("^burner:"));
-    look.stop();
     let_go = true;
     while (counting && !count_ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(let_go_heard) << "the drop waited for a count that could not stop";
     ASSERT_TRUE(counting);
-    ASSERT_TRUE(stopped) << "no box came up while the folder was counted";
-    EXPECT_TRUE(box.isNull()) << "the box stayed";
+    ASSERT_TRUE(watch.seen) << "no box came up while the folder was counted";
+    EXPECT_TRUE(watch.box.isNull()) << "the box stayed";
     EXPECT_EQ(form.clbox->Items()->Count(), 0);
     EXPECT_EQ(form.CompilationSize(), 0);
     EXPECT_FALSE(form.Modified);
@@ -1029,21 +1041,11 @@ TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return count.Stop ? std::nullopt : measure(path, folder, count);
   };
-  QString said;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (!said.isEmpty()) return;
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->objectName() == "AddingBox" && window->isVisible()) {
-        said = window->findChild<QLabel*>("AddingBoxText")->text();
-        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
-      }
-  });
-  look.start(20);
+  const AddingBoxWatch watch(PressAbortIn);
   rig.PressBurn();
   ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))
       << rig.burn_view.All().toStdString();
-  look.stop();
+  const QString said = watch.said;
   EXPECT_TRUE(said.startsWith("Counting the files of \"" + QPath("big") + "\" before the burn."))
       << said.toStdString();
   EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
@@ -1062,11 +1064,8 @@ TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWr
     const char* name;
     std::function<void(QWidget* box)> stop;
   } const cases[] = {
-      {"Abort",
-       [](QWidget* box) {
-         QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
-       }},
-      {"SIGTERM", [](QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }},
+      {"Abort", PressAbortIn},
+      {"SIGTERM", AskTheEndBySignal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1079,21 +1078,11 @@ TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWr
     // The walk of a folder this small is over at once: its box is asked to
     // come up at the first name, and is stopped as soon as it stands.
     form.AddingBoxAfterMs = 0;
-    QString said;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-      if (!said.isEmpty()) return;
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "AddingBox" && window->isVisible()) {
-          said = window->findChild<QLabel*>("AddingBoxText")->text();
-          c.stop(window);
-        }
-    });
-    look.start(0);
+    const AddingBoxWatch watch(c.stop, 0);
     rig.PressBurn();
     ASSERT_TRUE(rig.WaitForLog("The adding of the folders on the list was stopped: nothing was written.", 20))
         << rig.burn_view.All().toStdString();
-    look.stop();
+    const QString said = watch.said;
     EXPECT_TRUE(said.startsWith("Taking in the files of the folders on the list: ")) << said.toStdString();
     EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
     EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
