@@ -57,7 +57,9 @@ journey_signal_program TERM
 JOURNEY_TIMEOUT=10 journey_wait_program_end
 got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
 [ "$got" = 143 ] || journey_fail "the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
-said=$(tail -c +$((mark + 1)) "$JOURNEY_OUT/burner.log" | grep -v '^input ' || true)
+# The program's own lines (a sanitizer build's runtime adds its report
+# after them); journey_every_line_says_burner finds any other.
+said=$(tail -c +$((mark + 1)) "$JOURNEY_OUT/burner.log" | grep '^burner:' || true)
 expected='burner: the program is ending: the adding of "/" to the compilation was stopped, and nothing of it was added'
 [ "$said" = "$expected" ] || journey_fail "stderr said, after the signal: ${said:-nothing}"
 journey_every_line_says_burner
