@@ -1029,9 +1029,14 @@ journey_file_dialog_hidden() {
 # the program's input trace must show the release taken by the field
 # (its QLineEdit#fileNameEdit); else the step fails, saying what took
 # it. With ANY (a click that ends the completion list, which takes the
-# press itself) it is not waited for.
+# press itself) it is not waited for, and a dialog gone meanwhile (it took
+# the path, and its trace line is yet to come) is not clicked.
 journey_file_dialog_click_field() {
   local dialog=$1 title=$2 got
+  if [ -n "${3:-}" ]; then
+    journey_xquery geometry "$dialog"
+    [ "${JOURNEY_FOUND[0]:-gone}" != gone ] || return 0
+  fi
   journey_geometry "$dialog"
   journey_click "$dialog" $((WW / 2)) $((WH - 54))
   [ -z "${3:-}" ] || return 0
