@@ -23,6 +23,10 @@ std::string OverwritableDisc(const TCutBurn& cut) {
            "them: "
            "the disc may show the new volume; read it back before you trust it.";
   }
+  if (!cut.DescriptorsHeld) {
+    return "The disc holds " + WrittenOf(cut, "the image's") +
+           ", written from its start over what it held there before. It can take another burn.";
+  }
   // The descriptors go last: until they are written the disc's own (or
   // none) are the ones a reader finds.
   if (!cut.Image && cut.Start > 0) {

@@ -32,6 +32,9 @@ struct TCutBurn {
   // complete); -1 when the drive did not answer.
   int DiscStatus = -1;
   int LastSessionState = -1;
+  // Overwritable media: the first block held volume descriptors, which
+  // were kept back to go last (an image file may hold none).
+  bool DescriptorsHeld = false;
   // Overwritable media: the drive took the volume descriptors that make
   // the new volume the disc's (they go last), and failed after them.
   bool DescriptorsSent = false;

@@ -718,6 +718,7 @@ void TQCDBurner::WriteBurnThread() {
     cut.TrackSectors = track_sectors;
     cut.Written = count_only ? 0 : std::min(sectors, track_sectors);
     cut.Reserved = type == dtDVDR ? (track_sectors + 31) / 32 * 32 : 0;
+    cut.DescriptorsHeld = !first_block.empty();
     cut.DescriptorsSent = descriptors_sent;
     if (!burn_test_write_ && ReadDiscInfoBlock()) {
       cut.DiscStatus = DiscInfoBlock[2] & 0x03;

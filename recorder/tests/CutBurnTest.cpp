@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "TestPaths.h"
+#include "platform/core/Formats.h"
 #include "recorder/tests/BurnFixture.h"
 
 namespace {
@@ -20,12 +21,7 @@ using isotest::Q;
 using isotest::Shell;
 using isotest::WriteFile;
 
-std::string Blocks(std::uint32_t n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
+std::string Blocks(std::uint32_t n) { return FormatFloat("#,##0", n); }
 
 // What `vdrive show` prints of the disc.
 struct Shown {
@@ -81,19 +77,31 @@ TEST_F(CutBurn, TheWordsSayWhatTheDiscHoldsAndNoEmptyFileIsListed) {
   struct Case {
     VirtualMedium medium;
     bool earlier;  // the disc holds an earlier burn
+    bool image;    // the new files go as an image file, from sector 0
   };
-  for (const Case c : {Case{VirtualMedium::CdR, false}, Case{VirtualMedium::DvdR, false},
-                       Case{VirtualMedium::DvdPlusRw, false}, Case{VirtualMedium::DvdPlusRw, true}}) {
+  for (const Case c :
+       {Case{VirtualMedium::CdR, false, false}, Case{VirtualMedium::DvdR, false, false},
+        Case{VirtualMedium::DvdPlusRw, false, false}, Case{VirtualMedium::DvdPlusRw, true, false},
+        Case{VirtualMedium::DvdPlusRw, true, true}}) {
     for (const bool abort : {false, true}) {
       SCOPED_TRACE(MediumKey(c.medium) + (c.earlier ? " with an earlier burn" : "") +
-                   (abort ? ", Abort" : ", write error"));
+                   (c.image ? ", image" : "") + (abort ? ", Abort" : ", write error"));
       BurnRig rig(c.medium, true);
       if (c.earlier) {
         rig.Add(Path("old"));
         ASSERT_EQ(rig.BurnCompilation(), "");
+        // The new session carries the earlier one on, as the program's
+        // import does: its descriptors would name both trees.
         rig.rec->InitCompilation(600000, 20000);
+        if (!c.image) {
+          ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
+        }
       }
       rig.Add(Path("new"));
+      const std::string image = Path("new.iso");
+      if (c.image) {
+        ASSERT_EQ(rig.Run([&] { return rig.rec->CreateImageFile(image, true) == 1; }), "");
+      }
       std::atomic<int> writes{0};
       if (abort) {
         rig.hook->before = [&](const ScsiCommand& cmd) {
@@ -102,7 +110,8 @@ TEST_F(CutBurn, TheWordsSayWhatTheDiscHoldsAndNoEmptyFileIsListed) {
       } else {
         rig.vrec->AddFault(burntest::SenseAnswer(0x2A, 0x03, 0x0C, 0x00, 1, 20));
       }
-      const std::string text = rig.BurnCompilation();
+      const std::string text =
+          c.image ? rig.Run([&] { return rig.rec->BurnImageFile(image); }) : rig.BurnCompilation();
       rig.hook->before = nullptr;
       rig.vrec->ClearFaults();
       // The error texts stay as they were; the words come beside them.
@@ -142,9 +151,11 @@ TEST_F(CutBurn, TheWordsSayWhatTheDiscHoldsAndNoEmptyFileIsListed) {
         if (lists_new_files) {
           EXPECT_NE(out.find("Incomplete session"), std::string::npos) << out;
         }
-      } else if (!c.earlier) {
+      } else if (!c.earlier || c.image) {
         says("The disc holds " + Blocks(written) + " of the new volume's " + Blocks(track) + " blocks");
         says("so it holds no file system");
+        if (c.image) says("what it held before is gone from its first " + Blocks(written) + " blocks");
+        EXPECT_EQ(out.find("earlier.txt"), std::string::npos) << out;
         // No file reads back as zeros under its full size: none is listed.
         EXPECT_FALSE(lists_new_files) << out;
         EXPECT_EQ(out.find("ISO session"), std::string::npos) << out;
