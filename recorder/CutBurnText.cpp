@@ -19,9 +19,8 @@ std::string OverwritableDisc(const TCutBurn& cut) {
   if (cut.Written == 0) return "Nothing of the new volume was written: the disc holds what it held before.";
   if (cut.DescriptorsSent) {
     return "All " + Blocks(cut.TrackSectors) +
-           " blocks of the new volume and its volume descriptors went to the drive, but it failed to flush "
-           "them: "
-           "the disc may show the new volume; read it back before you trust it.";
+           " blocks of the new volume and its volume descriptors went to the drive, "
+           "but it failed to flush them: the disc may show the new volume; read it back before you trust it.";
   }
   if (!cut.DescriptorsHeld) {
     return "The disc holds " + WrittenOf(cut, "the image's") +
@@ -61,9 +60,8 @@ std::string SequentialDisc(const TCutBurn& cut) {
   if (cut.DiscStatus == 2) return text + " The disc is closed: it takes no other burn.";
   if (cut.DiscStatus == 1) {
     return text +
-           " The disc can take another burn: the next burn closes the unfinished session first, then adds "
-           "its "
-           "own.";
+           " The disc can take another burn: the next burn closes the unfinished session first, then "
+           "adds its own.";
   }
   return text + " The drive did not say what the disc holds now.";
 }
