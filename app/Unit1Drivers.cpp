@@ -771,6 +771,9 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   if (!error.isEmpty()) {
     AddLogLine(">>> " + Now() + " Write/Burn CD(DVD) Process done with error", clLogRed);
     AddLogLine(">>> " + Now() + " " + error, clLogRed);
+    // A burn cut once it began to write says what it left on the disc.
+    if (!r.LeftOnDisc().empty())
+      AddLogLine(">>> " + Now() + " " + QString::fromStdString(r.LeftOnDisc()), clLogRed);
   } else {
     AddLogLine(">>> " + Now() + " Write/Burn CD(DVD) Process done", clLogGreen);
     if (options.ArchiveOnly) r.ClearArchiveBits();

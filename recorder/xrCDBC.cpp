@@ -810,6 +810,8 @@ std::string TQCDBurner::WriteImageDirect(const std::string& file_name) {
 
 int TQCDBurner::CreateImageFile(const std::string& FileName, bool Direct) {
   JoinWriteThread();
+  // An image file is no disc: nothing of one is told.
+  left_on_disc_.clear();
   // An image stands alone: a file of an imported session has its data on
   // the disc, and its record would point past the image's end.
   const auto& files = tables_.Files();

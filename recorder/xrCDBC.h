@@ -239,6 +239,12 @@ class TQCDBurner : public TSCSIDevice {
   // drive and goes on to close it: Abort no longer stops it, since a drive
   // cannot cut a close short. With Writing(), the close is under way.
   bool TrackSentWhole() const { return track_sent_whole_; }
+  // After a burn that failed or was aborted once it began to write: what
+  // the disc holds now (how much of the track, whether its session is
+  // open, whether the disc takes another burn, whether earlier contents
+  // of an overwritable disc are still there). Empty after a burn that
+  // ended well or never began to write.
+  const std::string& LeftOnDisc() const { return left_on_disc_; }
   // The Test Write the running (or last) burn took at its start. A change
   // of the setting meanwhile (the options window applies it at once) is
   // for the next burn: a burn the drive simulates is never closed or
@@ -386,7 +392,11 @@ class TQCDBurner : public TSCSIDevice {
   bool PrimeAndStart(TCacheThread::Params params);
   void PostNotice(bool finalizing, const std::string& text);
   void WriteBurnThread();
-  void WriteDescriptors();
+  // The disc's copy of the new volume's descriptors, at sector 0 on.
+  bool WriteDescriptors(bool& sent);
+  // `count` sectors at `lba`, waiting out a busy drive, then flushed; on
+  // failure the burn's text is set. `sent`: the drive took the write.
+  bool WriteWhole(std::uint32_t lba, const std::uint8_t* data, std::uint32_t count, bool& sent);
   void FailBeforeWriting(const std::string& text);
   std::string CheckSources();
   std::string CheckFreeSpace();
@@ -490,4 +500,5 @@ class TQCDBurner : public TSCSIDevice {
   std::atomic<bool> disc_closed_{false};
   std::atomic<bool> track_sent_whole_{false};
   std::string last_write_result_;
+  std::string left_on_disc_;
 };

@@ -5,8 +5,12 @@
 //
 // On overwritable media (DVD+RW, restricted-overwrite DVD-RW, DVD-RAM) the
 // volume descriptors at sectors 16 and up describe the whole disc. They are
-// replaced only after the new session's data is on the disc and flushed,
-// so a burn that fails or is aborted leaves the previous volume readable.
+// written only after the new session's data is on the disc and flushed:
+// the first block goes out with its descriptor sectors zeroed and is
+// written again whole at the end. So a burn that fails or is aborted
+// leaves the previous volume readable, and a disc that held none without
+// a file system, never one that lists files it does not hold. What a cut
+// burn left is told in words (CutBurnText) beside its error text.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +28,7 @@
 #include <ctime>
 
 #include "platform/core/Dispatcher.h"
+#include "recorder/CutBurnText.h"
 #include "recorder/xrCDBC.h"
 #include "recorder/xrDriveWait.h"
 #include "recorder/xrSPTI.h"
@@ -47,6 +52,18 @@ std::string Thousands(unsigned value) {
   std::string digits = std::to_string(value);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
   return digits;
+}
+
+// The sector after the volume descriptor set's terminator in `data`, the
+// sectors of a volume from its first (the descriptors start at 16); 0 when
+// `data` holds no whole set.
+std::size_t DescriptorSetEnd(const std::uint8_t* data, std::size_t bytes) {
+  for (std::size_t s = 16; (s + 1) * kSectorSize <= bytes; ++s) {
+    const std::uint8_t* d = data + s * kSectorSize;
+    if (std::memcmp(d + 1, "CD001", 5) != 0) return 0;
+    if (d[0] == 255) return s + 1;
+  }
+  return 0;
 }
 
 // The write thread asks to run ahead of everything else; an ordinary user
@@ -233,6 +250,7 @@ bool TQCDBurner::BurnCompilation() {
   track_sent_whole_ = false;
   // A burn refused before writing wrote nothing, whatever the last one did.
   bytes_written_ = 0;
+  left_on_disc_.clear();
   abort_requested_ = false;
   if (const std::string text = CheckSources(); !text.empty()) {
     FailBeforeWriting(text);
@@ -366,6 +384,7 @@ bool TQCDBurner::BurnImageFile(const std::string& FileName) {
   wait_stopped_ = false;
   abort_requested_ = false;
   bytes_written_ = 0;
+  left_on_disc_.clear();
   track_sent_whole_ = false;
   const TDiscType loaded = GetDiscType();
   const int block_size = IsCd(loaded) ? 55296 : 65536;
@@ -505,6 +524,11 @@ void TQCDBurner::WriteBurnThread() {
   // Drives simulate a write only on sequential media; on overwritable ones
   // a test write would be a real one, so the blocks are counted, not sent.
   const bool count_only = burn_test_write_ && IsOverwritable(type);
+  // On overwritable media the first block, which holds the descriptors,
+  // goes out without them; kept whole, it is written again at the end.
+  const bool descriptors_last = IsOverwritable(type) && !count_only;
+  std::vector<std::uint8_t> first_block;
+  bool descriptors_sent = false;
   std::int64_t sectors = 0;
   int blocks = 0;
   bool formatted_once = false;
@@ -520,6 +544,13 @@ void TQCDBurner::WriteBurnThread() {
         // The last block goes out whole, filled with zeros, not stale data.
         std::memset(buffer.get() + count, 0, static_cast<std::size_t>(block_size - count));
         count = block_size;
+      }
+      if (descriptors_last && sectors == 0) {
+        const std::size_t end = DescriptorSetEnd(buffer.get(), static_cast<std::size_t>(count));
+        if (end != 0) {
+          first_block.assign(buffer.get(), buffer.get() + count);
+          std::memset(buffer.get() + 16 * kSectorSize, 0, (end - 16) * kSectorSize);
+        }
       }
       if (++blocks % 5 == 1 && blocks > 1 && buffer_readings) {
         buffer_readings = ReadBufferCapacity(buffer_length, blank_length);
@@ -609,8 +640,18 @@ void TQCDBurner::WriteBurnThread() {
   SetDeviceBufferSize(0);
   SetDeviceFreeBufferSize(0);
 
-  // The new volume becomes the disc's: its descriptors go to sector 16.
-  if (!failed() && !burn_test_write_ && !image_burn_ && IsOverwritable(type) && start > 0) WriteDescriptors();
+  // The new volume becomes the disc's: its descriptors go to sector 16 of
+  // the session, and for a session after the disc's first to sector 16 of
+  // the disc too.
+  if (!failed() && !first_block.empty()) {
+    bool sent = false;
+    WriteWhole(static_cast<std::uint32_t>(start), first_block.data(),
+               static_cast<std::uint32_t>(first_block.size() / kSectorSize), sent);
+    descriptors_sent = sent && start == 0;
+  }
+  if (!failed() && !burn_test_write_ && !image_burn_ && IsOverwritable(type) && start > 0) {
+    WriteDescriptors(descriptors_sent);
+  }
 
   // Close.
   if (!failed() && closes) {
@@ -666,6 +707,27 @@ void TQCDBurner::WriteBurnThread() {
   ReadyOrWait(240000, 5000);
   // What the drive made of the close, as any reader will find the disc.
   if (!failed() && !burn_test_write_) disc_closed_ = ReadDiscClosed();
+  // Cut short: what the disc holds now, as the burn wrote it and the
+  // drive tells it.
+  left_on_disc_.clear();
+  if (failed()) {
+    TCutBurn cut;
+    cut.Type = type;
+    cut.Image = image_burn_;
+    cut.Start = start;
+    cut.TrackSectors = track_sectors;
+    cut.Written = count_only ? 0 : std::min(sectors, track_sectors);
+    cut.Reserved = type == dtDVDR ? (track_sectors + 31) / 32 * 32 : 0;
+    cut.DescriptorsHeld = !first_block.empty();
+    cut.DescriptorsSent = descriptors_sent;
+    if (!burn_test_write_ && ReadDiscInfoBlock()) {
+      cut.DiscStatus = DiscInfoBlock[2] & 0x03;
+      cut.LastSessionState = (DiscInfoBlock[2] >> 2) & 0x03;
+      cut.Track = DiscInfoBlock[5] | (DiscInfoBlock[10] << 8);
+    }
+    left_on_disc_ = burn_test_write_ ? "It was a test write: nothing was written, and the disc is as it was."
+                                     : WhatACutBurnLeft(cut);
+  }
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
   // Test write off: a drive left simulating would fake the next program's burn.
   SetWriteParameters(false, UnderrunProtection(), false, dtCDROM);
@@ -703,18 +765,10 @@ bool TQCDBurner::ReadDiscClosed() {
   return (DiscInfoBlock[2] & 0x03) == 2;
 }
 
-void TQCDBurner::WriteDescriptors() {
+bool TQCDBurner::WriteDescriptors(bool& sent) {
   // The system area and every descriptor up to the set terminator.
-  std::size_t count = 0;
-  for (std::size_t s = 16; (s + 1) * kSectorSize <= descriptor_copy_.size(); ++s) {
-    const std::uint8_t* d = descriptor_copy_.data() + s * kSectorSize;
-    if (std::memcmp(d + 1, "CD001", 5) != 0) break;
-    if (d[0] == 255) {
-      count = s + 1;
-      break;
-    }
-  }
-  if (count == 0) return;
+  const std::size_t count = DescriptorSetEnd(descriptor_copy_.data(), descriptor_copy_.size());
+  if (count == 0) return false;
   // Whole 16-sector blocks (restricted overwrite takes no less); what
   // follows the descriptors in the last block is kept as the disc has it.
   const std::size_t whole = (count + 15) / 16 * 16;
@@ -725,22 +779,30 @@ void TQCDBurner::WriteDescriptors() {
                                static_cast<std::uint32_t>((whole - count) * kSectorSize))) {
     std::lock_guard guard(device_lock_);
     if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError() + "]");
-    return;
+    return false;
   }
+  return WriteWhole(0, data.data(), static_cast<std::uint32_t>(whole), sent);
+}
+
+bool TQCDBurner::WriteWhole(std::uint32_t lba, const std::uint8_t* data, std::uint32_t count, bool& sent) {
   ErrorLogged = true;
+  sent = false;
   int busy = 0;
-  while (!Write10(0, static_cast<std::uint16_t>(whole), data.data(), static_cast<std::uint32_t>(whole * kSectorSize))) {
+  while (!Write10(lba, static_cast<std::uint16_t>(count), data, count * kSectorSize)) {
     if (!DriveBusy() || ++busy >= kBusyRetries) {
       std::lock_guard guard(device_lock_);
       if (cache_) {
         cache_->SetStatus(busy ? "WRITER BUSY/BUFFER FULL" : "WRITER ERROR [" + LastError() + "]");
       }
-      return;
+      return false;
     }
     TheClock().SleepMs(kBusySleepMs);
   }
+  sent = true;
   if (!SynchronizeCache(1800000, false)) {
     std::lock_guard guard(device_lock_);
     if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError() + "]");
+    return false;
   }
+  return true;
 }

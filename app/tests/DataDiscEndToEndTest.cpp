@@ -215,6 +215,19 @@ TEST_F(DataDiscEndToEnd, DriveFaultsEndTheBurnWithTheirTextAndTheWindowsBurnAgai
     EXPECT_GE(writes.load(), 10);
     EXPECT_TRUE(d.Log().contains("Write/Burn CD(DVD) Process done with error")) << d.Log().toStdString();
     EXPECT_TRUE(d.Log().contains("WRITER ERROR [")) << d.Log().toStdString();
+    // Then what the burn left on the disc: the blocks the drive holds of
+    // the open track, or, with the disc gone, what was written.
+    const std::string left = main.qcdb().LeftOnDisc();
+    EXPECT_TRUE(d.Log().contains(QString::fromStdString(left))) << d.Log().toStdString();
+    if (c.kind == VirtualFault::Kind::WriteError) {
+      EXPECT_EQ(
+          left.rfind("The disc holds a partial track 1: " + std::to_string(drive.Summary().used) + " of ", 0),
+          0u)
+          << left;
+      EXPECT_NE(left.find("the next burn closes the unfinished session first"), std::string::npos) << left;
+    } else {
+      EXPECT_NE(left.find("The drive did not say what the disc holds now."), std::string::npos) << left;
+    }
     EXPECT_EQ(d.burn->btnEject->Caption(), "Discard");
     EXPECT_FALSE(main.Timer1->Enabled());
     EXPECT_EQ(main.qcdb().GetFileCount(), 0);

@@ -133,12 +133,21 @@ TEST_F(Burn, EveryMediumHoldsTheImageAndIsClosedAsAsked) {
     EXPECT_EQ(Sent(rig, 0x54), c.medium != VirtualMedium::DvdRam);  // power calibration
     ExpectRestored(rig);
     // The writes: whole 32-sector blocks on DVD, 27 sectors at most on CD,
-    // one after the other from sector 0.
-    std::uint32_t next = 0;
+    // one after the other from sector 0. On overwritable media the first
+    // block, which holds the volume descriptors, goes out again last.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
     for (const auto& cmd : rig.vrec->CommandLog()) {
       if (cmd.opcode() != 0x2A || !cmd.result.ok()) continue;
-      const std::uint32_t lba = (cmd.cdb[2] << 24) | (cmd.cdb[3] << 16) | (cmd.cdb[4] << 8) | cmd.cdb[5];
-      const std::uint32_t count = (cmd.cdb[7] << 8) | cmd.cdb[8];
+      writes.emplace_back((cmd.cdb[2] << 24) | (cmd.cdb[3] << 16) | (cmd.cdb[4] << 8) | cmd.cdb[5],
+                          (cmd.cdb[7] << 8) | cmd.cdb[8]);
+    }
+    if (IsOverwritable(rig.rec->GetDiscType())) {
+      ASSERT_GE(writes.size(), 2u);
+      EXPECT_EQ(writes.back(), writes.front());
+      writes.pop_back();
+    }
+    std::uint32_t next = 0;
+    for (const auto& [lba, count] : writes) {
       EXPECT_EQ(lba, next);
       if (SpecOf(c.medium).cd) {
         EXPECT_LE(count, 27u);

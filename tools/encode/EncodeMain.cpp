@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/AudioExchange.h"
+#include "recorder/CutBurnText.h"
 #include "recorder/xrAudio.h"
 #include "recorder/xrDrvLib.h"
 #include "recorder/xrSPTI.h"
@@ -157,10 +158,10 @@ class EncodeRun {
     std::string text = "The disc holds ";
     if (whole == 1) text += "track 1 whole and ";
     if (whole > 1) text += "tracks 1 to " + std::to_string(whole) + " whole and ";
-    text += "a partial track " + std::to_string(result.PartialTrack + 1) + ": " + Duration(result.PartialBlocks);
-    if (result.PartialTrackBlocks != 0) text += " of " + Duration(result.PartialTrackBlocks);
-    text += " written, left open: the disc is unfinished.";
-    return text;
+    text += PartialTrackWords(
+        result.PartialTrack + 1, Duration(result.PartialBlocks),
+        result.PartialTrackBlocks != 0 ? Duration(result.PartialTrackBlocks) : std::string());
+    return text + ", left open: " + kDiscUnfinished + ".";
   }
 
   // After an abort: the tracks the disc holds whole, the one the abort cut
@@ -178,7 +179,8 @@ class EncodeRun {
       if (result.PartialTrackBlocks != 0) text += " of " + Duration(result.PartialTrackBlocks);
       if (!result.PartialClosed) text += ", left open";
     }
-    text += result.SessionClosed ? "; the disc is closed." : "; the disc is unfinished.";
+    text += result.SessionClosed ? std::string("; the disc is closed.")
+                                 : std::string("; ") + kDiscUnfinished + ".";
     return text;
   }
 
