@@ -92,15 +92,22 @@ caption_buttons() {
   convert "$file.png" -colorspace gray -threshold 85% "$file.glyphs.png" ||
     journey_fail "the glyphs of $file.png could not be taken"
 }
+caption_shows_first_buttons() {
+  caption_buttons "$1"
+  journey_same_pictures "$JOURNEY_OUT/$1.glyphs.png" "$JOURNEY_OUT/caption-first.glyphs.png"
+}
 # The caption shows its buttons as at first (minimise, maximise, close), or
-# not (NOT given: restore in maximise's place).
+# not (NOT given: restore in maximise's place). A caption restored with its
+# window may be painted a while after the window has its size back (a
+# sanitizer build on a loaded machine showed the bare caption for seconds),
+# so the buttons of a normal window are waited for.
 caption_normal() {
   local name=$1 not=${2:-}
-  caption_buttons "$name"
   if [ -z "$not" ]; then
-    journey_same_pictures "$JOURNEY_OUT/$name.glyphs.png" "$JOURNEY_OUT/caption-first.glyphs.png" ||
-      journey_fail "$name: the caption does not show the buttons of a normal window (see $name.png)"
+    journey_wait_for "$name: the caption to show the buttons of a normal window (see $name.png)" \
+      caption_shows_first_buttons "$name"
   else
+    caption_buttons "$name"
     ! journey_same_pictures "$JOURNEY_OUT/$name.glyphs.png" "$JOURNEY_OUT/caption-first.glyphs.png" ||
       journey_fail "$name: the caption shows the buttons of a normal window (see $name.png)"
   fi
