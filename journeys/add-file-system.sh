@@ -26,9 +26,27 @@ tree_x=$((main_x + 565))
 list_x=$((main_x + 240)) list_y=$((main_y + 420))
 rows=300x60+486+358 # the explorer's file list, its first rows
 
+# The drop, and the box it brings. On a machine loaded as a sanitizer build
+# beside other builds loads it, the program once took the drag's press and
+# release as a click and began no drag (none of the motion between them
+# reached it as a drag's): as a person would, the journey drags again.
 drop_file_system() {
-  journey_drag "$tree_x" "$file_system_y" "$list_x" "$list_y"
-  journey_window '^Adding to the Disc$'
+  local seen tries
+  for tries in 1 2 3; do
+    seen=$(wc -l <"$JOURNEY_OUT/burner.log")
+    journey_drag "$tree_x" "$file_system_y" "$list_x" "$list_y"
+    journey_wait_for "the adding box, or the drag's release taken as a click" box_or_click "$seen"
+    if journey_shown '^Adding to the Disc$'; then
+      journey_window '^Adding to the Disc$'
+      return
+    fi
+    journey_log "the program took the drag as a click and began no drag: dragged again"
+  done
+  journey_fail "the program took the drag as a click $tries times"
+}
+box_or_click() {
+  journey_shown '^Adding to the Disc$' ||
+    tail -n +$(($1 + 1)) "$JOURNEY_OUT/burner.log" | grep -q "^input .* release 1 at ($list_x,$list_y) "
 }
 
 # --- Abort
