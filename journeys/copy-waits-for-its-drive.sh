@@ -97,9 +97,6 @@ journey_click_at "$f_x" "$f_y"
 journey_wait_for "the press on F's place in the list noted dropped" in_wait_noted
 journey_shot f-pressed
 journey_log "the clicks were dropped with $(looks_left) looks left"
-# The drive is ready now: its looks under a sanitizer on a loaded machine
-# take seconds each, and what is left of them would outlast the wait.
-journey_drive_fault E none
 
 # The copy ejects its disc when it is done.
 JOURNEY_TIMEOUT=120 journey_wait_for "the copy to end with E's tray open" journey_tray_is "$image" open
