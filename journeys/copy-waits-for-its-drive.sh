@@ -31,15 +31,18 @@ journey_assert "F's disc is not open with one session: $(cat "$JOURNEY_OUT/sourc
   [ "$(field F Status)/$(field F Sessions)" = "appendable/1" ]
 
 # E answers READ DISC INFORMATION with "becoming ready" from the copy's
-# wait for the drive on, for 36 looks of that wait (one each 0.6 s of the
-# program's clock: 21.6 s, within the 30 s it waits at the most, and ample
-# for the three clicks below on a machine that runs the program many times
-# slower than usual, as under a sanitizer beside other builds). The four
-# asked before it (the copy's looks at E's disc and its room, before the
-# source is read) are answered: a drive that was not ready for those would
-# be refused there.
+# wait for the drive on, for up to 36 looks of that wait (one each 0.6 s of
+# the program's clock: 21.6 s, within the 30 s it waits at the most) and
+# until the journey's three clicks below are done: the journey then
+# removes the file the fault lasts by. A look takes seconds of its own
+# under a sanitizer beside other builds, and a count alone would then
+# outlast the wait. The four asked before it (the copy's looks at E's disc
+# and its room, before the source is read) are answered: a drive that was
+# not ready for those would be refused there.
 looks=36
-journey_becoming_ready E 51 $looks 4
+not_ready=$JOURNEY_OUT/E-not-ready-yet
+: >"$not_ready"
+journey_becoming_ready E 51 $looks 4 "$not_ready"
 looks_left() { journey_drive_fault_left E count; }
 # The copy has asked E twice and been told to wait, and its Start's work
 # goes on with no box up: it waits for the drive.
@@ -97,6 +100,7 @@ journey_click_at "$f_x" "$f_y"
 journey_wait_for "the press on F's place in the list noted dropped" in_wait_noted
 journey_shot f-pressed
 journey_log "the clicks were dropped with $(looks_left) looks left"
+rm -f "$not_ready"
 
 # The copy ejects its disc when it is done.
 JOURNEY_TIMEOUT=120 journey_wait_for "the copy to end with E's tray open" journey_tray_is "$image" open

@@ -424,11 +424,14 @@ journey_drive_fault() {
 
 # Drive L answers OPCODE (hex) COUNT times with NOT READY, "becoming
 # ready" (2/04/01), once AFTER commands (0 when not given) have been
-# answered: journey_becoming_ready E 51 30 4.
+# answered, and, given a FILE, only while it exists: removing it makes the
+# drive ready at a moment of the journey's choosing, however slowly the
+# program went (journey_becoming_ready E 51 30 4 "$JOURNEY_OUT/held").
 journey_becoming_ready() {
-  local after=''
+  local after='' gate=''
   [ "${4:-0}" = 0 ] || after=" after=$4"
-  journey_drive_fault "$1" "sense opcode=$2 key=2 asc=04 ascq=01 count=$3$after"
+  [ -z "${5:-}" ] || gate=" while=$5"
+  journey_drive_fault "$1" "sense opcode=$2 key=2 asc=04 ascq=01 count=$3$after$gate"
 }
 
 # What is left of drive L's fault (journey_drive_fault): with count, the

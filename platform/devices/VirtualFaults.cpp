@@ -1,5 +1,8 @@
 #include "platform/devices/VirtualFaults.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
@@ -76,6 +79,14 @@ bool VirtualFaults::Fire(std::size_t index, bool& changed) {
     list.erase(list.begin() + static_cast<long>(index));
   }
   return true;
+}
+
+bool VirtualFaults::DropReleased() {
+  const auto released = [](const VirtualFault& fault) {
+    struct stat info;
+    return !fault.while_file.empty() && ::lstat(fault.while_file.c_str(), &info) != 0 && errno == ENOENT;
+  };
+  return std::erase_if(list, released) > 0;
 }
 
 std::optional<ScsiResult> VirtualFaults::BeforeCommand(const ScsiCommand& command, VirtualDisc& disc,
@@ -183,6 +194,7 @@ std::string FormatFault(const VirtualFault& fault) {
     out << " count=" << fault.count;
   }
   if (fault.after != 0) out << " after=" << fault.after;
+  if (!fault.while_file.empty()) out << " while=" << fault.while_file;
   return out.str();
 }
 
@@ -238,6 +250,9 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
     } else if (name == "after") {
       if (!ParseNumber(value, 10, 1000000000, number)) return "after \"" + value + "\" is not a number";
       fault.after = static_cast<std::uint32_t>(number);
+    } else if (name == "while") {
+      if (value.empty() || value[0] != '/') return "while \"" + value + "\" is not an absolute path";
+      fault.while_file = value;
     } else {
       return "unknown fault field \"" + name + "\"";
     }

@@ -15,6 +15,8 @@ class VirtualFaults {
  public:
   std::vector<VirtualFault> list;
 
+  // Drops the faults whose while-file is gone; true when any was.
+  bool DropReleased();
   // Before the drive looks at a command: a medium removal coming due (done
   // on `disc` at once), then a time-out, BUSY or injected sense for it.
   // Returns the answer that replaces the command's own.
@@ -36,7 +38,8 @@ class VirtualFaults {
 };
 
 // A fault as one state-file value ("sense opcode=2A key=3 asc=0C ascq=00 count=2",
-// "hold opcode=35 ms=3000 count=1")
+// "hold opcode=35 ms=3000 count=1", "sense opcode=51 key=2 asc=04 ascq=01
+// count=36 while=/tmp/not-ready")
 // and back; Parse returns an error text on failure.
 std::string FormatFault(const VirtualFault& fault);
 std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fault);

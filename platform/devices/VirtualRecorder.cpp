@@ -432,7 +432,7 @@ ScsiResult VirtualRecorder::ExecuteLocked(const ScsiCommand& command) {
     if (command.direction != rule->direction || command.data == nullptr) return IllegalRequest(0x24);
   }
 
-  bool fault_changed = false;
+  bool fault_changed = faults_->DropReleased();
   const std::uint32_t hold_ms = faults_->HoldMs(command, fault_changed);
   if (fault_changed) MaybeSaveLocked(true);
   if (hold_ms > 0) TheClock().SleepMs(hold_ms);

@@ -79,6 +79,9 @@ struct VirtualFault {
   std::uint32_t ms = 0;     // Hold: how long the command takes
   int count = 1;            // how many times it fires; -1: every time
   std::uint32_t after = 0;  // commands let through before it arms
+  // When set, the fault lasts only while this file exists: a test ends it
+  // at a moment of its own by removing the file, whatever the count left.
+  std::string while_file;
 };
 
 // One command as the recorder saw it.

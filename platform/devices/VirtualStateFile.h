@@ -21,6 +21,7 @@
 //                                          then [audio|pregap BLOCKS] [runout BLOCKS])
 //   fault = sense opcode=2A key=3 asc=0C ascq=00 count=1
 //   fault = hold opcode=35 ms=3000 count=1  (the command takes 3 s, then is carried out)
+//   fault = busy count=always while=/tmp/x  (until the file /tmp/x is gone)
 
 #include <string>
 

@@ -125,6 +125,33 @@ TEST_F(VirtualRecorderFaultTest, FaultsInTheStateFileFireAndAreUsedUp) {
   EXPECT_EQ(again.Faults()[0].count, -1);
 }
 
+// A fault with a while-file answers as its count says until that file is
+// gone, and is dropped then, even with answers left: a test ends it when
+// its own steps are done, however slowly the drive's caller went.
+TEST_F(VirtualRecorderFaultTest, AFaultLastsOnlyWhileItsFileExists) {
+  Open(VirtualMedium::CdR);
+  recorder_.reset();
+  const std::string gate = Path("not-ready-yet");
+  { std::ofstream(gate) << "held\n"; }
+  WriteState(ReadState() + "fault = sense opcode=00 key=2 asc=04 ascq=01 count=36 while=" + gate + "\n");
+  VirtualRecorder* drive = &Reopen();
+  ASSERT_EQ(drive->Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive->Faults()[0]), "sense opcode=00 key=02 asc=04 ascq=01 count=36 while=" + gate);
+  EXPECT_EQ(mmc::TestUnitReady(*drive).sense(), mmc::Sense(2, 0x04, 0x01));
+  EXPECT_EQ(mmc::TestUnitReady(*drive).sense(), mmc::Sense(2, 0x04, 0x01));
+  drive = &Reopen();
+  ASSERT_EQ(drive->Faults().size(), 1u);
+  EXPECT_EQ(drive->Faults()[0].count, 34);
+
+  std::filesystem::remove(gate);
+  EXPECT_TRUE(mmc::TestUnitReady(*drive).ok());
+  EXPECT_TRUE(Reopen().Faults().empty());  // the state file no longer lists it
+
+  VirtualFault parsed;
+  EXPECT_EQ(ParseFault("busy count=1 while=relative/path", parsed),
+            std::optional<std::string>("while \"relative/path\" is not an absolute path"));
+}
+
 // A held command answers late and is then carried out as usual: a cache
 // flush held for three seconds still empties the drive's buffer.
 TEST_F(VirtualRecorderFaultTest, AHeldCommandTakesItsTimeThenIsCarriedOut) {
