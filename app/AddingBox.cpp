@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/core/Formats.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 
@@ -61,6 +62,16 @@ void TAddingBox::Show(const QString& text) {
   form_->Show();
 }
 
+void TAddingBox::Close() {
+  label_ = nullptr;
+  form_.reset();
+}
+
 void TAddingBox::SetText(const QString& text) {
   if (label_ && label_->text() != text) label_->setText(text);
+}
+
+QString FilesText(std::int64_t count) {
+  return QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count))) +
+         (count == 1 ? " file" : " files");
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,8 @@ class TAddingBox {
   TAddingBox& operator=(const TAddingBox&) = delete;
 
   void Show(const QString& text);
+  // The adding is done: the box goes, before anything the caller asks next.
+  void Close();
   bool Shown() const { return form_ != nullptr; }
   bool Aborted() const { return aborted_; }
   void SetText(const QString& text);
@@ -42,3 +45,6 @@ class TAddingBox {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point served_{};
 };
+
+// "1 file", "12,345 files": a count as the adding boxes say it.
+QString FilesText(std::int64_t count);

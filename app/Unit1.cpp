@@ -437,8 +437,8 @@ QString CountedText(const QString& path, const TFolderCount& count, bool adding)
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
   return (adding ? "Adding " + shown + ": counting the files it holds."
                  : "Counting the files of " + shown + " before the burn.") +
-         "\n\n" + QString::fromStdString(FormatFloat("#,##0", static_cast<double>(count.Files.load()))) +
-         " files, " + QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
+         "\n\n" + FilesText(count.Files.load()) + ", " +
+         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
          (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
 }
 

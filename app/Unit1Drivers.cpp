@@ -308,9 +308,8 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   r.KeepAdding = [&] {
     return box.GoOn([&] {
-      return "Taking in the files of the folders on the list: " +
-             QString::fromStdString(FormatFloat("#,##0", static_cast<double>(r.GetFileCount()))) +
-             " files so far.\n\nAbort writes nothing.";
+      return "Taking in the files of the folders on the list: " + FilesText(r.GetFileCount()) +
+             " so far.\n\nAbort writes nothing.";
     });
   };
   if (!copy) editor_->Walk(visitor);
@@ -327,6 +326,7 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
     }
   }
   r.KeepEmptyFolders = false;
+  box.Close();
   r.KeepAdding = nullptr;
   r.OnAddFile = nullptr;
   r.OnLeftOut = nullptr;

@@ -88,9 +88,8 @@ before=$(journey_all_windows)
 journey_click "$main" 791 66
 burn=$(journey_new_window "$before")
 journey_shot burn-dialog "$burn"
-before=$(journey_all_windows)
 journey_click "$burn" 497 383
-question=$(journey_new_window "$before")
+question=$(journey_window '^Information$')
 journey_shot left-out-question "$question"
 journey_click "$question" 10 10
 journey_focused "$question" "the question"

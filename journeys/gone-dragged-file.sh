@@ -28,9 +28,8 @@ journey_assert "the drop was refused" grep -q '^drop accepted' "$JOURNEY_OUT/dra
 rm "$gone"
 
 dialog=$(journey_open_burn_dialog "$main")
-before=$(journey_all_windows)
 journey_click "$dialog" 497 383  # Start
-box=$(journey_new_window "$before")
+box=$(journey_window '^Information$')
 journey_shot gone "$box"
 text=$(journey_box_text "$box")
 journey_log "the box: $text"

@@ -32,9 +32,8 @@ burn=$(journey_open_burn_dialog "$main")
 
 # Start: one of the two names that meet is left out, and the question
 # says so before anything is written.
-before=$(journey_all_windows)
 journey_click "$burn" 497 383
-question=$(journey_new_window "$before")
+question=$(journey_window '^Information$')
 journey_shot left-out-question "$question"
 journey_click "$question" 10 10
 journey_focused "$question" "the question"

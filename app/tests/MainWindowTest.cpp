@@ -1090,6 +1090,34 @@ TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWr
   ForgetProgramEndForTests();
 }
 
+// The walk's box goes when the walk is done: the question about what the
+// disc cannot hold comes alone, over the burn window, not over a box that
+// still says files are being taken in.
+TEST_F(MainWindow, TheBurnsWalkBoxIsGoneBeforeTheQuestionAboutWhatTheDiscCannotHold) {
+  Write("big/a.txt", "a");
+  Write("big/" + std::string(120, 'n') + ".txt", "too long");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& form = *rig.form;
+  form.btnNewClick();
+  rig.AddFromExplorer(QPath(""), {"big"});
+  form.AddingBoxAfterMs = 0;
+  const AddingBoxWatch watch([](QWidget*) {}, 0);
+  QStringList boxes_under_the_question;
+  rig.dialogs.OnMessage = [&](const MessageRequest&) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "AddingBox" && window->isVisible())
+        boxes_under_the_question.push_back(window->findChild<QLabel*>("AddingBoxText")->text());
+  };
+  rig.dialogs.AnswerMessage(mrYes);
+  rig.PressBurn();
+  rig.WaitForBurnEnd();
+  ASSERT_TRUE(watch.seen) << "the walk put up no box";
+  EXPECT_TRUE(watch.said.startsWith("Taking in the files of the folders on the list: "))
+      << watch.said.toStdString();
+  EXPECT_TRUE(boxes_under_the_question.isEmpty()) << boxes_under_the_question.join('|').toStdString();
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 1u);
+}
+
 TEST_F(MainWindow, HelpItemsOpenTheHelpFileByItsFullPathAndTheMakersAddresses) {
   WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
   TForm1& form = *rig.form;
