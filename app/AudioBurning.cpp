@@ -252,6 +252,7 @@ void TAudioBurningForm::DoShow() {
 
 bool TAudioBurningForm::StartScheduled(const QStringList& tracks, const TScheduleOptions& options) {
   Mode = "Schedule";
+  task_options_ = TaskDriverOptions(options);
   ReturnToAudioForm = false;
   tracks_ = tracks;
   lengths_.clear();
@@ -575,8 +576,13 @@ void TAudioBurningForm::FinishBurn() {
   Conclude();
 }
 
+TDriverOptions TAudioBurningForm::RunOptions() const {
+  if (Mode == "Schedule" && task_options_) return *task_options_;
+  return Main() ? Main()->ReadOptions() : TDriverOptions{};
+}
+
 void TAudioBurningForm::Conclude() {
-  const TDriverOptions options = Main() ? Main()->ReadOptions() : TDriverOptions{};
+  const TDriverOptions options = RunOptions();
   if (Mode == "Burn" && options.EjectDone) EjectAudioDrive();
   if (Mode == "Burn") PlayCompletionSound(options.BurnDone);
   if (Mode == "Schedule") {
@@ -649,7 +655,7 @@ void TAudioBurningForm::btnEjectClick(TControl*) {
   // The drive comes back when the process is gone, a moment after its last
   // report; the eject below needs it.
   AwaitProcessEnd();
-  const TDriverOptions options = Main() ? Main()->ReadOptions() : TDriverOptions{};
+  const TDriverOptions options = RunOptions();
   if (!options.EjectDone) EjectAudioDrive();
   audio_exchange::Remove(exchange_);
   Close();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "app/ScheduleOptions.h"
@@ -117,6 +118,10 @@ class TAudioBurningForm : public TForm {
   void DoClose(TCloseAction& action) override;
 
  private:
+  // The options of the run: a scheduled task's own copy, taken at its start
+  // (StartScheduled), else the ones in force.
+  TDriverOptions RunOptions() const;
+  std::optional<TDriverOptions> task_options_;
   void BuildLayout();
   // Show steps 1-3: the log's header, the figures emptied.
   void PrepareDisplay();

@@ -361,6 +361,7 @@ void TBurningForm::BuildProgress() {
 void TBurningForm::Setup(const QString& mode, const QString& drive_id) {
   // The window of a start that waits for its drive keeps its progress view.
   if (Main() && Main()->WaitingForDrive()) return;
+  task_options_.reset();
   rdbBlank->SetChecked(true);
   edtIcon->SetText("");
   edtAutoRun->SetText("");
@@ -466,6 +467,7 @@ void TBurningForm::TakeBoxes(const TScheduleOptions& options) {
 }
 
 void TBurningForm::TakeTaskOptions(const TScheduleOptions& options) {
+  task_options_ = options;
   TakeBoxes(options);
   // The recorder burns what the boxes say, whatever a box changed last.
   if (TForm1* main = Main()) {
@@ -509,7 +511,7 @@ bool TBurningForm::WaitForDisc(bool source) {
     // A drive busy with its disc keeps it: there is nothing to take out.
     const bool busy = state == TMediumState::Busy;
     if (!tray_open && !busy)
-      if (TOptionForm* o = AppForms().OptionForm; o && o->chkEjectNoDisc->Checked()) EjectSequence();
+      if (EjectsDriveWithoutDisc()) EjectSequence();
     // The main window with its Eject button is hidden behind this dialog:
     // Retry closes an open tray itself.
     const QString hint =
@@ -597,10 +599,14 @@ bool TBurningForm::DriveReady(const QString& id) {
   if (problem.isEmpty()) return true;
   refusal_ = problem;
   MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
-  if (TOptionForm* o = AppForms().OptionForm;
-      o && o->ConfirmedBool("General", "Auto Eject_No Disc") && state != TMediumState::Busy)
-    EjectSequence();
+  if (EjectsDriveWithoutDisc() && state != TMediumState::Busy) EjectSequence();
   return false;
+}
+
+bool TBurningForm::EjectsDriveWithoutDisc() const {
+  if (task_options_) return task_options_->EjectNoDisc;
+  const TOptionForm* o = AppForms().OptionForm;
+  return o && o->ConfirmedBool("General", "Auto Eject_No Disc");
 }
 
 void TBurningForm::StartDataBurn() {
@@ -618,7 +624,8 @@ void TBurningForm::StartDataBurn() {
   main->qcdb().SetIdVolume(edtLabel->Text().toStdString());
   ShowProgressView("Progress and Log - Burning " + edtLabel->Text(), "Eject && Done", " Initialize ASPI successfully.",
                    false);
-  if (main->Operation != "Schedule") main->Operation = "Burn";
+  // A task's burn is the schedule's ("Schedule"), on the task's options.
+  main->Operation = main->RunsTask() ? "Schedule" : "Burn";
   main->BurnDataDisc();
   EndIfNothingStarted();
 }

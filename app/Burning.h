@@ -138,7 +138,8 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // A scheduled run's boxes (Close Disc, Test Write, Eject, Bootable, Show
   // files) and the recorder's settings they stand for, from the options the
   // run follows. The open options window, whose changes are not the user's
-  // until OK, is left as it is.
+  // until OK, is left as it is. Until the dialog is set up again the start
+  // follows these options alone (the eject of a drive with no disc).
   void TakeTaskOptions(const TScheduleOptions& options);
   // Why the last Start wrote nothing when it was refused before the burn
   // began: its box's text, or the log's last red line ("" when not known).
@@ -201,6 +202,11 @@ class TBurningForm : public TForm, public TBurnProgressView {
   // The boxes are set from the options: their changes are not passed back
   // to the options window.
   bool taking_options_ = false;
+  // The options of the backup task whose start this is, from
+  // TakeTaskOptions to the next Setup; nothing for the user's own start.
+  std::optional<TScheduleOptions> task_options_;
+  // "Auto eject the drive if there is no disc in it." for this start.
+  bool EjectsDriveWithoutDisc() const;
   // Sets the boxes from `options` quietly.
   void TakeBoxes(const TScheduleOptions& options);
 };

@@ -700,19 +700,28 @@ void TOptionForm::SaveOptions() {
 }
 
 void TOptionForm::btnOKClick() {
-  ApplyToRecorder();
+  // Every box of OK's comes before any value is applied, and the values go
+  // in force together after them: a box runs the program's events, and a
+  // backup task that starts while one stands takes every option from
+  // before this OK (the recorder's, the program's and the confirmed ones
+  // alike), not some of each.
   const std::optional<int> session = SessionNumber(eSession->Text());
   if (cImportSession->Checked() && !eSession->Text().trimmed().isEmpty() && session.value_or(0) == 0)
     MessageBox(session ? "Session to import; Zero means not to import any session"
                        : "The session number must be a whole number from -128 to 127. No session will be imported.",
                "Information", MB_OK | MB_ICONINFORMATION);
-  ApplyProgramValues();
 
   if (ltbSkin->ItemIndex() < 0 && ltbSkin->Items()->Count() > 0) ltbSkin->SetItemIndex(0);
   const QString skin = ltbSkin->ItemIndex() >= 0 ? ltbSkin->Items()->Strings(ltbSkin->ItemIndex()) : "None";
   const QString shown = ApplySkin(skin);
   if (AppForms().Form1) AppForms().Form1->SkinName = shown;
 
+  if (!ApplyBackground())
+    MessageBox("Can not open the background image. Please click Option to check it out.", "Information",
+               MB_OK | MB_ICONINFORMATION);
+
+  ApplyToRecorder();
+  ApplyProgramValues();
   const int tasks = AppForms().StartForm ? AppForms().StartForm->ScheduledTaskCount() : 0;
   if (chkAutoExe->Checked() && tasks > 0) {
     if (!Autostart().RunValue(kScheduleRunValue))
@@ -720,10 +729,6 @@ void TOptionForm::btnOKClick() {
   } else if (Autostart().RunValue(kScheduleRunValue)) {
     Autostart().DeleteRunValue(kScheduleRunValue);
   }
-
-  if (!ApplyBackground())
-    MessageBox("Can not open the background image. Please click Option to check it out.", "Information",
-               MB_OK | MB_ICONINFORMATION);
   SaveOptions();
   shown_values_.clear();
   Close();
@@ -782,14 +787,11 @@ void TOptionForm::tsBurningShow() {
 }
 
 void TOptionForm::ShowFromMain() {
-  if (TForm1* main = AppForms().Form1; main && !CloseDiscHeldByWork())
-    cCloseDisc->SetChecked(main->qcdb().FinalizeDisc());
-  if (TBurningForm* burn = AppForms().BurningForm) {
-    cTestWrite->SetChecked(burn->cTestWrite->Checked());
-    chkEjectDone->SetChecked(burn->cEject->Checked());
-    cBootable->SetChecked(burn->cBootable->Checked());
-    cShowFiles->SetChecked(burn->cShowFiles->Checked());
-  }
+  // The window opens on the values the user confirmed, which its controls
+  // hold while it is closed: a click on one of the burn dialog's boxes
+  // wrote the same box here at once, and what the dialog or the recorder
+  // holds besides (a box ticked until the dialog is first shown, a task's
+  // or a work's own values) is no choice of the user's.
   Show();
   pgcOption->SetActivePageIndex(0);
 }
@@ -880,6 +882,13 @@ TScheduleOptions TOptionForm::ScheduleOptions() const {
   o.EjectDone = ConfirmedBool("General", "Auto Eject_Burn Erase Done");
   o.Bootable = ConfirmedBool("Burning", "Bootable");
   o.ShowFiles = ConfirmedBool("Burning", "ShowFiles");
+  o.ExitWhenDone = ConfirmedBool("General", "Exit Program");
+  o.PowerOffWhenDone = ConfirmedBool("General", "Close Computer");
+  o.DoneSound = ConfirmedSound("Schedule Done", "CSD", "Sound_SD");
+  o.ArchiveOnly = ConfirmedBool("Burning", "ArchiveFiles");
+  o.ImportSessionNo = ConfirmedBool("Burning", "ImportSession")
+                          ? SessionNumber(QString::fromStdString(Confirmed("Burning", "SessionNo"))).value_or(0)
+                          : 0;
   return o;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // The option values a scheduled run follows (the options window's schedule,
-// burning and sound pages). The options window fills them; until it does
+// general, burning and sound pages), as the user confirmed them. A task takes
+// one copy when it starts and follows it to its end: the burn dialog, the
+// main window's drivers and the audio burning process are handed that copy
+// (TaskDriverOptions for the drivers) and read nothing of the options
+// window while the task runs. The options window fills them; until it does
 // (or in a test) they hold the options' defaults.
 
 #include <QString>
@@ -22,4 +26,26 @@ struct TScheduleOptions {
   bool EjectDone = true;
   bool Bootable = false;
   bool ShowFiles = false;
+  // The end of the task's burn.
+  bool ExitWhenDone = false;
+  bool PowerOffWhenDone = false;
+  TCompletionSound DoneSound{true, true, {}};
+  int ImportSessionNo = 0;  // 0: none
+  bool ArchiveOnly = false;
 };
+
+// What the main window's drivers and the audio burning process follow for a
+// task's burn: the task's own copy, whatever the options window shows.
+inline TDriverOptions TaskDriverOptions(const TScheduleOptions& o) {
+  TDriverOptions d;
+  d.CloseDisc = o.CloseDisc;
+  d.EjectDone = o.EjectDone;
+  d.ExitWhenDone = o.ExitWhenDone;
+  d.PowerOffWhenDone = o.PowerOffWhenDone;
+  d.ArchiveOnly = o.ArchiveOnly;
+  d.ShowFiles = o.ShowFiles;
+  d.ScheduleLog = o.Log;
+  d.ImportSessionNo = o.ImportSessionNo;
+  d.ScheduleDone = o.DoneSound;
+  return d;
+}

@@ -226,6 +226,15 @@ class TForm1 : public TForm {
   void qcdbFinalizingTrack();
   // Starts an operation's clock.
   void StartOperation(const QString& operation);
+  // A backup task's burn ("Schedule"): from here to its end (or
+  // EndTaskOperation, when it never began) the drivers follow `options`,
+  // the copy the task took at its start, and nothing of ReadOptions.
+  void StartTaskOperation(const TDriverOptions& options);
+  void EndTaskOperation() { task_options_.reset(); }
+  bool RunsTask() const { return task_options_.has_value(); }
+  // The options the operation under way follows: the task's own copy, or
+  // else the ones in force (ReadOptions).
+  TDriverOptions WorkOptions() const { return task_options_ ? *task_options_ : ReadOptions(); }
 
   // The work under way that a backup task must not interrupt: one being
   // started from its window (a scope below), a burn, image build or copy
@@ -290,6 +299,8 @@ class TForm1 : public TForm {
   void Resize() override;
 
  private:
+  // The options of the backup task whose burn this is (StartTaskOperation).
+  std::optional<TDriverOptions> task_options_;
   // The window is never narrower than its tool row, inside whatever frame
   // the skin draws: sizing with the frame, the size grip or the window
   // manager stops there.

@@ -239,9 +239,14 @@ void TForm1::StartOperation(const QString& operation) {
   RemainSeconds = 0;
 }
 
+void TForm1::StartTaskOperation(const TDriverOptions& options) {
+  task_options_ = options;
+  StartOperation("Schedule");
+}
+
 bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_question) {
   TQCDBurner& r = *qcdb_;
-  const TDriverOptions options = ReadOptions();
+  const TDriverOptions options = WorkOptions();
   // A disc copy writes the source disc alone: no earlier session, none of
   // the compilation the user is editing.
   const bool copy = Operation == "Copy Dual Disc";
@@ -437,7 +442,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
                      .arg(unfinished),
                  clLogBlue);
   }
-  if (ShowLayout && ReadOptions().ShowFiles) ShowLayout();
+  if (ShowLayout && WorkOptions().ShowFiles) ShowLayout();
   if (!r.Prepare(false, nullptr)) {
     AddLogLine(">>> " + Now() + " " + QString::fromStdString(r.LastWriteResult()), clLogRed);
     return;
@@ -739,7 +744,10 @@ void PlayCompletionSound(const TCompletionSound& sound) {
 
 void TForm1::qcdbWriteDone(const std::string& error_text) {
   TQCDBurner& r = *qcdb_;
-  const TDriverOptions options = ReadOptions();
+  // A task's burn ends on the task's own options, whatever the options
+  // window shows now; the task's hold on the drivers ends with it.
+  const TDriverOptions options = WorkOptions();
+  task_options_.reset();
   const QString error = QString::fromStdString(error_text);
   Timer1->SetEnabled(false);
   SetEnabled(true);

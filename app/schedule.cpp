@@ -23,6 +23,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/StderrLines.h"
+#include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Autostart.h"
 #include "platform/gui/Dialogs.h"
@@ -97,9 +98,31 @@ QString UnreadLinesText(const std::vector<int>& lines) {
   return text + (lines.size() == 1 ? " is" : " are");
 }
 
-// The key of a task's section that keeps, from the program's end to the
-// next start, the day a task fell due that still waited at the end.
+// The key of a task's section that keeps, from the program's end until a
+// start has said them, the days a task fell due and whose backup was not
+// made; several days stand one after the other, each followed by "; " but
+// the last.
 constexpr const char* kNotMadeKey = "Not Made";
+constexpr char kNotMadeSeparator = ';';
+
+// The days "Not Made" holds, as text, in order.
+std::vector<std::string> NotMadePieces(const std::string& value) {
+  std::vector<std::string> pieces;
+  std::string::size_type from = 0;
+  for (;;) {
+    const auto at = value.find(kNotMadeSeparator, from);
+    pieces.push_back(Trim(value.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return pieces;
+}
+
+std::string NotMadeValue(const std::vector<std::string>& pieces) {
+  std::string value;
+  for (const std::string& piece : pieces) value += (value.empty() ? "" : std::string(1, kNotMadeSeparator) + " ") + piece;
+  return value;
+}
 
 // Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
@@ -335,9 +358,12 @@ void TScheduleForm::CheckAtStart() {
       // then (a start-up box may have stood past its minute, or past
       // midnight) runs in it.
       if (Timer1->Enabled()) Timer1Timer(Timer1);
-      for (const QString& text : SayNotMade(kept)) {
+      // A day stays kept until its box has been shown: an end that comes
+      // first leaves it for the next start to say.
+      for (const TNotMadeWord& word : SayNotMade(kept)) {
         if (ProgramEnding()) break;
-        MessageBox(text, "Information", MB_OK | MB_ICONINFORMATION);
+        MessageBox(word.Box, "Information", MB_OK | MB_ICONINFORMATION);
+        if (!ProgramEnding()) ForgetNotMade(word.Day);
       }
     });
   });
@@ -351,34 +377,89 @@ std::vector<TScheduleForm::TNotMade> TScheduleForm::TakeNotMade() {
   for (const TScheduleTask& task : tasks_) {
     if (!ini.ValueExists(task.Name, kNotMadeKey)) continue;
     const std::string value = ini.ReadString(task.Name, kNotMadeKey, "");
-    TDateTime day = 0;
-    // The end writes a day the task fell due: on or before today, and
-    // within the task's dates.
-    const bool read = TryStrToDate(value, day) && DateOf(day) <= DateOf(now) &&
-                      DateOf(day) >= DateOf(task.BeginDate) && DateOf(day) <= DateOf(task.EndDate);
+    // The days stay in the section until each has been said (ForgetNotMade);
+    // what is no day is dropped now.
+    std::vector<std::string> days, dropped;
+    for (const std::string& piece : NotMadePieces(value)) {
+      TDateTime day = 0;
+      // The end writes a day the task fell due: on or before today, and
+      // within the task's dates.
+      const bool read = TryStrToDate(piece, day) && DateOf(day) <= DateOf(now) &&
+                        DateOf(day) >= DateOf(task.BeginDate) && DateOf(day) <= DateOf(task.EndDate);
+      if (!read) {
+        dropped.push_back(piece);
+        continue;
+      }
+      days.push_back(piece);
+      kept.push_back({task.Name, DateOf(day)});
+    }
+    if (dropped.empty()) continue;
     const bool removed = Kept(
         ListFile(),
         "the removal of \"" + QString(kNotMadeKey) + "\" from the backup task \"" + Q(task.Name) + "\"",
-        [&] { ini.DeleteKey(task.Name, kNotMadeKey); }, "The next start reads it again.");
-    if (read) {
-      kept.push_back({task.Name, DateOf(day)});
-      continue;
+        [&] {
+          if (days.empty())
+            ini.DeleteKey(task.Name, kNotMadeKey);
+          else
+            ini.WriteString(task.Name, kNotMadeKey, NotMadeValue(days));
+        },
+        "The next start reads it again.");
+    for (const std::string& piece : dropped) {
+      const std::string why =
+          "The task \"" + task.Name + "\" held " + kNotMadeKey + "=\"" + piece +
+          "\" in the schedule list, which is no day on or before today within the task's dates (" +
+          DateToStr(task.BeginDate) + " to " + DateToStr(task.EndDate) + "): it was ignored" +
+          (removed ? " and removed." : ", and could not be removed: the next start reads it again.");
+      InputTraceNote("schedule: " + Q(why));
+      if (ReadOptions().Log)
+        Log(task.Name, "Backup task day not kept:" + task.TaskFile + " " + DateToStr(now) + " " +
+                           TimeToStr(now) + ": " + why);
     }
-    const std::string why =
-        "The task \"" + task.Name + "\" held " + kNotMadeKey + "=\"" + value +
-        "\" in the schedule list, which is no day on or before today within the task's dates (" +
-        DateToStr(task.BeginDate) + " to " + DateToStr(task.EndDate) + "): it was ignored" +
-        (removed ? " and removed." : ", and could not be removed: the next start reads it again.");
-    InputTraceNote("schedule: " + Q(why));
-    if (ReadOptions().Log)
-      Log(task.Name, "Backup task day not kept:" + task.TaskFile + " " + DateToStr(now) + " " +
-                         TimeToStr(now) + ": " + why);
   }
   return kept;
 }
 
-QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
-  QStringList boxes;
+bool TScheduleForm::KeepNotMade(const std::string& name, TDateTime day) {
+  const std::string text = DateToStr(DateOf(day));
+  return Kept(
+      ListFile(),
+      "the day on which the backup task \"" + Q(name) + "\" fell due and was not made (" + Q(text) + ")",
+      [&] {
+        TIniFile ini(S(ListFile()));
+        // The days kept before and not said yet stay: an end never writes
+        // over a day no start has said.
+        std::vector<std::string> days;
+        if (ini.ValueExists(name, kNotMadeKey)) days = NotMadePieces(ini.ReadString(name, kNotMadeKey, ""));
+        std::erase_if(days, [](const std::string& piece) { return piece.empty(); });
+        if (std::find(days.begin(), days.end(), text) == days.end()) days.push_back(text);
+        ini.WriteString(name, kNotMadeKey, NotMadeValue(days));
+      },
+      "The next start cannot say whether that day's backup was made.");
+}
+
+void TScheduleForm::ForgetNotMade(const TNotMade& said) {
+  Kept(
+      ListFile(),
+      "the removal of the day " + Q(DateToStr(said.Due)) + " from \"" + QString(kNotMadeKey) +
+          "\" of the backup task \"" + Q(said.Name) + "\"",
+      [&] {
+        TIniFile ini(S(ListFile()));
+        if (!ini.ValueExists(said.Name, kNotMadeKey)) return;
+        std::vector<std::string> days = NotMadePieces(ini.ReadString(said.Name, kNotMadeKey, ""));
+        std::erase_if(days, [&](const std::string& piece) {
+          TDateTime day = 0;
+          return piece.empty() || (TryStrToDate(piece, day) && DateOf(day) == said.Due);
+        });
+        if (days.empty())
+          ini.DeleteKey(said.Name, kNotMadeKey);
+        else
+          ini.WriteString(said.Name, kNotMadeKey, NotMadeValue(days));
+      },
+      "The next start says that day again.");
+}
+
+std::vector<TScheduleForm::TNotMadeWord> TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
+  std::vector<TNotMadeWord> words;
   const TScheduleOptions options = ReadOptions();
   const TDateTime now = Now();
   for (const TNotMade& not_made : kept) {
@@ -386,12 +467,16 @@ QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
                                    [&](const TScheduleTask& t) { return t.Name == not_made.Name; });
     if (task == tasks_.end()) continue;
     // The pass ran it for that day (its run's end has said how it went),
-    // or it waits for work to end and runs then.
+    // or it waits for work to end and runs then (and an end before that
+    // keeps the day again).
     const auto for_day = [&](const std::map<std::string, TDateTime>& days) {
       const auto day = days.find(not_made.Name);
       return day != days.end() && DateOf(day->second) == not_made.Due;
     };
-    if (for_day(ran_) || for_day(waiting_)) continue;
+    if (for_day(ran_) || for_day(waiting_)) {
+      ForgetNotMade(not_made);
+      continue;
+    }
     const std::string day = DateToStr(not_made.Due);
     const std::string what = "It fell due on " + day +
                              " and had not run when the program ended: its backup of " + day +
@@ -402,10 +487,10 @@ QStringList TScheduleForm::SayNotMade(const std::vector<TNotMade>& kept) {
       Log(task->Name, "Backup task not written:" + task->TaskFile + " " + DateToStr(now) + " " +
                           TimeToStr(now) + " Drive " +
                           (drive.isEmpty() ? std::string("(none set)") : S(drive)) + ": " + what);
-    boxes << "The backup task \"" + Q(task->Name) + "\" (drive " +
-                 (drive.isEmpty() ? QString("(none set)") : drive) + "):\n" + Q(what);
+    words.push_back({not_made, "The backup task \"" + Q(task->Name) + "\" (drive " +
+                                   (drive.isEmpty() ? QString("(none set)") : drive) + "):\n" + Q(what)});
   }
-  return boxes;
+  return words;
 }
 
 bool TScheduleForm::Kept(const QString& file, const QString& what, const std::function<void()>& write,
@@ -509,15 +594,7 @@ void TScheduleForm::EndWaitingAtEnd(const std::vector<TWaitingTask>& said) {
                     Q(DateToStr(waiting.Due)) + " and had not run when the program ended: " + fate + "."));
     // Each write is tried whatever became of the other: the log keeps the
     // task's line though the list cannot keep its day.
-    Kept(
-        ListFile(),
-        "the day on which the backup task \"" + Q(waiting.Task.Name) + "\" fell due and still waited (" +
-            Q(DateToStr(waiting.Due)) + ")",
-        [&] {
-          TIniFile ini(S(ListFile()));
-          ini.WriteDate(waiting.Task.Name, kNotMadeKey, waiting.Due);
-        },
-        "The next start cannot say whether that day's backup was made.");
+    KeepNotMade(waiting.Task.Name, waiting.Due);
     if (!options.Log) continue;
     Log(waiting.Task.Name,
         ScheduleEndedWaitingLogLine(waiting.Task.TaskFile, Now(), S(NamedDrive(options)), S(fate)));
@@ -632,6 +709,11 @@ void TScheduleForm::EndRun(const TTaskRun& run, const TTaskEnd& end) {
   InputTraceNote("schedule: the task \"" + Q(run.Name) + "\" ends: " + Q(word.LogLine) +
                  (word.BoxText.empty() ? QString() : QString(" (a box says so)")));
   if (run.Options.Log) Log(run.Name, word.LogLine);
+  // A due task that the program's end kept from writing (its question
+  // stood, or its burn was cut) keeps its day like a task that waited: the
+  // next start says that day's backup was not made.
+  if (run.Starter == TTaskStarter::Timer && end.Kind != TTaskEndKind::Written && ProgramEnding())
+    KeepNotMade(run.Name, run.Due);
   if (word.WritesLastBackup) {
     const auto task =
         std::find_if(tasks_.begin(), tasks_.end(), [&](const TScheduleTask& t) { return t.Name == run.Name; });
@@ -675,7 +757,11 @@ TTaskHold TScheduleForm::RunListed(int index, TTaskStarter starter, TDateTime du
     return {};
   }
   const TScheduleTask& task = tasks_[index];
-  TTaskRun run = NewRun(task.Name, Q(task.TaskFile), starter, due);
+  // A section without "Task File" names the file the task editor keeps for
+  // the task: the words of a task that cannot run name a file.
+  const QString task_file =
+      task.TaskFile.empty() ? TaskFilePath(Q(task.Name), Q(task.Type)) : Q(task.TaskFile);
+  TTaskRun run = NewRun(task.Name, task_file, starter, due);
   // Its boxes run the program's events: the end may come while one
   // stands, and the run's own end says what became of it.
   struct TRunning {
@@ -686,8 +772,12 @@ TTaskHold TScheduleForm::RunListed(int index, TTaskStarter starter, TDateTime du
       if (added) names.erase(name);
     }
   } running{running_, task.Name, running_.insert(task.Name).second};
-  if (!QFileInfo(run.TaskFile).isFile()) {
-    EndRun(run, TTaskEnd::NotWritten("The task file does not exists. Missing: " + task.TaskFile, TTaskBox::Always));
+  if (task.TaskFile.empty() || !QFileInfo(run.TaskFile).isFile()) {
+    std::string missing = "The task file does not exists. Missing: " + S(run.TaskFile);
+    if (task.TaskFile.empty())
+      missing += " (the task \"" + task.Name + "\" in \"" + S(ListFile()) +
+                 "\" names no \"Task File\"; this is the file the task editor keeps for it)";
+    EndRun(run, TTaskEnd::NotWritten(missing, TTaskBox::Always));
     return {};
   }
   return task.Type == kDataTaskType ? RunData(run) : RunAudio(run);
@@ -810,9 +900,10 @@ void TScheduleForm::AnnounceStart(const QString& task_file, const TScheduleOptio
 void TScheduleForm::AfterBurnStart(const TTaskRun& run, const QString& refusal) {
   // The burn's end has said what became of the run already.
   if (!burning_) return;
-  const TForm1* main = AppForms().Form1;
+  TForm1* main = AppForms().Form1;
   const bool under_way = main && main->Timer1->Enabled();
   if (under_way) return;
+  if (main) main->EndTaskOperation();
   burning_.reset();
   EndRun(run, TTaskEnd::NotWritten(refusal.isEmpty() ? "The burn did not start." : S(refusal)));
 }
@@ -853,7 +944,8 @@ TTaskHold TScheduleForm::RunData(TTaskRun& run) {
   const bool modified = main->Modified;
   main->LoadTask(*root);
   AnnounceStart(run.TaskFile, run.Options);
-  main->StartOperation("Schedule");
+  // The burn and its end follow the task's copy of the options alone.
+  main->StartTaskOperation(TaskDriverOptions(run.Options));
   burning_ = run;
   const QString refusal = StartScheduledBurn(run.Options);
   // The burn has set the recorder up (the dialog's Test Write, or the

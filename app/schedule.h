@@ -202,16 +202,27 @@ class TScheduleForm : public TForm {
     std::string Name;
     TDateTime Due = 0;
   };
-  // The start after an end that left tasks waiting: the days kept, each
-  // taken out of its section. A value that is no day on or before today
-  // (not one the end wrote, or the clock was set back since) is dropped
-  // too, and said in the log.
+  // The start after an end that left tasks waiting: the days kept. They
+  // stay in their section until said (ForgetNotMade). A value that is no
+  // day on or before today (not one the end wrote, or the clock was set
+  // back since) is dropped at once, and said in the log.
   std::vector<TNotMade> TakeNotMade();
+  // Adds `day` to the days the task's section keeps for the next start
+  // ("Not Made"), with those it keeps already: an end never writes over a
+  // day that no start has said. Through Kept; false when it failed.
+  bool KeepNotMade(const std::string& name, TDateTime day);
+  // Takes a day out of the task's section once a start has said it.
+  void ForgetNotMade(const TNotMade& said);
+  struct TNotMadeWord {
+    TNotMade Day;
+    QString Box;
+  };
   // After the start's first pass, which looks back to the program's first
   // moment: a task whose kept day's backup that pass neither ran nor left
   // waiting for work says that it was not made, in the log and in a box,
-  // with when it is next due. Gives the boxes' words.
-  QStringList SayNotMade(const std::vector<TNotMade>& kept);
+  // with when it is next due. Gives the boxes' words; a day the pass ran or
+  // left waiting is taken out of its section at once.
+  std::vector<TNotMadeWord> SayNotMade(const std::vector<TNotMade>& kept);
   // Runs `write`, a write of the schedule's file `file`; `what` names what
   // it keeps. One that fails (a full disk, a read-only folder, a file that
   // cannot be read) is said in one line on stderr naming the file and what

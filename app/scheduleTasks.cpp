@@ -111,12 +111,38 @@ std::vector<TScheduleTask> LoadScheduleList(const TIniFile& file, TDateTime toda
                         "listed.");
   }
   std::vector<std::pair<int, std::string>> listed;
+  // A count that disagrees with its index hides no task either: a name the
+  // index holds beyond the count that has a section of its own is listed
+  // (the next write of the index keeps it), and the disagreement is said.
+  std::vector<std::string> beyond;
+  int within = 0;
   for (const std::string& key : ini.Keys(kIndexSection)) {
     const std::optional<int> position = IndexPosition(key);
-    if (!position || *position >= count) continue;
+    if (!position) continue;
     std::string name = ini.ReadString(kIndexSection, key, "");
-    if (!count_read && (name.empty() || ini.Keys(name).empty())) continue;
+    const bool has_section = !name.empty() && !ini.Keys(name).empty();
+    if (*position >= count) {
+      if (!has_section) continue;
+      beyond.push_back(kIndexKeyPrefix + IntToStr(*position) + "=\"" + Shown(name).substr(0, 64) + "\"");
+    } else {
+      ++within;
+      if (!count_read && !has_section) continue;
+    }
     listed.emplace_back(*position, std::move(name));
+  }
+  if (count_read && unread && (!beyond.empty() || within < count)) {
+    std::string said = "Its task count ([" + std::string(kCountSection) + "] Value=" + IntToStr(count) +
+                       ") disagrees with its index, which holds " + IntToStr(within + static_cast<int>(beyond.size())) +
+                       " task names";
+    if (!beyond.empty()) {
+      said += ": the tasks it names beyond the count that have a section of their own are listed too (";
+      for (std::size_t i = 0; i < beyond.size() && i < 10; ++i) said += (i ? ", " : "") + beyond[i];
+      if (beyond.size() > 10) said += ", ... and " + IntToStr(static_cast<int>(beyond.size() - 10)) + " more";
+      said += ").";
+    } else {
+      said += ": the tasks it names are listed.";
+    }
+    unread->push_back(said);
   }
   std::sort(listed.begin(), listed.end());
   std::vector<TScheduleTask> tasks;

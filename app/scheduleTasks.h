@@ -52,8 +52,8 @@ inline constexpr std::size_t kLongestScheduleValue = 4096;
 // listed task with a longer name is left out in the same way.
 inline constexpr std::size_t kLongestTaskName = 251;
 
-// The tasks in list order, from one read of the file. The index lists at
-// most "Count" names, and no more than its keys hold whatever the count
+// The tasks in list order, from one read of the file. The index lists its
+// first "Count" names, and no more than its keys hold whatever the count
 // claims; names the index lists but that are empty are skipped; missing
 // keys take their defaults (dates default to `today`). A task whose name the
 // task editor would refuse (TaskNameProblem: too long, no plain file name,
@@ -61,7 +61,10 @@ inline constexpr std::size_t kLongestTaskName = 251;
 // bytes in a value is left out, and `leftOut` (when given) receives a
 // sentence naming it and why. A count that is no number (a damaged file)
 // lists the index's names that have a section of their own, and `unread`
-// (when given) receives a sentence that says so.
+// (when given) receives a sentence that says so; a count that disagrees
+// with the index is said there too, and the names the index holds beyond
+// it that have a section of their own are listed as well (no write of the
+// index then drops them).
 std::vector<TScheduleTask> LoadScheduleList(const TIniFile& ini, TDateTime today,
                                             std::vector<std::string>* leftOut = nullptr,
                                             std::vector<std::string>* unread = nullptr);

@@ -193,6 +193,50 @@ TEST(Options, WhatDoesNotReadIsNamedOnceAndACopyOfTheFileIsKept) {
   }
 }
 
+// Every key holds a value other than its default in Option.ini, and the
+// burn dialog has not been shown yet (its boxes stand as it was made). The
+// options opened from the data window, from the start page and from the
+// schedule show the values of the file, and OK with nothing touched writes
+// each of them as it was.
+TEST(Options, OpenedTheyShowTheConfirmedValuesAndOkAloneWritesThemAsTheyWere) {
+  const struct {
+    const char* from;
+    std::function<void(DialogRig&)> open;
+  } ways[] = {
+      {"the data window", [](DialogRig& d) { d.rig.form->bAdvance->Click(); }},
+      {"the start page", [](DialogRig& d) { d.rig.form->ShowOptions(); }},
+      {"the schedule", [](DialogRig& d) { d.schedule->btnOptionClick(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.from);
+    DialogRig d({{'E', VirtualMedium::DvdPlusR}, {'F', VirtualMedium::CdRw}}, "", true);
+    const QString second_drive = d.rig.form->cbDrives->Items()->Strings(1);
+    std::string ini;
+    std::string section;
+    std::map<std::string, std::string> values;
+    for (const auto& key : d.options->Keys()) {
+      if (key.Section != section) ini += std::string("[") + (section = key.Section) + "]\r\n";
+      const std::string value = std::string(key.Key) == "Drive" ? second_drive.toStdString() : Changed(key);
+      ini += std::string(key.Key) + "=" + value + "\r\n";
+      values[std::string(key.Section) + "/" + key.Key] = value;
+    }
+    d.Write("Option.ini", ini);
+    d.options.reset(CreateOptionForm());
+    TOptionForm& o = *d.options;
+    way.open(d);
+    ASSERT_TRUE(o.isVisible());
+    for (const auto& key : o.Keys())
+      EXPECT_EQ(key.Get(), values[std::string(key.Section) + "/" + key.Key]) << key.Section << "/" << key.Key;
+    o.btnOKClick();
+    EXPECT_FALSE(o.isVisible());
+    const TIniFile written(d.Path("Option.ini").toStdString());
+    for (const auto& key : o.Keys())
+      EXPECT_EQ(written.ReadString(key.Section, key.Key, "(none)"), values[std::string(key.Section) + "/" + key.Key])
+          << key.Section << "/" << key.Key;
+    d.rig.form->Modified = false;
+  }
+}
+
 TEST(Options, CancelPutsBackWhatTheWindowShowedAndKeepsTheRecorder) {
   DialogRig d({{'E', VirtualMedium::DvdPlusR}});
   TOptionForm& o = *d.options;

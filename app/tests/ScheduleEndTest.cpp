@@ -168,6 +168,17 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
        },
        1, {"The task file does not exists.", "\"Nightly\" wrote nothing on the drive " + drive, "gone.tsk"},
        "Backup task not written:"},
+      {"no task file in its section",
+       [&] {
+         TScheduleTask none = task;
+         none.TaskFile.clear();
+         schedule->StoreTask(none);
+       },
+       1,
+       {"The task file does not exists. Missing: " + TScheduleForm::TaskFilePath("Nightly", kDataTaskType),
+        "the task \"Nightly\" in \"" + TScheduleForm::ListFile() + "\" names no \"Task File\"",
+        "\"Nightly\" wrote nothing on the drive " + drive},
+       "Backup task not written:"},
       {"no task file", [&] {
          TScheduleTask odd = task;
          odd.TaskFile = Path("not-a-task.tsk");
@@ -216,6 +227,7 @@ TEST_F(ScheduleWindow, EveryWayRunEndsSaysSomething) {
           << rig.dialogs.Calls().back().message.text.toStdString();
     const std::string log = fs::exists(log_file) ? isotest::ReadAll(log_file) : std::string();
     if (*c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (*c.logged) EXPECT_NE(log.find(std::string(c.logged) + "/"), std::string::npos) << "no file named: " << log;
     else EXPECT_EQ(log, "");
     EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u) << "Run wrote something";
     // Back as it was.

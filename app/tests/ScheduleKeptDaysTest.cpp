@@ -432,25 +432,53 @@ TEST_F(ScheduleWindow, ANotMadeValueThatIsNoDayOnOrBeforeTodayIsIgnoredSaidAndRe
   }
 }
 
+// The next start after an end that kept tasks' days: a new schedule
+// window at `at`, begun, with `answers` boxes answered OK; its boxes'
+// texts and how many burns it started.
+struct NextStart {
+  QStringList boxes;
+  int burns = 0;
+};
+NextStart StartAgain(apptest::DialogRig& d, Clock::TimePoint at, int answers) {
+  NextStart next;
+  d.rig.clock.Set(at);
+  d.schedule.reset(Create<TScheduleForm>(nullptr));
+  d.schedule->ReadOptions = [] { return TScheduleOptions{}; };
+  d.schedule->StartScheduledBurn = [&next](const TScheduleOptions&) {
+    ++next.burns;
+    return QString();
+  };
+  const std::size_t before = d.rig.dialogs.Calls().size();
+  for (int i = 0; i < answers; ++i) d.rig.dialogs.AnswerMessage(mrOk);
+  d.schedule->CheckAtStart();
+  QCoreApplication::processEvents();
+  for (std::size_t i = before; i < d.rig.dialogs.Calls().size(); ++i)
+    next.boxes << d.rig.dialogs.Calls()[i].message.text;
+  d.schedule->StartScheduledBurn = nullptr;
+  return next;
+}
+
 // The program ends (SIGTERM) while a timer pass stands in a box of a task
 // listed first: its start question, its question for a disc, its question
 // about sources that are gone, or the box of a task that cannot run. A
 // task listed after it falls due at its exact minute while the box
 // stands, and no pass looks at it. The end says its day all the same (on
 // stderr and in the log), the list keeps the day, and the next start says
-// that day's backup was not made.
+// that day's backup was not made. The task whose own question stood keeps
+// its day too, and a start the next morning says it.
 TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextStart) {
   const struct {
     const char* box;
     std::string ini;
     QString words;        // of the box that stands
     TModalResult answer;  // for nobody there
+    bool first_kept;      // the box is the first task's own question
   } rows[] = {
-      {"the start question", "[Schedule]\r\nInform_Task Done=1\r\n", "is going to start.", mrCancel},
+      {"the start question", "[Schedule]\r\nInform_Task Done=1\r\n", "is going to start.", mrCancel, true},
       {"the question for a disc", "[Schedule]\r\nQuery=1\r\nCancel Task=0\r\n", "waits for the drive",
-       mrCancel},
-      {"the question about gone sources", "", "Burn the task without them?", mrNo},
-      {"the box of a task that cannot run", "", "does not run until it is edited", mrOk},
+       mrCancel, true},
+      {"the question about gone sources", "", "Burn the task without them?", mrNo, true},
+      {"the box of a task that cannot run", "", "does not run until it is edited", mrOk, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.box);
@@ -498,6 +526,8 @@ TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextS
     EXPECT_EQ(CountOf(log, "Backup task not written:" + second.TaskFile + " "), 1) << log;
     EXPECT_EQ(TIniFile(TScheduleForm::ListFile().toStdString()).ReadString("Second", "Not Made", ""),
               DateToStr(day));
+    EXPECT_EQ(TIniFile(TScheduleForm::ListFile().toStdString()).ReadString("First", "Not Made", ""),
+              row.first_kept ? DateToStr(day) : "");
     EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
 
     // The next start, that day after Second's minute: only Second listed.
@@ -523,8 +553,70 @@ TEST_F(ScheduleWindow, ATaskDueWhileAPassStandsInABoxIsSaidAtTheEndAndAtTheNextS
     EXPECT_TRUE(box.contains("\"Second\"") &&
                 box.contains("its backup of " + QString::fromStdString(DateToStr(day)) + " was not made"))
         << box.toStdString();
+    if (row.first_kept) {
+      // The first task listed again, a start the next morning.
+      {
+        TIniFile ini(TScheduleForm::ListFile().toStdString());
+        WriteScheduleIndex(ini, {"First"});
+      }
+      const NextStart next = StartAgain(d, LocalTime(2026, 12, 21, 9, 0, 0), 1);
+      EXPECT_EQ(next.burns, 0);
+      ASSERT_EQ(next.boxes.size(), 1) << next.boxes.join("\n").toStdString();
+      EXPECT_TRUE(next.boxes[0].contains("\"First\"") &&
+                  next.boxes[0].contains("its backup of " + QString::fromStdString(DateToStr(day)) + " was not made"))
+          << next.boxes[0].toStdString();
+      EXPECT_FALSE(TIniFile(TScheduleForm::ListFile().toStdString()).ValueExists("First", "Not Made"));
+    }
     rig.form->Modified = false;
   }
+}
+
+// A daily task kept a day that no start has said yet (12/19) when the
+// program starts again on 12/20 at 12:02, and the end comes (a signal)
+// while the start's options box stands, the task being due that day at
+// 12:00 or later. The end keeps 12/20 beside 12/19, not over it, and the
+// next start says both days' backups were not made, then forgets them.
+TEST_F(ScheduleWindow, AnEndWhileAStartUpBoxStandsKeepsTheDayNotYetSaid) {
+  Write("backup/data.txt", "backup");
+  TScheduleTask task;
+  bool box_seen = false;
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
+    r.rig.clock.Set(LocalTime(2026, 12, 20, 12, 2, 0));
+    r.schedule->WatchFrom(Now());
+    task = StoreBackupTask(*r.schedule, r.rig, QPath("backup"), "A", "12:00");
+    task.Scheduling = "1 Days";
+    task.BeginDate = Date() - 30;
+    task.EndDate = Date() + 60;
+    task.LastBackup = Date() - 2;
+    r.schedule->StoreTask(task);
+    TIniFile(TScheduleForm::ListFile().toStdString()).WriteString("A", "Not Made", DateToStr(Date() - 1));
+    r.Write("Option.ini", std::string("[Schedule]\r\nRecord Log=1\r\nthis line holds no setting\r\n"));
+    r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+      if (!box.text.contains("could not be read")) return;
+      box_seen = true;
+      r.rig.clock.Set(LocalTime(2026, 12, 20, 12, 2, 13));
+      EndAsked({TEndCause::Signal, SIGTERM});
+    };
+    r.rig.dialogs.AnswerMessage(mrOk);  // the options' box
+  });
+  WindowRig& rig = d.rig;
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_TRUE(box_seen);
+  const TDateTime today = Date();
+  StderrOf([] { StopWorkAtEnd(); });
+  ForgetProgramEndForTests();
+  EXPECT_EQ(TIniFile(TScheduleForm::ListFile().toStdString()).ReadString("A", "Not Made", ""),
+            DateToStr(today - 1) + "; " + DateToStr(today));
+
+  const NextStart next = StartAgain(d, LocalTime(2026, 12, 21, 9, 0, 0), 2);
+  EXPECT_EQ(next.burns, 0);
+  ASSERT_EQ(next.boxes.size(), 2) << next.boxes.join("\n").toStdString();
+  for (const TDateTime day : {today - 1, today}) {
+    const QString words = "its backup of " + QString::fromStdString(DateToStr(day)) + " was not made";
+    EXPECT_EQ(next.boxes.filter(words).size(), 1) << words.toStdString() << ": " << next.boxes.join("\n").toStdString();
+  }
+  EXPECT_FALSE(TIniFile(TScheduleForm::ListFile().toStdString()).ValueExists("A", "Not Made"));
+  rig.form->Modified = false;
 }
 
 }  // namespace

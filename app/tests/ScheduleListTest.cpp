@@ -161,11 +161,12 @@ TEST_F(ScheduleWindow, AListedNameTheEditorRefusesIsNamedAtStartAndNeverWritten)
   delete schedule;
 }
 
-// A schedule list the program cannot read whole: a file of garbage, or one
+// A schedule list the program cannot read whole: a file of garbage, one
 // whose task count is no number while its index and task sections are
-// whole. The start says so, on stderr and in a box; the tasks whose
-// sections are whole are listed; and a change to the list (a task added)
-// keeps everything the file held.
+// whole, or one whose count is smaller or larger than its index. The start
+// says so, on stderr and in a box; the tasks whose sections are whole are
+// listed; and a change to the list (a task added) keeps everything the file
+// held.
 TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) {
   const std::string section =
       "Type=Data CD\r\nScheduling=1 Days\r\nBegin Date=12/1/2026\r\nEnd Date=6/30/2027\r\n"
@@ -186,6 +187,16 @@ TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) 
            "[Weekly]\r\n" + section,
        {"Nightly", "Weekly"},
        "Value=\"lots\") is no number"},
+      {"a count smaller than its index",
+       "[Count]\r\nValue=3\r\n[Task]\r\nTask0=A\r\nTask1=B\r\nTask2=C\r\nTask3=D\r\nTask4=E\r\n[A]\r\n" + section +
+           "[B]\r\n" + section + "[C]\r\n" + section + "[D]\r\n" + section + "[E]\r\n" + section,
+       {"A", "B", "C", "D", "E"},
+       "Value=3) disagrees with its index, which holds 5 task names: the tasks it names beyond the count that "
+       "have a section of their own are listed too (Task3=\"D\", Task4=\"E\")."},
+      {"a count larger than its index",
+       "[Count]\r\nValue=5\r\n[Task]\r\nTask0=A\r\nTask1=B\r\n[A]\r\n" + section + "[B]\r\n" + section,
+       {"A", "B"},
+       "Value=5) disagrees with its index, which holds 2 task names: the tasks it names are listed."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.list);
@@ -217,8 +228,8 @@ TEST_F(ScheduleWindow, AListThatCannotBeReadWholeIsSaidAndNothingOfItIsDropped) 
                 std::string::npos)
           << after;
     } else {
-      EXPECT_NE(after.find("[Nightly]\r\n" + section), std::string::npos) << after;
-      EXPECT_NE(after.find("[Weekly]\r\n" + section), std::string::npos) << after;
+      for (const std::string& name : row.listed)
+        EXPECT_NE(after.find("[" + name + "]\r\n" + section), std::string::npos) << after;
     }
     rig.dialogs.AnswerMessage(mrOk);  // garbage stays, and is said again
     d.schedule.reset(Create<TScheduleForm>(nullptr));
