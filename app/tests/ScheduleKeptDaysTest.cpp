@@ -216,13 +216,7 @@ TEST_F(ScheduleWindow, AnExactMinuteThatPassedBehindAStartUpBoxStillRuns) {
     r.rig.clock.Set(LocalTime(2026, 3, 22, 23, 58, 53));
     // As main() tells it the moment the program began.
     r.schedule->WatchFrom(Now());
-    task = StoreBackupTask(*r.schedule, r.rig, QPath("src/docs"), "Exact", "23:59");
-    task.Scheduling = "1 Days";
-    task.Equal = true;
-    task.BeginDate = Date() - 7;
-    task.EndDate = Date() + 60;
-    task.LastBackup = Date() - 1;
-    r.schedule->StoreTask(task);
+    task = StoreDailyTask(*r.schedule, r.rig, QPath("src/docs"), "Exact", "23:59", Date() - 1, true);
     r.Write("Option.ini", std::string("[Schedule]\r\nRecord Log=1\r\nthis line holds no setting\r\n"));
     r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {
       if (!box.text.contains("could not be read")) return;
@@ -583,12 +577,7 @@ TEST_F(ScheduleWindow, AnEndWhileAStartUpBoxStandsKeepsTheDayNotYetSaid) {
   apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "", true, [&](apptest::DialogRig& r) {
     r.rig.clock.Set(LocalTime(2026, 12, 20, 12, 2, 0));
     r.schedule->WatchFrom(Now());
-    task = StoreBackupTask(*r.schedule, r.rig, QPath("backup"), "A", "12:00");
-    task.Scheduling = "1 Days";
-    task.BeginDate = Date() - 30;
-    task.EndDate = Date() + 60;
-    task.LastBackup = Date() - 2;
-    r.schedule->StoreTask(task);
+    task = StoreDailyTask(*r.schedule, r.rig, QPath("backup"), "A", "12:00", Date() - 2);
     TIniFile(TScheduleForm::ListFile().toStdString()).WriteString("A", "Not Made", DateToStr(Date() - 1));
     r.Write("Option.ini", std::string("[Schedule]\r\nRecord Log=1\r\nthis line holds no setting\r\n"));
     r.rig.dialogs.OnMessage = [&](const MessageRequest& box) {

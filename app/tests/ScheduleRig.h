@@ -183,6 +183,22 @@ inline TScheduleTask StoreBackupTask(TScheduleForm& schedule, WindowRig& rig, co
   return task;
 }
 
+// StoreBackupTask's task made daily, due at `from` or later (exactly then
+// with `exactly`), from a week before today to two months on, and last
+// backed up on `last`.
+inline TScheduleTask StoreDailyTask(TScheduleForm& schedule, WindowRig& rig, const QString& folder,
+                                    const std::string& name, const std::string& from, TDateTime last,
+                                    bool exactly = false) {
+  TScheduleTask task = StoreBackupTask(schedule, rig, folder, name, from);
+  task.Scheduling = "1 Days";
+  task.Equal = exactly;
+  task.BeginDate = Date() - 7;
+  task.EndDate = Date() + 60;
+  task.LastBackup = last;
+  schedule.StoreTask(task);
+  return task;
+}
+
 // A burn dialog and schedule whose tasks ask before they start; discs stay
 // open and in their drive.
 inline std::unique_ptr<apptest::DialogRig> AskingScheduleRig() {
