@@ -181,4 +181,45 @@ TEST_F(ScheduleWindow, ATaskRunsWithTheConfirmedOptionsNotTheOpenWindowsChanges)
   }
 }
 
+// The user unticks Joliet File System and Close Disc in the options and
+// presses OK, and a box of OK's own stands (a session number of 0 to
+// import): a task that falls due then takes every option from before that
+// OK, the recorder's too. Its disc is closed and holds its Joliet tree;
+// once the box is answered OK puts the new values in force and writes them.
+TEST_F(ScheduleWindow, ATaskDueWhileABoxOfTheOptionsOkStandsTakesTheOptionsOfBefore) {
+  Write("backup/data.txt", "the nightly backup");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}},
+                       "[General]\r\nAuto Eject_Burn Erase Done=0\r\n[Burning]\r\nCloseDisc=1\r\nJolietFS=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TOptionForm& options = *d.options;
+  rig.clock.Set(LocalTime(2026, 12, 20, 12, 0, 0));
+  StoreBackupTask(*d.schedule, rig, QPath("backup"), "Nightly", "11:00");
+  options.ShowFromMain();
+  options.cJoliet->SetChecked(false);
+  options.cCloseDisc->SetChecked(false);
+  options.cImportSession->SetChecked(true);
+  options.eSession->SetText("0");
+  bool stood = false, joliet_meanwhile = false;
+  rig.dialogs.OnMessage = [&](const MessageRequest& box) {
+    if (!box.text.contains("Zero means not to import")) return;
+    stood = true;
+    joliet_meanwhile = rig.form->qcdb().JolietFileSystem();
+    d.schedule->Timer1Timer();
+    ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  };
+  rig.dialogs.AnswerMessage(mrOk);  // OK's box
+  options.btnOKClick();
+  rig.dialogs.OnMessage = nullptr;
+  ASSERT_TRUE(stood);
+  EXPECT_TRUE(joliet_meanwhile) << "OK put a value in force before its box was answered";
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task done "), 1) << log << d.Log().toStdString();
+  EXPECT_EQ(rig.recorders.at('E')->Summary().status, "complete");
+  const std::string image = isotest::ReadAll(rig.Disc('E', Path("disc.iso")));
+  EXPECT_NE(isotest::JolietPlacesOf(image, 0).descriptor, 0u) << "the task's disc has no Joliet tree";
+  EXPECT_FALSE(rig.form->qcdb().JolietFileSystem());
+  EXPECT_TRUE(d.Read("Option.ini").contains("JolietFS=0\r\n")) << d.Read("Option.ini").toStdString();
+  rig.form->Modified = false;
+}
+
 }  // namespace
