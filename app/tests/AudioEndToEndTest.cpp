@@ -190,7 +190,8 @@ TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
 
 // A disc just put in: drive E says it is ready to TEST UNIT READY, but
 // answers READ DISC INFORMATION "becoming ready" for a while. The audio
-// burning process waits for the drive and burns the track once it has
+// burning process waits for the drive, its window telling the wait as
+// every window does, and burns the track once it has
 // answered; a drive that never answers ends the burn in the words every
 // window uses, the window saying the burn ended on an error (the user
 // aborted nothing), and the disc stays blank.
@@ -217,6 +218,13 @@ TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(Ended(240)) << rig.Log().toStdString();
     EXPECT_FALSE(rig.LogHas("Burning is abort.")) << rig.Log().toStdString();
+    // The wait is told once, as every window tells it.
+    EXPECT_EQ(
+        rig.Log().count(" Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL "
+                        "UNIT IS IN PROCESS OF BECOMING READY)\"). Abort stops the wait; nothing is written "
+                        "meanwhile."),
+        1)
+        << rig.Log().toStdString();
     const VirtualDiscSummary disc = Disc(image);
     if (c.looks > 0) {
       EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), kDoneText.toStdString())
