@@ -663,24 +663,24 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
     // The words told, "%1" the drive's letter; none: the disc is shown as
     // a ready drive shows it.
     QString words;
-    // The words come without a wait.
-    bool at_once;
+    // How long the words take: none of a wait, a few pauses, the budget.
+    enum { AtOnce, AFewPauses, TheBudget } wait;
   } answers[] = {
       {"\"no medium\" once amid \"becoming ready\"",
        {burntest::BecomingReady(0x51, 5), Answer(0x51, 0x02, 0x3A, 0x00, 1),
         burntest::BecomingReady(0x51, 5)},
        {},
-       false},
-      {"BUSY for some looks", {Busy(0x51, 8)}, {}, false},
-      {"BUSY to the end", {Busy(0x51, -1)}, busy_words, false},
+       Answers::AFewPauses},
+      {"BUSY for some looks", {Busy(0x51, 8)}, {}, Answers::AFewPauses},
+      {"BUSY to the end", {Busy(0x51, -1)}, busy_words, Answers::TheBudget},
       {"initializing command required",
        {Answer(0x51, 0x02, 0x04, 0x02, -1)},
        stuck_words.arg("%1", "INITIALIZING CMD. REQUIRED"),
-       true},
+       Answers::AtOnce},
       {"manual intervention required amid \"becoming ready\"",
        {burntest::BecomingReady(0x51, 3), Answer(0x51, 0x02, 0x04, 0x03, -1)},
        stuck_words.arg("%1", "MANUAL INTERVENTION REQUIRED"),
-       false},
+       Answers::AFewPauses},
   };
 
   for (const Reader& reader : readers) {
@@ -727,11 +727,16 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
       EXPECT_EQ(dialogs.Calls().back().message.text.toStdString(),
                 answer.words.arg(QChar(reader.slow)).toStdString());
       // The budget holds on the program's clock; an answer that never
-      // passes is not waited for.
+      // passes is not waited for, one that asks to wait is, to the end of
+      // the budget when it never stops asking.
       EXPECT_LE(took, TSCSIDevice::kDiscInfoWaitMs + kDriveWaitStepMs);
-      if (answer.at_once) {
+      if (answer.wait == Answers::AtOnce) {
         EXPECT_LT(took, static_cast<std::uint64_t>(kDriveWaitStepMs))
             << "an answer that never passes was waited for";
+      } else if (answer.wait == Answers::TheBudget) {
+        EXPECT_GE(took, kLeastWaitMs) << "a drive that asked to wait was not waited for";
+      } else {
+        EXPECT_LT(took, TSCSIDevice::kDiscInfoWaitMs);
       }
     }
   }
@@ -785,6 +790,14 @@ TEST_F(DriveNotReadyYet, ADriveThatMustTakeItsDiscInAgainIsToldSoAndNoDiscIsAske
          d.rig.PressBurn();
          EXPECT_TRUE(QTest::qWaitFor([&] { return d.burn->isVisible(); }, 10000))
              << "the burn dialog did not open";
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       " Click button Retry to look again."},
+      {"Burn ISO's Start",
+       {mrCancel, mrOk},
+       [this](DialogRig& d) {
+         ASSERT_FALSE(MakeImage(isotest::Pattern(70000, 9)).empty());
+         BurnIsoOntoE(d);
        },
        [](DialogRig& d) { Press(d.burn->btnStartBurn); },
        " Click button Retry to look again."},
