@@ -108,6 +108,12 @@ void PressAbortIn(QWidget* box) {
   QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
 }
 void AskTheEndBySignal(QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }
+// One way to stop an adding, and whether it ends the program.
+struct AddingStop {
+  const char* name;
+  std::function<void(QWidget* box)> stop;
+  bool ending;
+};
 
 // Names a task file and a disc must carry unchanged.
 const char* const kHardNames[] = {"Photos (2019)", "with space", "Café déjà", "数据 文件", ")starts"};
@@ -970,17 +976,13 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
   Write("small.txt", "abc");
   Write("big/a.txt", "a");
   Write("big/b.txt", "bb");
-  struct Case {
-    const char* name;
-    std::function<void(QWidget* box)> stop;
-    bool ending;
-  } const cases[] = {
+  const AddingStop cases[] = {
       {"Abort", PressAbortIn, false},
       {"the box's close", [](QWidget* box) { box->close(); }, false},
       {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
       {"SIGTERM", AskTheEndBySignal, true},
   };
-  for (const Case& c : cases) {
+  for (const AddingStop& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetProgramEndForTests();
     WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
@@ -1042,16 +1044,12 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
 // task's list: stopped, nothing of it goes on that list.
 TEST_F(MainWindow, AFolderCountedForATasksListIsToldAsTheTasksList) {
   Write("big/a.txt", "a");
-  struct Case {
-    const char* name;
-    std::function<void(QWidget* box)> stop;
-    bool ending;
-  } const cases[] = {
+  const AddingStop cases[] = {
       {"Abort", PressAbortIn, false},
       {"SIGTERM", AskTheEndBySignal, true},
   };
   const QString big = "\"" + QDir::toNativeSeparators(QPath("big")) + "\"";
-  for (const Case& c : cases) {
+  for (const AddingStop& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetProgramEndForTests();
     WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
