@@ -51,7 +51,8 @@ std::string S(const QString& s) { return s.toStdString(); }
 // counts them: a large folder as the data window counts it, with its box
 // and Abort; nothing when the count was stopped.
 std::optional<std::int64_t> SizeOf(const QString& path, bool folder) {
-  if (TForm1* main = AppForms().Form1) return main->MeasureWhilePainting(path, folder);
+  if (TForm1* main = AppForms().Form1)
+    return main->MeasureWhilePainting(path, folder, TForm1::TCountFor::TaskList);
   return TQCDBurner().GetFolderSize(S(folder ? path + "/" : path));
 }
 

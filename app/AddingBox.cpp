@@ -1,8 +1,10 @@
 #include "app/AddingBox.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <QCoreApplication>
@@ -56,6 +58,16 @@ void TAddingBox::Show(const QString& text) {
   auto* abort = new QPushButton(QStringLiteral("&Abort"), form_.get());
   abort->setObjectName("AddingBoxAbort");
   QObject::connect(abort, &QPushButton::clicked, abort, [this] { aborted_ = true; });
+  // Escape is the box's Abort, as in the drive-wait box: its shortcut takes
+  // it wherever the focus is, the key handler when it comes to the box.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_.get());
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, abort, [this] { aborted_ = true; });
+  form_->OnKeyPress = [this](TControl*, QChar& key) {
+    if (key != QChar(27)) return;
+    key = QChar(0);
+    aborted_ = true;
+  };
   buttons->addWidget(abort);
   layout->addLayout(buttons);
   SetText(text);

@@ -1,7 +1,8 @@
 #pragma once
 // The box of an adding that takes a while (a folder of a whole file system
 // counted for the compilation, a folder of many tracks): what is being
-// added, how far it has come, and Abort (its close box does the same). It
+// added, how far it has come, and Abort (its close box and Escape do the
+// same). It
 // keeps the program's other windows from input while it stands, so nothing
 // changes the list under the add. It comes up only when asked to, once the
 // adding has gone on for a moment.

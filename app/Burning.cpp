@@ -508,8 +508,9 @@ bool TBurningForm::WaitForDisc(bool source) {
         r, QString("Drive %1: is not ready. Please insert %2.").arg(QChar(r.GetDriveLetter())).arg(wanted), &state);
     if (problem.isEmpty()) break;
     const bool tray_open = state == TMediumState::TrayOpen;
-    // A drive busy with its disc keeps it: there is nothing to take out.
-    const bool busy = state == TMediumState::Busy;
+    // A drive busy with its disc keeps it, and one that must take its disc
+    // in again holds it: there is nothing to take out or put in.
+    const bool busy = state == TMediumState::Busy || DriveStuckNotReady(r);
     if (!tray_open && !busy)
       if (EjectsDriveWithoutDisc()) EjectSequence();
     // The main window with its Eject button is hidden behind this dialog:
@@ -597,9 +598,11 @@ bool TBurningForm::DriveReady(const QString& id) {
                       .arg(QChar(r.GetDriveLetter())),
                   &state);
   if (problem.isEmpty()) return true;
+  // A drive busy with its disc, or one that must take it in again, holds it.
+  const bool holds_disc = state == TMediumState::Busy || DriveStuckNotReady(r);
   refusal_ = problem;
   MessageBox(problem, "Informaiton", MB_OK | MB_ICONINFORMATION);
-  if (EjectsDriveWithoutDisc() && state != TMediumState::Busy) EjectSequence();
+  if (EjectsDriveWithoutDisc() && !holds_disc) EjectSequence();
   return false;
 }
 
@@ -693,15 +696,25 @@ void TBurningForm::StartBurnISO() {
   }
   if (!DriveReady(cmbDriveISO->Text())) return;
   // A disc that cannot take the whole image from its first sector is
-  // refused before the burn starts, so none is spoilt half way. The image
+  // refused before the burn starts, so none is spoilt half way. A drive
+  // still taking the disc in is waited for first, as a burn waits, and the
+  // disc judged once the drive has answered every look at it. The image
   // is looked at again: the wait for the drive may have been long.
-  image.refresh();
-  if (const QString problem = ImageBurnProblem(main->qcdb(), image.filePath(), image.size()); !problem.isEmpty()) {
-    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+  TStartLooks start{"Progress and Log - Burn .ISO to CD \\ DVD", true};
+  QString problem;
+  const TDriveWaitResult answered = LookWhenAnswered(start, [&] {
+    image.refresh();
+    problem = ImageBurnProblem(main->qcdb(), image.filePath(), image.size());
+    return true;
+  });
+  if (answered == TDriveWaitResult::Stopped) return;
+  if (answered == TDriveWaitResult::Failed && problem.isEmpty())
+    problem = QString::fromStdString(DriveNotReadyYetText(main->qcdb()));
+  if (!problem.isEmpty()) {
+    RefuseStart(start, problem);
     return;
   }
-  ShowProgressView("Progress and Log - Burn .ISO to CD \\ DVD", "Eject && Done", " Initialize ASPI successfully.",
-                   true);
+  ShowStartProgress(start);
   main->ISOSourceFile = edtSourceISO->Text();
   main->Operation = "Burn ISO";
   main->BurnISOImage();

@@ -8,12 +8,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "app/RunningWork.h"
 #include "app/ScheduleOptions.h"
 #include "app/Unit1Views.h"
 #include "platform/gui/Forms.h"
+#include "recorder/xrDriveWait.h"
 // Other windows read and set the dialog's boxes directly.
 #include "skin/se_binding_buttons.h"
 
@@ -189,6 +191,20 @@ class TBurningForm : public TForm, public TBurnProgressView {
   bool DriveReady(const QString& id);
   void EjectSequence();
   void EndIfNothingStarted();
+  // A start's looks at a disc before it writes (the copy's, the image
+  // burn's): a drive still taking its disc in is waited for in the
+  // progress view, shown at the first pause with `caption`, as a burn
+  // waits; Abort and the program's end stop the wait, and the start ends
+  // then with nothing written. `shown` says whether the view is up.
+  struct TStartLooks {
+    QString caption;
+    bool hide_start = false;
+    bool shown = false;
+  };
+  void ShowStartProgress(TStartLooks& start);
+  TDriveWaitResult LookWhenAnswered(TStartLooks& start, const std::function<bool()>& looks);
+  // The start ends on `problem`: in a box, and in the log when its view is up.
+  void RefuseStart(const TStartLooks& start, const QString& problem);
   QString TempPath(const QString& name) const;
 
   // The source disc's files while a copy runs.

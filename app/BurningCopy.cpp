@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "app/AppGlobals.h"
 #include "app/Burning.h"
@@ -85,6 +86,35 @@ bool ExtractTree(TQCDBurner& r, TDEntry* dir, const QString& target, QString& fa
 
 }  // namespace
 
+void TBurningForm::ShowStartProgress(TStartLooks& start) {
+  if (std::exchange(start.shown, true)) return;
+  ShowProgressView(start.caption, "Eject && Done", " Initialize ASPI successfully.", start.hide_start);
+}
+
+TDriveWaitResult TBurningForm::LookWhenAnswered(TStartLooks& start, const std::function<bool()>& looks) {
+  TForm1* main = Main();
+  // The view comes up before the wait's first pause, which is told in its log.
+  const TDriveWaitResult read = main->qcdb().LookWhenReady(looks, [&] {
+    ShowStartProgress(start);
+    return false;
+  });
+  if (read == TDriveWaitResult::Stopped) {
+    if (!Application().Terminated())
+      AddLogLine(">>> " + LogTimeText() + " " + main->WaitStoppedText(), clLogRed);
+    EndIfNothingStarted();
+  }
+  return read;
+}
+
+void TBurningForm::RefuseStart(const TStartLooks& start, const QString& problem) {
+  if (start.shown) AddLogLine(">>> " + LogTimeText() + " " + problem, clLogRed);
+  MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
+  if (start.shown) {
+    refusal_ = problem;
+    EndIfNothingStarted();
+  }
+}
+
 bool TBurningForm::CopyDrivesAccepted() {
   if (cmbSource->Text() == cmbDestination->Text()) {
     MessageBox("The Source Drive and Destination Drive can not be the same.", "Information",
@@ -108,84 +138,58 @@ void TBurningForm::StartDualCopy() {
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QChar source_letter(r.GetDriveLetter());
   // A drive still taking its disc in says nothing of the disc yet: the copy
-  // waits for it in its progress view (shown then), as a burn does, and
-  // judges each disc once its drive has answered every look at it. Abort
-  // and the program's end stop the wait.
-  bool shown = false;
-  const auto show_progress = [this, &shown] {
-    if (shown) return;
-    shown = true;
-    ShowProgressView("Progress and Log - Making a copy of disc", "Eject && Done",
-                     " Initialize ASPI successfully.", false);
-  };
-  const auto when_answered = [&](const std::function<bool()>& looks) {
-    const TDriveWaitResult read = r.LookWhenReady(looks, [&] {
-      show_progress();
-      return false;
-    });
-    if (read == TDriveWaitResult::Stopped) {
-      if (!Application().Terminated())
-        AddLogLine(">>> " + LogTimeText() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.",
-                   clLogRed);
-      EndIfNothingStarted();
-    }
-    return read;
-  };
-  const auto refuse = [&](const QString& problem) {
-    if (shown) AddLogLine(">>> " + LogTimeText() + " " + problem, clLogRed);
-    MessageBox(problem, "Information", MB_OK | MB_ICONINFORMATION);
-    if (shown) {
-      refusal_ = problem;
-      EndIfNothingStarted();
-    }
-  };
+  // judges each disc once its drive has answered every look at it.
+  TStartLooks start{"Progress and Log - Making a copy of disc", false};
   QString label;
   std::int64_t sectors = -1;
-  const TDriveWaitResult source = when_answered([&] {
+  const TDriveWaitResult source = LookWhenAnswered(start, [&] {
     label = SourceVolumeLabel(r);
     sectors = label.isEmpty() ? -1 : CopySectors(r);
     return true;
   });
   if (source == TDriveWaitResult::Stopped) return;
   if (source == TDriveWaitResult::Failed) {
-    refuse(QString::fromStdString(DriveNotReadyYetText(r)));
+    RefuseStart(start, QString::fromStdString(DriveNotReadyYetText(r)));
     return;
   }
   if (label.isEmpty()) {
     const QString problem = DiscProblem(r);
-    refuse(problem.isEmpty()
-               ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
-                         "no data to copy).")
-                     .arg(source_letter)
-               : problem);
+    RefuseStart(start,
+                problem.isEmpty()
+                    ? QString("Please insert source disc into your source drive %1: (the disc in it holds "
+                              "no data to copy).")
+                          .arg(source_letter)
+                    : problem);
     return;
   }
   if (sectors < 0) {
-    refuse(r.ImportProblem().empty()
-               ? QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
-                     .arg(source_letter)
-               : SessionUnreadText(r, source_letter.toLatin1()) + " It cannot be copied: nothing was written.");
+    RefuseStart(
+        start,
+        r.ImportProblem().empty()
+            ? QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
+                  .arg(source_letter)
+            : SessionUnreadText(r, source_letter.toLatin1()) + " It cannot be copied: nothing was written.");
     return;
   }
   if (!DriveReady(cmbDestination->Text())) {
-    if (shown) EndIfNothingStarted();
+    if (start.shown) EndIfNothingStarted();
     return;
   }
   QString problem;
-  const TDriveWaitResult destination = when_answered([&] {
+  const TDriveWaitResult destination = LookWhenAnswered(start, [&] {
     problem = CopyDestinationProblem(r, sectors);
     return true;
   });
   if (destination == TDriveWaitResult::Stopped) return;
   if (!problem.isEmpty()) {
-    refuse(problem);
+    RefuseStart(start, problem);
     return;
   }
 
   // The source disc's files come to the hard disk first, so that the
   // destination can be written from them; the user's compilation is left
   // alone.
-  show_progress();
+  ShowStartProgress(start);
   AddLogLine(">>> " + LogTimeText() + " Reading the source disc " + label + "...", clLogBlue);
   r.SetDeviceID(cmbSource->Text().toStdString());
   ClearTemporaryFiles();
@@ -203,8 +207,7 @@ void TBurningForm::StartDualCopy() {
     const bool stopped = read == TDriveWaitResult::Stopped || (imported && failed.isEmpty());
     if (Application().Terminated() || stopped) {
       if (!Application().Terminated())
-        AddLogLine(">>> " + LogTimeText() + " OPERATION ABORTED BY USER: the wait for the drive was stopped.",
-                   clLogRed);
+        AddLogLine(">>> " + LogTimeText() + " " + main->WaitStoppedText(), clLogRed);
       r.InitCompilation(65535, 8191);
       QDir(copy_dir_).removeRecursively();
       OperationDone(false);

@@ -250,6 +250,9 @@ QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text, TMediumSt
       why.remove(0, own.size());
     return Capitalized(DriveName(drive)) + " cannot be used now: " + why + ".";
   }
+  // NOT READY that never passes by itself (04/02, 04/03): the disc is in
+  // the drive, which must take it in again; no disc is asked for.
+  if (DriveStuckNotReady(drive)) return QString::fromStdString(DriveNotReadyYetText(drive));
   if (!not_ready_text.isEmpty()) return not_ready_text;
   if (state == TMediumState::NoDisc)
     return "There is no disc in " + DriveName(drive) + ". Please insert a disc and try again.";

@@ -15,9 +15,10 @@
 // sentence that names the drive and what stands in the way: its tray is
 // open, it holds no disc, or why it is not ready. A window with words of
 // its own for a drive without a disc gives them as `not_ready_text`; an
-// open tray and a drive still busy with a blank, a format or a long write
-// (DriveBusyText) are always named. `state`, when given, receives what the
-// drive said.
+// open tray, a drive still busy with a blank, a format or a long write
+// (DriveBusyText) and one not ready in a way that never passes by itself
+// (DriveNotReadyYetText: its disc is in it) are always named. `state`,
+// when given, receives what the drive said.
 QString DiscProblem(TSCSIDevice& drive, const QString& not_ready_text = {}, TMediumState* state = nullptr);
 // What the user is told of drive `letter` whose NOT READY answer `sense`
 // names a long operation of its own: what it does, how far it has come when

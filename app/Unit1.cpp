@@ -348,8 +348,8 @@ void TForm1::BuildEditor() {
   size->SetAlignment(taRightJustify);
 
   editor_ = std::make_unique<TCompilationEditor>(trvDir, trv2, clbox);
-  MeasureSource = [this](const QString& path, bool folder, TFolderCount& count) {
-    return qcdb_->GetFolderSize(path.toStdString() + (folder ? "/" : ""), count);
+  MeasureSource = [](const QString& path, bool folder, TFolderCount& count) {
+    return HostSourceSize(path.toStdString() + (folder ? "/" : ""), count);
   };
   editor_->SizeOf = [this](const QString& path, bool folder) { return MeasureWhilePainting(path, folder); };
   editor_->OnChanged = [this] {
@@ -432,11 +432,14 @@ constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
 // What a folder's count has found so far, for an adding or for the burn's
 // look at a folder already on the list.
-QString CountedText(const QString& path, const TFolderCount& count, bool adding) {
+QString CountedText(const QString& path, const TFolderCount& count, TForm1::TCountFor count_for) {
   const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
-  return (adding ? "Adding " + shown + ": counting the files it holds."
-                 : "Counting the files of " + shown + " before the burn.") +
+  const bool adding = count_for != TForm1::TCountFor::Burn;
+  return (!adding ? "Counting the files of " + shown + " before the burn."
+          : count_for == TForm1::TCountFor::TaskList
+              ? "Adding " + shown + " to the task's list: counting the files it holds."
+              : "Adding " + shown + ": counting the files it holds.") +
          "\n\n" + FilesText(count.Files.load()) + ", " +
          QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
          (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
@@ -444,13 +447,15 @@ QString CountedText(const QString& path, const TFolderCount& count, bool adding)
 
 }  // namespace
 
-std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder, bool adding) {
+std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder,
+                                                         TCountFor count_for) {
   auto count = std::make_shared<TFolderCount>();
   if (!folder) return MeasureSource(path, folder, *count);
   // The count runs on a thread of its own that nothing waits for once it
   // has been told to stop: a walk held up in a file system that is slow to
   // answer (a network mount gone away) holds neither Abort nor the end. It
-  // owns what it works on, and a stopped count's result is never read.
+  // owns what it works on (MeasureSource counts the host's folder alone,
+  // as a free function of it), and a stopped count's result is never read.
   std::packaged_task<std::optional<std::int64_t>()> counting(
       [source = MeasureSource, path, count] { return source(path, true, *count); });
   std::future<std::optional<std::int64_t>> measure = counting.get_future();
@@ -459,11 +464,14 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   // A large folder: the window paints on, but takes no input that could
   // change the compilation under the add; a box with Abort comes up when it
   // goes on. The program's end stops the count at once.
+  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
+  const QString to_list = count_for == TCountFor::TaskList ? " to the task's list" : "";
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-  activity->SetText((adding ? "Adding " : "Counting ") + QDir::toNativeSeparators(path) + " ...");
+  activity->SetText((count_for == TCountFor::Burn ? "Counting " : "Adding ") +
+                    QDir::toNativeSeparators(path) + to_list + " ...");
   TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
-    if (!box.GoOn([&] { return CountedText(path, *count, adding); })) {
+    if (!box.GoOn([&] { return CountedText(path, *count, count_for); })) {
       count->Stop = true;
       break;
     }
@@ -471,14 +479,14 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   activity->SetText(QString());
   if (!count->Stop) return measure.get();
   const bool ending = Application().Terminated();
-  const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
   // The burn that looked says itself how it ended.
-  if (!adding) return std::nullopt;
+  if (count_for == TCountFor::Burn) return std::nullopt;
+  const QString to = count_for == TCountFor::TaskList ? " to the task's list" : " to the compilation";
   if (ending)
-    SayOnStderr(("the program is ending: the adding of " + shown +
-                 " to the compilation was stopped, and nothing of it was added")
-                    .toStdString());
-  activity->SetText("Nothing was added: the adding of " + shown + " was stopped.");
+    SayOnStderr(
+        ("the program is ending: the adding of " + shown + to + " was stopped, and nothing of it was added")
+            .toStdString());
+  activity->SetText("Nothing was added" + to_list + ": the adding of " + shown + " was stopped.");
   return std::nullopt;
 }
 

@@ -152,11 +152,15 @@ class TForm1 : public TForm {
   // has come, with Abort.
   std::function<std::optional<std::int64_t>(const QString& path, bool folder, TFolderCount& count)>
       MeasureSource;
+  // What a count is for, as its box, the status line and the end say it: a
+  // source added to the compilation or to a backup task's list (the end
+  // then says on stderr that nothing of it was added), or the burn's look
+  // at one on the compilation's list.
+  enum class TCountFor { Compilation, TaskList, Burn };
   // MeasureSource with the window served meanwhile; nothing when the
-  // user's Abort or the program's end stopped the count. `adding` for a
-  // source being added (the end then says on stderr that nothing of it
-  // was), else for the burn's look at one on the list.
-  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder, bool adding = true);
+  // user's Abort or the program's end stopped the count.
+  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder,
+                                                   TCountFor count_for = TCountFor::Compilation);
   // How long a count, or the walk of the list's folders when a burn or an
   // image build starts, goes on before its box with Abort comes up.
   int AddingBoxAfterMs = 300;
@@ -180,6 +184,9 @@ class TForm1 : public TForm {
   // The work window's Abort: stops the recorder's work, and a wait for the
   // drive under way at once.
   void AbortWork();
+  // The log's words for a start whose wait for its drive was stopped: by
+  // Abort, or by the program's end.
+  QString WaitStoppedText() const;
   // The main thread waits for a drive that is not ready yet or busy (a
   // burn's first looks at the disc, an erase's start): the windows paint
   // and take input meanwhile, so nothing else may start on the recorder.
@@ -318,8 +325,6 @@ class TForm1 : public TForm {
   // One pause of a wait for the drive on the main thread: the events are
   // served for `ms`; false when Abort or the program's end stops the wait.
   bool ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms);
-  // The log's words for a start whose wait for its drive was stopped.
-  QString WaitStoppedText() const;
   bool DriveWaitStopped() const;
   void Erase(bool quick, const QString& drive_id, const QString& speed_text);
 

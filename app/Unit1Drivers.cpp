@@ -500,7 +500,7 @@ bool TForm1::SourcesAsListed() {
     if (!info.exists()) return;
     const bool folder = info.isDir();
     if (counts_stopped) return;
-    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, false);
+    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, TCountFor::Burn);
     if (!measured) {
       counts_stopped = true;
       return;
@@ -857,13 +857,7 @@ QString TForm1::WaitStoppedText() const {
 bool TForm1::ServeDriveWait(const TDriveWaitNote& wait, std::uint32_t ms) {
   if (DriveWaitStopped()) return false;
   if (wait.First) {
-    const QString drive = DriveLetterText(QString::fromStdString(qcdb_->SelectedDeviceId));
-    // What and how long come first: the log does not wrap its lines.
-    const QString waiting =
-        QString("Waiting at most %1 s for %2 %3 (it answers \"%4\").")
-            .arg((wait.LimitMs + 999) / 1000)
-            .arg(drive.isEmpty() ? QString("the drive") : "drive " + drive, QString::fromLatin1(wait.What),
-                 QString::fromStdString(qcdb_->TargetBusy() ? std::string("BUSY") : qcdb_->LastError()));
+    const QString waiting = QString::fromStdString(DriveWaitText(*qcdb_, wait));
     if (own_box_waits_ > 0) {
       if (!wait_box_) {
         wait_box_ = Create<TDriveWaitBox>(

@@ -40,8 +40,19 @@ bool TAudioWriter::PrepareDrive(std::uint32_t needed, TAudioBurnResult& result) 
   }
   // A close that ends in a moment is waited for; a blank or a format that
   // outlasts the wait is named in words.
+  // NOT READY that never passes by itself is not waited for.
+  if (medium == TMediumState::NotReady && DriveStuckNotReady(device_)) {
+    error = DriveNotReadyYetText(device_);
+    return false;
+  }
   if ((medium == TMediumState::NotReady || medium == TMediumState::Busy) &&
       !device_.WaitForReady(30000, 1000)) {
+    // The abort order stopped the wait.
+    if (ShouldAbort && ShouldAbort()) {
+      result.Aborted = true;
+      error = kTextOperationAborted;
+      return false;
+    }
     if (const std::optional<TDriveWork> work = DriveWorkOf(device_.LastSense().data()))
       error = "The drive " + DriveWorkText(*work) + ": burn the audio CD once it has finished.";
     else if (const std::string not_yet = DriveNotReadyYetText(device_); !not_yet.empty())

@@ -673,6 +673,10 @@ std::int64_t TQCDBurner::GetFolderSize(const std::string& Path) const {
 }
 
 std::optional<std::int64_t> TQCDBurner::GetFolderSize(const std::string& Path, TFolderCount& count) const {
+  return HostSourceSize(Path, count);
+}
+
+std::optional<std::int64_t> HostSourceSize(const std::string& Path, TFolderCount& count) {
   if (Path.empty() || Path.back() != '/') {
     const std::optional<HostEntry> entry = ExamineSource(Path);
     return entry && entry->kind == HostEntry::Kind::File ? static_cast<std::int64_t>(entry->info.st_size) : 0;

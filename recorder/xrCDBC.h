@@ -36,6 +36,11 @@ struct TFolderCount {
 
 class TQCDBurner;
 
+// The bytes of host file `path`, or of every file below host folder `path`
+// (ending in "/") as AddDir would take them, found from the host alone:
+// `count` says how far it has come, and its Stop ends it with nothing.
+std::optional<std::int64_t> HostSourceSize(const std::string& path, TFolderCount& count);
+
 // The recorder says why Skip starts True in Reason (empty when it does not);
 // a handler that renames an entry can clear Skip.
 using TAddFileEvent = std::function<void(

@@ -92,6 +92,16 @@ std::string DriveNotReadyYetText(TSCSIDevice& device) {
          "\". A drive takes some seconds to take in a disc just put in. Please try again in a few seconds.";
 }
 
+std::string DriveWaitText(TSCSIDevice& device, const TDriveWaitNote& wait) {
+  const char letter = device.GetDriveLetter();
+  const std::string drive =
+      letter >= 'A' && letter <= 'Z' ? std::string("drive ") + letter + ":" : "the drive";
+  // What and how long come first: a log does not wrap its lines.
+  return "Waiting at most " + std::to_string((wait.LimitMs + 999) / 1000) + " s for " + drive + " " +
+         wait.What + " (it answers \"" + (device.TargetBusy() ? std::string("BUSY") : device.LastError()) +
+         "\").";
+}
+
 TDriveWaitResult SendWhenDriveTakesIt(const TSCSIDevice& device, const std::function<bool()>& command,
                                       const std::function<bool()>& stop, TDriveWaitNote note) {
   if (note.LimitMs == 0) note.LimitMs = static_cast<std::uint32_t>(kDriveWaitTries) * kDriveWaitStepMs;

@@ -52,6 +52,11 @@ bool DriveSaysNoMedium(const TSCSIDevice& device);
 // one.
 std::string DriveNotReadyYetText(TSCSIDevice& device);
 
+// What a window tells of a wait at its first pause: at most how long,
+// which drive, what for, and its last answer: "Waiting at most 30 s for
+// drive E: to become ready (it answers "...")."
+std::string DriveWaitText(TSCSIDevice& device, const TDriveWaitNote& wait);
+
 enum class TDriveWaitResult { Done, Failed, Stopped };
 
 // Runs `command` until it succeeds, pausing while the drive asks to wait.

@@ -190,16 +190,34 @@ TEST_F(AudioEndToEnd, BurnsWavMp3AndWmaThatReadBackAsTheDecoderPlaysThem) {
 
 // A disc just put in: drive E says it is ready to TEST UNIT READY, but
 // answers READ DISC INFORMATION "becoming ready" for a while. The audio
-// burning process waits for the drive and burns the track once it has
+// burning process waits for the drive, its window telling the wait as
+// every window does, and burns the track once it has
 // answered; a drive that never answers ends the burn in the words every
 // window uses, the window saying the burn ended on an error (the user
-// aborted nothing), and the disc stays blank.
+// aborted nothing), and the disc stays blank. A drive that must take its
+// disc in again is told so at once, without a wait.
 TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
   const QString wav = Noise("short.wav", 5, 6, "pcm_s16le");
+  const QString not_ready_yet =
+      "Error: Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING "
+      "READY)\". A drive takes some seconds to take in a disc just put in. Please try again in a few "
+      "seconds.";
   const struct Case {
     const char* name;
-    int looks;  // "becoming ready" answers; -1: every one
-  } cases[] = {{"becoming-ready", 4}, {"never-ready", -1}};
+    VirtualFault fault;
+    // The status the burn ends on; none: the burn is done.
+    QString words;
+    // The wait is told.
+    bool waits;
+  } cases[] = {
+      {"becoming-ready", burntest::BecomingReady(0x51, 4), {}, true},
+      {"never-ready", burntest::BecomingReady(0x51, -1), not_ready_yet, true},
+      // NOT READY that never passes by itself is not waited for.
+      {"must-take-the-disc-in-again", burntest::SenseAnswer(0x00, 0x02, 0x04, 0x02, -1),
+       "Error: Drive E: is not ready: it answers \"NOT READY (LOGICAL UNIT NOT READY, INITIALIZING CMD. "
+       "REQUIRED)\", which does not pass by itself. Please open its tray, close it again, and try again.",
+       false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString image = QString("disc-%1.img").arg(c.name);
@@ -210,15 +228,23 @@ TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
       config.image_path = rig.Media(image).toStdString();
       config.initial_medium = VirtualMedium::CdR;
       auto drive = VirtualRecorder::Open(config);
-      drive->AddFault(burntest::BecomingReady(0x51, c.looks));
+      drive->AddFault(c.fault);
     }
     rig.audio->clbox->Items()->Clear();
     AddThroughMenu({wav});
     QTest::mouseClick(rig.audio->bBurn, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(Ended(240)) << rig.Log().toStdString();
     EXPECT_FALSE(rig.LogHas("Burning is abort.")) << rig.Log().toStdString();
+    // The wait is told once, as every window tells it.
+    EXPECT_EQ(
+        rig.Log().count(" Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL "
+                        "UNIT IS IN PROCESS OF BECOMING READY)\"). Abort stops the wait; nothing is written "
+                        "meanwhile."),
+        c.waits ? 1 : 0)
+        << rig.Log().toStdString();
+    EXPECT_EQ(rig.Log().contains("Waiting at most"), c.waits) << rig.Log().toStdString();
     const VirtualDiscSummary disc = Disc(image);
-    if (c.looks > 0) {
+    if (c.words.isEmpty()) {
       EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), kDoneText.toStdString())
           << rig.Log().toStdString();
       EXPECT_TRUE(rig.LogHas(" " + kDoneText)) << rig.Log().toStdString();
@@ -227,10 +253,7 @@ TEST_F(AudioEndToEnd, ADriveBecomingReadyIsWaitedForAndOneNeverReadyIsToldSo) {
       EXPECT_TRUE(disc.tracks[0].audio);
       EXPECT_EQ(disc.tracks[0].size, TAudioWriter::TrackBlocks(DecoderOutput(wav).size()));
     } else {
-      const QString words =
-          "Error: Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING "
-          "READY)\". A drive takes some seconds to take in a disc just put in. Please try again in a few "
-          "seconds.";
+      const QString& words = c.words;
       EXPECT_EQ(rig.burning->labStatus->Caption().toStdString(), words.toStdString())
           << rig.Log().toStdString();
       QStringList lines = rig.Log().trimmed().split('\n');

@@ -166,8 +166,8 @@ TEST(AudioWindow, TaskFilesDropsRemoveAndClear) {
 }
 
 // A track list is read with the care of a task file: a list of more tracks
-// than an audio CD holds (two real paths over 200,000 lines), random bytes
-// and text with control characters are refused by name before anything is
+// than an audio CD holds (two real paths over 200,000 lines), random bytes,
+// text in Latin-1 and text with control characters are refused by name before anything is
 // read into the list, which stays as it was; a list the window saved opens.
 TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
   AudioRig rig;
@@ -187,6 +187,10 @@ TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
       {"hundred.atf", two.repeated(50), "it names 100 tracks, and an audio CD holds at most 99"},
       {"random.atf", random, "it is not text"},
       {"control.atf", two + "\x01\x02\r\n", "it is not text (it holds control characters)"},
+      // A list written in Latin-1: no control character, only bytes that
+      // are not UTF-8.
+      {"latin1.atf", two + "/music/Caf\xe9 d\xe9j\xe0 vu.ape\r\n",
+       "it is not text (it holds bytes that are not UTF-8)"},
   };
   rig.audio->Show();
   rig.DropOnList({rig.Media("folder/1.ape")});

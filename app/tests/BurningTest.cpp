@@ -860,8 +860,8 @@ TEST_F(BurnDialog, AScheduledRunWithTheWindowHiddenBurnsWithTheOptionsBoxes) {
 namespace {
 
 // A drive that answers "becoming ready" from the Start on, as one does for
-// a while after a disc goes in, for a data burn and for a scheduled one
-// with its window shown: the start waits for it once, its window saying
+// a while after a disc goes in, for a data burn, for a scheduled one with
+// its window shown and for Burn ISO: the start waits for it once, its window saying
 // for what and at most how long, and serves events meanwhile: an Abort
 // pressed during the wait (a press queued then, which only a wait that
 // serves events takes) ends it at once, with nothing more asked of the
@@ -869,15 +869,21 @@ namespace {
 // for once, and the burn says why it stops.
 TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNothingWritten) {
   Write("mine/file.txt", "waits for the drive");
+  Write("image.iso", std::string(64 * 2048, 'i'));
+  enum class Start { Burn, Scheduled, Image };
   const struct {
     const char* how;
-    bool scheduled;
+    Start start;
     bool abort;
     const char* told;
   } cases[] = {
-      {"a data burn aborted", false, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
-      {"a scheduled burn aborted", true, true, "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
-      {"a data burn whose drive never becomes ready", false, false,
+      {"a data burn aborted", Start::Burn, true,
+       "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
+      {"a scheduled burn aborted", Start::Scheduled, true,
+       "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
+      {"Burn ISO aborted", Start::Image, true,
+       "OPERATION ABORTED BY USER: the wait for the drive was stopped."},
+      {"a data burn whose drive never becomes ready", Start::Burn, false,
        "Drive E: is not ready yet: it answers \"NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)\"."},
   };
   for (const auto& c : cases) {
@@ -901,7 +907,7 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
           Press(b.btnAbort);
         });
     };
-    if (c.scheduled) {
+    if (c.start == Start::Scheduled) {
       Write("task.tsk", SerializeTaskNode(main.Editor().Save()) + "\r\n");
       main.Modified = false;
       main.btnNewClick();
@@ -909,6 +915,15 @@ TEST_F(BurnDialog, AStartWaitingForItsDriveServesEventsAndAbortEndsTheWaitWithNo
       drive.AddFault(burntest::BecomingReady(0x51));
       drive.ClearCommandLog();
       d.schedule->RunDataTask(QPath("task.tsk"));
+    } else if (c.start == Start::Image) {
+      b.Setup("BurnISO");
+      b.Show();
+      b.cmbDriveISO->SetItemIndex(0);
+      b.cmbDriveISO->OnChange(b.cmbDriveISO);
+      b.edtSourceISO->SetText(QPath("image.iso"));
+      drive.AddFault(burntest::BecomingReady(0x51));
+      drive.ClearCommandLog();
+      Press(b.btnStartBurn);
     } else {
       d.rig.PressBurn();
       drive.AddFault(burntest::BecomingReady(0x51));

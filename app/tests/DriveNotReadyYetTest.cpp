@@ -10,9 +10,12 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/Erase.h"
 #include "app/SessionTree.h"
 #include "app/Sessions.h"
 #include "app/tests/DialogRig.h"
@@ -38,6 +41,55 @@ QString NotReadyYet(char letter) {
 const QString kWaitLine =
     " Waiting at most 30 s for drive E: to become ready (it answers \"NOT READY (LOGICAL UNIT IS IN "
     "PROCESS OF BECOMING READY)\").";
+
+// How long a drive that never gets ready is waited for, on the program's
+// clock: the one budget of a look, however many looks lie inside it, with
+// room to spare for the pauses around it.
+constexpr std::uint64_t kLeastWaitMs = TSCSIDevice::kDiscInfoWaitMs / 2;
+constexpr std::uint64_t kMostWaitMs = TSCSIDevice::kDiscInfoWaitMs * 3 / 2;
+
+// Watches the commands a drive made slow is sent, from Start() on: when its
+// faults were gone (it answered), and a wait that outlives three budgets
+// turned into a failure instead of a hang (the drive answers from then on).
+class WaitWatch {
+ public:
+  WaitWatch(DialogRig& d, char letter) : hook_(*d.rig.hooks.at(letter)), drive_(*d.rig.recorders.at(letter)) {
+    hook_.before = [this](const ScsiCommand&) {
+      if (!started_) return;
+      const std::uint64_t now = TheClock().TickMs();
+      if (drive_.Faults().empty()) {
+        if (!answered_at_) answered_at_ = now;
+        return;
+      }
+      if (now - started_at_ > 3 * TSCSIDevice::kDiscInfoWaitMs && !endless) {
+        endless = true;
+        drive_.ClearFaults();
+      }
+    };
+  }
+  ~WaitWatch() { hook_.before = nullptr; }
+  void Start() {
+    started_ = true;
+    started_at_ = TheClock().TickMs();
+  }
+  // Program time since Start().
+  std::uint64_t Took() const { return TheClock().TickMs() - started_at_; }
+  // Program time from Start() to the first command the drive was sent with
+  // its faults gone; nullopt when none was.
+  std::optional<std::uint64_t> AnsweredAfter() const {
+    if (!answered_at_) return std::nullopt;
+    return *answered_at_ - started_at_;
+  }
+  // The wait outlived three budgets and was ended by the watch.
+  std::atomic<bool> endless = false;
+
+ private:
+  burntest::HookTarget& hook_;
+  VirtualRecorder& drive_;
+  std::atomic<bool> started_ = false;
+  std::uint64_t started_at_ = 0;
+  std::optional<std::uint64_t> answered_at_;
+};
 
 class DriveNotReadyYet : public apptest::ScratchFolderTest {
  protected:
@@ -94,6 +146,38 @@ class DriveNotReadyYet : public apptest::ScratchFolderTest {
            : copied == first          ? QString("first.bin as on the source")
                                       : QString("first.bin, not as on the source");
   }
+  // Host folder "more" holding more.bin (`more`), and image.iso made of
+  // it: the image's bytes.
+  std::string MakeImage(const std::string& more) {
+    Write("more/more.bin", more);
+    std::string out;
+    EXPECT_EQ(Shell("xorriso -as mkisofs -quiet -V IMAGE -o " + Q(Path("image.iso")) + " " + Q(Path("more")) +
+                        " 2>&1",
+                    &out),
+              0)
+        << out;
+    return isotest::ReadAll(Path("image.iso"));
+  }
+  // The burn dialog set up to burn image.iso onto E.
+  void BurnIsoOntoE(DialogRig& d) {
+    d.burn->Setup("BurnISO");
+    d.burn->Show();
+    d.burn->cmbDriveISO->SetItemIndex(0);
+    d.burn->cmbDriveISO->OnChange(d.burn->cmbDriveISO);
+    d.burn->edtSourceISO->SetText(QPath("image.iso"));
+  }
+  // Burn ISO's Start onto E: what E holds of `image` afterwards.
+  QString ImageBurnSeen(DialogRig& d, const std::string& image) {
+    Press(d.burn->btnStartBurn);
+    // A start that waited in its progress view runs to its end there.
+    if (d.burn->gpbProgress->Visible()) {
+      EXPECT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+    }
+    if (d.rig.recorders.at('E')->Summary().tracks.empty()) return "(nothing)";
+    const std::string disc = isotest::ReadAll(d.rig.Disc('E', dir_ + "/disc.iso"));
+    return disc.size() >= image.size() && disc.compare(0, image.size(), image) == 0 ? "the image"
+                                                                                    : "not the image";
+  }
   // File `name` of the last session of the disc in drive `letter`, as
   // xorriso reads it back.
   std::string DiscFile(DialogRig& d, char letter, const std::string& name) {
@@ -116,14 +200,8 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
   const std::string first = isotest::Pattern(900000, 3);
   const std::string more = isotest::Pattern(1500000, 5);
   Write("src/first.bin", first);
-  Write("more/more.bin", more);
-  std::string out;
-  ASSERT_EQ(Shell("xorriso -as mkisofs -quiet -V IMAGE -o " + Q(Path("image.iso")) + " " + Q(Path("more")) +
-                      " 2>&1",
-                  &out),
-            0)
-      << out;
-  const std::string image = isotest::ReadAll(Path("image.iso"));
+  const std::string image = MakeImage(more);
+  ASSERT_FALSE(image.empty());
 
   struct Window {
     const char* name;
@@ -217,17 +295,11 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
        burned_more},
       {"Burn ISO onto a blank CD-R",
        {{'E', VirtualMedium::CdR}},
-       false,
-       false,
+       true,
        false,
        true,
-       [this](DialogRig& d) {
-         d.burn->Setup("BurnISO");
-         d.burn->Show();
-         d.burn->cmbDriveISO->SetItemIndex(0);
-         d.burn->cmbDriveISO->OnChange(d.burn->cmbDriveISO);
-         d.burn->edtSourceISO->SetText(QPath("image.iso"));
-       },
+       true,
+       [this](DialogRig& d) { BurnIsoOntoE(d); },
        [](DialogRig& d) { Press(d.burn->btnStartBurn); },
        burn_dialog_finished,
        [&](DialogRig& d) {
@@ -288,11 +360,16 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
       drive.AddFault(burntest::BecomingReady(opcode, how.looks));
       drive.ClearCommandLog();
       const std::size_t boxes = dialogs.Calls().size();
+      WaitWatch watch(d, 'E');
+      watch.Start();
       w.start(d);
       if (works) {
         ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
-        // The work waited until the drive answered, in its window.
+        // The work waited until the drive answered, in its window, and no
+        // longer than the budget.
         EXPECT_TRUE(drive.Faults().empty()) << "the work did not wait until the drive answered";
+        ASSERT_TRUE(watch.AnsweredAfter().has_value()) << "the drive was asked nothing once it answered";
+        EXPECT_LT(*watch.AnsweredAfter(), TSCSIDevice::kDiscInfoWaitMs);
         if (w.logs) {
           EXPECT_EQ(d.Log().count(kWaitLine), 1) << d.Log().toStdString();
         } else {
@@ -305,9 +382,15 @@ TEST_F(DriveNotReadyYet, EveryWindowWaitsForTheDriveOrSaysItIsNotReadyYet) {
         w.read_back(d);
         continue;
       }
-      // The words, at once (a check) or at the wait's end.
+      // The words, at once (a check) or at the wait's end: the budget
+      // spent, once.
       if (w.waits) {
         ASSERT_TRUE(w.ended(d)) << d.Log().toStdString();
+        EXPECT_FALSE(watch.endless) << "the wait outlived its budget three times over";
+        EXPECT_GE(watch.Took(), kLeastWaitMs);
+        EXPECT_LE(watch.Took(), kMostWaitMs);
+      } else {
+        EXPECT_LT(watch.Took(), static_cast<std::uint64_t>(kDriveWaitStepMs)) << "a check waited";
       }
       if (w.logs) {
         EXPECT_TRUE(d.Log().contains(kNotReadyYet)) << d.Log().toStdString();
@@ -462,9 +545,17 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
       const bool waits_it_out = answer.looks > 0;
       if (!waits_it_out) dialogs.AnswerMessage(mrOk);  // the drive is not ready yet
       for (auto& [letter, drive] : d.rig.recorders) drive->ClearCommandLog();
-      const QString seen = w.look(d, [&] { slow.AddFault(burntest::BecomingReady(w.opcode, answer.looks)); });
+      WaitWatch watch(d, w.slow);
+      const QString seen = w.look(d, [&] {
+        watch.Start();
+        slow.AddFault(burntest::BecomingReady(w.opcode, answer.looks));
+      });
+      const std::uint64_t took = watch.Took();
+      EXPECT_FALSE(watch.endless) << "the wait outlived its budget three times over";
       if (waits_it_out) {
         EXPECT_TRUE(slow.Faults().empty()) << "the window did not wait until the drive answered";
+        ASSERT_TRUE(watch.AnsweredAfter().has_value()) << "the drive was asked nothing once it answered";
+        EXPECT_LT(*watch.AnsweredAfter(), TSCSIDevice::kDiscInfoWaitMs);
         EXPECT_EQ(dialogs.Calls().size(), boxes);
         if (dialogs.Calls().size() > boxes)
           ADD_FAILURE() << dialogs.Calls().back().message.text.toStdString();
@@ -476,6 +567,9 @@ TEST_F(DriveNotReadyYet, NoWindowDescribesADiscItsDriveHasNotDescribed) {
         }
         continue;
       }
+      // The budget spent, once.
+      EXPECT_GE(took, kLeastWaitMs);
+      EXPECT_LE(took, kMostWaitMs);
       EXPECT_EQ(dialogs.Calls().size(), boxes + 1);
       const QString told = dialogs.Calls().size() > boxes ? dialogs.Calls().back().message.text : QString();
       EXPECT_EQ(told.toStdString(), NotReadyYet(w.slow).toStdString());
@@ -509,10 +603,15 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
   Write("src/second.txt", "second");
   Write("src/third.txt", "third");
 
+  const std::string image = MakeImage(isotest::Pattern(700000, 7));
+  ASSERT_FALSE(image.empty());
+
   const struct Reader {
     const char* name;
     std::vector<Drive> drives;
     char slow;
+    // The work writes the drive read once it has read it well.
+    bool writes_it;
     std::function<void(DialogRig&)> prepare;
     // Shows what the reader shows once; `faulted` gives the drive its
     // answers at the moment the reader first asks it about its disc.
@@ -521,6 +620,7 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
       {"the disc window",
        {{'E', VirtualMedium::CdR}},
        'E',
+       false,
        [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
        [](DialogRig& d, const std::function<void()>& faulted) {
          faulted();
@@ -529,15 +629,26 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
       {"the viewer",
        {{'E', VirtualMedium::CdR}},
        'E',
+       false,
        [this](DialogRig& d) { d.BurnSession('E', QPath("src"), false); },
        [](DialogRig& d, const std::function<void()>& faulted) { return ViewerSeen(d, faulted); }},
       {"the copy's source",
        {{'E', VirtualMedium::CdR}, {'F', VirtualMedium::DvdPlusR}},
        'F',
+       false,
        [this](DialogRig& d) { CopyOfFOntoE(d); },
        [this, &first](DialogRig& d, const std::function<void()>& faulted) {
          faulted();
          return CopySeen(d, first);
+       }},
+      {"Burn ISO's look at a blank CD-R",
+       {{'E', VirtualMedium::CdR}},
+       'E',
+       true,
+       [this](DialogRig& d) { BurnIsoOntoE(d); },
+       [this, &image](DialogRig& d, const std::function<void()>& faulted) {
+         faulted();
+         return ImageBurnSeen(d, image);
        }},
   };
   const QString busy_words =
@@ -552,24 +663,24 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
     // The words told, "%1" the drive's letter; none: the disc is shown as
     // a ready drive shows it.
     QString words;
-    // The words come without a wait.
-    bool at_once;
+    // How long the words take: none of a wait, a few pauses, the budget.
+    enum { AtOnce, AFewPauses, TheBudget } wait;
   } answers[] = {
       {"\"no medium\" once amid \"becoming ready\"",
        {burntest::BecomingReady(0x51, 5), Answer(0x51, 0x02, 0x3A, 0x00, 1),
         burntest::BecomingReady(0x51, 5)},
        {},
-       false},
-      {"BUSY for some looks", {Busy(0x51, 8)}, {}, false},
-      {"BUSY to the end", {Busy(0x51, -1)}, busy_words, false},
+       Answers::AFewPauses},
+      {"BUSY for some looks", {Busy(0x51, 8)}, {}, Answers::AFewPauses},
+      {"BUSY to the end", {Busy(0x51, -1)}, busy_words, Answers::TheBudget},
       {"initializing command required",
        {Answer(0x51, 0x02, 0x04, 0x02, -1)},
        stuck_words.arg("%1", "INITIALIZING CMD. REQUIRED"),
-       true},
+       Answers::AtOnce},
       {"manual intervention required amid \"becoming ready\"",
        {burntest::BecomingReady(0x51, 3), Answer(0x51, 0x02, 0x04, 0x03, -1)},
        stuck_words.arg("%1", "MANUAL INTERVENTION REQUIRED"),
-       false},
+       Answers::AFewPauses},
   };
 
   for (const Reader& reader : readers) {
@@ -591,14 +702,18 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
       const std::size_t boxes = dialogs.Calls().size();
       if (!answer.words.isEmpty()) dialogs.AnswerMessage(mrOk);
       for (auto& [letter, drive] : d.rig.recorders) drive->ClearCommandLog();
-      std::uint64_t faulted_at = 0;
+      WaitWatch watch(d, reader.slow);
       const QString seen = reader.look(d, [&] {
-        faulted_at = TheClock().TickMs();
+        watch.Start();
         for (const VirtualFault& fault : answer.faults) slow.AddFault(fault);
       });
-      const std::uint64_t took = TheClock().TickMs() - faulted_at;
-      // The drive read is written nothing (the copy writes the other).
-      EXPECT_FALSE(burntest::WroteOrErased(slow));
+      const std::uint64_t took = watch.Took();
+      EXPECT_FALSE(watch.endless) << "the wait outlived its budget three times over";
+      // The drive read is written nothing (the copy writes the other), but
+      // by a work that read it well.
+      if (!reader.writes_it || !answer.words.isEmpty()) {
+        EXPECT_FALSE(burntest::WroteOrErased(slow));
+      }
       if (answer.words.isEmpty()) {
         EXPECT_EQ(seen.toStdString(), ready.toStdString());
         EXPECT_EQ(dialogs.Calls().size(), boxes);
@@ -612,12 +727,106 @@ TEST_F(DriveNotReadyYet, EveryReaderTakesOnlyALookTheDriveAnsweredWholeForTheDis
       EXPECT_EQ(dialogs.Calls().back().message.text.toStdString(),
                 answer.words.arg(QChar(reader.slow)).toStdString());
       // The budget holds on the program's clock; an answer that never
-      // passes is not waited for.
+      // passes is not waited for, one that asks to wait is, to the end of
+      // the budget when it never stops asking.
       EXPECT_LE(took, TSCSIDevice::kDiscInfoWaitMs + kDriveWaitStepMs);
-      if (answer.at_once) {
+      if (answer.wait == Answers::AtOnce) {
         EXPECT_LT(took, static_cast<std::uint64_t>(kDriveWaitStepMs))
             << "an answer that never passes was waited for";
+      } else if (answer.wait == Answers::TheBudget) {
+        EXPECT_GE(took, kLeastWaitMs) << "a drive that asked to wait was not waited for";
+      } else {
+        EXPECT_LT(took, TSCSIDevice::kDiscInfoWaitMs);
       }
+    }
+  }
+}
+
+// A drive that answers TEST UNIT READY with NOT READY that never passes by
+// itself (04/02 initializing command required, 04/03 manual intervention
+// required) holds its disc: every window that asks it first whether it is
+// ready says so in the words every window gives for that answer (take the
+// disc in again), and none asks for a disc. Nothing is written or erased.
+TEST_F(DriveNotReadyYet, ADriveThatMustTakeItsDiscInAgainIsToldSoAndNoDiscIsAskedFor) {
+  Write("src/first.txt", "first");
+  const QString stuck_words =
+      "Drive E: is not ready: it answers \"NOT READY (LOGICAL UNIT NOT READY, %1)\", which does not pass by "
+      "itself. Please open its tray, close it again, and try again.";
+  const struct Said {
+    const char* name;
+    std::uint8_t ascq;
+  } answers[] = {{"INITIALIZING CMD. REQUIRED", 0x02}, {"MANUAL INTERVENTION REQUIRED", 0x03}};
+  const struct Window {
+    const char* name;
+    // The boxes it puts up are answered as the queue says.
+    std::vector<int> answers;
+    // Opens the window, the drive still ready.
+    std::function<void(DialogRig&)> open;
+    // Asks the drive.
+    std::function<void(DialogRig&)> start;
+    // What its first box adds to the words.
+    QString after_words;
+  } windows[] = {
+      {"the disc window",
+       {mrOk},
+       [](DialogRig&) {},
+       [](DialogRig& d) { d.rig.Click(d.rig.form->bDisc); },
+       ""},
+      {"the erase window's Erase",
+       {mrOk},
+       [](DialogRig& d) { OpenEraseWindow(d.rig.form->cbDrives->Text(), d.rig.form); },
+       [](DialogRig&) {
+         TEraseForm* erase = EraseForm();
+         Press(erase->btnErase);
+         EXPECT_TRUE(erase->btnErase->Visible()) << "the erase window did not stay ready for a new choice";
+         erase->Close();
+       },
+       ""},
+      {"the data burn's Start",
+       {mrCancel, mrOk},
+       [this](DialogRig& d) {
+         d.rig.form->btnNewClick();
+         d.rig.AddFromExplorer(QPath("src"));
+         d.rig.PressBurn();
+         EXPECT_TRUE(QTest::qWaitFor([&] { return d.burn->isVisible(); }, 10000))
+             << "the burn dialog did not open";
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       " Click button Retry to look again."},
+      {"Burn ISO's Start",
+       {mrCancel, mrOk},
+       [this](DialogRig& d) {
+         ASSERT_FALSE(MakeImage(isotest::Pattern(70000, 9)).empty());
+         BurnIsoOntoE(d);
+       },
+       [](DialogRig& d) { Press(d.burn->btnStartBurn); },
+       " Click button Retry to look again."},
+  };
+  for (const Window& w : windows) {
+    for (const Said& answer : answers) {
+      SCOPED_TRACE(std::string(w.name) + ", TEST UNIT READY answering " + answer.name);
+      DialogRig d({{'E', VirtualMedium::CdRw}});
+      d.rig.form->Modified = false;
+      d.BurnSession('E', QPath("src"), false);
+      VirtualRecorder& drive = *d.rig.recorders.at('E');
+      const auto before = drive.Summary();
+      auto& dialogs = d.rig.dialogs;
+      w.open(d);
+      for (const int reply : w.answers) dialogs.AnswerMessage(reply);
+      const std::size_t boxes = dialogs.Calls().size();
+      drive.AddFault(Answer(0x00, 0x02, 0x04, answer.ascq, -1));
+      drive.ClearCommandLog();
+      w.start(d);
+      drive.ClearFaults();
+      ASSERT_GT(dialogs.Calls().size(), boxes);
+      EXPECT_EQ(dialogs.Calls()[boxes].message.text.toStdString(),
+                (stuck_words.arg(answer.name) + w.after_words).toStdString());
+      for (std::size_t i = boxes; i < dialogs.Calls().size(); ++i)
+        EXPECT_FALSE(dialogs.Calls()[i].message.text.contains("insert", Qt::CaseInsensitive))
+            << dialogs.Calls()[i].message.text.toStdString();
+      EXPECT_FALSE(burntest::WroteOrErased(drive));
+      EXPECT_EQ(drive.Summary().sessions, before.sessions);
+      EXPECT_FALSE(drive.Summary().tray_open) << "the disc was put out of a drive that holds it";
     }
   }
 }

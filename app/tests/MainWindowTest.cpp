@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "app/About.h"
+#include "app/AddSchedule.h"
 #include "app/ProgramEnd.h"
 #include "app/tests/DiscReadBack.h"
 #include "app/tests/WindowRig.h"
@@ -89,11 +90,30 @@ class AddingBoxWatch {
   QTimer look_;
 };
 
+// A folder's count in `form` goes on until it is told to stop (ten seconds
+// at most), then counts as ever.
+void CountFoldersUntilStopped(TForm1& form) {
+  form.MeasureSource = [measure = form.MeasureSource](const QString& path, bool folder,
+                                                      TFolderCount& count) -> std::optional<std::int64_t> {
+    if (!folder) return measure(path, folder, count);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!count.Stop && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return count.Stop ? std::nullopt : measure(path, folder, count);
+  };
+}
+
 // What a user does to the adding box: Abort; and the end a signal asks.
 void PressAbortIn(QWidget* box) {
   QTest::mouseClick(box->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
 }
 void AskTheEndBySignal(QWidget*) { EndAsked({TEndCause::Signal, SIGTERM}); }
+// One way to stop an adding, and whether it ends the program.
+struct AddingStop {
+  const char* name;
+  std::function<void(QWidget* box)> stop;
+  bool ending;
+};
 
 // Names a task file and a disc must carry unchanged.
 const char* const kHardNames[] = {"Photos (2019)", "with space", "Café déjà", "数据 文件", ")starts"};
@@ -956,16 +976,13 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
   Write("small.txt", "abc");
   Write("big/a.txt", "a");
   Write("big/b.txt", "bb");
-  struct Case {
-    const char* name;
-    std::function<void(QWidget* box)> stop;
-    bool ending;
-  } const cases[] = {
+  const AddingStop cases[] = {
       {"Abort", PressAbortIn, false},
       {"the box's close", [](QWidget* box) { box->close(); }, false},
+      {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
       {"SIGTERM", AskTheEndBySignal, true},
   };
-  for (const Case& c : cases) {
+  for (const AddingStop& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetProgramEndForTests();
     WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
@@ -1022,6 +1039,49 @@ TEST_F(MainWindow, AnAddingThatGoesOnIsStoppedByAbortOrTheEndAndAddsNothing) {
   ForgetProgramEndForTests();
 }
 
+// A folder added to a backup task's list is counted as one added to the
+// compilation, and its box, the status line and the end speak of the
+// task's list: stopped, nothing of it goes on that list.
+TEST_F(MainWindow, AFolderCountedForATasksListIsToldAsTheTasksList) {
+  Write("big/a.txt", "a");
+  const AddingStop cases[] = {
+      {"Abort", PressAbortIn, false},
+      {"SIGTERM", AskTheEndBySignal, true},
+  };
+  const QString big = "\"" + QDir::toNativeSeparators(QPath("big")) + "\"";
+  for (const AddingStop& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetProgramEndForTests();
+    WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+    TForm1& form = *rig.form;
+    CountFoldersUntilStopped(form);
+    std::unique_ptr<TAddScheduleForm> editor(Create<TAddScheduleForm>(nullptr));
+    QString status_meanwhile;
+    const AddingBoxWatch watch([&](QWidget* box) {
+      status_meanwhile = form.StatusBar1->Panels()->Items(1)->Text();
+      c.stop(box);
+    });
+    const QStringList lines = StderrOf([&] { editor->AddFolderEntry(QPath("big")); })
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^burner:"));
+    ASSERT_TRUE(watch.seen) << "no box came up while the folder was counted";
+    EXPECT_TRUE(watch.said.startsWith("Adding " + big + " to the task's list: counting the files it holds."))
+        << watch.said.toStdString();
+    EXPECT_EQ(status_meanwhile,
+              "Adding " + QDir::toNativeSeparators(QPath("big")) + " to the task's list ...");
+    EXPECT_EQ(editor->ltvFile->Items()->Count(), 0);
+    if (c.ending) {
+      EXPECT_EQ(lines, QStringList{"burner: the program is ending: the adding of " + big +
+                                   " to the task's list was stopped, and nothing of it was added"});
+      continue;
+    }
+    EXPECT_EQ(lines, QStringList{});
+    EXPECT_EQ(form.StatusBar1->Panels()->Items(1)->Text(),
+              "Nothing was added to the task's list: the adding of " + big + " was stopped.");
+  }
+  ForgetProgramEndForTests();
+}
+
 // Before a burn each folder on the list is counted again, with the same
 // box and Abort when that goes on: Abort stops the burn before anything is
 // written, and the log says so.
@@ -1032,15 +1092,7 @@ TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
   form.btnNewClick();
   rig.AddFromExplorer(QPath(""), {"big"});
   ASSERT_EQ(form.clbox->Items()->Count(), 1);
-  const auto measure = form.MeasureSource;
-  form.MeasureSource = [measure](const QString& path, bool folder,
-                                 TFolderCount& count) -> std::optional<std::int64_t> {
-    if (!folder) return measure(path, folder, count);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!count.Stop && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return count.Stop ? std::nullopt : measure(path, folder, count);
-  };
+  CountFoldersUntilStopped(form);
   const AddingBoxWatch watch(PressAbortIn);
   rig.PressBurn();
   ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))

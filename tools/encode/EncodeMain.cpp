@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/AudioExchange.h"
+#include "platform/core/Clock.h"
 #include "recorder/CutBurnText.h"
 #include "recorder/xrAudio.h"
 #include "recorder/xrDrvLib.h"
@@ -109,6 +110,20 @@ class EncodeRun {
       }
     };
     writer.ShouldAbort = [this] { return AbortOrdered(false); };
+    // A drive that asks to wait is waited for as every window waits: the
+    // wait is told once, at its first pause, and the abort order ends it.
+    device.SpendWaitPausesIn([this, &device](const TDriveWaitNote& wait, std::uint32_t ms) {
+      if (wait.First && ms > 0)
+        Report(std::max(track_, 0), std::max(percent_, 0),
+               DriveWaitText(device, wait) + " Abort stops the wait; nothing is written meanwhile.");
+      for (std::uint32_t left = ms; left > 0;) {
+        if (AbortOrdered(true)) return false;
+        const std::uint32_t slice = std::min<std::uint32_t>(left, 100);
+        TheClock().SleepMs(slice);
+        left -= slice;
+      }
+      return !AbortOrdered(true);
+    });
     const TAudioBurnResult result = writer.Write(sources);
     // Aborted before the first track (while the drive was waited for) is
     // told at the first track, as an abort before the disc was touched.
@@ -199,11 +214,14 @@ class EncodeRun {
   }
 
   // The file is read at most ten times a second, however fast blocks go.
+  // An order once read stays given.
   bool AbortOrdered(bool now) {
+    if (abort_ordered_) return true;
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - last_order_check_ < std::chrono::milliseconds(100)) return false;
     last_order_check_ = time;
-    return audio_exchange::ReadOrder(path_) == "Abort";
+    abort_ordered_ = audio_exchange::ReadOrder(path_) == "Abort";
+    return abort_ordered_;
   }
 
   // The drive letter a job names: "E", "E:", or the letter of a drive id
@@ -248,6 +266,7 @@ class EncodeRun {
   int track_ = -1;
   int percent_ = -1;
   std::chrono::steady_clock::time_point last_order_check_{};
+  bool abort_ordered_ = false;
 };
 
 }  // namespace
