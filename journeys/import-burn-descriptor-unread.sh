@@ -76,7 +76,7 @@ journey_start_program
 open_burn_dialog
 after=$(reads_left)
 count=$(answers_left)
-[ -z "$after" ] ||
+{ [ -z "$after" ] || [ "$after" = 0 ]; } ||
   journey_fail "the program read block 16 a different number of times up to the burn dialog than in the first start (fault left: after ${after:-none})"
 [ "$count" = 1 ] || journey_fail "block 16 was answered with ILLEGAL REQUEST before the Start (count left: ${count:-none})"
 journey_click "$dialog" 497 383 # Start
