@@ -140,7 +140,11 @@ void TBurningForm::StartDualCopy() {
     return;
   }
   if (r.ImportStopped()) {
-    refuse(SessionReadStoppedText(r, source_letter.toLatin1()) + " Nothing was written.");
+    // Abort in the reading's box: the log says so, and no box more.
+    if (shown) {
+      AddLogLine(">>> " + LogTimeText() + " " + SessionReadStoppedText(r, source_letter.toLatin1()), clLogRed);
+      EndIfNothingStarted();
+    }
     return;
   }
   if (sectors < 0 && !r.ImportProblem().empty()) {

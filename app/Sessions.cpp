@@ -217,9 +217,9 @@ void TfrmSessions::SpeedButton1Click() {
   // recorder's compilation until it closes.
   const TForm1::TWorkScope importing(AppForms().Form1, TRunningWork::SessionImport);
   // A drive still becoming ready reads no session: the viewer waits for
-  // it, and shows no session it has not read.
-  // It shows what of the session reads, and says in a box what it passed
-  // over (a damaged record, a file in pieces): nothing is written from it.
+  // it, and shows no session it has not read. Of a session that read, it
+  // shows what is sound and says in a box what it passed over (a damaged
+  // record, a file in pieces): nothing is written from it.
   TDriveWaitResult read = TDriveWaitResult::Done;
   {
     const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);

@@ -220,6 +220,23 @@ TEST_F(SessionImport, WhatAWholeReadWouldPassOverIsNoTree) {
     EXPECT_EQ(rig.rec->GetFileCount(), 0);
     EXPECT_EQ(rig.rec->ImportedSession(), 0);
   }
+  // A long read asks its caller at each folder sector: a caller that says
+  // stop gets no tree, and the wait says Stopped.
+  {
+    std::string image = sound();
+    put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048));
+    put(image, 22, dots(22) + Record("OK.TXT;1", 35, 2, 0));
+    WriteFile(Path("stopped.iso"), image);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->ImportIso(Path("stopped.iso"), VirtualMedium::CdR, false);
+    int asked = 0;
+    rig.rec->KeepImporting = [&] { return ++asked < 2; };
+    EXPECT_EQ(rig.rec->ImportSessionWhenReady(-1, nullptr), TDriveWaitResult::Stopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(rig.rec->ImportStopped());
+    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    EXPECT_EQ(rig.rec->ImportedSession(), 0);
+  }
   // A disc formatted and never written holds no session to read: that is
   // no failure to read one.
   BurnRig blank(VirtualMedium::DvdPlusRw);
