@@ -302,10 +302,9 @@ QString SessionReadStoppedText(const TQCDBurner& recorder, char letter) {
 
 TSessionReadBox::TSessionReadBox(TQCDBurner& recorder, int box_after_ms)
     : recorder_(recorder), box_(std::make_unique<TAddingBox>(std::chrono::milliseconds(box_after_ms))) {
-  recorder_.ImportWhole = true;
   recorder_.KeepImporting = [this] {
     return box_->GoOn([this] {
-      return QString("Reading the files of the disc in drive %1: %2 so far.\n\nAbort writes nothing.")
+      return QString("Reading the files of the disc in drive %1: %2 so far.\n\nAbort stops the reading; nothing is written.")
           .arg(QChar(recorder_.GetDriveLetter()))
           .arg(FilesText(recorder_.ImportedFiles()));
     });
@@ -319,5 +318,6 @@ TSessionReadBox::~TSessionReadBox() {
 
 TDriveWaitResult ReadSessionWhole(TQCDBurner& recorder, int session_no, int box_after_ms) {
   const TSessionReadBox box(recorder, box_after_ms);
+  recorder.ImportWhole = true;
   return recorder.ImportSessionWhenReady(session_no, recorder.RootDir());
 }

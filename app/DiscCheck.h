@@ -87,7 +87,8 @@ QString SessionReadStoppedText(const TQCDBurner& recorder, char letter);
 // `box_after_ms`; Abort and the program's end stop it (Stopped, with
 // ImportStopped set).
 TDriveWaitResult ReadSessionWhole(TQCDBurner& recorder, int session_no, int box_after_ms);
-// The same box for reads of the caller's own while it stands.
+// The same box (KeepImporting) for the imports of the caller's own while
+// it stands.
 class TSessionReadBox {
  public:
   TSessionReadBox(TQCDBurner& recorder, int box_after_ms);

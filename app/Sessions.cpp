@@ -223,6 +223,9 @@ void TfrmSessions::SpeedButton1Click() {
   TDriveWaitResult read = TDriveWaitResult::Done;
   {
     const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
+    // A long read (very many folders, or a hostile disc) has its box with
+    // Abort.
+    const TSessionReadBox reading(*recorder_, AppForms().Form1 ? AppForms().Form1->AddingBoxAfterMs : 300);
     recorder_->InitCompilation(65535, 8191);
     recorder_->ImportWhole = false;
     read = recorder_->ImportSessionWhenReady(session, recorder_->RootDir());
