@@ -142,7 +142,8 @@ void TBurningForm::StartDualCopy() {
   if (r.ImportStopped()) {
     // Abort in the reading's box: the log says so, and no box more.
     if (shown) {
-      AddLogLine(">>> " + LogTimeText() + " " + SessionReadStoppedText(r, source_letter.toLatin1()), clLogRed);
+      AddLogLine(">>> " + LogTimeText() + " " + SessionReadStoppedText(r, source_letter.toLatin1()),
+                 clLogRed);
       EndIfNothingStarted();
     }
     return;

@@ -304,7 +304,9 @@ TSessionReadBox::TSessionReadBox(TQCDBurner& recorder, int box_after_ms)
     : recorder_(recorder), box_(std::make_unique<TAddingBox>(std::chrono::milliseconds(box_after_ms))) {
   recorder_.KeepImporting = [this] {
     return box_->GoOn([this] {
-      return QString("Reading the files of the disc in drive %1: %2 so far.\n\nAbort stops the reading; nothing is written.")
+      return QString(
+                 "Reading the files of the disc in drive %1: %2 so far.\n\nAbort stops the reading; nothing "
+                 "is written.")
           .arg(QChar(recorder_.GetDriveLetter()))
           .arg(FilesText(recorder_.ImportedFiles()));
     });

@@ -250,11 +250,13 @@ void TfrmSessions::SpeedButton1Click() {
   if (const auto& skipped = recorder_->ImportSkipped(); !skipped.empty()) {
     constexpr int kNamed = 15;
     QStringList lines;
-    for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) lines << QString::fromStdString(skipped[i]);
+    for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i)
+      lines << QString::fromStdString(skipped[i]);
     if (skipped.size() > kNamed) lines << QString("... and %1 more").arg(skipped.size() - kNamed);
-    MessageBox(QString("Session %1 did not read whole: the viewer shows what did. Passed over:\n\n").arg(session) +
-                   lines.join('\n'),
-               "Information", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(
+        QString("Session %1 did not read whole: the viewer shows what did. Passed over:\n\n").arg(session) +
+            lines.join('\n'),
+        "Information", MB_OK | MB_ICONEXCLAMATION);
   }
   auto* viewer = Create<TfrmTree>(this);
   viewer->SetRecorder(recorder_);

@@ -372,15 +372,17 @@ bool TForm1::CarryOnEarlierSession(int session_no) {
   const char letter = r.GetDriveLetter();
   if (read == TDriveWaitResult::Stopped || DriveWaitStopped()) {
     const QString stopped = SessionReadStoppedText(r, letter);
-    AddLogLine(">>> " + Now() + " " + (stopped.isEmpty() ? WaitStoppedText() : stopped + " Nothing was written."),
-               clLogRed);
+    AddLogLine(
+        ">>> " + Now() + " " + (stopped.isEmpty() ? WaitStoppedText() : stopped + " Nothing was written."),
+        clLogRed);
     return false;
   }
   if (read == TDriveWaitResult::Failed) {
     const QString session = session_no < 0 || session_no > 99 ? QString("the disc's last session")
-                                                               : QString("session %1").arg(session_no);
-    AddLogLine(">>> " + Now() + " " + SessionUnreadText(r, letter) + " Import Session is on: a new session without the files of " +
-                   session + " would lose them, so the burn did not start: nothing was written." +
+                                                              : QString("session %1").arg(session_no);
+    AddLogLine(">>> " + Now() + " " + SessionUnreadText(r, letter) +
+                   " Import Session is on: a new session without the files of " + session +
+                   " would lose them, so the burn did not start: nothing was written." +
                    (r.ImportForeignSession() > 0
                         ? " To write a new session without them, untick Import Session (Options, Burning)."
                         : ""),

@@ -197,7 +197,8 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   // name a file whose data was never written. Asked for the last session,
   // the last complete one is what the disc holds.
   if (SessionNo == count && ends_unfinished && (DiscInfoBlock[4] | (DiscInfoBlock[9] << 8)) == count) {
-    ImportSkip("session " + std::to_string(SessionNo) + " was never closed (a burn that stopped half way): the one before it is read");
+    ImportSkip("session " + std::to_string(SessionNo) +
+               " was never closed (a burn that stopped half way): the one before it is read");
     if (!last || --SessionNo == 0) return false;
   }
   Debug(">>> IMPORTING SESSION # " + std::to_string(SessionNo), 1);
@@ -235,8 +236,10 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
         Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
         return false;
       }
-      return unread(at + " did not read: the drive says nothing is recorded there, so the descriptors end "
-                         "before their terminator (" + answer + ")");
+      return unread(at +
+                    " did not read: the drive says nothing is recorded there, so the descriptors end "
+                    "before their terminator (" +
+                    answer + ")");
     }
     if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) {
       if (lba == first) {
@@ -419,7 +422,8 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
       if (len == 0) break;
       const int id_len = r[32];
       if (len < 34 || pos + len > limit || 33 + id_len > len) {
-        ImportPassOver("a damaged directory record in " + where + " (sector " + std::to_string(extent + s) + ")");
+        ImportPassOver("a damaged directory record in " + where + " (sector " + std::to_string(extent + s) +
+                       ")");
         break;
       }
       pos += len;  // system-use data after the identifier is passed over with it
@@ -443,7 +447,8 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
         continue;
       }
       Clock::TimePoint time{};
-      if (!RecordTime(r + 18, time)) ImportSkip("the date of " + in_here(name) + " is no date: taken as 1970");
+      if (!RecordTime(r + 18, time))
+        ImportSkip("the date of " + in_here(name) + " is no date: taken as 1970");
       const std::int64_t rec_extent = Le32(r + 2);
       const std::int64_t rec_size = Le32(r + 10);
 

@@ -326,20 +326,29 @@ VirtualFault IllegalRequestAt(std::uint32_t lba, std::uint8_t asc) {
 }
 
 const Flaw kFlaws[] = {
-    {"ILLEGAL REQUEST (nothing recorded) at the first descriptor", {},
-     [](std::uint32_t start, const isotest::JolietPlaces&) { return std::optional(IllegalRequestAt(start + 16, 0x21)); },
+    {"ILLEGAL REQUEST (nothing recorded) at the first descriptor",
+     {},
+     [](std::uint32_t start, const isotest::JolietPlaces&) {
+       return std::optional(IllegalRequestAt(start + 16, 0x21));
+     },
      [](std::uint32_t start, const isotest::JolietPlaces&) {
        return "olume descriptor of session 1 at sector " + std::to_string(start + 16) + " did not read";
      },
      false},
-    {"ILLEGAL REQUEST (illegal mode) at the first descriptor", {},
-     [](std::uint32_t start, const isotest::JolietPlaces&) { return std::optional(IllegalRequestAt(start + 16, 0x64)); },
+    {"ILLEGAL REQUEST (illegal mode) at the first descriptor",
+     {},
+     [](std::uint32_t start, const isotest::JolietPlaces&) {
+       return std::optional(IllegalRequestAt(start + 16, 0x64));
+     },
      [](std::uint32_t start, const isotest::JolietPlaces&) {
        return "olume descriptor of session 1 at sector " + std::to_string(start + 16) + " did not read";
      },
      false},
-    {"ILLEGAL REQUEST at the Joliet descriptor", {},
-     [](std::uint32_t, const isotest::JolietPlaces& p) { return std::optional(IllegalRequestAt(p.descriptor, 0x21)); },
+    {"ILLEGAL REQUEST at the Joliet descriptor",
+     {},
+     [](std::uint32_t, const isotest::JolietPlaces& p) {
+       return std::optional(IllegalRequestAt(p.descriptor, 0x21));
+     },
      [](std::uint32_t, const isotest::JolietPlaces& p) {
        return "olume descriptor of session 1 at sector " + std::to_string(p.descriptor) + " did not read";
      },
@@ -437,8 +446,10 @@ TEST_F(SessionReadWholeFlaws, TheCopyWritesNothingAndSaysWhatItMet) {
       continue;
     }
     EXPECT_TRUE(said.contains(QString::fromStdString(named)) && said.contains("nothing was written"))
-        << named << "\n" << said.toStdString();
-    EXPECT_FALSE(said.contains("insert", Qt::CaseInsensitive) || said.contains("read whole,")) << said.toStdString();
+        << named << "\n"
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("insert", Qt::CaseInsensitive) || said.contains("read whole,"))
+        << said.toStdString();
   }
 }
 
@@ -470,8 +481,10 @@ TEST_F(SessionReadWholeFlaws, ABurnCarryingTheSessionOnWritesNothingAndSaysWhatI
         continue;
       }
       EXPECT_TRUE(d.Log().contains(QString::fromStdString(named)) && d.Log().contains("nothing was written"))
-          << named << "\n" << d.Log().toStdString();
-      EXPECT_FALSE(d.Log().contains("Process done") || d.Log().contains("read whole,")) << d.Log().toStdString();
+          << named << "\n"
+          << d.Log().toStdString();
+      EXPECT_FALSE(d.Log().contains("Process done") || d.Log().contains("read whole,"))
+          << d.Log().toStdString();
       // A disc of another file system: the way on is said.
       if (!flaw.answer && !flaw.viewer_shows_part) {
         EXPECT_TRUE(d.Log().contains("untick Import Session")) << d.Log().toStdString();
@@ -521,7 +534,8 @@ TEST_F(SessionReadWholeFlaws, ABackupTaskIsNotWrittenAndRunsAgain) {
     EXPECT_EQ(log.find("Backup task done"), std::string::npos) << log;
     EXPECT_NE(log.find("Backup task not written:" + task.TaskFile), std::string::npos) << log;
     EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
-    EXPECT_FALSE(TIniFile(TScheduleForm::ListFile().toStdString()).ValueExists("Nightly", "Last Backup")) << log;
+    EXPECT_FALSE(TIniFile(TScheduleForm::ListFile().toStdString()).ValueExists("Nightly", "Last Backup"))
+        << log;
     EXPECT_TRUE(IsTaskDue(schedule.Tasks()[0], Now())) << "the task does not run again";
     EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, sessions);
   }

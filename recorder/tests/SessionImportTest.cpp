@@ -107,7 +107,8 @@ TEST_F(SessionImport, HandMadeDiscWithTrapsImportsWhatIsSound) {
   auto mentions = [&](const std::string& text) {
     return std::any_of(skipped.begin(), skipped.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
   };
-  EXPECT_TRUE(mentions("the folder /LOOP of session 1 is reached twice")) << ::testing::PrintToString(skipped);
+  EXPECT_TRUE(mentions("the folder /LOOP of session 1 is reached twice"))
+      << ::testing::PrintToString(skipped);
   EXPECT_TRUE(mentions("a damaged directory record in the folder /SUB of session 1"))
       << ::testing::PrintToString(skipped);
   EXPECT_EQ(rig.rec->ImportProblem(), "");
@@ -150,7 +151,7 @@ TEST_F(SessionImport, WhatAWholeReadWouldPassOverIsNoTree) {
     const char* name;
     std::function<void(std::string&)> change;
     std::optional<std::uint32_t> illegal_at;  // one ILLEGAL REQUEST there
-    std::string said;  // empty: the disc reads whole
+    std::string said;                         // empty: the disc reads whole
   };
   const Case cases[] = {
       {"sound", [](std::string&) {}, {}, ""},
@@ -164,24 +165,31 @@ TEST_F(SessionImport, WhatAWholeReadWouldPassOverIsNoTree) {
        "a damaged directory record in the folder /SUB of session 1 (sector 22)"},
       {"a file in pieces",
        [&](std::string& image) {
-         put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("P.DAT;1", 30, 2048, 0x80) +
-                            Record("P.DAT;1", 32, 100, 0));
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("P.DAT;1", 30, 2048, 0x80) +
+                 Record("P.DAT;1", 32, 100, 0));
        },
        {},
        "the file \"P.DAT\" in the root folder of session 1 is in pieces that do not lie back to back"},
       {"a folder reached twice",
        [&](std::string& image) {
-         put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("LOOP", 20, 2048, 2));
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("LOOP", 20, 2048, 2));
        },
        {},
        "the folder /LOOP of session 1 is reached twice"},
       {"a folder beyond its volume",
-       [&](std::string& image) { put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(4000000000u)); },
+       [&](std::string& image) {
+         put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(4000000000u));
+       },
        {},
-       "the folder /SUB of session 1 is said to take 4000000000 bytes from sector 22, beyond the end of its volume"},
+       "the folder /SUB of session 1 is said to take 4000000000 bytes from sector 22, beyond the end of its "
+       "volume"},
       {"a name no folder holds",
-       [&](std::string& image) { put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) +
-                                                     Record("X/Y;1", 34, 1, 0)); },
+       [&](std::string& image) {
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("X/Y;1", 34, 1, 0));
+       },
        {},
        "a record with a name no folder can hold in the root folder of session 1"},
       {"another file system",
@@ -191,12 +199,16 @@ TEST_F(SessionImport, WhatAWholeReadWouldPassOverIsNoTree) {
        },
        {},
        "session 1 is of another file system (it holds no ISO 9660 volume)"},
-      {"no terminator", [](std::string& image) { std::memset(&image[17 * 2048], 0, 2048); }, {},
+      {"no terminator",
+       [](std::string& image) { std::memset(&image[17 * 2048], 0, 2048); },
+       {},
        "the volume descriptors of session 1 end at sector 17 without their terminator"},
       {"ILLEGAL REQUEST at the first descriptor", [](std::string&) {}, 16u,
-       "the volume descriptor of session 1 at sector 16 did not read: the drive says nothing is recorded there"},
+       "the volume descriptor of session 1 at sector 16 did not read: the drive says nothing is recorded "
+       "there"},
       {"ILLEGAL REQUEST at the terminator", [](std::string&) {}, 17u,
-       "the volume descriptor of session 1 at sector 17 did not read: the drive says nothing is recorded there"},
+       "the volume descriptor of session 1 at sector 17 did not read: the drive says nothing is recorded "
+       "there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
