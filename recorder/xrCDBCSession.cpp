@@ -214,7 +214,7 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   std::vector<std::uint8_t> sector(kDirSector);
   struct Volume {
     std::array<std::uint8_t, 34> root{};
-    std::int64_t end = 0;  // its volume space size: the sector it ends at
+    std::int64_t end = 0;  // its volume space size
   };
   std::optional<Volume> primary, joliet_volume;
   std::string label;
@@ -284,7 +284,9 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   const std::int64_t size = Le32(volume->root.data() + 10);
   if (extent <= 0 || size <= 0) return unread("the root folder of " + session + " has no place on the disc");
   import_session_words_ = " of " + session;
-  import_volume_end_ = volume->end;
+  // Some writers count the volume's size from the disc's start, some from
+  // the session's: its folders lie before the larger of the two ends.
+  import_volume_end_ = volume->end > 0 ? start + volume->end : 0;
   ImportDirectory(extent, size, TargetDir, joliet, 0);
   import_session_words_.clear();
   import_volume_end_ = 0;
