@@ -2,9 +2,8 @@
 // size of its copy, its files read onto the hard disk, and the copy
 // written from them to the destination drive.
 #include <QDir>
-#include <array>
-#include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/AppGlobals.h"
@@ -21,32 +20,17 @@ namespace {
 
 TForm1* Main() { return AppForms().Form1; }
 
-// The volume label of the newest session of the disc in the selected drive
-// (its primary volume descriptor); empty when none reads.
-QString SourceVolumeLabel(TQCDBurner& r) {
-  TDisc disc;
-  r.GetDiscInfo(disc);
-  if (!disc.Present) return {};
-  std::array<std::uint8_t, 248> toc{};
-  for (int s = disc.LastSession; s >= disc.FirstSession && s > 0; --s) {
-    toc.fill(0);
-    if (!r.ReadTOC(0, toc.data(), 248, static_cast<std::uint8_t>(s), false)) continue;
-    const std::uint32_t start = std::uint32_t{toc[8]} << 24 | toc[9] << 16 | toc[10] << 8 | toc[11];
-    std::array<std::uint8_t, 2048> pvd{};
-    if (!r.Read10(start + 16, 1, pvd.data(), 2048)) continue;
-    if (pvd[0] != 1 || std::memcmp(&pvd[1], "CD001", 5) != 0) continue;
-    return QString::fromLatin1(reinterpret_cast<const char*>(&pvd[40]), 32).trimmed();
-  }
-  return {};
-}
-
 // The blocks a copy of the disc in the selected drive takes: its newest
-// session's tree laid out as the copy lays it out, every file written anew.
-// -1 when the tree cannot be read. The recorder's compilation is left empty.
-std::int64_t CopySectors(TQCDBurner& r) {
+// session's tree, read whole, laid out as the copy lays it out, every file
+// written anew; its volume label in `label`. -1 when the tree cannot be
+// read (ImportProblem says why; empty when the disc holds no session). The
+// recorder's compilation is left empty.
+std::int64_t CopySectors(TQCDBurner& r, QString& label) {
   r.InitCompilation(65535, 8191);
   std::int64_t sectors = -1;
+  label.clear();
   if (r.ImportSession(-1, r.RootDir())) {
+    label = QString::fromStdString(r.ImportedLabel()).trimmed();
     for (const auto& entry : r.Compilation().Files()) entry->Imported = false;
     const bool debug = r.DoDebug();
     r.PrepareLayout(true, nullptr);
@@ -138,21 +122,40 @@ void TBurningForm::StartDualCopy() {
   r.SetDeviceID(cmbSource->Text().toStdString());
   const QChar source_letter(r.GetDriveLetter());
   // A drive still taking its disc in says nothing of the disc yet: the copy
-  // judges each disc once its drive has answered every look at it.
+  // judges each disc once its drive has answered every look at it. Abort
+  // and the program's end stop the wait. The source's tree is read whole,
+  // anything of it passed over included: a copy without some of the disc's
+  // files, or under other names, is no copy. A long read puts up a box
+  // with Abort.
   TStartLooks start{"Progress and Log - Making a copy of disc", false};
+  std::optional<TSessionReadBox> reading(std::in_place, r, main->AddingBoxAfterMs);
   QString label;
   std::int64_t sectors = -1;
   const TDriveWaitResult source = LookWhenAnswered(start, [&] {
-    label = SourceVolumeLabel(r);
-    sectors = label.isEmpty() ? -1 : CopySectors(r);
+    sectors = CopySectors(r, label);
     return true;
   });
+  reading.reset();
   if (source == TDriveWaitResult::Stopped) return;
   if (source == TDriveWaitResult::Failed) {
     RefuseStart(start, QString::fromStdString(DriveNotReadyYetText(r)));
     return;
   }
-  if (label.isEmpty()) {
+  if (r.ImportStopped()) {
+    // Abort in the reading's box: the log says so, and no box more.
+    if (start.shown) {
+      AddLogLine(">>> " + LogTimeText() + " " + SessionReadStoppedText(r, source_letter.toLatin1()),
+                 clLogRed);
+      EndIfNothingStarted();
+    }
+    return;
+  }
+  if (sectors < 0 && !r.ImportProblem().empty()) {
+    RefuseStart(
+        start, SessionUnreadText(r, source_letter.toLatin1()) + " It cannot be copied: nothing was written.");
+    return;
+  }
+  if (sectors < 0) {
     const QString problem = DiscProblem(r);
     RefuseStart(start,
                 problem.isEmpty()
@@ -162,13 +165,10 @@ void TBurningForm::StartDualCopy() {
                     : problem);
     return;
   }
-  if (sectors < 0) {
-    RefuseStart(
-        start,
-        r.ImportProblem().empty()
-            ? QString("The files of the disc in drive %1: could not be read, so it cannot be copied.")
-                  .arg(source_letter)
-            : SessionUnreadText(r, source_letter.toLatin1()) + " It cannot be copied: nothing was written.");
+  if (label.isEmpty()) {
+    RefuseStart(start,
+                QString("The disc in the source drive %1: has no volume label, so it cannot be copied.")
+                    .arg(source_letter));
     return;
   }
   if (!DriveReady(cmbDestination->Text())) {
@@ -199,23 +199,30 @@ void TBurningForm::StartDualCopy() {
   // The copy is the disc copied: a tree that did not read whole, or a
   // file that did not, stops it before anything is written.
   QString failed;
+  reading.emplace(r, main->AddingBoxAfterMs);
   const TDriveWaitResult read = r.ImportSessionWhenReady(-1, r.RootDir());
+  reading.reset();
   const bool imported = read == TDriveWaitResult::Done && r.ImportedSession() > 0;
   const QString session_read = SessionReadText(r, source_letter.toLatin1());
   if (!imported || !ExtractTree(r, r.RootDir(), copy_dir_, failed)) {
     // A wait the user stopped (in the import or a file's) names no file.
     const bool stopped = read == TDriveWaitResult::Stopped || (imported && failed.isEmpty());
     if (Application().Terminated() || stopped) {
+      const QString import_stopped = SessionReadStoppedText(r, source_letter.toLatin1());
       if (!Application().Terminated())
-        AddLogLine(">>> " + LogTimeText() + " " + main->WaitStoppedText(), clLogRed);
+        AddLogLine(">>> " + LogTimeText() + " " +
+                       (import_stopped.isEmpty() ? main->WaitStoppedText()
+                                                 : import_stopped + " Nothing was written."),
+                   clLogRed);
       r.InitCompilation(65535, 8191);
       QDir(copy_dir_).removeRecursively();
       OperationDone(false);
       return;
     }
-    const QString why = imported      ? "The file " + failed + " of the source disc could not be read."
-                        : read == TDriveWaitResult::Failed ? SessionUnreadText(r, source_letter.toLatin1())
-                                                          : QString("The source disc holds no session to copy.");
+    const QString why = imported ? "The file " + failed + " of the source disc could not be read."
+                        : read == TDriveWaitResult::Failed
+                            ? SessionUnreadText(r, source_letter.toLatin1())
+                            : QString("The source disc holds no session to copy.");
     AddLogLine(">>> " + LogTimeText() + " " + why + " Nothing was written.", clLogRed);
     r.InitCompilation(65535, 8191);
     QDir(copy_dir_).removeRecursively();
@@ -223,7 +230,7 @@ void TBurningForm::StartDualCopy() {
     return;
   }
   for (const std::string& skipped : r.ImportSkipped())
-    AddLogLine(">>> Passed over on the source disc: " + QString::fromStdString(skipped), clLogRed);
+    AddLogLine(">>> On the source disc: " + QString::fromStdString(skipped), clLogBlue);
   r.InitCompilation(65535, 8191);
   AddLogLine(">>> " + LogTimeText() + " Reading the source disc done. " + session_read, clLogGreen);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/AddingBox.h"
 #include "app/AudioBurning.h"
 #include "app/Unit1.h"
 #include "platform/core/AudioExchange.h"
@@ -294,4 +295,34 @@ QString SessionUnreadText(TQCDBurner& recorder, char letter) {
   QString problem = QString::fromStdString(recorder.ImportProblem());
   if (!problem.isEmpty()) problem[0] = problem[0].toUpper();
   return QString("%1, on the disc in drive %2: its files did not read whole.").arg(problem).arg(QChar(letter));
+}
+
+QString SessionReadStoppedText(const TQCDBurner& recorder, char letter) {
+  if (!recorder.ImportStopped()) return {};
+  return QString("OPERATION ABORTED BY USER: the reading of the files of the disc in drive %1: was stopped.")
+      .arg(QChar(letter));
+}
+
+TSessionReadBox::TSessionReadBox(TQCDBurner& recorder, int box_after_ms)
+    : recorder_(recorder), box_(std::make_unique<TAddingBox>(std::chrono::milliseconds(box_after_ms))) {
+  recorder_.KeepImporting = [this] {
+    return box_->GoOn([this] {
+      return QString(
+                 "Reading the files of the disc in drive %1: %2 so far.\n\nAbort stops the reading; nothing "
+                 "is written.")
+          .arg(QChar(recorder_.GetDriveLetter()))
+          .arg(FilesText(recorder_.ImportedFiles()));
+    });
+  };
+}
+
+TSessionReadBox::~TSessionReadBox() {
+  box_->Close();
+  recorder_.KeepImporting = nullptr;
+}
+
+TDriveWaitResult ReadSessionWhole(TQCDBurner& recorder, int session_no, int box_after_ms) {
+  const TSessionReadBox box(recorder, box_after_ms);
+  recorder.ImportWhole = true;
+  return recorder.ImportSessionWhenReady(session_no, recorder.RootDir());
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "recorder/xrCDBC.h"
@@ -77,3 +78,26 @@ QString SessionReadText(const TQCDBurner& recorder, char letter);
 // did not read (TQCDBurner::ImportProblem), or the words for a drive not
 // ready yet when the wait for it ran out.
 QString SessionUnreadText(TQCDBurner& recorder, char letter);
+// The words for an import the user stopped in its box ("" when it was not).
+QString SessionReadStoppedText(const TQCDBurner& recorder, char letter);
+
+// Reads a session of the disc in the recorder's drive whole (ImportWhole)
+// into the compilation's root, waiting for a drive that asks to. A read
+// that goes on for a moment (a disc of very many folders, or a hostile
+// one) serves the windows and puts up a box with Abort after
+// `box_after_ms`; Abort and the program's end stop it (Stopped, with
+// ImportStopped set).
+TDriveWaitResult ReadSessionWhole(TQCDBurner& recorder, int session_no, int box_after_ms);
+// The same box (KeepImporting) for the imports of the caller's own while
+// it stands.
+class TSessionReadBox {
+ public:
+  TSessionReadBox(TQCDBurner& recorder, int box_after_ms);
+  ~TSessionReadBox();
+  TSessionReadBox(const TSessionReadBox&) = delete;
+  TSessionReadBox& operator=(const TSessionReadBox&) = delete;
+
+ private:
+  TQCDBurner& recorder_;
+  std::unique_ptr<class TAddingBox> box_;
+};

@@ -217,12 +217,19 @@ void TfrmSessions::SpeedButton1Click() {
   // recorder's compilation until it closes.
   const TForm1::TWorkScope importing(AppForms().Form1, TRunningWork::SessionImport);
   // A drive still becoming ready reads no session: the viewer waits for
-  // it, and shows no session it has not read.
+  // it, and shows no session it has not read. Of a session that read, it
+  // shows what is sound and says in a box what it passed over (a damaged
+  // record, a file in pieces): nothing is written from it.
   TDriveWaitResult read = TDriveWaitResult::Done;
   {
     const TForm1::TWaitInItsOwnBox shows_its_wait(AppForms().Form1);
+    // A long read (very many folders, or a hostile disc) has its box with
+    // Abort.
+    const TSessionReadBox reading(*recorder_, AppForms().Form1 ? AppForms().Form1->AddingBoxAfterMs : 300);
     recorder_->InitCompilation(65535, 8191);
+    recorder_->ImportWhole = false;
     read = recorder_->ImportSessionWhenReady(session, recorder_->RootDir());
+    recorder_->ImportWhole = true;
   }
   if (read != TDriveWaitResult::Done || recorder_->ImportedSession() != session) {
     const bool unread = read == TDriveWaitResult::Failed && !recorder_->ImportProblem().empty() &&
@@ -239,6 +246,17 @@ void TfrmSessions::SpeedButton1Click() {
     else
       SayNotDescribed(*recorder_, read);
     return;
+  }
+  if (const auto& skipped = recorder_->ImportSkipped(); !skipped.empty()) {
+    constexpr int kNamed = 15;
+    QStringList lines;
+    for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i)
+      lines << QString::fromStdString(skipped[i]);
+    if (skipped.size() > kNamed) lines << QString("... and %1 more").arg(skipped.size() - kNamed);
+    MessageBox(
+        QString("Session %1 did not read whole: the viewer shows what did. Passed over:\n\n").arg(session) +
+            lines.join('\n'),
+        "Information", MB_OK | MB_ICONEXCLAMATION);
   }
   auto* viewer = Create<TfrmTree>(this);
   viewer->SetRecorder(recorder_);

@@ -369,26 +369,35 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
 bool TForm1::CarryOnEarlierSession(int session_no) {
   TQCDBurner& r = *qcdb_;
   // Read before anything of the compilation goes in, whole or not at all:
-  // a new session that lacked some of the disc's files would lose them
-  // from what the disc shows (and on a disc written in place, from the
-  // disc), so a tree that does not read stops the burn before it writes.
-  const TDriveWaitResult read = r.ImportSessionWhenReady(session_no, nullptr);
+  // a new session that lacked some of the disc's files, or held them under
+  // other names, would lose them from what the disc shows (and on a disc
+  // written in place, from the disc), so a tree that does not read whole
+  // (anything of it passed over included) stops the burn before it writes.
+  const TDriveWaitResult read = ReadSessionWhole(r, session_no, AddingBoxAfterMs);
+  const char letter = r.GetDriveLetter();
   if (read == TDriveWaitResult::Stopped || DriveWaitStopped()) {
-    AddLogLine(">>> " + Now() + " " + WaitStoppedText(), clLogRed);
+    const QString stopped = SessionReadStoppedText(r, letter);
+    AddLogLine(
+        ">>> " + Now() + " " + (stopped.isEmpty() ? WaitStoppedText() : stopped + " Nothing was written."),
+        clLogRed);
     return false;
   }
-  const char letter = r.GetDriveLetter();
   if (read == TDriveWaitResult::Failed) {
+    const QString session = session_no < 0 || session_no > 99 ? QString("the disc's last session")
+                                                              : QString("session %1").arg(session_no);
     AddLogLine(">>> " + Now() + " " + SessionUnreadText(r, letter) +
-                   " A new session without them would lose them, so the burn did not start: nothing was "
-                   "written.",
+                   " Import Session is on: a new session without the files of " + session +
+                   " would lose them, so the burn did not start: nothing was written." +
+                   (r.ImportForeignSession() > 0
+                        ? " To write a new session without them, untick Import Session (Options, Burning)."
+                        : ""),
                clLogRed);
     return false;
   }
   if (const QString text = SessionReadText(r, letter); !text.isEmpty()) {
     AddLogLine(">>> " + Now() + " " + text + " The new session carries them on.", clLogGreen);
     for (const std::string& skipped : r.ImportSkipped())
-      AddLogLine(">>> Passed over on the disc: " + QString::fromStdString(skipped), clLogRed);
+      AddLogLine(">>> On the disc: " + QString::fromStdString(skipped), clLogBlue);
   }
   return true;
 }

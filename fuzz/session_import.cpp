@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (machine.drive == nullptr) recorder.TestUnitReady();  // the recorder is made at its first command
   machine.drive->ImportIso(iso, VirtualMedium::CdR, false);
   recorder.InitCompilation(4096, 512);
+  // Read as the viewer reads: whatever is sound comes in, the rest is listed.
+  recorder.ImportWhole = false;
   recorder.ImportSession(-1, nullptr);
   // Extract the first few files, as the session viewer does.
   std::filesystem::create_directories(out);

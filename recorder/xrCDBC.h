@@ -158,6 +158,16 @@ class TQCDBurner : public TSCSIDevice {
   // the walk there, and AddingStopped says so until the next compilation.
   std::function<bool()> KeepAdding;
   bool AddingStopped() const { return adding_stopped_; }
+  // An import that passes anything of the session over (a damaged record,
+  // a file in pieces, a folder reached twice or nested too deep, a name no
+  // host takes, an entry not added) reads no tree: on, the first such
+  // thing ends it as a read that failed does (ImportProblem). The session
+  // viewer turns it off to show what did read, with ImportSkipped beside.
+  bool ImportWhole = true;
+  // Asked at each folder sector an import reads, so that a long read can
+  // serve its caller's windows; false stops the import (no tree, and
+  // ImportSessionWhenReady answers Stopped).
+  std::function<bool()> KeepImporting;
 
   TDEntry* RootDir() const { return tables_.Root(); }
   TCompilation& Compilation() { return tables_; }
@@ -331,8 +341,18 @@ class TQCDBurner : public TSCSIDevice {
   bool CloseUnfinishedSession();
   bool ImportJolietDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target);
   bool ImportIsoDirectory(std::int64_t Extent, std::int64_t Size, TDEntry* Target);
-  // What the last import passed over, and why.
+  // What the last import passed over, and why, in words ("a damaged
+  // directory record in the root folder of session 1"); with ImportWhole
+  // the first of them is the ImportProblem too. A date no calendar holds
+  // is said here as well, the file taken all the same.
   const std::vector<std::string>& ImportSkipped() const { return import_skipped_; }
+  // The volume label of the session the last whole import read.
+  const std::string& ImportedLabel() const { return imported_label_; }
+  // KeepImporting stopped the last import.
+  bool ImportStopped() const { return import_stopped_; }
+  // The session the last import found to hold no ISO 9660 volume (a disc
+  // of another file system), else 0.
+  int ImportForeignSession() const { return import_foreign_session_; }
   // Copies an imported file to FileName (a folder gets the entry's name,
   // made safe); an existing file is replaced only with Overwrite. False,
   // with the reason in ExtractProblem and on the debug line, when the disc
@@ -421,6 +441,8 @@ class TQCDBurner : public TSCSIDevice {
   bool ContinueBurn(const std::string& refusal);
   bool ReadDiscClosed();
   void ImportSkip(const std::string& what);
+  // Something of the session left out: said, and with ImportWhole no tree.
+  void ImportPassOver(const std::string& what);
   // Notes the first thing that kept the import's tree from reading whole.
   void ImportUnreadable(const std::string& what);
   // Takes every entry of `dir` out of the compilation but those in `kept`.
@@ -468,6 +490,11 @@ class TQCDBurner : public TSCSIDevice {
   std::string import_problem_;
   // " of session N" while the import reads that session's folders.
   std::string import_session_words_;
+  // The sector the session's volume ends at: no folder lies beyond it.
+  std::int64_t import_volume_end_ = 0;
+  bool import_stopped_ = false;
+  int import_foreign_session_ = 0;
+  std::string imported_label_;
   int imported_session_ = 0;
   int imported_files_ = 0;
   int imported_folders_ = 0;

@@ -2,9 +2,10 @@
 // recorder reads back what earlier sessions put on the disc.
 //
 // Everything here reads a disc that may be damaged or made by anyone, so
-// every length is checked against its record and its sector, directories
-// are read once each (a loop of extents cannot recurse), and whatever is
-// passed over is said in ImportSkipped() and on the debug line.
+// every length is checked against its record, its sector and its volume,
+// directories are read once each (a loop of extents cannot recurse), and
+// whatever is passed over is said in ImportSkipped() and on the debug
+// line; with ImportWhole it makes the tree no tree.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,9 @@ constexpr int kDirSector = 2048;
 constexpr int kMaxImportDepth = 64;
 // Sectors one READ(10) of an extraction takes.
 constexpr int kExtractSectors = 31;
+// Descriptors a session's set may hold before its terminator: a primary,
+// a Joliet one, a boot record and a few more go in well under this.
+constexpr std::uint32_t kMaxDescriptors = 32;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -121,6 +125,11 @@ void TQCDBurner::ImportUnreadable(const std::string& what) {
   if (import_problem_.empty()) import_problem_ = what;
 }
 
+void TQCDBurner::ImportPassOver(const std::string& what) {
+  ImportSkip(what);
+  if (ImportWhole) ImportUnreadable(what);
+}
+
 bool TQCDBurner::ReadDiscSector(std::uint32_t lba, std::uint8_t* buffer) {
   return Read10(lba, 1, buffer, kDirSector);
 }
@@ -141,6 +150,12 @@ std::string AnswerOf(TSCSIDevice& device) {
   return device.LastError().empty() ? std::string("NO ANSWER") : device.LastError();
 }
 
+// ILLEGAL REQUEST, LOGICAL BLOCK ADDRESS OUT OF RANGE: nothing is recorded
+// at the sector just asked for.
+bool NothingRecordedThere(TSCSIDevice& device) {
+  return !device.TargetBusy() && (device.LastSense()[2] & 0x0F) == 0x05 && device.LastSense()[12] == 0x21;
+}
+
 }  // namespace
 
 bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
@@ -148,6 +163,9 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   import_skipped_.clear();
   import_visited_.clear();
   import_problem_.clear();
+  import_stopped_ = false;
+  import_foreign_session_ = 0;
+  imported_label_.clear();
   imported_session_ = imported_files_ = imported_folders_ = 0;
   // What was there before: a tree that does not read whole is taken out
   // again, and only what this import brought.
@@ -179,7 +197,8 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
   // name a file whose data was never written. Asked for the last session,
   // the last complete one is what the disc holds.
   if (SessionNo == count && ends_unfinished && (DiscInfoBlock[4] | (DiscInfoBlock[9] << 8)) == count) {
-    ImportSkip("session # " + std::to_string(SessionNo) + ": never closed (a burn that stopped half way)");
+    ImportSkip("session " + std::to_string(SessionNo) +
+               " was never closed (a burn that stopped half way): the one before it is read");
     if (!last || --SessionNo == 0) return false;
   }
   Debug(">>> IMPORTING SESSION # " + std::to_string(SessionNo), 1);
@@ -189,45 +208,91 @@ bool TQCDBurner::ImportSession(int SessionNo, TDEntry* TargetDir) {
     return unread("the drive did not say where " + session + " starts: " + AnswerOf(*this));
   }
   const std::uint32_t start = TrackInfo.TrackStart;
-  // Every descriptor up to the set's end is read: a descriptor that did
-  // not read may be the Joliet one, whose names the plain tree lacks.
+  // The descriptor set is read up to its terminator, and only a set read
+  // so much tells the tree: a descriptor that did not read may be the
+  // Joliet one, whose names the plain tree lacks, or the primary one.
   std::vector<std::uint8_t> sector(kDirSector);
-  std::optional<std::array<std::uint8_t, 34>> primary_root, joliet_root;
-  for (std::uint32_t lba = start + 16; lba <= start + 36; ++lba) {
-    if (!ReadDiscSector(lba, sector.data())) {
-      // ILLEGAL REQUEST: nothing is recorded there, so the set ended.
-      if ((LastSense()[2] & 0x0F) == 0x05 && !TargetBusy()) break;
-      return unread("the volume descriptor of " + session + " at sector " + std::to_string(lba) +
-                    " did not read: " + AnswerOf(*this));
-    }
-    if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) continue;
-    const std::uint8_t type = sector[0];
-    if (type == 255) break;
+  struct Volume {
     std::array<std::uint8_t, 34> root{};
-    std::memcpy(root.data(), sector.data() + 156, root.size());
+    std::int64_t end = 0;  // its volume space size
+  };
+  std::optional<Volume> primary, joliet_volume;
+  std::string label;
+  const std::uint32_t first = start + 16;
+  bool terminated = false;
+  for (std::uint32_t lba = first; lba < first + kMaxDescriptors && !terminated; ++lba) {
+    const std::string at = "the volume descriptor of " + session + " at sector " + std::to_string(lba);
+    if (!ReadDiscSector(lba, sector.data())) {
+      const std::string answer = AnswerOf(*this);
+      if (!NothingRecordedThere(*this)) return unread(at + " did not read: " + answer);
+      // A session with nothing at all recorded where its volume would be
+      // (a formatted disc never written) holds no tree to read; one
+      // sector of it said to be empty amid recorded ones is a set that
+      // ended early.
+      bool blank = lba == first;
+      for (std::uint32_t next = first + 1; blank && next < first + 16; ++next)
+        blank = !ReadDiscSector(next, sector.data()) && NothingRecordedThere(*this);
+      if (blank) {
+        Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
+        return false;
+      }
+      return unread(at +
+                    " did not read: the drive says nothing is recorded there, so the descriptors end "
+                    "before their terminator (" +
+                    answer + ")");
+    }
+    if (std::memcmp(sector.data() + 1, "CD001", 5) != 0) {
+      if (lba == first) {
+        Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
+        // Zeros: a session never written to, as a formatted disc reads.
+        if (std::all_of(sector.begin(), sector.end(), [](std::uint8_t b) { return b == 0; })) return false;
+        import_foreign_session_ = SessionNo;
+        return unread(session + " is of another file system (it holds no ISO 9660 volume)");
+      }
+      return unread("the volume descriptors of " + session + " end at sector " + std::to_string(lba) +
+                    " without their terminator");
+    }
+    const std::uint8_t type = sector[0];
+    if (type == 255) {
+      terminated = true;
+      continue;
+    }
+    Volume volume;
+    std::memcpy(volume.root.data(), sector.data() + 156, volume.root.size());
+    volume.end = Le32(sector.data() + 80);
     const bool is_joliet = type == 2 && sector[88] == '%' && sector[89] == '/' &&
                            (sector[90] == '@' || sector[90] == 'C' || sector[90] == 'E');
-    if (is_joliet && !joliet_root) joliet_root = root;
-    if (type == 1 && !primary_root) primary_root = root;
+    if (is_joliet && !joliet_volume) joliet_volume = volume;
+    if (type == 1 && !primary) {
+      primary = volume;
+      label.assign(reinterpret_cast<const char*>(sector.data() + 40), 32);
+      while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+    }
   }
+  if (!terminated)
+    return unread("the volume descriptors of " + session + " have no terminator in their first " +
+                  std::to_string(kMaxDescriptors) + " sectors");
   // Joliet first, the plain ISO tree when the disc has no Joliet.
-  const bool joliet = joliet_root.has_value();
-  const auto& root = joliet ? joliet_root : primary_root;
-  // A session of another file system holds nothing this program can
-  // carry on: there is no tree to read, which is no failure to read one.
-  if (!root) {
+  const bool joliet = joliet_volume.has_value();
+  const auto& volume = joliet ? joliet_volume : primary;
+  if (!volume) {
     Debug(">>> ERROR IMPORTING SESSION " + std::to_string(SessionNo) + " (ISO IMAGE NOT FOUND)", 4);
-    ImportSkip(session + ": no ISO 9660 volume");
-    return false;
+    import_foreign_session_ = SessionNo;
+    return unread(session + " is of another file system (it holds no ISO 9660 volume)");
   }
-  const std::int64_t extent = Le32(root->data() + 2);
-  const std::int64_t size = Le32(root->data() + 10);
+  const std::int64_t extent = Le32(volume->root.data() + 2);
+  const std::int64_t size = Le32(volume->root.data() + 10);
   if (extent <= 0 || size <= 0) return unread("the root folder of " + session + " has no place on the disc");
   import_session_words_ = " of " + session;
+  // Some writers count the volume's size from the disc's start, some from
+  // the session's: its folders lie before the larger of the two ends.
+  import_volume_end_ = volume->end > 0 ? start + volume->end : 0;
   ImportDirectory(extent, size, TargetDir, joliet, 0);
   import_session_words_.clear();
+  import_volume_end_ = 0;
   if (!import_problem_.empty()) return unread(import_problem_);
   imported_session_ = SessionNo;
+  imported_label_ = label;
   return true;
 }
 
@@ -244,6 +309,11 @@ TDriveWaitResult TQCDBurner::ImportSessionWhenReady(int SessionNo, TDEntry* Targ
         return ImportSession(SessionNo, TargetDir) || import_problem_.empty();
       },
       stop);
+  if (import_stopped_) {
+    TakeOutAllBut(TargetDir, there_before);
+    imported_session_ = imported_files_ = imported_folders_ = 0;
+    return TDriveWaitResult::Stopped;
+  }
   if (result != TDriveWaitResult::Done) {
     // What a look the wait gave up on had read is no tree either.
     if (import_problem_.empty()) ImportUnreadable("the drive did not become ready: " + AnswerOf(*this));
@@ -265,18 +335,29 @@ bool TQCDBurner::ImportIsoDirectory(std::int64_t Extent, std::int64_t Size, TDEn
 
 bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry* target, bool joliet,
                                  int depth) {
-  const std::string where = target->Path;
+  // Said as a person names the folder: "the root folder of session 1".
+  const std::string where = DiscFolderName(target) + import_session_words_;
+  const auto in_here = [&](const std::string& name) { return "\"" + name + "\" in " + where; };
   if (!import_problem_.empty()) return false;
   if (extent <= 0 || size <= 0) {
-    ImportSkip("EMPTY DIRECTORY EXTENT IN " + where);
+    ImportPassOver(where + " has no place on the disc");
+    return false;
+  }
+  // A folder lies within its volume: a record that says otherwise would
+  // have the import read on for as long as the disc is.
+  if (import_volume_end_ > 0 && extent + iso::Sectors(size) > import_volume_end_) {
+    ImportPassOver(where + " is said to take " + std::to_string(size) + " bytes from sector " +
+                   std::to_string(extent) + ", beyond the end of its volume (sector " +
+                   std::to_string(import_volume_end_) + ")");
     return false;
   }
   if (!import_visited_.insert(extent).second) {
-    ImportSkip("DIRECTORY EXTENT " + std::to_string(extent) + " REACHED TWICE IN " + where);
+    ImportPassOver(where + " is reached twice: its record leads back to a folder read before (sector " +
+                   std::to_string(extent) + ")");
     return false;
   }
   if (depth > kMaxImportDepth) {
-    ImportSkip("FOLDERS NESTED TOO DEEP IN " + where);
+    ImportPassOver(where + " lies deeper than " + std::to_string(kMaxImportDepth) + " folders");
     return false;
   }
 
@@ -296,11 +377,11 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
     if (!open) return;
     open = false;
     if (pending.broken) {
-      ImportSkip("FILE IN PIECES NOT BACK TO BACK " + where + "\\" + pending.name);
+      ImportPassOver("the file " + in_here(pending.name) + " is in pieces that do not lie back to back");
       return;
     }
     if (pending.size > 0 && pending.start <= 0) {
-      ImportSkip("FILE WITHOUT DATA ADDRESS " + where + "\\" + pending.name);
+      ImportPassOver("the file " + in_here(pending.name) + " has no place on the disc");
       return;
     }
     TFileInfo info;
@@ -314,7 +395,7 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
     if (AddFileEntry(target, info, std::string(), address, false)) {
       ++imported_files_;
     } else if (!before) {
-      ImportSkip("FILE NOT ADDED " + where + "\\" + pending.name);
+      ImportPassOver("the file " + in_here(pending.name) + " could not be added");
     }
     handled = true;
   };
@@ -322,6 +403,12 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
   std::vector<std::uint8_t> sector(kDirSector);
   const std::int64_t sectors = iso::Sectors(size);
   for (std::int64_t s = 0; s < sectors; ++s) {
+    if (!import_problem_.empty()) return false;
+    if (KeepImporting && !KeepImporting()) {
+      import_stopped_ = true;
+      ImportUnreadable("the reading of " + where + " was stopped");
+      return false;
+    }
     if (!ReadDiscSector(static_cast<std::uint32_t>(extent + s), sector.data())) {
       // A folder read in part would lose the files of the rest.
       ImportUnreadable(DiscFolderName(target) + import_session_words_ + " (sector " + std::to_string(extent + s) +
@@ -337,7 +424,8 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
       if (len == 0) break;
       const int id_len = r[32];
       if (len < 34 || pos + len > limit || 33 + id_len > len) {
-        ImportSkip("DAMAGED DIRECTORY RECORD IN " + where);
+        ImportPassOver("a damaged directory record in " + where + " (sector " + std::to_string(extent + s) +
+                       ")");
         break;
       }
       pos += len;  // system-use data after the identifier is passed over with it
@@ -357,11 +445,12 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
       }
       if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos ||
           std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        ImportSkip("INVALID NAME IN " + where);
+        ImportPassOver("a record with a name no folder can hold in " + where);
         continue;
       }
       Clock::TimePoint time{};
-      if (!RecordTime(r + 18, time)) ImportSkip("INVALID DATE OF " + where + "\\" + name + " (TAKEN AS 1970)");
+      if (!RecordTime(r + 18, time))
+        ImportSkip("the date of " + in_here(name) + " is no date: taken as 1970");
       const std::int64_t rec_extent = Le32(r + 2);
       const std::int64_t rec_size = Le32(r + 10);
 
@@ -369,7 +458,7 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
         finish_file();
         TDEntry* dir = AddDirEntry(target, name, iso::IsoDirName(name), (flags & 0x01) ? kAttrHidden : 0, time);
         if (!dir) {
-          ImportSkip("FOLDER NOT ADDED " + where + "\\" + name);
+          ImportPassOver("the folder " + in_here(name) + " could not be added");
           continue;
         }
         handled = true;
@@ -394,6 +483,7 @@ bool TQCDBurner::ImportDirectory(std::int64_t extent, std::int64_t size, TDEntry
         open = true;
       }
       if (!(flags & 0x80)) finish_file();
+      if (!import_problem_.empty()) return false;
     }
   }
   finish_file();

@@ -179,7 +179,7 @@ TEST_F(BurnPeer, PeerBurnedDiscsImportByteEqual) {
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
 
     rig.Attach();
-    ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
+    ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr)) << rig.rec->ImportProblem();
     const bool appended = c.burns.size() > 1;
     std::vector<std::pair<std::string, std::string>> expected = {{"\\first.txt", "one/first.txt"},
                                                                  {"\\deep\\block.bin", "one/deep/block.bin"}};

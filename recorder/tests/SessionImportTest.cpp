@@ -84,6 +84,8 @@ TEST_F(SessionImport, HandMadeDiscWithTrapsImportsWhatIsSound) {
   WriteFile(Path("hand.iso"), HandMadeImage());
   BurnRig rig(VirtualMedium::CdR);
   rig.vrec->ImportIso(Path("hand.iso"), VirtualMedium::CdR, false);
+  // Read as the viewer reads: what is sound is shown, the rest listed.
+  rig.rec->ImportWhole = false;
   ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
 
   const TFEntry* big = Child(*rig.rec, "\\", "BIG.DAT");
@@ -105,14 +107,153 @@ TEST_F(SessionImport, HandMadeDiscWithTrapsImportsWhatIsSound) {
   auto mentions = [&](const std::string& text) {
     return std::any_of(skipped.begin(), skipped.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
   };
-  EXPECT_TRUE(mentions("REACHED TWICE")) << ::testing::PrintToString(skipped);
-  EXPECT_TRUE(mentions("DAMAGED DIRECTORY RECORD IN \\SUB")) << ::testing::PrintToString(skipped);
+  EXPECT_TRUE(mentions("the folder /LOOP of session 1 is reached twice"))
+      << ::testing::PrintToString(skipped);
+  EXPECT_TRUE(mentions("a damaged directory record in the folder /SUB of session 1"))
+      << ::testing::PrintToString(skipped);
+  EXPECT_EQ(rig.rec->ImportProblem(), "");
 
   // Extraction: the two extents back to back give the file.
   std::filesystem::create_directories(Path("out"));
   EXPECT_TRUE(rig.rec->ExtractFile(Child(*rig.rec, "\\", "BIG.DAT"), Path("out/")))
       << ::testing::PrintToString(rig.debug);
   EXPECT_TRUE(ReadAll(Path("out/BIG.DAT")) == std::string(2048, 'A') + std::string(100, 'B'));
+}
+
+// A session read to carry it on or to copy it is read whole: anything the
+// import would pass over, and a descriptor set that ends before its
+// terminator, leaves the target as it was and names what it met.
+TEST_F(SessionImport, WhatAWholeReadWouldPassOverIsNoTree) {
+  // A sound disc: root at 20 with A.TXT and the folder SUB (at 22) that
+  // holds OK.TXT; the volume ends at sector 40.
+  const auto sound = [] {
+    std::string image(40 * 2048, '\0');
+    char* pvd = &image[16 * 2048];
+    pvd[0] = 1;
+    std::memcpy(pvd + 1, "CD001", 5);
+    pvd[6] = 1;
+    for (int i = 0; i < 4; ++i) pvd[80 + i] = static_cast<char>(40 >> (8 * i));
+    std::memcpy(pvd + 156, Record(std::string(1, '\0'), 20, 2048, 2).data(), 34);
+    image[17 * 2048] = static_cast<char>(255);
+    std::memcpy(&image[17 * 2048 + 1], "CD001", 5);
+    std::memcpy(&image[33 * 2048], "alpha", 5);
+    std::memcpy(&image[35 * 2048], "ok", 2);
+    return image;
+  };
+  const auto dots = [](std::uint32_t self) {
+    return Record(std::string(1, '\0'), self, 2048, 2) + Record(std::string(1, '\1'), 20, 2048, 2);
+  };
+  const auto put = [](std::string& image, int sector, const std::string& records) {
+    std::memcpy(&image[static_cast<std::size_t>(sector) * 2048], records.data(), records.size());
+  };
+  const auto sub_record = [](std::uint32_t size) { return Record("SUB", 22, size, 2); };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    std::optional<std::uint32_t> illegal_at;  // one ILLEGAL REQUEST there
+    std::string said;                         // empty: the disc reads whole
+  };
+  const Case cases[] = {
+      {"sound", [](std::string&) {}, {}, ""},
+      {"a damaged record",
+       [&](std::string& image) {
+         std::string bad = Record("OK.TXT;1", 35, 2, 0);
+         bad[32] = static_cast<char>(200);
+         put(image, 22, dots(22) + bad);
+       },
+       {},
+       "a damaged directory record in the folder /SUB of session 1 (sector 22)"},
+      {"a file in pieces",
+       [&](std::string& image) {
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("P.DAT;1", 30, 2048, 0x80) +
+                 Record("P.DAT;1", 32, 100, 0));
+       },
+       {},
+       "the file \"P.DAT\" in the root folder of session 1 is in pieces that do not lie back to back"},
+      {"a folder reached twice",
+       [&](std::string& image) {
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("LOOP", 20, 2048, 2));
+       },
+       {},
+       "the folder /LOOP of session 1 is reached twice"},
+      {"a folder beyond its volume",
+       [&](std::string& image) {
+         put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(4000000000u));
+       },
+       {},
+       "the folder /SUB of session 1 is said to take 4000000000 bytes from sector 22, beyond the end of its "
+       "volume"},
+      {"a name no folder holds",
+       [&](std::string& image) {
+         put(image, 20,
+             dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048) + Record("X/Y;1", 34, 1, 0));
+       },
+       {},
+       "a record with a name no folder can hold in the root folder of session 1"},
+      {"another file system",
+       [](std::string& image) {
+         std::memset(&image[16 * 2048], 0, 2048);
+         std::memcpy(&image[16 * 2048 + 1], "BEA01", 5);
+       },
+       {},
+       "session 1 is of another file system (it holds no ISO 9660 volume)"},
+      {"no terminator",
+       [](std::string& image) { std::memset(&image[17 * 2048], 0, 2048); },
+       {},
+       "the volume descriptors of session 1 end at sector 17 without their terminator"},
+      {"ILLEGAL REQUEST at the first descriptor", [](std::string&) {}, 16u,
+       "the volume descriptor of session 1 at sector 16 did not read: the drive says nothing is recorded "
+       "there"},
+      {"ILLEGAL REQUEST at the terminator", [](std::string&) {}, 17u,
+       "the volume descriptor of session 1 at sector 17 did not read: the drive says nothing is recorded "
+       "there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string image = sound();
+    put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048));
+    put(image, 22, dots(22) + Record("OK.TXT;1", 35, 2, 0));
+    c.change(image);
+    WriteFile(Path("case.iso"), image);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->ImportIso(Path("case.iso"), VirtualMedium::CdR, false);
+    if (c.illegal_at) rig.vrec->AddFault(burntest::SenseAnswerAt(*c.illegal_at, 0x28, 0x05, 0x21, 0x00, 1));
+    const bool read = rig.rec->ImportSession(-1, nullptr);
+    if (c.said.empty()) {
+      EXPECT_TRUE(read) << rig.rec->ImportProblem();
+      EXPECT_EQ(rig.rec->ImportedFiles(), 2);
+      EXPECT_NE(Child(*rig.rec, "\\SUB", "OK.TXT"), nullptr);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_NE(rig.rec->ImportProblem().find(c.said), std::string::npos) << rig.rec->ImportProblem();
+    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    EXPECT_EQ(rig.rec->ImportedSession(), 0);
+  }
+  // A long read asks its caller at each folder sector: a caller that says
+  // stop gets no tree, and the wait says Stopped.
+  {
+    std::string image = sound();
+    put(image, 20, dots(20) + Record("A.TXT;1", 33, 5, 0) + sub_record(2048));
+    put(image, 22, dots(22) + Record("OK.TXT;1", 35, 2, 0));
+    WriteFile(Path("stopped.iso"), image);
+    BurnRig rig(VirtualMedium::CdR);
+    rig.vrec->ImportIso(Path("stopped.iso"), VirtualMedium::CdR, false);
+    int asked = 0;
+    rig.rec->KeepImporting = [&] { return ++asked < 2; };
+    EXPECT_EQ(rig.rec->ImportSessionWhenReady(-1, nullptr), TDriveWaitResult::Stopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(rig.rec->ImportStopped());
+    EXPECT_EQ(rig.rec->GetFileCount(), 0);
+    EXPECT_EQ(rig.rec->ImportedSession(), 0);
+  }
+  // A disc formatted and never written holds no session to read: that is
+  // no failure to read one.
+  BurnRig blank(VirtualMedium::DvdPlusRw);
+  EXPECT_FALSE(blank.rec->ImportSession(-1, nullptr));
+  EXPECT_EQ(blank.rec->ImportProblem(), "");
 }
 
 TEST_F(SessionImport, PeerDiscsWithAndWithoutJoliet) {
@@ -314,6 +455,8 @@ TEST_F(SessionImport, NoSessionNoTrackNoDescriptor) {
   EXPECT_FALSE(rig.rec->ImportSession(1, nullptr));
   EXPECT_NE(std::find(rig.debug.begin(), rig.debug.end(), "4 >>> ERROR IMPORTING SESSION 1 (ISO IMAGE NOT FOUND)"),
             rig.debug.end());
+  // Zeros are a session never written to, not one that did not read.
+  EXPECT_EQ(rig.rec->ImportProblem(), "");
   EXPECT_EQ(rig.rec->GetFileCount(), 0);
 }
 
