@@ -103,7 +103,9 @@ constexpr const char* kNotMadeKey = "Not Made";
 
 // Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
-  return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
+  // The recorder's words about a cut burn end as sentences.
+  if (detail.isEmpty()) return "The program was ended while the task ran.";
+  return "The program was ended while the task ran: " + S(detail) + (detail.endsWith('.') ? "" : ".");
 }
 
 }  // namespace
