@@ -409,11 +409,12 @@ class TQCDBurner : public TSCSIDevice {
   std::string FlushCache(int timeout_ms, bool immed, bool drain);
   // Polls the drive after a command sent with Immed until it is ready:
   // empty, or the failure text ("WRITER ERROR [...]", `what` naming the
-  // command) for any answer but NOT READY or BUSY, a deferred error too.
+  // command) for a deferred error, the command's own told late, or a
+  // drive that never gets ready. A poll that fails otherwise ends it.
   std::string AwaitImmed(const std::string& what, bool drain);
-  // One CLOSE TRACK/SESSION of the burn's end, sent again while the drive
-  // is busy; empty, or the failure text.
-  std::string CloseStep(bool immed, std::uint8_t function, std::uint8_t track_byte);
+  // One CLOSE TRACK/SESSION of the burn's end (`track` in CDB bytes 4-5),
+  // sent again while the drive is busy; empty, or the failure text.
+  std::string CloseStep(bool immed, std::uint8_t function, std::uint16_t track);
   void FailBeforeWriting(const std::string& text);
   std::string CheckSources();
   std::string CheckFreeSpace();

@@ -736,10 +736,16 @@ void TQCDBurner::WriteBurnThread() {
     // With the real Close Disc setting: the session close reads it from
     // here on CD, DVD-R and sequential DVD-RW.
     SetWriteParameters(burn_test_write_, UnderrunProtection(), FinalizeDisc(), type);
-    const auto next = static_cast<std::uint8_t>(sessions + 1);
+    // The burn's own track, the first of the disc's last session, as the
+    // drive says once it is ready (the session count read at the start may
+    // have met a drive not ready yet, and a closed unfinished session adds
+    // a track).
+    std::uint16_t next = static_cast<std::uint16_t>(sessions + 1);
+    if (!IsCd(type) && AwaitImmed({}, false).empty() && ReadDiscInfoBlock())
+      next = static_cast<std::uint16_t>(DiscInfoBlock[5] | (DiscInfoBlock[10] << 8));
     std::string text;
-    const auto step = [&](bool immed, std::uint8_t function, std::uint8_t track_byte) {
-      if (text.empty()) text = CloseStep(immed, function, track_byte);
+    const auto step = [&](bool immed, std::uint8_t function, std::uint16_t track) {
+      if (text.empty()) text = CloseStep(immed, function, track);
     };
     switch (type) {
       case dtDVDPlusR:
@@ -757,10 +763,10 @@ void TQCDBurner::WriteBurnThread() {
         // The invisible track after the reservation holds nothing to
         // close: a drive that refuses the command for it has closed all.
         if (text.empty()) {
-          text = CloseStep(true, 1, static_cast<std::uint8_t>(sessions + 2));
+          text = CloseStep(true, 1, static_cast<std::uint16_t>(next + 1));
           if (!text.empty() && (LastSense()[2] & 0x0F) == 0x05 && !Deferred(LastSense())) text.clear();
         }
-        step(true, 2, static_cast<std::uint8_t>(sessions + 3));
+        step(true, 2, static_cast<std::uint16_t>(next + 2));
         break;
       case dtDVDRWRestricted:
       case dtDVDRWSequential:
@@ -915,7 +921,9 @@ std::string TQCDBurner::AwaitImmed(const std::string& what, bool drain) {
   while (!ReadDiscInfoBlock()) {
     // The command's own error, told to the first command after it.
     if (Deferred(LastSense())) return "WRITER ERROR [" + what + ", AS IT SAID LATER: " + LastError() + "]";
-    if (!TargetBusy() && LastSense()[12] != 0x04) return "WRITER ERROR [" + what + ": " + LastError() + "]";
+    // Any other error is the poll's own: the drive does not say more of
+    // the command, and what follows finds out what it made of it.
+    if (!TargetBusy() && LastSense()[12] != 0x04) return {};
     if (TheClock().TickMs() - begin >= kLongWaitMs)
       return "WRITER ERROR [THE DRIVE DID NOT FINISH WRITING: " + LastError() + "]";
     if (drain) {
@@ -927,11 +935,12 @@ std::string TQCDBurner::AwaitImmed(const std::string& what, bool drain) {
   return {};
 }
 
-std::string TQCDBurner::CloseStep(bool immed, std::uint8_t function, std::uint8_t track_byte) {
+std::string TQCDBurner::CloseStep(bool immed, std::uint8_t function, std::uint16_t track) {
   const std::string what = function == 1   ? "THE DRIVE DID NOT CLOSE THE TRACK"
                            : function == 2 ? "THE DRIVE DID NOT CLOSE THE SESSION"
                                            : "THE DRIVE DID NOT CLOSE THE DISC";
-  for (int i = 0; !CloseTrackSessionEx(immed, function, 0, 0, track_byte); ++i) {
+  const auto high = static_cast<std::uint8_t>(track >> 8), low = static_cast<std::uint8_t>(track);
+  for (int i = 0; !CloseTrackSessionEx(immed, function, 0, high, low); ++i) {
     // A drive still at an earlier close says it is busy or not ready.
     if (!(TargetBusy() || LastSense()[12] == 0x04) || i + 1 >= kCloseRetries)
       return "WRITER ERROR [" + what + ": " + LastError() + "]";
