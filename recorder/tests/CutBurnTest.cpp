@@ -188,12 +188,6 @@ TEST_F(CutBurn, TheWordsSayWhatTheDiscHoldsAndNoEmptyFileIsListed) {
 
 namespace {
 
-using burntest::BurnRig;
-using isotest::Pattern;
-using isotest::Q;
-using isotest::Shell;
-using isotest::WriteFile;
-
 // The drive's answer to `opcode` reported as deferred: the command is taken
 // and the next one, whatever it is, says it failed.
 VirtualFault DeferredError(std::uint8_t opcode) {
