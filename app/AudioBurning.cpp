@@ -471,6 +471,7 @@ void TAudioBurningForm::TimProgressTimer(TTimer*) {
   const audio_exchange::Status status = audio_exchange::ReadStatus(exchange_);
   CurrentTrack = status.Track;
   StatusText = status.Text;
+  DiscText = status.Disc;
 
   if (status.Kind == audio_exchange::StatusKind::Error) {
     const bool user_aborted = btnAbort->Tag() == 1;
@@ -586,7 +587,11 @@ void TAudioBurningForm::Conclude() {
   if (Mode == "Burn" && options.EjectDone) EjectAudioDrive();
   if (Mode == "Burn") PlayCompletionSound(options.BurnDone);
   if (Mode == "Schedule") {
-    if (Main() && Main()->ScheduledBurnEnded) Main()->ScheduledBurnEnded(StatusText == kDoneText ? QString() : StatusText);
+    // A task's log line says what an aborted run left, in the process's words.
+    if (Main() && Main()->ScheduledBurnEnded)
+      Main()->ScheduledBurnEnded(StatusText == kDoneText ? QString()
+                                 : DiscText.isEmpty()    ? StatusText
+                                                         : StatusText + " " + DiscText);
     PlayCompletionSound(options.ScheduleDone);
   }
   if (options.ExitWhenDone) {

@@ -61,6 +61,8 @@ class TAudioBurningForm : public TForm {
   int RemainSeconds = 0;
   QString LastStatusText;
   QString StatusText;
+  // What the process last said the disc holds (after an abort).
+  QString DiscText;
   int LastTrack = -1;
   int CurrentTrack = -1;
   QString Mode;  // "Burn" or "Schedule"

@@ -144,6 +144,8 @@ TQuitSituation CurrentQuitSituation(TQuitWay way) {
                      r.Writing() && r.TrackSentWhole();
   s.WaitingForDrive = main->WaitingForDrive();
   s.WaitFor = main->DriveWaitFor();
+  if (s.Work == TRunningWork::DataBurn || s.Work == TRunningWork::Copy || s.Work == TRunningWork::ImageBurn)
+    s.AbortLeaves = QString::fromStdString(r.WhatAnAbortWouldLeave());
   // A session is read while its viewer stands, which is modal.
   s.WorkWindowShown = OnlyReads(s.Work) || OnScreen(WorkWindow(s.Work));
   if (const TScheduleForm* schedule = AppForms().ScheduleForm) s.Waiting = schedule->WaitingTasks();
@@ -310,12 +312,14 @@ void StopWorkAtEnd() {
       };
       // The track may have gone whole to the drive while it was being stopped.
       s.ClosingSession = s.Work != TRunningWork::CloseSession && r.TrackSentWhole();
-      if (s.ClosingSession) {
+      // A burn that failed after its whole track went (the flush, the
+      // volume descriptors, the close) says what it left, as a cut one does.
+      if (s.ClosingSession && r.LeftOnDisc().empty()) {
         const TSessionClose close = session();
         track_closed = close == TSessionClose::Closed;
         detail = ClosedTrackDetail(r.SectorsToWrite(), close);
       } else
-        detail = CutBurnDetail(s.Work, r.BytesWritten() / 2048, r.SectorsToWrite(),
+        detail = CutBurnDetail(s.Work, QString::fromStdString(r.LeftOnDisc()),
                                s.Work == TRunningWork::CloseSession ? session() : TSessionClose::Open);
       break;
     }

@@ -1,5 +1,7 @@
 #include "app/QuitGuard.h"
 
+#include "recorder/CutBurnText.h"
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -72,25 +74,21 @@ QString Cost(const TQuitSituation& s) {
     case TRunningWork::DataBurn:
     case TRunningWork::Copy:
       return abort +
-             "the disc keeps what was written so far in an unfinished session, which does not hold the files "
-             "whole, and the next data burn on it closes that session first. On a write-once disc the space "
-             "it took is lost.";
+             (s.AbortLeaves.isEmpty() ? Q(WhatAnAbortWouldLeave(dtUnknown, false, false)) : s.AbortLeaves);
     case TRunningWork::CloseSession:
       return "A drive cannot stop closing a session once it has begun: if you quit now, the program ends "
              "once the drive has closed it, which can take some minutes, and nothing of this burn is written.";
     case TRunningWork::ImageBurn:
       return abort +
-             "the disc keeps the part of the image written so far, which is no usable copy of it. A "
-             "write-once disc cannot take the image again.";
+             (s.AbortLeaves.isEmpty() ? Q(WhatAnAbortWouldLeave(dtUnknown, true, false)) : s.AbortLeaves);
     case TRunningWork::ImageBuild:
       return abort + "no image file is made.";
     case TRunningWork::Erase:
       return "A drive cannot stop an erase once it has begun: if you quit now, the drive goes on erasing "
              "after the program has ended, and the disc cannot be used until it has finished.";
     case TRunningWork::AudioBurn:
-      return abort +
-             "the track being written is cut short and closed, and so is the disc's session. The program "
-             "ends once the audio burning process has done that.";
+      return abort + Q(WhatAnAudioAbortLeaves()) +
+             " The program ends once the audio burning process has done that.";
     case TRunningWork::SessionImport:
     case TRunningWork::DiscRead:
       return "If you quit now, the reading stops. The disc is not changed.";
@@ -314,24 +312,18 @@ QString QuitLeftLine(const TQuitSituation& s, const QString& detail) {
       line += "It was stopped as Abort stops it";
       break;
   }
-  if (!detail.isEmpty()) line += "; " + detail;
+  // The recorder's words about a cut burn are sentences of their own.
+  if (!detail.isEmpty()) line += (detail[0].isUpper() ? ". " : "; ") + detail;
   if (!line.endsWith('.')) line += ".";
   return line + WaitingTasksLine(s);
 }
 
-QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
-                      TSessionClose close) {
-  const QString blocks = QString("%1 of %2 blocks").arg(written_blocks).arg(track_blocks);
+QString CutBurnDetail(TRunningWork work, const QString& left_on_disc, TSessionClose close) {
   switch (work) {
     case TRunningWork::DataBurn:
     case TRunningWork::Copy:
-      if (written_blocks == 0) return "nothing was written to the disc";
-      return blocks +
-             " of its track were written, left in an unfinished session that the next data burn on the disc "
-             "closes first";
     case TRunningWork::ImageBurn:
-      if (written_blocks == 0) return "nothing was written to the disc";
-      return blocks + " of the image were written: the disc holds no usable copy of it";
+      return left_on_disc.isEmpty() ? QString("nothing was written to the disc") : left_on_disc;
     case TRunningWork::CloseSession:
       switch (close) {
         case TSessionClose::Closed:

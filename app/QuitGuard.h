@@ -57,6 +57,10 @@ struct TQuitSituation {
   // The end came while the drive held one of the work's commands, and was
   // taken once the drive had answered it.
   bool CommandHeld = false;
+  // What an Abort of the burn would leave on its disc, as the recorder
+  // words it for the disc in the drive (`WhatAnAbortWouldLeave`); empty
+  // when not known, for words that hold on any disc.
+  QString AbortLeaves;
 };
 
 struct TQuitQuestion {
@@ -108,11 +112,11 @@ QString UnsavedCompilationLine(TQuitWay way, const QString& name, const QString&
 enum class TSessionClose { Open, Closed, NotSaid };
 
 // What a burn stopped at the program's end left on the disc, for
-// QuitLeftLine: how much of its track was written and what becomes of the
-// session. Empty for work that writes no disc.
-// For a burn stopped while it closed an unfinished session, `close` tells
-// what the drive says of it.
-QString CutBurnDetail(TRunningWork work, std::int64_t written_blocks, std::int64_t track_blocks,
+// QuitLeftLine: `left_on_disc` is the recorder's words for what its cut
+// burn left (`LeftOnDisc`, empty when it wrote nothing). Empty for work
+// that writes no disc. For a burn stopped while it closed an unfinished
+// session, `close` tells what the drive says of it.
+QString CutBurnDetail(TRunningWork work, const QString& left_on_disc,
                       TSessionClose close = TSessionClose::Open);
 
 // What a burn whose whole track was written (ClosingSession) left, once

@@ -804,7 +804,11 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   else if (Operation == "Build ISO") PlayCompletionSound(options.ISODone);
   else if (Operation == "Copy Dual Disc") PlayCompletionSound(options.CopyDone);
   else if (Operation == "Schedule") {
-    if (ScheduledBurnEnded) ScheduledBurnEnded(error);
+    // The task's log line says what a cut burn left, in the same words.
+    if (ScheduledBurnEnded)
+      ScheduledBurnEnded(error.isEmpty() || r.LeftOnDisc().empty()
+                             ? error
+                             : error + ". " + QString::fromStdString(r.LeftOnDisc()));
     PlayCompletionSound(options.ScheduleDone);
   }
   AddLogLine("", clLogWhite);

@@ -126,7 +126,9 @@ std::string NotMadeValue(const std::vector<std::string>& pieces) {
 
 // Why a run cut by the program's end wrote nothing (or what it left).
 std::string ProgramEndReason(const QString& detail) {
-  return "The program was ended while the task ran" + (detail.isEmpty() ? std::string(".") : ": " + S(detail) + ".");
+  // The recorder's words about a cut burn end as sentences.
+  if (detail.isEmpty()) return "The program was ended while the task ran.";
+  return "The program was ended while the task ran: " + S(detail) + (detail.endsWith('.') ? "" : ".");
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ for row in "${cases[@]}"; do
   got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
   [ "$got" = "$status" ] || journey_fail "case $n: the program $(journey_program_how_ended), not with status $status$(journey_program_last_words)"
   [ ! -e "$scratch" ] || journey_fail "case $n: the copy of the source disc stays after the program ended: $(ls -R "$scratch" | head -5)"
-  said=$(grep -c "^burner: the program was $how while $work ran on drive D:\\. It was stopped as Abort stops it; [0-9]* of [0-9]* blocks of its track were written, left in an unfinished session" \
+  said=$(grep -c "^burner: the program was $how while $work ran on drive D:\\. It was stopped as Abort stops it\\. The disc holds a partial track 1: [0-9,]* of [0-9,]* blocks .*, its session left open: the disc is unfinished\\." \
     "$JOURNEY_OUT/burner.log" || true)
   [ "$said" = 1 ] || journey_fail "case $n: stderr does not say once what the end left: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
 

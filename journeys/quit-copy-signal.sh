@@ -46,7 +46,7 @@ grep -q '^Status: *appendable' "$JOURNEY_OUT/show.txt" && grep -q '^Sessions: *1
 track_blocks=$(awk '$1 == 1 && $2 == 1 { print $4 }' "$JOURNEY_OUT/show.txt")
 [ -n "$track_blocks" ] && [ "$track_blocks" -lt 14000 ] ||
   journey_fail "the signal left a whole track on D: $(cat "$JOURNEY_OUT/show.txt")"
-said=$(grep -c '^burner: the program was ended by a signal while the disc copy ran on drive D:\. It was stopped as Abort stops it; [0-9]* of [0-9]* blocks of its track were written, left in an unfinished session' \
+said=$(grep -c '^burner: the program was ended by a signal while the disc copy ran on drive D:\. It was stopped as Abort stops it\. The disc holds a partial track 1: [0-9,]* of [0-9,]* blocks .*, its session left open: the disc is unfinished\.' \
   "$JOURNEY_OUT/burner.log" || true)
 [ "$said" = 1 ] || journey_fail "stderr does not say once what the signal left: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
 # The big files have served; a passing run keeps its logs only.

@@ -260,6 +260,9 @@ class TQCDBurner : public TSCSIDevice {
   // of an overwritable disc are still there). Empty after a burn that
   // ended well or never began to write.
   const std::string& LeftOnDisc() const { return left_on_disc_; }
+  // What an Abort of the burn under way would leave on its disc, in the
+  // words a question puts before it (CutBurnText).
+  std::string WhatAnAbortWouldLeave() const;
   // The Test Write the running (or last) burn took at its start. A change
   // of the setting meanwhile (the options window applies it at once) is
   // for the next burn: a burn the drive simulates is never closed or
@@ -422,6 +425,21 @@ class TQCDBurner : public TSCSIDevice {
   // `count` sectors at `lba`, waiting out a busy drive, then flushed; on
   // failure the burn's text is set. `sent`: the drive took the write.
   bool WriteWhole(std::uint32_t lba, const std::uint8_t* data, std::uint32_t count, bool& sent);
+  // Empties the drive's cache: SYNCHRONIZE CACHE, with Immed when `immed`.
+  // Only a drive that says it does not take that form (ILLEGAL REQUEST,
+  // invalid command or field) is sent the other; after one sent with Immed
+  // the drive is polled until it is ready, and an error it reports then
+  // (deferred) fails the flush. Empty, or the burn's failure text.
+  // `drain`: lower the drive buffer figure while it is polled.
+  std::string FlushCache(int timeout_ms, bool immed, bool drain);
+  // Polls the drive after a command sent with Immed until it is ready:
+  // empty, or the failure text ("WRITER ERROR [...]", `what` naming the
+  // command) for a deferred error, the command's own told late, or a
+  // drive that never gets ready. A poll that fails otherwise ends it.
+  std::string AwaitImmed(const std::string& what, bool drain);
+  // One CLOSE TRACK/SESSION of the burn's end (`track` in CDB bytes 4-5),
+  // sent again while the drive is busy; empty, or the failure text.
+  std::string CloseStep(bool immed, std::uint8_t function, std::uint16_t track);
   void FailBeforeWriting(const std::string& text);
   std::string CheckSources();
   std::string CheckFreeSpace();

@@ -7,10 +7,12 @@
 // volume descriptors at sectors 16 and up describe the whole disc. They are
 // written only after the new session's data is on the disc and flushed:
 // the first block goes out with its descriptor sectors zeroed and is
-// written again whole at the end. So a burn that fails or is aborted
+// written again whole at the end. An image's UDF recognition sectors and
+// anchors are held back the same way. So a burn that fails or is aborted
 // leaves the previous volume readable, and a disc that held none without
-// a file system, never one that lists files it does not hold. What a cut
-// burn left is told in words (CutBurnText) beside its error text.
+// a file system, never one that lists files it does not hold. A flush or a
+// close the drive fails is a failed burn. What a cut burn left is told in
+// words (CutBurnText) beside its error text.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -65,6 +67,51 @@ std::size_t DescriptorSetEnd(const std::uint8_t* data, std::size_t bytes) {
   }
   return 0;
 }
+
+// Where in the first block of a volume (16 and up) the sectors end that
+// make a reader take it for a file system: ISO 9660 volume descriptors,
+// their set terminator and the UDF volume recognition sequence after it;
+// 0 when there are none. `udf`: the UDF sequence is among them.
+std::size_t RecognitionEnd(const std::uint8_t* data, std::size_t bytes, bool& udf) {
+  static constexpr const char* kIds[] = {"CD001", "BEA01", "NSR02", "NSR03", "TEA01", "BOOT2", "CDW02"};
+  udf = false;
+  std::size_t end = 0;
+  for (std::size_t s = 16; (s + 1) * kSectorSize <= bytes; ++s) {
+    const std::uint8_t* d = data + s * kSectorSize;
+    const auto id = std::find_if(std::begin(kIds), std::end(kIds),
+                                 [d](const char* name) { return std::memcmp(d + 1, name, 5) == 0; });
+    if (id == std::end(kIds)) break;
+    if (id != std::begin(kIds)) udf = true;
+    end = s + 1;
+  }
+  return end;
+}
+
+// Whether `sector`, the volume's sector `lba`, is a UDF anchor volume
+// descriptor pointer: its tag says so, names that sector and sums right.
+bool IsUdfAnchor(const std::uint8_t* sector, std::uint32_t lba) {
+  if (sector[0] != 2 || sector[1] != 0) return false;
+  const std::uint32_t location =
+      sector[12] | sector[13] << 8 | sector[14] << 16 | std::uint32_t{sector[15]} << 24;
+  if (location != lba) return false;
+  std::uint8_t sum = 0;
+  for (int i = 0; i < 16; ++i)
+    if (i != 4) sum = static_cast<std::uint8_t>(sum + sector[i]);
+  return sum == sector[4];
+}
+
+// ILLEGAL REQUEST with invalid command operation code or invalid field in
+// CDB: the drive does not take the command in the form sent.
+bool NotSupported(const std::array<std::uint8_t, kSenseAreaSize>& sense) {
+  return (sense[2] & 0x0F) == 0x05 && (sense[12] == 0x20 || sense[12] == 0x24);
+}
+
+// The sense reports an error of an earlier command (response code 71h or 73h).
+bool Deferred(const std::array<std::uint8_t, kSenseAreaSize>& sense) {
+  return (sense[0] & 0x7F) == 0x71 || (sense[0] & 0x7F) == 0x73;
+}
+
+constexpr char kFlushFailed[] = "THE DRIVE FAILED TO WRITE OUT ITS CACHE";
 
 // The write thread asks to run ahead of everything else; an ordinary user
 // may not, and then it runs as well as it can at the best nice value left.
@@ -524,11 +571,22 @@ void TQCDBurner::WriteBurnThread() {
   // Drives simulate a write only on sequential media; on overwritable ones
   // a test write would be a real one, so the blocks are counted, not sent.
   const bool count_only = burn_test_write_ && IsOverwritable(type);
-  // On overwritable media the first block, which holds the descriptors,
-  // goes out without them; kept whole, it is written again at the end.
+  // On overwritable media what makes a reader take the disc for a file
+  // system goes out zeroed and is written again at the end, once the data
+  // is flushed: the first block's volume descriptors (and an image's UDF
+  // recognition sequence), and every block holding a UDF anchor.
   const bool descriptors_last = IsOverwritable(type) && !count_only;
-  std::vector<std::uint8_t> first_block;
-  bool descriptors_sent = false;
+  struct HeldBlock {
+    std::uint32_t Lba;
+    std::vector<std::uint8_t> Data;
+  };
+  std::vector<HeldBlock> held;  // the first block's first, when it holds any
+  // No more anchor blocks than this are kept in memory (a real image has
+  // a few); past it the words say what a UDF reader may find.
+  constexpr std::size_t kMostHeldBlocks = 64;
+  bool descriptors_held = false, udf_held = false;
+  bool descriptors_sent = false, anchor_refused = false;
+  TCutStage stage = TCutStage::Data;
   std::int64_t sectors = 0;
   int blocks = 0;
   bool formatted_once = false;
@@ -545,12 +603,29 @@ void TQCDBurner::WriteBurnThread() {
         std::memset(buffer.get() + count, 0, static_cast<std::size_t>(block_size - count));
         count = block_size;
       }
-      if (descriptors_last && sectors == 0) {
-        const std::size_t end = DescriptorSetEnd(buffer.get(), static_cast<std::size_t>(count));
-        if (end != 0) {
-          first_block.assign(buffer.get(), buffer.get() + count);
-          std::memset(buffer.get() + 16 * kSectorSize, 0, (end - 16) * kSectorSize);
+      if (descriptors_last) {
+        const auto lba = static_cast<std::uint32_t>(start + sectors);
+        std::vector<std::uint8_t> whole;
+        if (sectors == 0) {
+          bool udf = false;
+          const std::size_t end = RecognitionEnd(buffer.get(), static_cast<std::size_t>(count), udf);
+          if (end != 0) {
+            whole.assign(buffer.get(), buffer.get() + count);
+            std::memset(buffer.get() + 16 * kSectorSize, 0, (end - 16) * kSectorSize);
+            descriptors_held = true;
+            udf_held = udf_held || udf;
+          }
         }
+        if (image_burn_ && held.size() < kMostHeldBlocks) {
+          for (int i = 0; i < count / kSectorSize; ++i) {
+            std::uint8_t* sector = buffer.get() + static_cast<std::size_t>(i) * kSectorSize;
+            if (!IsUdfAnchor(sector, static_cast<std::uint32_t>(sectors + i))) continue;
+            if (whole.empty()) whole.assign(buffer.get(), buffer.get() + count);
+            std::memset(sector, 0, kSectorSize);
+            udf_held = true;
+          }
+        }
+        if (!whole.empty()) held.push_back({lba, std::move(whole)});
       }
       if (++blocks % 5 == 1 && blocks > 1 && buffer_readings) {
         buffer_readings = ReadBufferCapacity(buffer_length, blank_length);
@@ -614,95 +689,114 @@ void TQCDBurner::WriteBurnThread() {
   // From here on Abort changes nothing: the drive flushes the track and
   // closes it, which it cannot cut short.
   const bool closes = !burn_test_write_ && type != dtDVDRAM && FinalizeTrack();
-  if (!failed() && closes) track_sent_whole_ = true;
+  if (!failed()) {
+    stage = TCutStage::Flush;
+    if (closes) track_sent_whole_ = true;
+  }
 
-  // Flush.
+  // Flush. A drive that fails it has not written what it took: the burn
+  // fails, and nothing held back goes after it.
   if (type != dtDVDRAM) ReadBufferCapacity(buffer_length, blank_length);
   // The track is finalized only when all its data went out: a burn that
   // was aborted or failed has the drive flushed but closes nothing.
   if (!failed()) PostNotice(true, std::string());
-  if (type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential) {
-    SynchronizeCache(1800000, true);
-    SetDeviceFreeBufferSize(DeviceBufferSize());
-    const std::uint64_t begin = TheClock().TickMs();
-    while (!ReadDiscInfoBlock()) {
-      if (TheClock().TickMs() - begin >= kLongWaitMs) {
-        fail("WRITER ERROR [THE DRIVE DID NOT FINISH WRITING: " + LastError() + "]");
-        break;
-      }
-      const std::uint32_t step = DeviceBufferSize() / 960;
-      SetDeviceFreeBufferSize(DeviceFreeBufferSize() > step ? DeviceFreeBufferSize() - step : 0);
-      TheClock().SleepMs(1000);
-    }
-  } else if (!SynchronizeCache(120000, false) && !SynchronizeCache(120000, true) && !failed()) {
-    fail("WRITER ERROR [" + LastError() + "]");
+  // A DVD-R kind's drive may take long to empty its buffer: it is sent the
+  // flush with Immed and polled, the buffer figure falling meanwhile.
+  const bool drains = type == dtDVDR || type == dtDVDRWRestricted || type == dtDVDRWSequential;
+  if (const std::string text = FlushCache(drains ? 1800000 : 120000, drains, drains); !text.empty()) {
+    fail(text);
+  } else if (!failed()) {
+    stage = TCutStage::Recognition;
   }
   SetDeviceBufferSize(0);
   SetDeviceFreeBufferSize(0);
 
   // The new volume becomes the disc's: its descriptors go to sector 16 of
   // the session, and for a session after the disc's first to sector 16 of
-  // the disc too.
-  if (!failed() && !first_block.empty()) {
+  // the disc too; an image's UDF anchors after its descriptors, so a UDF
+  // reader finds the image only once an ISO 9660 one does.
+  for (const HeldBlock& block : held) {
+    if (failed()) break;
+    const bool first = &block == &held.front() && descriptors_held;
     bool sent = false;
-    WriteWhole(static_cast<std::uint32_t>(start), first_block.data(),
-               static_cast<std::uint32_t>(first_block.size() / kSectorSize), sent);
-    descriptors_sent = sent && start == 0;
+    const bool written = WriteWhole(block.Lba, block.Data.data(),
+                                    static_cast<std::uint32_t>(block.Data.size() / kSectorSize), sent);
+    if (first) descriptors_sent = sent && start == 0;
+    // Past the descriptors only anchors are held: the ISO 9660 volume is whole.
+    if (!written && !first) anchor_refused = descriptors_held;
   }
   if (!failed() && !burn_test_write_ && !image_burn_ && IsOverwritable(type) && start > 0) {
     WriteDescriptors(descriptors_sent);
   }
+  if (!failed()) stage = TCutStage::Close;
 
-  // Close.
+  // Close, each answer looked at: a session the drive did not close is a
+  // failed burn, said as such.
   if (!failed() && closes) {
     // With the real Close Disc setting: the session close reads it from
     // here on CD, DVD-R and sequential DVD-RW.
     SetWriteParameters(burn_test_write_, UnderrunProtection(), FinalizeDisc(), type);
-    const auto next = static_cast<std::uint8_t>(sessions + 1);
+    // The burn's own track, the first of the disc's last session, as the
+    // drive says once it is ready (the session count read at the start may
+    // have met a drive not ready yet, and a closed unfinished session adds
+    // a track).
+    std::uint16_t next = static_cast<std::uint16_t>(sessions + 1);
+    if (!IsCd(type) && AwaitImmed({}, false).empty() && ReadDiscInfoBlock())
+      next = static_cast<std::uint16_t>(DiscInfoBlock[5] | (DiscInfoBlock[10] << 8));
+    std::string text;
+    const auto step = [&](bool immed, std::uint8_t function, std::uint16_t track) {
+      if (text.empty()) text = CloseStep(immed, function, track);
+    };
     switch (type) {
       case dtDVDPlusR:
-        CloseTrackSessionEx(false, 1, 0, 0, next);
+        step(false, 1, next);
         // A DVD+R session close always leaves room for another; closing
         // the disc is a close function of its own.
-        if (FinalizeDisc()) {
-          CloseTrackSessionEx(false, 6, 0, 0, 0);
-        } else {
-          CloseTrackSessionEx(false, 2, 0, 0, 0xFF);
-        }
+        step(false, FinalizeDisc() ? 6 : 2, FinalizeDisc() ? 0 : 0xFF);
         break;
       case dtDVDPlusRDL:
-        CloseTrackSessionEx(false, 1, 0, 0, next);
-        CloseTrackSessionEx(false, FinalizeDisc() ? 6 : 2, 0, 0, 0);
+        step(false, 1, next);
+        step(false, FinalizeDisc() ? 6 : 2, 0);
         break;
       case dtDVDR:
-        CloseTrackSessionEx(true, 1, 0, 0, next);
-        CloseTrackSessionEx(true, 1, 0, 0, static_cast<std::uint8_t>(sessions + 2));
-        CloseTrackSessionEx(true, 2, 0, 0, static_cast<std::uint8_t>(sessions + 3));
+        step(true, 1, next);
+        // The invisible track after the reservation holds nothing to
+        // close: a drive that refuses the command for it has closed all.
+        if (text.empty()) {
+          text = CloseStep(true, 1, static_cast<std::uint16_t>(next + 1));
+          if (!text.empty() && (LastSense()[2] & 0x0F) == 0x05 && !Deferred(LastSense())) text.clear();
+        }
+        step(true, 2, static_cast<std::uint16_t>(next + 2));
         break;
       case dtDVDRWRestricted:
       case dtDVDRWSequential:
-        CloseTrackSessionEx(true, 2, 0, 0, 0);
+        step(true, 2, 0);
         break;
       case dtDVDPlusRW:
-        CloseTrackSessionEx(false, 3, 0, 0, 0xFF);
+        step(false, 3, 0xFF);
         break;
       default: {
+        const bool immed = DrvLib().CloseSessionImmediate;
         bool retried = false;
-        for (int i = 0; i < kCloseRetries; ++i) {
-          if (CloseTrackSession(false, DrvLib().CloseSessionImmediate, false)) break;
-          if (TargetBusy() || LastSense()[12] == 0x04) {
+        for (int i = 0;; ++i) {
+          if (CloseTrackSession(false, immed, false)) {
+            if (immed) text = AwaitImmed("THE DRIVE DID NOT CLOSE THE SESSION", false);
+            break;
+          }
+          if ((TargetBusy() || LastSense()[12] == 0x04) && i + 1 < kCloseRetries) {
             TheClock().SleepMs(1000);
           } else if (!retried) {
             retried = true;
           } else {
+            text = "WRITER ERROR [THE DRIVE DID NOT CLOSE THE SESSION: " + LastError() + "]";
             break;
           }
         }
         break;
       }
     }
+    if (!text.empty()) fail(text);
   }
-
   // Put the drive back, after a failure too, so it is usable at once.
   ReadyOrWait(240000, 5000);
   // What the drive made of the close, as any reader will find the disc.
@@ -718,8 +812,11 @@ void TQCDBurner::WriteBurnThread() {
     cut.TrackSectors = track_sectors;
     cut.Written = count_only ? 0 : std::min(sectors, track_sectors);
     cut.Reserved = type == dtDVDR ? (track_sectors + 31) / 32 * 32 : 0;
-    cut.DescriptorsHeld = !first_block.empty();
+    cut.Stage = stage;
+    cut.DescriptorsHeld = descriptors_held;
     cut.DescriptorsSent = descriptors_sent;
+    cut.UdfHeld = udf_held;
+    cut.AnchorRefused = anchor_refused;
     if (!burn_test_write_ && ReadDiscInfoBlock()) {
       cut.DiscStatus = DiscInfoBlock[2] & 0x03;
       cut.LastSessionState = (DiscInfoBlock[2] >> 2) & 0x03;
@@ -799,10 +896,60 @@ bool TQCDBurner::WriteWhole(std::uint32_t lba, const std::uint8_t* data, std::ui
     TheClock().SleepMs(kBusySleepMs);
   }
   sent = true;
-  if (!SynchronizeCache(1800000, false)) {
+  if (const std::string text = FlushCache(1800000, false, false); !text.empty()) {
     std::lock_guard guard(device_lock_);
-    if (cache_) cache_->SetStatus("WRITER ERROR [" + LastError() + "]");
+    if (cache_) cache_->SetStatus(text);
     return false;
   }
   return true;
+}
+
+std::string TQCDBurner::FlushCache(int timeout_ms, bool immed, bool drain) {
+  if (!SynchronizeCache(timeout_ms, immed)) {
+    // Only a drive that does not take this form gets the other; any other
+    // answer is the flush's own.
+    if (!NotSupported(LastSense()) || !SynchronizeCache(timeout_ms, !immed))
+      return std::string("WRITER ERROR [") + kFlushFailed + ": " + LastError() + "]";
+    immed = !immed;
+  }
+  return immed ? AwaitImmed(kFlushFailed, drain) : std::string();
+}
+
+std::string TQCDBurner::AwaitImmed(const std::string& what, bool drain) {
+  if (drain) SetDeviceFreeBufferSize(DeviceBufferSize());
+  const std::uint64_t begin = TheClock().TickMs();
+  while (!ReadDiscInfoBlock()) {
+    // The command's own error, told to the first command after it.
+    if (Deferred(LastSense())) return "WRITER ERROR [" + what + ", AS IT SAID LATER: " + LastError() + "]";
+    // Any other error is the poll's own: the drive does not say more of
+    // the command, and what follows finds out what it made of it.
+    if (!TargetBusy() && LastSense()[12] != 0x04) return {};
+    if (TheClock().TickMs() - begin >= kLongWaitMs)
+      return "WRITER ERROR [THE DRIVE DID NOT FINISH WRITING: " + LastError() + "]";
+    if (drain) {
+      const std::uint32_t step = DeviceBufferSize() / 960;
+      SetDeviceFreeBufferSize(DeviceFreeBufferSize() > step ? DeviceFreeBufferSize() - step : 0);
+    }
+    TheClock().SleepMs(1000);
+  }
+  return {};
+}
+
+std::string TQCDBurner::CloseStep(bool immed, std::uint8_t function, std::uint16_t track) {
+  const std::string what = function == 1   ? "THE DRIVE DID NOT CLOSE THE TRACK"
+                           : function == 2 ? "THE DRIVE DID NOT CLOSE THE SESSION"
+                                           : "THE DRIVE DID NOT CLOSE THE DISC";
+  const auto high = static_cast<std::uint8_t>(track >> 8), low = static_cast<std::uint8_t>(track);
+  for (int i = 0; !CloseTrackSessionEx(immed, function, 0, high, low); ++i) {
+    // A drive still at an earlier close says it is busy or not ready.
+    if (!(TargetBusy() || LastSense()[12] == 0x04) || i + 1 >= kCloseRetries)
+      return "WRITER ERROR [" + what + ": " + LastError() + "]";
+    TheClock().SleepMs(1000);
+  }
+  return immed ? AwaitImmed(what, false) : std::string();
+}
+
+std::string TQCDBurner::WhatAnAbortWouldLeave() const {
+  const auto type = static_cast<TDiscType>(DrvLib().CurrentDiscType.load());
+  return ::WhatAnAbortWouldLeave(type, image_burn_, !image_burn_ && layout_.SessionStart > 0);
 }

@@ -735,7 +735,8 @@ TEST_F(MainWindow, WriteErrorEndsTheBurnWithTheDriveTextAndTheWindowStaysUsable)
 
 // The log says what became of the disc: an aborted or failed burn neither
 // closed it nor left it open for more, a test write wrote nothing, and only
-// a burn that ended well says whether the disc was closed.
+// a burn that ended well says whether the disc was closed. A close the
+// drive refuses is a failed burn, said with what the disc holds.
 TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
   Write("src/big.bin", isotest::Pattern(4 * 1048576, 7));
   struct Case {
@@ -752,7 +753,7 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
       {"closed", false, false, true, "Disc Closed -> ", 1},
       {"DVD-R closed", false, false, true, "Disc Closed -> ", 1, VirtualMedium::DvdR},
       {"DVD+R closed", false, false, true, "Disc Closed -> ", 1, VirtualMedium::DvdPlusR},
-      {"DVD-R the drive left open", false, false, true, "Disc not Closed -> ", 1, VirtualMedium::DvdR, true},
+      {"DVD-R the drive refuses the close", false, false, true, nullptr, 1, VirtualMedium::DvdR, true},
   };
   // A drive that cannot test write would burn for real: nothing starts.
   {
@@ -795,7 +796,7 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
     rig.PressBurn();
     ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
     rig.hooks.at('E')->before = nullptr;
-    EXPECT_EQ(rig.burn_view.last_success, !c.abort) << rig.burn_view.All().toStdString();
+    EXPECT_EQ(rig.burn_view.last_success, !c.abort && !c.refuse_close) << rig.burn_view.All().toStdString();
     const QString all = rig.burn_view.All();
     for (const char* line : {"Test Write -> Nothing was written", "Disc not Closed -> ", "Disc Closed -> "})
       EXPECT_EQ(all.contains(line), c.said && std::string(c.said) == line) << line << "\n"
@@ -804,8 +805,9 @@ TEST_F(MainWindow, TheLogSaysWhatBecameOfTheDisc) {
         << all.toStdString();
     // An aborted burn finalizes no track.
     EXPECT_EQ(all.contains("Finalizing track"), !c.abort) << all.toStdString();
-    // Close Disc was asked and the drive left the disc open: said, not hidden.
-    EXPECT_EQ(all.contains("the drive left the disc open"), c.refuse_close) << all.toStdString();
+    // Close Disc was asked and the drive refused the close: said, not hidden.
+    EXPECT_EQ(all.contains("The drive failed to close it, its session left open"), c.refuse_close)
+        << all.toStdString();
     if (c.close && !c.abort && !c.test_write) {
       EXPECT_EQ(rig.recorders.at('E')->Summary().status, c.refuse_close ? "appendable" : "complete");
     }

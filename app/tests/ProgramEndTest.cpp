@@ -155,12 +155,13 @@ TEST_F(ProgramEnd, ABurnHeldAtAWriteIsStoppedAsAbortStopsItAndSaidOnStderr) {
   EXPECT_FALSE(main.qcdb().Writing());
   EXPECT_TRUE(
       line.startsWith("burner: the program was quit by the user while the data burn ran on drive E:. It was "
-                      "stopped as Abort stops it; "))
+                      "stopped as Abort stops it. "))
       << line.toStdString();
-  EXPECT_TRUE(
-      line.contains(" blocks of its track were written, left in an unfinished session that the next data "
-                    "burn on the disc closes first.\n"))
-      << line.toStdString();
+  // What the recorder says the cut burn left, as the burn dialog's log has it.
+  ASSERT_FALSE(main.qcdb().LeftOnDisc().empty());
+  EXPECT_TRUE(line.endsWith(QString::fromStdString(main.qcdb().LeftOnDisc()) + "\n")) << line.toStdString();
+  EXPECT_TRUE(line.contains("The disc holds a partial track 1: ")) << line.toStdString();
+  EXPECT_TRUE(line.contains("the next burn closes the unfinished session first")) << line.toStdString();
   EXPECT_EQ(line.count('\n'), 1) << line.toStdString();
   // What Abort leaves: the track as far as it was written, the session
   // unfinished.

@@ -368,27 +368,28 @@ TEST(QuitGuard, AWorkThatOnlyReadsIsSaidAsReadingInEveryWord) {
 }
 
 TEST(QuitGuard, WhatAStoppedBurnLeftOnTheDisc) {
-  EXPECT_EQ(
-      CutBurnDetail(TRunningWork::DataBurn, 1892, 14799),
-      "1892 of 14799 blocks of its track were written, left in an unfinished session that the next data burn "
-      "on the disc closes first");
-  EXPECT_EQ(CutBurnDetail(TRunningWork::Copy, 0, 14799), "nothing was written to the disc");
-  EXPECT_EQ(CutBurnDetail(TRunningWork::ImageBurn, 10, 20),
-            "10 of 20 blocks of the image were written: the disc holds no usable copy of it");
+  // A burn that wrote is told in the recorder's words for its disc.
+  const QString left =
+      "The disc holds 1,892 of the new volume's 14,799 blocks (3.70 of 28.90 MB), but not its "
+      "volume descriptors, so it holds no file system, as before the burn.";
+  for (const TRunningWork work : {TRunningWork::DataBurn, TRunningWork::Copy, TRunningWork::ImageBurn}) {
+    EXPECT_EQ(CutBurnDetail(work, left), left);
+    EXPECT_EQ(CutBurnDetail(work, {}), "nothing was written to the disc");
+  }
   // A session being closed: whether the drive has closed it by the end.
-  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::Closed),
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, {}, TSessionClose::Closed),
             "the drive closed the unfinished session first; nothing of the burn was written");
   EXPECT_EQ(
-      CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::Open),
+      CutBurnDetail(TRunningWork::CloseSession, {}, TSessionClose::Open),
       "nothing of the burn was written, and the unfinished session is still open: the next data burn on "
       "the disc closes it first");
   // A drive that does not answer is not taken to have closed it, nor to
   // have left it open.
-  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, 0, 5, TSessionClose::NotSaid),
+  EXPECT_EQ(CutBurnDetail(TRunningWork::CloseSession, {}, TSessionClose::NotSaid),
             "nothing of the burn was written, and the drive did not say whether it closed the unfinished "
             "session");
-  EXPECT_TRUE(CutBurnDetail(TRunningWork::ImageBuild, 10, 20).isEmpty());
-  EXPECT_TRUE(CutBurnDetail(TRunningWork::Erase, 10, 20).isEmpty());
+  EXPECT_TRUE(CutBurnDetail(TRunningWork::ImageBuild, left).isEmpty());
+  EXPECT_TRUE(CutBurnDetail(TRunningWork::Erase, left).isEmpty());
 }
 
 TEST(QuitGuard, WhatTheEndWaitsForAndAtMostHowLong) {

@@ -116,6 +116,16 @@ std::optional<ScsiResult> VirtualFaults::BeforeCommand(const ScsiCommand& comman
     if (fault.at_lba && !ReadsBlock(command, fault.lba)) continue;
     const VirtualFault copy = fault;
     if (!Fire(i, changed)) continue;
+    if (copy.kind == VirtualFault::Kind::Sense && copy.deferred && copy.opcode >= 0) {
+      // The command is taken; its error comes with the next one.
+      VirtualFault later = copy;
+      later.opcode = -1;
+      later.count = 1;
+      later.after = 0;
+      later.at_lba = false;
+      list.push_back(later);
+      return std::nullopt;
+    }
     switch (copy.kind) {
       case VirtualFault::Kind::Busy: {
         ScsiResult result;
@@ -129,8 +139,11 @@ std::optional<ScsiResult> VirtualFaults::BeforeCommand(const ScsiCommand& comman
         result.host_error = "command timed out";
         return result;
       }
-      default:
-        return CheckCondition(copy.key, copy.asc, copy.ascq);
+      default: {
+        ScsiResult result = CheckCondition(copy.key, copy.asc, copy.ascq);
+        if (copy.deferred) result.sense[0] = 0x71;
+        return result;
+      }
     }
   }
   return std::nullopt;
@@ -187,6 +200,7 @@ std::string FormatFault(const VirtualFault& fault) {
     out << " key=" << Hex(fault.key) << " asc=" << Hex(fault.asc) << " ascq=" << Hex(fault.ascq);
   }
   if (fault.kind == VirtualFault::Kind::WriteError || fault.at_lba) out << " lba=" << fault.lba;
+  if (fault.deferred) out << " deferred";
   if (fault.kind == VirtualFault::Kind::Hold) out << " ms=" << fault.ms;
   if (fault.count < 0) {
     out << " count=always";
@@ -212,6 +226,10 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
   }
   if (!known) return "unknown fault kind \"" + word + "\"";
   while (in >> word) {
+    if (word == "deferred") {
+      fault.deferred = true;
+      continue;
+    }
     const std::size_t eq = word.find('=');
     if (eq == std::string::npos) return "fault field \"" + word + "\" is not name=value";
     const std::string name = word.substr(0, eq);
@@ -262,5 +280,6 @@ std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fau
                              fault.kind == VirtualFault::Kind::Timeout;
   if (fault.at_lba && !command_fault && fault.kind != VirtualFault::Kind::WriteError)
     return "lba= is for sense, busy, timeout and write-error faults";
+  if (fault.deferred && fault.kind != VirtualFault::Kind::Sense) return "deferred is for sense faults";
   return std::nullopt;
 }

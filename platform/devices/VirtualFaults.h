@@ -39,7 +39,8 @@ class VirtualFaults {
 
 // A fault as one state-file value ("sense opcode=2A key=3 asc=0C ascq=00 count=2",
 // "hold opcode=35 ms=3000 count=1", "sense opcode=51 key=2 asc=04 ascq=01
-// count=36 while=/tmp/not-ready")
+// count=36 while=/tmp/not-ready", "sense opcode=35 key=3 asc=0C ascq=00 deferred
+// count=1": the flush is taken and its error told to the next command)
 // and back; Parse returns an error text on failure.
 std::string FormatFault(const VirtualFault& fault);
 std::optional<std::string> ParseFault(const std::string& text, VirtualFault& fault);

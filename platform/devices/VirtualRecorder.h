@@ -76,6 +76,11 @@ struct VirtualFault {
   // Sense, Busy, Timeout: only for a read of blocks (READ(10), READ(12),
   // READ CD) that covers `lba`.
   bool at_lba = false;
+  // Sense: the error is reported as deferred (response code 71h). With an
+  // opcode, that command is carried out and answered GOOD, as a drive takes
+  // an Immed command or a write into its cache, and the error is reported
+  // to the next command of any kind.
+  bool deferred = false;
   std::uint32_t ms = 0;     // Hold: how long the command takes
   int count = 1;            // how many times it fires; -1: every time
   std::uint32_t after = 0;  // commands let through before it arms

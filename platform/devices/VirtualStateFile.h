@@ -22,6 +22,9 @@
 //   fault = sense opcode=2A key=3 asc=0C ascq=00 count=1
 //   fault = hold opcode=35 ms=3000 count=1  (the command takes 3 s, then is carried out)
 //   fault = busy count=always while=/tmp/x  (until the file /tmp/x is gone)
+//   fault = sense opcode=35 key=3 asc=0C ascq=00 deferred count=1
+//                                         (the flush is taken; the next command
+//                                          of any kind reports its error, 71h)
 
 #include <string>
 

@@ -185,3 +185,314 @@ TEST_F(CutBurn, TheWordsSayWhatTheDiscHoldsAndNoEmptyFileIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive's answer to `opcode` reported as deferred: the command is taken
+// and the next one, whatever it is, says it failed.
+VirtualFault DeferredError(std::uint8_t opcode) {
+  VirtualFault fault = burntest::SenseAnswer(opcode, 0x03, 0x0C, 0x00, 1);
+  fault.deferred = true;
+  return fault;
+}
+
+std::uint32_t WriteLba(const VirtualCommandRecord& c) {
+  return std::uint32_t{c.cdb[2]} << 24 | std::uint32_t{c.cdb[3]} << 16 | std::uint32_t{c.cdb[4]} << 8 |
+         c.cdb[5];
+}
+
+// What is wrong at the burn's end.
+enum class EndFault {
+  Flush,            // SYNCHRONIZE CACHE after the data refused
+  FlushOtherForm,   // refused as not supported, then refused in its other form (Immed or not)
+  FlushDeferred,    // taken (with Immed), its error told at the poll after it
+  FirstBlock,       // the held-back first block's write refused
+  FirstBlockFlush,  // the flush after that write refused
+  SectorZero,       // the copy of a later session's descriptors at sector 0 refused
+  SectorZeroFlush,  // the flush after it refused
+  Close,            // CLOSE TRACK/SESSION refused
+  CloseDeferred,    // the close taken with Immed, its error told at the poll after it
+};
+
+// What a reader lists on the disc afterwards.
+enum class Reads { NoFileSystem, EarlierTree, NewFiles, SessionOpen };
+
+}  // namespace
+
+// A burn whose data all went to the drive, but whose flush, held-back
+// descriptors or close the drive failed, never says it is done: it fails
+// with the drive's answer, and its words say what the disc holds, as
+// `vdrive show` and xorriso find it. On overwritable media nothing held
+// back is written after a flush the drive failed.
+TEST_F(CutBurn, AFlushOrCloseTheDriveFailsIsAFailedBurnThatSaysWhatTheDiscHolds) {
+  if (Shell("command -v xorriso >/dev/null") != 0) GTEST_SKIP() << "xorriso is not installed";
+  for (int i = 0; i < 3; ++i)
+    WriteFile(Path("new/file" + std::to_string(i) + ".bin"), Pattern(200000, i + 3));
+  WriteFile(Path("old/earlier.txt"), "burned before\n");
+  WriteFile(Path("next/next.txt"), "burned after the failed end\n");
+  const std::string device = burntest::FreeDevicePath();
+  using M = VirtualMedium;
+  const std::string lost = "failed to write them out of its cache";
+  const std::string no_fs = "it holds no file system, as before the burn.";
+  const std::string earlier =
+      "its earlier contents are still there and read as before, without the new files.";
+  const std::string may_show = "the disc may show the new volume; read it back before you trust it.";
+  struct Case {
+    M medium;
+    bool earlier;  // the disc holds an earlier burn
+    EndFault fault;
+    std::vector<std::string> says;
+    Reads reads;
+  };
+  const Case cases[] = {
+      {M::CdR,
+       false,
+       EndFault::Flush,
+       {lost, "its session left open: the disc is unfinished."},
+       Reads::SessionOpen},
+      {M::CdR, false, EndFault::FlushOtherForm, {lost}, Reads::SessionOpen},
+      {M::CdR, false, EndFault::FlushDeferred, {lost}, Reads::SessionOpen},
+      {M::CdR,
+       false,
+       EndFault::Close,
+       {"whole: all ", "The drive failed to close it, its session left open"},
+       Reads::SessionOpen},
+      {M::DvdR, false, EndFault::Flush, {lost, "reserved for it"}, Reads::SessionOpen},
+      {M::DvdR, false, EndFault::FlushOtherForm, {lost}, Reads::SessionOpen},
+      {M::DvdR, false, EndFault::FlushDeferred, {lost}, Reads::SessionOpen},
+      {M::DvdR,
+       false,
+       EndFault::Close,
+       {"The drive failed to close it, its session left open"},
+       Reads::SessionOpen},
+      {M::DvdR, false, EndFault::CloseDeferred, {"The drive failed to close it"}, Reads::SessionOpen},
+      {M::DvdPlusRw,
+       false,
+       EndFault::Flush,
+       {lost, "its volume descriptors did not go to the disc", no_fs},
+       Reads::NoFileSystem},
+      {M::DvdPlusRw, false, EndFault::FlushOtherForm, {lost, no_fs}, Reads::NoFileSystem},
+      {M::DvdPlusRw, false, EndFault::FlushDeferred, {lost, no_fs}, Reads::NoFileSystem},
+      {M::DvdPlusRw,
+       false,
+       EndFault::FirstBlock,
+       {"failed to write the volume descriptors", no_fs},
+       Reads::NoFileSystem},
+      {M::DvdPlusRw, false, EndFault::FirstBlockFlush, {may_show}, Reads::NewFiles},
+      {M::DvdPlusRw,
+       false,
+       EndFault::Close,
+       {"failed to close the disc: a reader finds the new volume"},
+       Reads::NewFiles},
+      {M::DvdPlusRw, true, EndFault::Flush, {lost, earlier}, Reads::EarlierTree},
+      {M::DvdPlusRw, true, EndFault::FlushDeferred, {lost, earlier}, Reads::EarlierTree},
+      {M::DvdPlusRw,
+       true,
+       EndFault::FirstBlock,
+       {"failed to write the volume descriptors", earlier},
+       Reads::EarlierTree},
+      {M::DvdPlusRw,
+       true,
+       EndFault::SectorZero,
+       {"failed to write the volume descriptors", earlier},
+       Reads::EarlierTree},
+      {M::DvdPlusRw, true, EndFault::SectorZeroFlush, {may_show}, Reads::NewFiles},
+      {M::DvdPlusRw, true, EndFault::Close, {"failed to close the disc"}, Reads::NewFiles},
+      {M::DvdRwRestricted, false, EndFault::Flush, {lost, no_fs}, Reads::NoFileSystem},
+      {M::DvdRwRestricted, false, EndFault::FlushOtherForm, {lost, no_fs}, Reads::NoFileSystem},
+      {M::DvdRwRestricted, false, EndFault::FlushDeferred, {lost, no_fs}, Reads::NoFileSystem},
+      {M::DvdRwRestricted,
+       false,
+       EndFault::FirstBlock,
+       {"failed to write the volume descriptors", no_fs},
+       Reads::NoFileSystem},
+      {M::DvdRwRestricted, false, EndFault::Close, {"failed to close the disc"}, Reads::NewFiles},
+      {M::DvdRwRestricted, false, EndFault::CloseDeferred, {"failed to close the disc"}, Reads::NewFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(MediumKey(c.medium) + (c.earlier ? " with an earlier burn" : "") + ", fault " +
+                 std::to_string(static_cast<int>(c.fault)));
+    BurnRig rig(c.medium, true);
+    if (c.earlier) {
+      rig.Add(Path("old"));
+      ASSERT_EQ(rig.BurnCompilation(), "");
+      rig.rec->InitCompilation(600000, 20000);
+      ASSERT_TRUE(rig.rec->ImportSession(-1, nullptr));
+    }
+    rig.Add(Path("new"));
+    // A DVD-R kind's drive is sent its flush with Immed first.
+    const bool immed_first = c.medium == M::DvdR || c.medium == M::DvdRwRestricted;
+    const VirtualFault refused = burntest::SenseAnswer(0x35, 0x03, 0x0C, 0x00, 1);
+    const VirtualFault not_supported = burntest::SenseAnswer(0x35, 0x05, 0x20, 0x00, 1);
+    bool flushed = false;
+    switch (c.fault) {
+      case EndFault::Flush:
+        rig.vrec->AddFault(refused);
+        break;
+      case EndFault::FlushOtherForm:
+        rig.vrec->AddFault(not_supported);
+        rig.vrec->AddFault(refused);
+        break;
+      case EndFault::FlushDeferred:
+        if (!immed_first) rig.vrec->AddFault(not_supported);
+        rig.vrec->AddFault(DeferredError(0x35));
+        break;
+      case EndFault::FirstBlock:
+        // The first write after the data's flush is the first block's.
+        rig.hook->before = [&](const ScsiCommand& cmd) {
+          if (cmd.opcode() == 0x35 && !flushed) {
+            flushed = true;
+            rig.vrec->AddFault(burntest::SenseAnswer(0x2A, 0x03, 0x0C, 0x00, 1));
+          }
+        };
+        break;
+      case EndFault::FirstBlockFlush:
+        rig.vrec->AddFault(burntest::SenseAnswer(0x35, 0x03, 0x0C, 0x00, 1, 1));
+        break;
+      case EndFault::SectorZero: {
+        VirtualFault f;
+        f.kind = VirtualFault::Kind::WriteError;
+        f.lba = 0;
+        rig.vrec->AddFault(f);
+        break;
+      }
+      case EndFault::SectorZeroFlush:
+        rig.vrec->AddFault(burntest::SenseAnswer(0x35, 0x03, 0x0C, 0x00, 1, 2));
+        break;
+      case EndFault::Close:
+        rig.vrec->AddFault(burntest::SenseAnswer(0x5B, 0x03, 0x0C, 0x00, -1));
+        break;
+      case EndFault::CloseDeferred:
+        rig.vrec->AddFault(DeferredError(0x5B));
+        break;
+    }
+    rig.vrec->ClearCommandLog();
+    const std::string text = rig.BurnCompilation();
+    rig.hook->before = nullptr;
+    rig.vrec->ClearFaults();
+    // Never "done": the drive's answer is the burn's failure.
+    EXPECT_EQ(text.rfind("WRITER ERROR [", 0), 0u) << text;
+    if (c.fault == EndFault::FlushDeferred || c.fault == EndFault::CloseDeferred) {
+      EXPECT_NE(text.find("AS IT SAID LATER"), std::string::npos) << text;
+    }
+    const std::string words = rig.rec->LeftOnDisc();
+    for (const std::string& part : c.says)
+      EXPECT_NE(words.find(part), std::string::npos) << "\"" << part << "\" not in: " << words;
+    const auto start = static_cast<std::uint32_t>(rig.rec->Layout().SessionStart);
+
+    // The held-back first block goes out only after a flush of the data
+    // that the drive answered GOOD, and never after one it failed.
+    if (IsOverwritable(rig.rec->GetDiscType())) {
+      const auto log = rig.vrec->CommandLog();
+      // The data's first block is the first write there the drive took
+      // (a blank DVD+RW refuses the first one, and is formatted); any
+      // later one is its rewrite.
+      std::vector<std::size_t> at_start;
+      for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].opcode() == 0x2A && WriteLba(log[i]) == start && (!at_start.empty() || log[i].result.ok()))
+          at_start.push_back(i);
+      ASSERT_FALSE(at_start.empty());
+      const bool data_flush_failed = c.fault == EndFault::Flush || c.fault == EndFault::FlushOtherForm ||
+                                     c.fault == EndFault::FlushDeferred;
+      if (data_flush_failed) {
+        EXPECT_EQ(at_start.size(), 1u) << "the first block went out again after a failed flush";
+      } else {
+        ASSERT_GE(at_start.size(), 2u);
+        const std::size_t rewrite = at_start[1];
+        std::size_t last_data = 0;
+        for (std::size_t i = 0; i < rewrite; ++i)
+          if (log[i].opcode() == 0x2A) last_data = i;
+        bool good_flush = false;
+        for (std::size_t i = last_data; i < rewrite; ++i)
+          if (log[i].opcode() == 0x35 && log[i].result.ok()) good_flush = true;
+        EXPECT_TRUE(good_flush) << "the first block went out before the data's flush";
+      }
+    }
+    rig.ReleaseDrive();
+
+    std::string out;
+    ASSERT_EQ(Shell(Client(rig) + std::string(BurnerBinaryDir()) + "/bin/vdrive show E 2>&1", &out), 0)
+        << out;
+    const Shown shown = Parse(out);
+    Shell(Client(rig, device) + "xorriso -abort_on NEVER -indev " + device + " -toc -find / -exec lsdl 2>&1",
+          &out);
+    const bool lists_new = out.find("'/file0.bin'") != std::string::npos;
+    const bool lists_earlier = out.find("'/earlier.txt'") != std::string::npos;
+    switch (c.reads) {
+      case Reads::NoFileSystem:
+        EXPECT_FALSE(lists_new) << out;
+        EXPECT_EQ(out.find("ISO session"), std::string::npos) << out;
+        break;
+      case Reads::EarlierTree:
+        EXPECT_TRUE(lists_earlier) << out;
+        EXPECT_FALSE(lists_new) << out;
+        break;
+      case Reads::NewFiles:
+        EXPECT_TRUE(lists_new) << out;
+        break;
+      case Reads::SessionOpen:
+        EXPECT_EQ(shown.status, "appendable") << out;
+        if (lists_new) {
+          EXPECT_NE(out.find("Incomplete session"), std::string::npos) << out;
+        }
+        break;
+    }
+
+    // As the words say, the disc takes another burn, which reads back.
+    rig.Attach();
+    rig.rec->InitCompilation(600000, 20000);
+    rig.Add(Path("next"));
+    ASSERT_EQ(rig.BurnCompilation(), "");
+    EXPECT_EQ(rig.rec->LeftOnDisc(), "");
+  }
+}
+
+// An image with a UDF bridge cut half way on a DVD+RW, blank or holding an
+// earlier burn: its UDF recognition sequence and anchors were held back
+// with its ISO 9660 descriptors, so no reader takes the disc for a file
+// system, neither xorriso nor 7z, which would open the UDF volume and
+// list its files at full size over blocks never written.
+TEST_F(CutBurn, ACutUdfBridgeImageLeavesNothingAReaderLists) {
+  if (Shell(
+          "command -v xorriso >/dev/null && command -v 7z >/dev/null && command -v genisoimage >/dev/null") !=
+      0)
+    GTEST_SKIP() << "xorriso, 7z or genisoimage is not installed";
+  for (int i = 0; i < 5; ++i)
+    WriteFile(Path("src/part" + std::to_string(i) + ".bin"), Pattern(300000, i + 11));
+  WriteFile(Path("old/earlier.txt"), "burned before\n");
+  const std::string image = Path("udf.iso");
+  std::string out;
+  ASSERT_EQ(Shell("genisoimage -quiet -udf -o " + Q(image) + " " + Q(Path("src")) + " 2>&1", &out), 0) << out;
+  // Whole, the image lists its files in both readers.
+  ASSERT_EQ(Shell("7z l " + Q(image) + " 2>&1", &out), 0) << out;
+  ASSERT_NE(out.find("part0.bin"), std::string::npos) << out;
+  const std::string device = burntest::FreeDevicePath();
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "a disc with an earlier burn" : "a blank disc");
+    BurnRig rig(VirtualMedium::DvdPlusRw, true);
+    if (earlier) {
+      rig.Add(Path("old"));
+      ASSERT_EQ(rig.BurnCompilation(), "");
+    }
+    // Past the anchor at sector 256, before the image's end.
+    rig.vrec->AddFault(burntest::SenseAnswer(0x2A, 0x03, 0x0C, 0x00, 1, 20));
+    EXPECT_EQ(rig.Run([&] { return rig.rec->BurnImageFile(image); }),
+              "WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]");
+    rig.vrec->ClearFaults();
+    const std::string words = rig.rec->LeftOnDisc();
+    EXPECT_NE(words.find("neither its volume descriptors nor its UDF recognition sectors and anchors, so it "
+                         "holds no file system"),
+              std::string::npos)
+        << words;
+    const std::string disc = Path("disc.iso");
+    rig.vrec->ExportIso(disc);
+    rig.ReleaseDrive();
+    Shell("7z l " + Q(disc) + " 2>&1", &out);
+    EXPECT_EQ(out.find("part"), std::string::npos) << out;
+    EXPECT_EQ(out.find("earlier.txt"), std::string::npos) << out;
+    Shell(Client(rig, device) + "xorriso -abort_on NEVER -indev " + device + " -toc -find / -exec lsdl 2>&1",
+          &out);
+    EXPECT_EQ(out.find("part0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ISO session"), std::string::npos) << out;
+  }
+}

@@ -166,37 +166,27 @@ class EncodeRun {
     return 1;
   }
 
+  static TCutAudioBurn Cut(const TAudioBurnResult& result) {
+    TCutAudioBurn cut;
+    cut.TracksWritten = result.TracksWritten;
+    cut.PartialTrack = result.PartialTrack;
+    cut.PartialLength = Duration(result.PartialBlocks);
+    if (result.PartialTrackBlocks != 0) cut.PartialTrackLength = Duration(result.PartialTrackBlocks);
+    cut.PartialClosed = result.PartialClosed;
+    cut.SessionClosed = result.SessionClosed;
+    return cut;
+  }
+
   // After a failure: the tracks the disc holds whole, and the one it holds
   // in part, which is left open.
   static std::string WhatTheDiscHolds(const TAudioBurnResult& result) {
-    const int whole = result.TracksWritten;
-    std::string text = "The disc holds ";
-    if (whole == 1) text += "track 1 whole and ";
-    if (whole > 1) text += "tracks 1 to " + std::to_string(whole) + " whole and ";
-    text += PartialTrackWords(
-        result.PartialTrack + 1, Duration(result.PartialBlocks),
-        result.PartialTrackBlocks != 0 ? Duration(result.PartialTrackBlocks) : std::string());
-    return text + ", left open: " + kDiscUnfinished + ".";
+    return WhatAFailedAudioBurnLeft(Cut(result));
   }
 
   // After an abort: the tracks the disc holds whole, the one the abort cut
   // (filled up and closed), and whether the disc was closed.
   static std::string WhatAnAbortLeft(const TAudioBurnResult& result) {
-    const int whole = result.PartialTrack >= 0 ? result.PartialTrack : result.TracksWritten;
-    if (whole == 0 && result.PartialTrack < 0) return "No track was written: the disc is as it was.";
-    std::string text = "The disc holds ";
-    if (whole == 1) text += "track 1 whole";
-    if (whole > 1) text += "tracks 1 to " + std::to_string(whole) + " whole";
-    if (result.PartialTrack >= 0) {
-      if (whole > 0) text += " and ";
-      text +=
-          "track " + std::to_string(result.PartialTrack + 1) + " cut at " + Duration(result.PartialBlocks);
-      if (result.PartialTrackBlocks != 0) text += " of " + Duration(result.PartialTrackBlocks);
-      if (!result.PartialClosed) text += ", left open";
-    }
-    text += result.SessionClosed ? std::string("; the disc is closed.")
-                                 : std::string("; ") + kDiscUnfinished + ".";
-    return text;
+    return WhatAnAbortedAudioBurnLeft(Cut(result));
   }
 
   // Minutes and seconds of a number of audio blocks (75 a second).

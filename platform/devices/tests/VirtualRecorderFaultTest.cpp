@@ -173,6 +173,34 @@ TEST_F(VirtualRecorderFaultTest, AHeldCommandTakesItsTimeThenIsCarriedOut) {
   EXPECT_TRUE(Reopen().Faults().empty());
 }
 
+// A deferred error: the command it names is taken and answered GOOD, as a
+// drive takes an Immed flush, and the next command, whatever it is, reports
+// the error with response code 71h, once; the state file keeps the fault
+// (and the error still owed) across a reopen.
+TEST_F(VirtualRecorderFaultTest, ADeferredErrorIsToldToTheNextCommand) {
+  Open(VirtualMedium::CdR);
+  recorder_.reset();
+  WriteState(ReadState() + "fault = sense opcode=35 key=3 asc=0C ascq=00 deferred count=1\n");
+  VirtualRecorder* drive = &Reopen();
+  ASSERT_EQ(drive->Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive->Faults()[0]), "sense opcode=35 key=03 asc=0C ascq=00 deferred count=1");
+  EXPECT_TRUE(mmc::TestUnitReady(*drive).ok());  // not the command it names
+  ASSERT_TRUE(mmc::Write10(*drive, 0, 16).ok());
+  EXPECT_TRUE(mmc::SynchronizeCache(*drive, true).ok());
+  drive = &Reopen();
+  ASSERT_EQ(drive->Faults().size(), 1u);
+  EXPECT_EQ(FormatFault(drive->Faults()[0]), "sense key=03 asc=0C ascq=00 deferred count=1");
+  const mmc::Reply poll = mmc::ReadDiscInformation(*drive);
+  EXPECT_EQ(poll.sense(), mmc::Sense(3, 0x0C, 0));
+  EXPECT_EQ(poll.result.sense[0], 0x71);
+  EXPECT_TRUE(mmc::ReadDiscInformation(*drive).ok());
+  EXPECT_TRUE(Reopen().Faults().empty());
+
+  VirtualFault parsed;
+  EXPECT_EQ(ParseFault("busy opcode=35 deferred", parsed),
+            std::optional<std::string>("deferred is for sense faults"));
+}
+
 // A track's next writable address withheld, as the state file asks: the
 // valid bit clear and the address 0, as many times as asked; the rest of
 // the answer as ever.
