@@ -160,6 +160,13 @@ class TForm1 : public TForm {
   // How long a count, or the walk of the list's folders when a burn or an
   // image build starts, goes on before its box with Abort comes up.
   int AddingBoxAfterMs = 300;
+  // What a compilation holds at most: folders (the root among them; the
+  // path tables number a folder's parent in 16 bits) and records of files
+  // and folders. Smaller figures let a test reach them with a small tree.
+  static constexpr int kMaxCompilationDirs = 65535;
+  static constexpr int kMaxCompilationFiles = 600000;
+  int MaxCompilationDirs = kMaxCompilationDirs;
+  int MaxCompilationFiles = kMaxCompilationFiles;
 
   // --- Drive bar and operations (Unit1Drivers.cpp)
   void InitializeDrives();
@@ -214,6 +221,9 @@ class TForm1 : public TForm {
   // that could not be added. `before_question` runs, with what could be
   // added in the recorder, just before that list is put to the user.
   bool AddCompilationToRecorder(const std::function<void()>& before_question = {});
+  // The program's end stopped the walk of the list's sources at a burn's
+  // (or image build's) start: said on stderr, with the work it stopped.
+  void SayWalkStoppedAtEnd() const;
   // Reads session `session_no` of the disc (-1: the last complete one)
   // into the recorder's empty compilation, for the new session to carry
   // its files on, waiting for a drive still taking the disc in. False,

@@ -42,9 +42,7 @@
 
 namespace {
 
-constexpr int kMaxFiles = 600000;
-constexpr int kMaxDirs = 20000;
-static_assert(kMaxTaskNodes == static_cast<std::size_t>(kMaxFiles),
+static_assert(kMaxTaskNodes == static_cast<std::size_t>(TForm1::kMaxCompilationFiles),
               "a task file holds no more than a compilation");
 constexpr int kMaxFolderLevels = 8;
 constexpr std::uint32_t kWriterCaps = capWriteCDR | capWriteDVDR | capWriteDVDRAM;
@@ -96,6 +94,14 @@ bool NothingToWrite(TQCDBurner& r, bool compilation_empty) {
     MessageBox("None of the files and folders of the compilation could be added. Nothing was written.", "Information",
                MB_OK | MB_ICONINFORMATION);
   return true;
+}
+
+// The whole of what the compilation's limits keep off the disc.
+QString LimitCountText(std::int64_t folders, std::int64_t files) {
+  return QString("Past the disc's limits, %1 and %2 are left out.")
+      .arg(QString::fromStdString(FormatFloat("#,##0", static_cast<double>(folders))) +
+               (folders == 1 ? " folder" : " folders"),
+           QString::fromStdString(FormatFloat("#,##0", static_cast<double>(files))) + (files == 1 ? " file" : " files"));
 }
 
 QString MegabytesText(std::int64_t bytes) {
@@ -239,6 +245,17 @@ void TForm1::StartOperation(const QString& operation) {
   RemainSeconds = 0;
 }
 
+void TForm1::SayWalkStoppedAtEnd() const {
+  // The walk is the burn's (or the image build's) first step: no work runs
+  // yet that the end's own line could name.
+  if (!Application().Terminated()) return;
+  const QString work = Operation == "Build ISO" ? "the image build" : Operation == "Schedule" ? "the backup task's burn" : "the data burn";
+  SayOnStderr(("the program is ending: " + work +
+               " was stopped while it took in the files and folders on the list, before it began to write: nothing "
+               "was written" + (Operation == "Build ISO" ? " and no image file was made" : " to the disc"))
+                  .toStdString());
+}
+
 bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_question) {
   TQCDBurner& r = *qcdb_;
   const TDriverOptions options = ReadOptions();
@@ -280,19 +297,31 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
-    if (!r.CreateDir(parent.toStdString(), name.toStdString()))
-      problems << QString("%1%2: the folder could not be made on the disc").arg(parent, name);
-    else
+    if (r.AddingStopped()) return;
+    const bool full = r.FolderTableFull();
+    if (!r.CreateDir(parent.toStdString(), name.toStdString())) {
+      if (full)
+        r.LeaveOutFolderPastLimit((parent + name).toStdString());
+      else
+        problems << QString("%1%2: the folder could not be made on the disc").arg(parent, name);
+    } else {
       note_disc_name(parent + name, name.toStdString(), name.toStdString());
+    }
   };
   visitor.Entry = [&](const QString& parent, const QString& source) {
+    if (r.AddingStopped()) return;
     const QFileInfo info(source);
     const std::string dest = parent.toStdString();
     if (info.isDir()) {
       const std::string host_name = info.fileName().toStdString();
       const std::string name = iso::CompilationName(host_name);
+      const bool full = r.FolderTableFull();
       if (!r.CreateDir(dest, name)) {
-        problems << source + ": the folder could not be made on the disc";
+        // Past the limits the folder is named with all it holds.
+        if (full)
+          r.LeaveOutFolderPastLimit(source.toStdString());
+        else
+          problems << source + ": the folder could not be made on the disc";
         return;
       }
       note_disc_name(source, host_name, name);
@@ -332,17 +361,33 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   r.OnLeftOut = nullptr;
   r.OnNameMapped = nullptr;
   if (r.AddingStopped()) {
-    AddLogLine(">>> " + Now() + " The adding of the folders on the list was stopped: nothing was written.",
-               clLogRed);
+    // The dialog's end says that nothing was written.
+    AddLogLine(">>> " + Now() + " The adding of the folders on the list was stopped.", clLogRed);
+    SayWalkStoppedAtEnd();
     return false;
   }
   for (const QString& line : mapped) AddLogLine(">>> " + line, clLogBlue);
   LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
   if (problems.isEmpty()) return true;
-  for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
+  // A backup task asks nobody: it writes the whole task or nothing.
+  const bool backup = Operation == "Schedule";
+  for (const QString& p : problems) AddLogLine(">>> " + p, backup ? clLogNavy : clLogRed);
   const int shown = std::min<int>(problems.size(), 15);
   QString list = problems.mid(0, shown).join('\n');
   if (problems.size() > shown) list += QString("\n... and %1 more (see the log)").arg(problems.size() - shown);
+  // What the limits keep out is counted whole: a folder with all it holds.
+  const TQCDBurner::TLimitCount& past = r.LeftOutByLimits();
+  if (past.Folders != 0 || past.Files != 0)
+    list = LimitCountText(past.Folders, past.Files) + "\n\n" + list;
+  if (backup) {
+    const bool limited = past.Folders != 0 || past.Files != 0;
+    AddLogLine(">>> " + Now() + " " + QString::number(problems.size()) +
+                   " of the task's files and folders cannot go on the disc, among them " + problems.first() +
+                   (limited ? ". " + LimitCountText(past.Folders, past.Files) : QString(".")) +
+                   " A backup task is written whole or not at all: nothing was written.",
+               clLogRed);
+    return false;
+  }
   // Without a file of the user's own the disc would get nothing new: with
   // Import Session on, only the last session again under a new label.
   const auto& files = r.Compilation().Files();
@@ -399,7 +444,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
   if (!TestWriteCanRun()) return;
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   if (!AddCompilationToRecorder() || !SourcesAsListed()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (NothingToWrite(r, editor_->Empty())) return;
@@ -511,8 +556,8 @@ bool TForm1::SourcesAsListed() {
   };
   editor_->Walk(visitor);
   if (counts_stopped) {
-    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped: nothing was written.",
-               clLogRed);
+    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped.", clLogRed);
+    SayWalkStoppedAtEnd();
     return false;
   }
   if (!stop) return true;
@@ -552,7 +597,7 @@ void TForm1::LogWriteStarted() {
 
 void TForm1::BuildISOImage() {
   TQCDBurner& r = *qcdb_;
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   // While the user is asked about what cannot go into the image, the
   // dialog shows the image as it would be built without it, not a word of
   // progress: the clock starts once the build does.
@@ -782,7 +827,7 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   if (error.isEmpty() && options.EjectDone &&
       (Operation == "Burn" || Operation == "Burn ISO" || Operation == "Copy Dual Disc"))
     r.StartStopUnit(true);
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   if (Operation == "Burn") PlayCompletionSound(options.BurnDone);
   else if (Operation == "Build ISO") PlayCompletionSound(options.ISODone);
   else if (Operation == "Copy Dual Disc") PlayCompletionSound(options.CopyDone);

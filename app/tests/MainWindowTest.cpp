@@ -1043,7 +1043,7 @@ TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
   };
   const AddingBoxWatch watch(PressAbortIn);
   rig.PressBurn();
-  ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))
+  ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped.", 20))
       << rig.burn_view.All().toStdString();
   const QString said = watch.said;
   EXPECT_TRUE(said.startsWith("Counting the files of \"" + QPath("big") + "\" before the burn."))
@@ -1079,11 +1079,19 @@ TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWr
     // come up at the first name, and is stopped as soon as it stands.
     form.AddingBoxAfterMs = 0;
     const AddingBoxWatch watch(c.stop, 0);
-    rig.PressBurn();
-    ASSERT_TRUE(rig.WaitForLog("The adding of the folders on the list was stopped: nothing was written.", 20))
-        << rig.burn_view.All().toStdString();
+    bool stopped = false;
+    const QString err = StderrOf([&] {
+      rig.PressBurn();
+      stopped = rig.WaitForLog("The adding of the folders on the list was stopped.", 20);
+    });
+    ASSERT_TRUE(stopped) << rig.burn_view.All().toStdString();
     const QString said = watch.said;
     EXPECT_TRUE(said.startsWith("Taking in the files of the folders on the list: ")) << said.toStdString();
+    // The end's line names the burn it stopped.
+    EXPECT_EQ(err.contains("burner: the program is ending: the data burn was stopped while it took in the files "
+                           "and folders on the list, before it began to write: nothing was written to the disc"),
+              std::string(c.name) == "SIGTERM")
+        << err.toStdString();
     EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
     EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
   }
