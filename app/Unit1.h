@@ -199,8 +199,8 @@ class TForm1 : public TForm {
   // the log; a test write it cannot simulate is not started.
   bool TestWriteCanRun();
   // Whether the burn may go on with the sources as they are: each whose
-  // size differs from the list's (a folder's: all the files below it) is
-  // named in the log. A file the user listed stops the burn; a folder, and
+  // size as the burn's walk took it (what goes on the disc; a folder's: all
+  // the files below it) differs from the list's is named in the log. A file the user listed stops the burn; a folder, and
   // every source of a scheduled backup, is burned as it is now.
   bool SourcesAsListed();
   // Says in the log when the burn replaces what the disc holds: a

@@ -530,36 +530,49 @@ bool TForm1::SourcesAsListed() {
   // backup runs from a task saved long before, to burn its files as they
   // are now. A disc copy burns none of the list.
   if (Operation == "Copy Dual Disc") return true;
+  TQCDBurner& r = *qcdb_;
   const bool backup = Operation == "Schedule";
+  // What the walk took of each source is what goes on the disc: its sizes
+  // are compared, not those of a later look at the source, which may have
+  // grown since.
+  std::vector<std::pair<std::string, std::int64_t>> taken;
+  for (const auto& e : r.Compilation().Files())
+    if (!e->IsDirectory() && !e->Imported && !e->SourcePath.empty()) taken.emplace_back(e->SourcePath, e->IsoSize);
+  std::sort(taken.begin(), taken.end());
+  const auto taken_of = [&](const std::string& source, bool folder) -> std::optional<std::int64_t> {
+    if (!folder) {
+      const auto at = std::lower_bound(taken.begin(), taken.end(), std::make_pair(source, std::int64_t{-1}));
+      if (at == taken.end() || at->first != source) return std::nullopt;
+      return at->second;
+    }
+    const std::string prefix = source + "/";
+    std::int64_t bytes = 0;
+    for (auto at = std::lower_bound(taken.begin(), taken.end(), std::make_pair(prefix, std::int64_t{-1}));
+         at != taken.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at)
+      bytes += at->second;
+    return bytes;
+  };
+  // What the limits kept out of a folder was named already; its size is
+  // not what was listed, and is no change.
+  const bool limited = r.LeftOutByLimits().Files != 0 || r.LeftOutByLimits().Folders != 0;
   bool stop = false;
-  bool counts_stopped = false;
   TCompilationEditor::Visitor visitor;
   visitor.Listed = [&](const QString& source, std::int64_t listed) {
     const QFileInfo info(source);
-    // A source that went is named when the compilation is added.
+    // A source that went, or was left out, is named when the compilation is added.
     if (!info.exists()) return;
     const bool folder = info.isDir();
-    if (counts_stopped) return;
-    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, false);
-    if (!measured) {
-      counts_stopped = true;
-      return;
-    }
-    const std::int64_t now = *measured;
-    if (now == listed) return;
+    if (folder && limited) return;
+    const std::optional<std::int64_t> now = taken_of(source.toStdString(), folder);
+    if (!now || *now == listed) return;
     const bool stops = !folder && !backup;
     stop = stop || stops;
     AddLogLine(">>> " + Now() + " " +
-                   QString::fromStdString(SizeChangedText(folder, source.toStdString(), listed, now)) +
+                   QString::fromStdString(SizeChangedText(folder, source.toStdString(), listed, *now)) +
                    (stops ? QString() : QString(": it is burned as it is now.")),
                stops ? clLogRed : clLogBlue);
   };
   editor_->Walk(visitor);
-  if (counts_stopped) {
-    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped.", clLogRed);
-    SayWalkStoppedAtEnd();
-    return false;
-  }
   if (!stop) return true;
   AddLogLine(
       ">>> " + Now() +
