@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "app/About.h"
@@ -505,8 +507,36 @@ void TForm1::btnNewClick(TControl*) {
 }
 
 std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+  // A task file may hold hundreds of thousands of entries: it is read on a
+  // thread of its own, the windows served, with a box and Abort when that
+  // takes a moment.
+  struct Read {
+    std::optional<TTaskNode> root;
+    std::exception_ptr error;
+  };
+  auto read = std::make_shared<Read>();
+  TAddingBox box;
+  const bool whole = RunWhileServing(
+      box,
+      [file = QFile::encodeName(path).toStdString(), read](const std::atomic<bool>&) {
+        try {
+          read->root = ReadTaskFile(file);
+        } catch (...) {
+          read->error = std::current_exception();
+        }
+      },
+      [&] { return "Reading the task file \"" + QDir::toNativeSeparators(path) + "\".\n\nAbort loads nothing."; });
+  box.Close();
+  if (!whole) {
+    if (Application().Terminated())
+      SayOnStderr(("the program is ending: the reading of the task file \"" + path +
+                   "\" was stopped, and nothing of it was loaded")
+                      .toStdString());
+    return std::nullopt;
+  }
   try {
-    return ReadTaskFile(QFile::encodeName(path).toStdString());
+    if (read->error) std::rethrow_exception(read->error);
+    return std::move(read->root);
   } catch (const ENotTaskFile& e) {
     MessageBox(QString::fromStdString(e.Message()) + "\nNothing was loaded.", "Not a task file",
                MB_OK | MB_ICONERROR);
