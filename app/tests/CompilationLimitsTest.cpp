@@ -3,9 +3,13 @@
 // limits are set small here; the real ones take the same path. Nothing is
 // written without the user's yes, a backup task with nobody there writes
 // nothing and says why, and with the yes the disc, read back by xorriso,
-// holds the tree less exactly what the question named and counted.
+// holds the tree less exactly what the question named and counted. An
+// Abort of the walk says once that nothing was written.
 
+#include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
@@ -192,6 +196,36 @@ TEST_F(CompilationLimits, ABackupTaskPastTheLimitsWritesNothingAndSaysWhy) {
           << "asked: " << rig.dialogs.Calls()[i].message.text.toStdString();
     EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
   }
+}
+
+// Abort in the burn's walk of the list's folders: the burn dialog's log
+// says once that nothing was written, and nothing is.
+TEST_F(CompilationLimits, AnAbortOfTheBurnsWalkSaysNothingWasWrittenOnce) {
+  MakeTree();
+  apptest::DialogRig d({{'E', VirtualMedium::DvdPlusR}});
+  TForm1& main = *d.rig.form;
+  main.btnNewClick();
+  d.rig.AddFromExplorer(QPath(""), {"big"});
+  main.AddingBoxAfterMs = 0;
+  bool pressed = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (!pressed && window->objectName() == "AddingBox" && window->isVisible()) {
+        pressed = true;
+        QTest::mouseClick(window->findChild<QPushButton*>("AddingBoxAbort"), Qt::LeftButton);
+      }
+  });
+  look.start(0);
+  d.rig.PressBurn();
+  apptest::Press(d.burn->btnStartBurn);
+  ASSERT_TRUE(d.WaitForFinish()) << d.Log().toStdString();
+  look.stop();
+  ASSERT_TRUE(pressed);
+  const QString log = d.Log();
+  EXPECT_TRUE(log.contains("The adding of the folders on the list was stopped.")) << log.toStdString();
+  EXPECT_EQ(log.count("nothing was written", Qt::CaseInsensitive), 1) << log.toStdString();
+  EXPECT_EQ(d.rig.recorders.at('E')->Summary().sessions, 0u);
 }
 
 }  // namespace
