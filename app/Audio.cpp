@@ -452,24 +452,24 @@ void ReadLengths(const QStringList& files, TReadLengths& into, const std::atomic
   }
 }
 
-QString TrackLimitText(int listed, int adding) {
-  return QString("An audio CD holds at most %1 tracks. The list holds %2, and these %3 would make %4: none of "
-                 "them was added.")
-      .arg(kMaxAudioCdTracks)
-      .arg(listed)
-      .arg(adding)
-      .arg(listed + adding);
-}
-
 }  // namespace
+
+bool TracksFitAnAudioCd(int listed, int adding) {
+  if (listed + adding <= kMaxAudioCdTracks) return true;
+  MessageBox(QString("An audio CD holds at most %1 tracks. The list holds %2, and these %3 would make %4: none of "
+                     "them was added.")
+                 .arg(kMaxAudioCdTracks)
+                 .arg(listed)
+                 .arg(adding)
+                 .arg(listed + adding),
+             "Information", MB_OK | MB_ICONINFORMATION);
+  return false;
+}
 
 bool TAudioForm::AddTracks(const QStringList& files, const std::function<QString(int read, int of)>& doing) {
   if (files.isEmpty()) return true;
   const int before = clbox->Items()->Count();
-  if (before + files.size() > kMaxAudioCdTracks) {
-    MessageBox(TrackLimitText(before, static_cast<int>(files.size())), "Information", MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
+  if (!TracksFitAnAudioCd(before, static_cast<int>(files.size()))) return false;
   const bool was_modified = Modified;
   auto read = std::make_shared<TReadLengths>();
   int shown = 0;

@@ -50,6 +50,9 @@ struct TTrackList {
   QString Refusal;
 };
 TTrackList ReadTrackList(const QString& file_name);
+// Whether `adding` tracks more fit a list of `listed`; when they would take
+// it past kMaxAudioCdTracks, a box says so (and that none was added).
+bool TracksFitAnAudioCd(int listed, int adding);
 
 // The playing time of an audio file as "m:s" (3:5 is three minutes and five
 // seconds), or "mm:ss" from a cue sheet beside an APE file whose header does
