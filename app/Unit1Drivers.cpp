@@ -69,16 +69,37 @@ QStringList HostPathsOf(const TDEntry* dir) {
 // A disc's folder tree holds at most eight levels, the root being the
 // first: a folder deeper down is left out, with all it holds, and named in
 // `problems` by where it comes from.
-void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList& problems) {
+// Counts the folders and files below `dir` in the compilation.
+void CountBelow(const TDEntry* dir, TQCDBurner::TLimitCount& count) {
+  for (const TFEntry* e = dir->FirstChild; e; e = e->Next) {
+    if (e->Dir) {
+      ++count.Folders;
+      CountBelow(e->Dir, count);
+    } else {
+      ++count.Files;
+    }
+  }
+}
+
+void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList& problems,
+                            TQCDBurner::TLimitCount& left) {
   for (TFEntry* e = dir->FirstChild; e;) {
     TFEntry* next = e->Next;
     if (TDEntry* sub = e->Dir) {
       if (level + 1 > kMaxFolderLevels) {
+        TQCDBurner::TLimitCount inside;
+        CountBelow(sub, inside);
+        left.Folders += 1 + inside.Folders;
+        left.Files += inside.Files;
         for (const QString& path : HostPathsOf(sub))
-          problems << path + QString(": folders nested deeper than %1 levels").arg(kMaxFolderLevels);
+          problems << path + QString(": folders nested deeper than %1 levels (left out with %2 folders and %3 "
+                                     "files below it)")
+                                 .arg(kMaxFolderLevels)
+                                 .arg(inside.Folders)
+                                 .arg(inside.Files);
         r.RemoveDir(sub);
       } else {
-        LeaveOutTooDeepFolders(r, sub, level + 1, problems);
+        LeaveOutTooDeepFolders(r, sub, level + 1, problems, left);
       }
     }
     e = next;
@@ -367,7 +388,9 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
     return false;
   }
   for (const QString& line : mapped) AddLogLine(">>> " + line, clLogBlue);
-  LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
+  // What the limits keep out is counted whole: a folder with all it holds.
+  TQCDBurner::TLimitCount past = r.LeftOutByLimits();
+  LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems, past);
   if (problems.isEmpty()) return true;
   // A backup task asks nobody: it writes the whole task or nothing.
   const bool backup = Operation == "Schedule";
@@ -375,8 +398,6 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   const int shown = std::min<int>(problems.size(), 15);
   QString list = problems.mid(0, shown).join('\n');
   if (problems.size() > shown) list += QString("\n... and %1 more (see the log)").arg(problems.size() - shown);
-  // What the limits keep out is counted whole: a folder with all it holds.
-  const TQCDBurner::TLimitCount& past = r.LeftOutByLimits();
   if (past.Folders != 0 || past.Files != 0)
     list = LimitCountText(past.Folders, past.Files) + "\n\n" + list;
   if (backup) {

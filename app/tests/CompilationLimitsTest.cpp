@@ -41,10 +41,13 @@ LeftOutWords ReadLeftOut(const QString& text) {
   LeftOutWords words;
   static const QRegularExpression whole(
       "^(.+): LEFT OUT WITH ALL IT HOLDS \\((\\d+) FOLDERS, (\\d+) FILES\\): THE DISC HOLDS AT MOST \\d+ ");
+  static const QRegularExpression deep(
+      "^(.+): folders nested deeper than 8 levels \\(left out with (\\d+) folders and (\\d+) files below it\\)$");
   static const QRegularExpression some("^(.+): (\\d+) OF THE FILES IN IT LEFT OUT: THE DISC HOLDS AT MOST \\d+ ");
   static const QRegularExpression total("Past the disc's limits, (\\d+) folders? and (\\d+) files? are left out\\.");
   for (const QString& line : text.split('\n')) {
-    if (const auto m = whole.match(line); m.hasMatch()) {
+    const auto d = deep.match(line);
+    if (const auto m = d.hasMatch() ? d : whole.match(line); m.hasMatch()) {
       words.whole.push_back(m.captured(1).toStdString());
       words.folders += 1 + m.captured(2).toLongLong();
       words.files += m.captured(3).toLongLong();
@@ -67,8 +70,10 @@ std::int64_t Files(const FileTree& tree) { return static_cast<std::int64_t>(tree
 class CompilationLimits : public apptest::ScratchFolderTest {
  protected:
   // big/k0..k3, each with two files of its own and five folders of one
-  // file: 25 folders and 28 files in all.
+  // file, and big/deep, a chain of folders nested two levels deeper than a
+  // disc holds (the root being the first): 33 folders and 29 files in all.
   void MakeTree() {
+    Write("big/deep/1/2/3/4/5/6/7/f.txt", "deep");
     for (int k = 0; k < 4; ++k) {
       const std::string kk = "big/k" + std::to_string(k);
       Write(kk + "/own-a.txt", "a" + std::to_string(k));
@@ -96,14 +101,14 @@ class CompilationLimits : public apptest::ScratchFolderTest {
   };
 };
 
-// The data window's burn: the question names what the limits keep out and
-// counts it; No writes nothing; Yes writes the rest, and the disc holds
+// The data window's burn: the question names what the limits (and the
+// depth a disc holds) keep out and counts it; No writes nothing; Yes writes the rest, and the disc holds
 // the tree less exactly that.
 TEST_F(CompilationLimits, TheBurnNamesWhatThePastTheLimitsAndWritesOnlyWithTheUsersYes) {
   MakeTree();
   const FileTree host = BigTree();
-  ASSERT_EQ(Folders(host), 25);
-  ASSERT_EQ(Files(host), 28);
+  ASSERT_EQ(Folders(host), 33);
+  ASSERT_EQ(Files(host), 29);
   for (const Limit& limit : kLimits) {
     SCOPED_TRACE(limit.what);
     for (const bool yes : {false, true}) {
