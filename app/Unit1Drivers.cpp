@@ -119,7 +119,7 @@ bool NothingToWrite(TQCDBurner& r, bool compilation_empty) {
 
 // The whole of what the compilation's limits keep off the disc.
 QString LimitCountText(std::int64_t folders, std::int64_t files) {
-  return QString("Past the disc's limits, %1 and %2 are left out.")
+  return QString("Past the limits, %1 and %2 are left out.")
       .arg(QString::fromStdString(FormatFloat("#,##0", static_cast<double>(folders))) +
                (folders == 1 ? " folder" : " folders"),
            QString::fromStdString(FormatFloat("#,##0", static_cast<double>(files))) + (files == 1 ? " file" : " files"));

@@ -326,7 +326,7 @@ std::string TQCDBurner::FolderLimitText() const {
 }
 
 std::string TQCDBurner::FileLimitText() const {
-  return "THE DISC HOLDS AT MOST " + std::to_string(tables_.MaxFiles()) + " FILES AND FOLDERS";
+  return "A COMPILATION HOLDS AT MOST " + std::to_string(tables_.MaxFiles()) + " FILES AND FOLDERS";
 }
 
 bool TQCDBurner::CountPastLimit(const std::string& folder, const std::string& mask, bool archive_only,

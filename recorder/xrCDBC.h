@@ -165,8 +165,9 @@ class TQCDBurner : public TSCSIDevice {
   // Whether a folder more (or a file more) still fits the tables.
   bool FolderTableFull() const { return tables_.DirsFull() || tables_.FilesFull(); }
   bool FileTableFull() const { return tables_.FilesFull(); }
-  // The limits as said to the user: "AT MOST 65534 FOLDERS" or "AT MOST
-  // 600000 FILES AND FOLDERS", whichever is reached.
+  // The limit reached, as said to the user: "THE DISC HOLDS AT MOST 65534
+  // FOLDERS" (its path tables number no more), or "A COMPILATION HOLDS AT
+  // MOST 600000 FILES AND FOLDERS".
   std::string FolderLimitText() const;
   std::string FileLimitText() const;
   // A host folder that the full tables keep out, named with what it holds

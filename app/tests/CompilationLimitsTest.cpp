@@ -40,11 +40,11 @@ struct LeftOutWords {
 LeftOutWords ReadLeftOut(const QString& text) {
   LeftOutWords words;
   static const QRegularExpression whole(
-      "^(.+): LEFT OUT WITH ALL IT HOLDS \\((\\d+) FOLDERS, (\\d+) FILES\\): THE DISC HOLDS AT MOST \\d+ ");
+      "^(.+): LEFT OUT WITH ALL IT HOLDS \\((\\d+) FOLDERS, (\\d+) FILES\\): (THE DISC|A COMPILATION) HOLDS AT MOST \\d+ ");
   static const QRegularExpression deep(
       "^(.+): folders nested deeper than 8 levels \\(left out with (\\d+) folders and (\\d+) files below it\\)$");
-  static const QRegularExpression some("^(.+): (\\d+) OF THE FILES IN IT LEFT OUT: THE DISC HOLDS AT MOST \\d+ ");
-  static const QRegularExpression total("Past the disc's limits, (\\d+) folders? and (\\d+) files? are left out\\.");
+  static const QRegularExpression some("^(.+): (\\d+) OF THE FILES IN IT LEFT OUT: (THE DISC|A COMPILATION) HOLDS AT MOST \\d+ ");
+  static const QRegularExpression total("Past the limits, (\\d+) folders? and (\\d+) files? are left out\\.");
   for (const QString& line : text.split('\n')) {
     const auto d = deep.match(line);
     if (const auto m = d.hasMatch() ? d : whole.match(line); m.hasMatch()) {
@@ -192,7 +192,7 @@ TEST_F(CompilationLimits, ABackupTaskPastTheLimitsWritesNothingAndSaysWhy) {
     const auto at = log.find("Backup task not written:" + task.TaskFile);
     ASSERT_NE(at, std::string::npos) << log;
     const QString line = QString::fromStdString(log.substr(at, log.find("\r\n", at) - at));
-    EXPECT_TRUE(line.contains("Past the disc's limits, ")) << line.toStdString();
+    EXPECT_TRUE(line.contains("Past the limits, ")) << line.toStdString();
     EXPECT_TRUE(line.contains("LEFT OUT WITH ALL IT HOLDS")) << line.toStdString();
     EXPECT_TRUE(line.contains("nothing was written")) << line.toStdString();
     EXPECT_TRUE(line.contains("It runs again")) << line.toStdString();
