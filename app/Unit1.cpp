@@ -432,21 +432,17 @@ namespace {
 // How often a folder's count is looked at while the window's events run.
 constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
-// What a folder's count has found so far, for an adding or for the burn's
-// look at a folder already on the list.
-QString CountedText(const QString& path, const TFolderCount& count, bool adding) {
+// What a folder's count for its adding has found so far.
+QString CountedText(const QString& path, const TFolderCount& count) {
   const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
-  return (adding ? "Adding " + shown + ": counting the files it holds."
-                 : "Counting the files of " + shown + " before the burn.") +
-         "\n\n" + FilesText(count.Files.load()) + ", " +
-         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
-         (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
+  return "Adding " + shown + ": counting the files it holds.\n\n" + FilesText(count.Files.load()) + ", " +
+         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\nAbort adds nothing of it.";
 }
 
 }  // namespace
 
-std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder, bool adding) {
+std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bool folder) {
   auto count = std::make_shared<TFolderCount>();
   if (!folder) return MeasureSource(path, folder, *count);
   // The count runs on a thread of its own that nothing waits for once it
@@ -462,10 +458,10 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   // change the compilation under the add; a box with Abort comes up when it
   // goes on. The program's end stops the count at once.
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-  activity->SetText((adding ? "Adding " : "Counting ") + QDir::toNativeSeparators(path) + " ...");
+  activity->SetText("Adding " + QDir::toNativeSeparators(path) + " ...");
   TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
-    if (!box.GoOn([&] { return CountedText(path, *count, adding); })) {
+    if (!box.GoOn([&] { return CountedText(path, *count); })) {
       count->Stop = true;
       break;
     }
@@ -474,8 +470,6 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   if (!count->Stop) return measure.get();
   const bool ending = Application().Terminated();
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
-  // The burn that looked says itself how it ended.
-  if (!adding) return std::nullopt;
   if (ending)
     SayOnStderr(("the program is ending: the adding of " + shown +
                  " to the compilation was stopped, and nothing of it was added")

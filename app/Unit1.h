@@ -153,10 +153,9 @@ class TForm1 : public TForm {
   std::function<std::optional<std::int64_t>(const QString& path, bool folder, TFolderCount& count)>
       MeasureSource;
   // MeasureSource with the window served meanwhile; nothing when the
-  // user's Abort or the program's end stopped the count. `adding` for a
-  // source being added (the end then says on stderr that nothing of it
-  // was), else for the burn's look at one on the list.
-  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder, bool adding = true);
+  // user's Abort or the program's end stopped the count (the end then
+  // says on stderr that nothing of the source was added).
+  std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder);
   // How long a count, or the walk of the list's folders when a burn or an
   // image build starts, goes on before its box with Abort comes up.
   int AddingBoxAfterMs = 300;
