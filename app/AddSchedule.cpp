@@ -483,6 +483,7 @@ void TAddScheduleForm::AddTrackFolder(const QString& path) {
   QDir folder(path);
   const QStringList masks = QString::fromLatin1(kAudioFileMask).split(';');
   const QStringList names = folder.entryList(masks, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+  if (!TracksFitAnAudioCd(ltvTrack->Items()->Count(), static_cast<int>(names.size()))) return;
   for (const QString& name : names) AddTrackFile(folder.filePath(name));
 }
 
@@ -493,6 +494,7 @@ void TAddScheduleForm::AddFilesClick() {
 
 void TAddScheduleForm::AddTracksClick() {
   if (!OpenDialog2->Execute()) return;
+  if (!TracksFitAnAudioCd(ltvTrack->Items()->Count(), static_cast<int>(OpenDialog2->Files.size()))) return;
   for (const QString& file : OpenDialog2->Files) AddTrackFile(file);
 }
 

@@ -8,6 +8,9 @@
 #include <QVBoxLayout>
 
 #include <QCoreApplication>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/core/Formats.h"
 #include "platform/gui/Application.h"
@@ -81,6 +84,36 @@ void TAddingBox::Close() {
 
 void TAddingBox::SetText(const QString& text) {
   if (label_ && label_->text() != text) label_->setText(text);
+}
+
+bool RunWhileServing(TAddingBox& box, std::function<void(const std::atomic<bool>& stop)> work,
+                     const std::function<QString()>& text, const std::function<void()>& step) {
+  struct State {
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([state, work = std::move(work)] {
+    work(state->stop);
+    const std::lock_guard guard(state->lock);
+    state->done = true;
+    state->ended.notify_all();
+  }).detach();
+  for (;;) {
+    {
+      std::unique_lock guard(state->lock);
+      if (state->ended.wait_for(guard, kServeEvery, [&] { return state->done; })) break;
+    }
+    if (step) step();
+    if (!box.GoOn(text)) {
+      state->stop = true;
+      return false;
+    }
+  }
+  if (step) step();
+  return true;
 }
 
 QString FilesText(std::int64_t count) {

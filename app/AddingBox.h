@@ -8,6 +8,7 @@
 // adding has gone on for a moment.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,16 @@ class TAddingBox {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point served_{};
 };
+
+// Runs `work` on a thread of its own while the windows are served through
+// `box` (its text from `text`), and `step` runs on this thread at each
+// serving, to take in what the work has done so far. Nothing waits for the
+// work once it is told to stop: a read held up in a slow file system holds
+// neither Abort nor the program's end. So `work` owns all it uses and looks
+// at `stop` between its steps. True when it ended; false when Abort, the
+// box's close or the program's end stopped it.
+bool RunWhileServing(TAddingBox& box, std::function<void(const std::atomic<bool>& stop)> work,
+                     const std::function<QString()>& text, const std::function<void()>& step = {});
 
 // "1 file", "12,345 files": a count as the adding boxes say it.
 QString FilesText(std::int64_t count);

@@ -2,12 +2,15 @@
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -39,6 +42,7 @@
 #include "platform/core/AudioExchange.h"
 #include "platform/core/DirEnum.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/StderrLines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Buttons.h"
@@ -100,11 +104,33 @@ TForm1* Main() { return AppForms().Form1; }
 
 }  // namespace
 
-QString AudioLengthText(const QString& path, TMonkey& monkey) {
+namespace {
+
+// A file as the tag library reads it, which ends where it stands once
+// `stop` is set: the library's search of a huge file for its first frame
+// then ends at once, as at the file's end.
+class TStoppableStream : public TagLib::FileStream {
+ public:
+  TStoppableStream(const QByteArray& path, const std::atomic<bool>* stop)
+      : TagLib::FileStream(path.constData(), true), stop_(stop) {}
+  TagLib::ByteVector readBlock(unsigned long length) override {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return {};
+    return TagLib::FileStream::readBlock(length);
+  }
+
+ private:
+  const std::atomic<bool>* stop_;
+};
+
+}  // namespace
+
+QString AudioLengthText(const QString& path, TMonkey& monkey, const std::atomic<bool>* stop) {
   if (!QFileInfo(path).isFile()) return {};
   const QString ext = QFileInfo(path).suffix().toLower();
   if (ext == "wav" || ext == "mp3" || ext == "wma" || ext == "flac" || ext == "ogg") {
-    const TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Accurate);
+    TStoppableStream stream(QFile::encodeName(path), stop);
+    if (!stream.isOpen()) return {};
+    const TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Accurate);
     if (file.isNull() || !file.audioProperties()) return {};
     return MinutesSeconds(file.audioProperties()->lengthInMilliseconds() / 1000);
   }
@@ -407,16 +433,71 @@ TTrackList ReadTrackList(const QString& file_name) {
   return list;
 }
 
-QString TAudioForm::GetAudioLength(const QString& file_name) {
-  QCoreApplication::processEvents();
-  return AudioLengthText(file_name, *Monkey);
+namespace {
+
+// What the reading thread has found so far, taken in by the window.
+struct TReadLengths {
+  std::mutex lock;
+  QStringList lengths;
+};
+
+// Reads the lengths of `files` in turn into `into`, until `stop`.
+void ReadLengths(const QStringList& files, TReadLengths& into, const std::atomic<bool>& stop) {
+  TMonkey monkey;
+  for (const QString& file : files) {
+    if (stop) return;
+    const QString length = AudioLengthText(file, monkey, &stop);
+    const std::lock_guard guard(into.lock);
+    into.lengths << length;
+  }
 }
 
-void TAudioForm::AddTrack(const QString& file_name) {
-  TListItem* row = clbox->Items()->Add();
-  row->SetCaption(file_name);
-  row->SubItems()->Add(GetAudioLength(file_name));
+}  // namespace
+
+bool TracksFitAnAudioCd(int listed, int adding) {
+  if (listed + adding <= kMaxAudioCdTracks) return true;
+  MessageBox(QString("An audio CD holds at most %1 tracks. The list holds %2, and these %3 would make %4: none of "
+                     "them was added.")
+                 .arg(kMaxAudioCdTracks)
+                 .arg(listed)
+                 .arg(adding)
+                 .arg(listed + adding),
+             "Information", MB_OK | MB_ICONINFORMATION);
+  return false;
+}
+
+bool TAudioForm::AddTracks(const QStringList& files, const std::function<QString(int read, int of)>& doing) {
+  if (files.isEmpty()) return true;
+  const int before = clbox->Items()->Count();
+  if (!TracksFitAnAudioCd(before, static_cast<int>(files.size()))) return false;
+  const bool was_modified = Modified;
+  auto read = std::make_shared<TReadLengths>();
+  int shown = 0;
+  // The rows come as their lengths are read.
+  const auto take_in = [&] {
+    QStringList lengths;
+    {
+      const std::lock_guard guard(read->lock);
+      lengths = read->lengths.mid(shown);
+    }
+    for (const QString& length : lengths) {
+      TListItem* row = clbox->Items()->Add();
+      row->SetCaption(files[shown++]);
+      row->SubItems()->Add(length);
+    }
+  };
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
+  const bool whole = RunWhileServing(
+      box, [files, read](const std::atomic<bool>& stop) { ReadLengths(files, *read, stop); },
+      [&] { return doing(shown, static_cast<int>(files.size())); }, take_in);
+  box.Close();
+  if (!whole) {
+    while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
+    Modified = was_modified;
+    return false;
+  }
   Modified = true;
+  return true;
 }
 
 bool TAudioForm::AddFolder(const QString& folder) {
@@ -430,30 +511,14 @@ bool TAudioForm::AddFolder(const QString& folder) {
     names << QFile::decodeName(QByteArray::fromStdString(rec.Name));
   } while (FindNext(rec) == 0);
   FindClose(rec);
-  // Each length is read while the window's events run. A folder of many
-  // tracks puts up a box with Abort after a moment; Abort and the
-  // program's end stop the adding, and none of the folder's tracks stays.
-  const int before = clbox->Items()->Count();
-  const bool was_modified = Modified;
-  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
-  const auto says = [&](int added) {
-    return QString("Adding the tracks of \"%1\": %2 of %3.\n\nAbort adds none of them.")
-        .arg(path)
-        .arg(added)
-        .arg(names.size());
-  };
-  clbox->Items()->BeginUpdate();
-  for (int i = 0; i < names.size(); ++i) {
-    if (!box.GoOn([&] { return says(i); })) break;
-    AddTrack(path + "/" + names[i]);
-  }
-  const bool stopped = box.Aborted() || Application().Terminated();
-  if (stopped) {
-    while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
-    Modified = was_modified;
-  }
-  clbox->Items()->EndUpdate();
-  return !stopped;
+  // A folder of many tracks puts up a box with Abort after a moment; Abort
+  // and the program's end stop the adding, and none of the folder's tracks
+  // stays.
+  QStringList files;
+  for (const QString& name : names) files << path + "/" + name;
+  return AddTracks(files, [&](int added, int of) {
+    return QString("Adding the tracks of \"%1\": %2 of %3.\n\nAbort adds none of them.").arg(path).arg(added).arg(of);
+  });
 }
 
 void TAudioForm::AddDropped(const QStringList& paths) {
@@ -461,9 +526,10 @@ void TAudioForm::AddDropped(const QStringList& paths) {
   const bool was_modified = Modified;
   for (const QString& path : paths) {
     if (Application().Terminated()) break;
-    if (!QFileInfo(path).isDir()) {
-      AddTrack(path);
-    } else if (!AddFolder(path)) {
+    const bool added = QFileInfo(path).isDir() ? AddFolder(path) : AddTracks({path}, [&](int, int) {
+      return QString("Reading the length of \"%1\".\n\nAbort adds none of the tracks dropped.").arg(path);
+    });
+    if (!added) {
       // Nothing of a drop that was stopped stays.
       while (clbox->Items()->Count() > before) clbox->Items()->Delete(clbox->Items()->Count() - 1);
       Modified = was_modified;
@@ -522,7 +588,9 @@ void TAudioForm::btnAddClick(TControl*) {
 
 void TAudioForm::cmiAddFileClick(TComponent*) {
   if (OpenDialog2->Execute())
-    for (const QString& file : OpenDialog2->Files) AddTrack(file);
+    AddTracks(OpenDialog2->Files, [](int read, int of) {
+      return QString("Adding the tracks chosen: %1 of %2.\n\nAbort adds none of them.").arg(read).arg(of);
+    });
   RecalcTotalLength();
 }
 
@@ -560,21 +628,58 @@ void TAudioForm::btnNewClick(TControl*) {
   Modified = false;
 }
 
+void TAudioForm::SayOpenStopped(const QString& file) {
+  // An Abort of the user's own leaves the list as it was, which says enough.
+  if (Application().Terminated())
+    SayOnStderr(("the program is ending: the opening of \"" + file +
+                 "\" in the audio CD window was stopped, and none of its tracks was loaded")
+                    .toStdString());
+}
+
 void TAudioForm::btnOpenClick(TControl*) {
   if (!OpenDialog1->Execute()) return;
-  const TTrackList list = ReadTrackList(OpenDialog1->FileName);
-  if (!list.Refusal.isEmpty()) {
-    MessageBox(list.Refusal + "\nNothing was loaded.", "Not a track list", MB_OK | MB_ICONERROR);
+  const QString file = OpenDialog1->FileName;
+  // The list, and then each track's length, are read off this thread: a
+  // list on a slow file system, or naming huge files, holds neither the
+  // windows, Abort nor the program's end.
+  auto list = std::make_shared<TTrackList>();
+  {
+    TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
+    const bool read = RunWhileServing(
+        box, [file, list](const std::atomic<bool>&) { *list = ReadTrackList(file); },
+        [&] { return QString("Opening \"%1\".\n\nAbort loads nothing.").arg(file); });
+    if (!read) {
+      SayOpenStopped(file);
+      return;
+    }
+  }
+  if (!list->Refusal.isEmpty()) {
+    MessageBox(list->Refusal + "\nNothing was loaded.", "Not a track list", MB_OK | MB_ICONERROR);
     return;
   }
+  // The list shown stays until the new one is read whole.
+  const QStringList shown = Tracks();
+  QStringList lengths;
+  for (int i = 0; i < clbox->Items()->Count(); ++i) lengths << clbox->Items()->Item(i)->SubItems()->Strings(0);
+  const bool was_modified = Modified;
   EmptyList();
-  clbox->Items()->BeginUpdate();
-  for (const QString& track : list.Tracks) {
-    // The program's end does not wait for the rest.
-    if (Application().Terminated()) break;
-    AddTrack(track);
+  const bool whole = AddTracks(list->Tracks, [&](int read, int of) {
+    return QString("Opening \"%1\": the lengths of %2 of its %3 tracks read.\n\nAbort loads none of them.")
+        .arg(file)
+        .arg(read)
+        .arg(of);
+  });
+  if (!whole) {
+    for (int i = 0; i < shown.size(); ++i) {
+      TListItem* row = clbox->Items()->Add();
+      row->SetCaption(shown[i]);
+      row->SubItems()->Add(lengths[i]);
+    }
+    Modified = was_modified;
+    RecalcTotalLength();
+    SayOpenStopped(file);
+    return;
   }
-  clbox->Items()->EndUpdate();
   Modified = false;
   RecalcTotalLength();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/gui/Forms.h"
@@ -48,11 +50,15 @@ struct TTrackList {
   QString Refusal;
 };
 TTrackList ReadTrackList(const QString& file_name);
+// Whether `adding` tracks more fit a list of `listed`; when they would take
+// it past kMaxAudioCdTracks, a box says so (and that none was added).
+bool TracksFitAnAudioCd(int listed, int adding);
 
 // The playing time of an audio file as "m:s" (3:5 is three minutes and five
 // seconds), or "mm:ss" from a cue sheet beside an APE file whose header does
 // not read; "" when no length can be found.
-QString AudioLengthText(const QString& path, TMonkey& monkey);
+// A read that `stop` (when given) stops gives up at once with "".
+QString AudioLengthText(const QString& path, TMonkey& monkey, const std::atomic<bool>* stop = nullptr);
 // The time of the last INDEX line of a cue sheet's text, as "mm:ss" (three
 // digits of minutes and more when the disc is that long); "" when no time
 // reads there or it is no playing time (60 seconds or more, more minutes
@@ -95,8 +101,13 @@ class TAudioForm : public TForm {
   int TotalSeconds = 0;
   bool Modified = false;
 
-  QString GetAudioLength(const QString& file_name);
-  void AddTrack(const QString& file_name);
+  // A row for each of `files`, with its length. The lengths are read on a
+  // thread of their own (a huge or slow file takes long) while the windows
+  // are served; a box with Abort says `doing(read, of)` once that goes on
+  // for a moment. False, with none of them added, when Abort or the
+  // program's end stopped the reading, or when they would take the list
+  // past the tracks an audio CD holds (said in a box).
+  bool AddTracks(const QStringList& files, const std::function<QString(int read, int of)>& doing);
   // The folder's own audio files, in name order; false, with none of them
   // added, when Abort or the program's end stopped the adding.
   bool AddFolder(const QString& folder);
@@ -135,6 +146,8 @@ class TAudioForm : public TForm {
   bool CloseQuery() override;
 
  private:
+  // Says on stderr that the program's end stopped an Open.
+  void SayOpenStopped(const QString& file);
   void BuildLayout();
   void BuildToolBar();
   void BuildPopups();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/AddingBox.h"
 #include "app/AppGlobals.h"
 #include "app/DiscCheck.h"
 #include "app/FormPlacing.h"
@@ -256,8 +257,27 @@ bool TAudioBurningForm::StartScheduled(const QStringList& tracks, const TSchedul
   ReturnToAudioForm = false;
   tracks_ = tracks;
   lengths_.clear();
-  TMonkey monkey;
-  for (const QString& track : tracks) lengths_.push_back(LengthTextSeconds(AudioLengthText(track, monkey)));
+  // The lengths (for the progress shown) are read off this thread: a huge
+  // or slow track holds neither the windows nor the program's end.
+  auto lengths = std::make_shared<std::vector<int>>();
+  TAddingBox box;
+  const bool read = RunWhileServing(
+      box,
+      [tracks, lengths](const std::atomic<bool>& stop) {
+        TMonkey monkey;
+        for (const QString& track : tracks) {
+          if (stop) return;
+          lengths->push_back(LengthTextSeconds(AudioLengthText(track, monkey, &stop)));
+        }
+      },
+      [&] { return QString("Reading the lengths of the %1 tracks of the backup task.\n\nAbort burns nothing.").arg(tracks.size()); });
+  box.Close();
+  if (!read) {
+    AddLogLine(">>> " + LogTimeText() + " The reading of the tracks' lengths was stopped: nothing was written.",
+               clLogRed);
+    return false;
+  }
+  lengths_ = *lengths;
   audio_exchange::Job job;
   job.Tracks = tracks;
   job.Drive = options.Drive;

@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "app/About.h"
@@ -430,19 +432,13 @@ namespace {
 // How often a folder's count is looked at while the window's events run.
 constexpr auto kAddingSlice = std::chrono::milliseconds(30);
 
-// What a folder's count has found so far, for an adding or for the burn's
-// look at a folder already on the list.
+// What a folder's count for its adding has found so far.
 QString CountedText(const QString& path, const TFolderCount& count, TForm1::TCountFor count_for) {
   const double megabytes = static_cast<double>(count.Bytes.load()) / 1048576.0;
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
-  const bool adding = count_for != TForm1::TCountFor::Burn;
-  return (!adding ? "Counting the files of " + shown + " before the burn."
-          : count_for == TForm1::TCountFor::TaskList
-              ? "Adding " + shown + " to the task's list: counting the files it holds."
-              : "Adding " + shown + ": counting the files it holds.") +
-         "\n\n" + FilesText(count.Files.load()) + ", " +
-         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\n" +
-         (adding ? "Abort adds nothing of it." : "Abort writes nothing.");
+  return "Adding " + shown + (count_for == TForm1::TCountFor::TaskList ? " to the task's list" : "") +
+         ": counting the files it holds.\n\n" + FilesText(count.Files.load()) + ", " +
+         QString::fromStdString(FormatFloat("#,##0.0", megabytes)) + " MB so far.\n\nAbort adds nothing of it.";
 }
 
 }  // namespace
@@ -467,8 +463,7 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   const QString shown = "\"" + QDir::toNativeSeparators(path) + "\"";
   const QString to_list = count_for == TCountFor::TaskList ? " to the task's list" : "";
   TSeStatusPanel* activity = StatusBar1->Panels()->Items(1);
-  activity->SetText((count_for == TCountFor::Burn ? "Counting " : "Adding ") +
-                    QDir::toNativeSeparators(path) + to_list + " ...");
+  activity->SetText("Adding " + QDir::toNativeSeparators(path) + to_list + " ...");
   TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
   while (measure.wait_for(kAddingSlice) != std::future_status::ready) {
     if (!box.GoOn([&] { return CountedText(path, *count, count_for); })) {
@@ -479,8 +474,6 @@ std::optional<std::int64_t> TForm1::MeasureWhilePainting(const QString& path, bo
   activity->SetText(QString());
   if (!count->Stop) return measure.get();
   const bool ending = Application().Terminated();
-  // The burn that looked says itself how it ended.
-  if (count_for == TCountFor::Burn) return std::nullopt;
   const QString to = count_for == TCountFor::TaskList ? " to the task's list" : " to the compilation";
   if (ending)
     SayOnStderr(
@@ -513,8 +506,36 @@ void TForm1::btnNewClick(TControl*) {
 }
 
 std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+  // A task file may hold hundreds of thousands of entries: it is read on a
+  // thread of its own, the windows served, with a box and Abort when that
+  // takes a moment.
+  struct Read {
+    std::optional<TTaskNode> root;
+    std::exception_ptr error;
+  };
+  auto read = std::make_shared<Read>();
+  TAddingBox box;
+  const bool whole = RunWhileServing(
+      box,
+      [file = QFile::encodeName(path).toStdString(), read](const std::atomic<bool>&) {
+        try {
+          read->root = ReadTaskFile(file);
+        } catch (...) {
+          read->error = std::current_exception();
+        }
+      },
+      [&] { return "Reading the task file \"" + QDir::toNativeSeparators(path) + "\".\n\nAbort loads nothing."; });
+  box.Close();
+  if (!whole) {
+    if (Application().Terminated())
+      SayOnStderr(("the program is ending: the reading of the task file \"" + path +
+                   "\" was stopped, and nothing of it was loaded")
+                      .toStdString());
+    return std::nullopt;
+  }
   try {
-    return ReadTaskFile(QFile::encodeName(path).toStdString());
+    if (read->error) std::rethrow_exception(read->error);
+    return std::move(read->root);
   } catch (const ENotTaskFile& e) {
     MessageBox(QString::fromStdString(e.Message()) + "\nNothing was loaded.", "Not a task file",
                MB_OK | MB_ICONERROR);

@@ -154,16 +154,23 @@ class TForm1 : public TForm {
       MeasureSource;
   // What a count is for, as its box, the status line and the end say it: a
   // source added to the compilation or to a backup task's list (the end
-  // then says on stderr that nothing of it was added), or the burn's look
-  // at one on the compilation's list.
-  enum class TCountFor { Compilation, TaskList, Burn };
+  // then says on stderr that nothing of it was added).
+  enum class TCountFor { Compilation, TaskList };
   // MeasureSource with the window served meanwhile; nothing when the
-  // user's Abort or the program's end stopped the count.
+  // user's Abort or the program's end stopped the count (the end then
+  // says on stderr that nothing of the source was added).
   std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder,
                                                    TCountFor count_for = TCountFor::Compilation);
   // How long a count, or the walk of the list's folders when a burn or an
   // image build starts, goes on before its box with Abort comes up.
   int AddingBoxAfterMs = 300;
+  // What a compilation holds at most: folders (the root among them; the
+  // path tables number a folder's parent in 16 bits) and records of files
+  // and folders. Smaller figures let a test reach them with a small tree.
+  static constexpr int kMaxCompilationDirs = 65535;
+  static constexpr int kMaxCompilationFiles = 600000;
+  int MaxCompilationDirs = kMaxCompilationDirs;
+  int MaxCompilationFiles = kMaxCompilationFiles;
 
   // --- Drive bar and operations (Unit1Drivers.cpp)
   void InitializeDrives();
@@ -199,8 +206,8 @@ class TForm1 : public TForm {
   // the log; a test write it cannot simulate is not started.
   bool TestWriteCanRun();
   // Whether the burn may go on with the sources as they are: each whose
-  // size differs from the list's (a folder's: all the files below it) is
-  // named in the log. A file the user listed stops the burn; a folder, and
+  // size as the burn's walk took it (what goes on the disc; a folder's: all
+  // the files below it) differs from the list's is named in the log. A file the user listed stops the burn; a folder, and
   // every source of a scheduled backup, is burned as it is now.
   bool SourcesAsListed();
   // Says in the log when the burn replaces what the disc holds: a
@@ -221,6 +228,9 @@ class TForm1 : public TForm {
   // that could not be added. `before_question` runs, with what could be
   // added in the recorder, just before that list is put to the user.
   bool AddCompilationToRecorder(const std::function<void()>& before_question = {});
+  // The program's end stopped the walk of the list's sources at a burn's
+  // (or image build's) start: said on stderr, with the work it stopped.
+  void SayWalkStoppedAtEnd() const;
   // Reads session `session_no` of the disc (-1: the last complete one)
   // into the recorder's empty compilation, for the new session to carry
   // its files on, waiting for a drive still taking the disc in. False,

@@ -42,9 +42,7 @@
 
 namespace {
 
-constexpr int kMaxFiles = 600000;
-constexpr int kMaxDirs = 20000;
-static_assert(kMaxTaskNodes == static_cast<std::size_t>(kMaxFiles),
+static_assert(kMaxTaskNodes == static_cast<std::size_t>(TForm1::kMaxCompilationFiles),
               "a task file holds no more than a compilation");
 constexpr int kMaxFolderLevels = 8;
 constexpr std::uint32_t kWriterCaps = capWriteCDR | capWriteDVDR | capWriteDVDRAM;
@@ -71,16 +69,37 @@ QStringList HostPathsOf(const TDEntry* dir) {
 // A disc's folder tree holds at most eight levels, the root being the
 // first: a folder deeper down is left out, with all it holds, and named in
 // `problems` by where it comes from.
-void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList& problems) {
+// Counts the folders and files below `dir` in the compilation.
+void CountBelow(const TDEntry* dir, TQCDBurner::TLimitCount& count) {
+  for (const TFEntry* e = dir->FirstChild; e; e = e->Next) {
+    if (e->Dir) {
+      ++count.Folders;
+      CountBelow(e->Dir, count);
+    } else {
+      ++count.Files;
+    }
+  }
+}
+
+void LeaveOutTooDeepFolders(TQCDBurner& r, TDEntry* dir, int level, QStringList& problems,
+                            TQCDBurner::TLimitCount& left) {
   for (TFEntry* e = dir->FirstChild; e;) {
     TFEntry* next = e->Next;
     if (TDEntry* sub = e->Dir) {
       if (level + 1 > kMaxFolderLevels) {
+        TQCDBurner::TLimitCount inside;
+        CountBelow(sub, inside);
+        left.Folders += 1 + inside.Folders;
+        left.Files += inside.Files;
         for (const QString& path : HostPathsOf(sub))
-          problems << path + QString(": folders nested deeper than %1 levels").arg(kMaxFolderLevels);
+          problems << path + QString(": folders nested deeper than %1 levels (left out with %2 folders and %3 "
+                                     "files below it)")
+                                 .arg(kMaxFolderLevels)
+                                 .arg(inside.Folders)
+                                 .arg(inside.Files);
         r.RemoveDir(sub);
       } else {
-        LeaveOutTooDeepFolders(r, sub, level + 1, problems);
+        LeaveOutTooDeepFolders(r, sub, level + 1, problems, left);
       }
     }
     e = next;
@@ -96,6 +115,14 @@ bool NothingToWrite(TQCDBurner& r, bool compilation_empty) {
     MessageBox("None of the files and folders of the compilation could be added. Nothing was written.", "Information",
                MB_OK | MB_ICONINFORMATION);
   return true;
+}
+
+// The whole of what the compilation's limits keep off the disc.
+QString LimitCountText(std::int64_t folders, std::int64_t files) {
+  return QString("Past the limits, %1 and %2 are left out.")
+      .arg(QString::fromStdString(FormatFloat("#,##0", static_cast<double>(folders))) +
+               (folders == 1 ? " folder" : " folders"),
+           QString::fromStdString(FormatFloat("#,##0", static_cast<double>(files))) + (files == 1 ? " file" : " files"));
 }
 
 QString MegabytesText(std::int64_t bytes) {
@@ -244,6 +271,17 @@ void TForm1::StartTaskOperation(const TDriverOptions& options) {
   StartOperation("Schedule");
 }
 
+void TForm1::SayWalkStoppedAtEnd() const {
+  // The walk is the burn's (or the image build's) first step: no work runs
+  // yet that the end's own line could name.
+  if (!Application().Terminated()) return;
+  const QString work = Operation == "Build ISO" ? "the image build" : Operation == "Schedule" ? "the backup task's burn" : "the data burn";
+  SayOnStderr(("the program is ending: " + work +
+               " was stopped while it took in the files and folders on the list, before it began to write: nothing "
+               "was written" + (Operation == "Build ISO" ? " and no image file was made" : " to the disc"))
+                  .toStdString());
+}
+
 bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_question) {
   TQCDBurner& r = *qcdb_;
   const TDriverOptions options = WorkOptions();
@@ -285,19 +323,31 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   };
   TCompilationEditor::Visitor visitor;
   visitor.Folder = [&](const QString& parent, const QString& name) {
-    if (!r.CreateDir(parent.toStdString(), name.toStdString()))
-      problems << QString("%1%2: the folder could not be made on the disc").arg(parent, name);
-    else
+    if (r.AddingStopped()) return;
+    const bool full = r.FolderTableFull();
+    if (!r.CreateDir(parent.toStdString(), name.toStdString())) {
+      if (full)
+        r.LeaveOutFolderPastLimit((parent + name).toStdString());
+      else
+        problems << QString("%1%2: the folder could not be made on the disc").arg(parent, name);
+    } else {
       note_disc_name(parent + name, name.toStdString(), name.toStdString());
+    }
   };
   visitor.Entry = [&](const QString& parent, const QString& source) {
+    if (r.AddingStopped()) return;
     const QFileInfo info(source);
     const std::string dest = parent.toStdString();
     if (info.isDir()) {
       const std::string host_name = info.fileName().toStdString();
       const std::string name = iso::CompilationName(host_name);
+      const bool full = r.FolderTableFull();
       if (!r.CreateDir(dest, name)) {
-        problems << source + ": the folder could not be made on the disc";
+        // Past the limits the folder is named with all it holds.
+        if (full)
+          r.LeaveOutFolderPastLimit(source.toStdString());
+        else
+          problems << source + ": the folder could not be made on the disc";
         return;
       }
       note_disc_name(source, host_name, name);
@@ -337,17 +387,33 @@ bool TForm1::AddCompilationToRecorder(const std::function<void()>& before_questi
   r.OnLeftOut = nullptr;
   r.OnNameMapped = nullptr;
   if (r.AddingStopped()) {
-    AddLogLine(">>> " + Now() + " The adding of the folders on the list was stopped: nothing was written.",
-               clLogRed);
+    // The dialog's end says that nothing was written.
+    AddLogLine(">>> " + Now() + " The adding of the folders on the list was stopped.", clLogRed);
+    SayWalkStoppedAtEnd();
     return false;
   }
   for (const QString& line : mapped) AddLogLine(">>> " + line, clLogBlue);
-  LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems);
+  // What the limits keep out is counted whole: a folder with all it holds.
+  TQCDBurner::TLimitCount past = r.LeftOutByLimits();
+  LeaveOutTooDeepFolders(r, r.RootDir(), 1, problems, past);
   if (problems.isEmpty()) return true;
-  for (const QString& p : problems) AddLogLine(">>> " + p, clLogRed);
+  // A backup task asks nobody: it writes the whole task or nothing.
+  const bool backup = Operation == "Schedule";
+  for (const QString& p : problems) AddLogLine(">>> " + p, backup ? clLogNavy : clLogRed);
   const int shown = std::min<int>(problems.size(), 15);
   QString list = problems.mid(0, shown).join('\n');
   if (problems.size() > shown) list += QString("\n... and %1 more (see the log)").arg(problems.size() - shown);
+  if (past.Folders != 0 || past.Files != 0)
+    list = LimitCountText(past.Folders, past.Files) + "\n\n" + list;
+  if (backup) {
+    const bool limited = past.Folders != 0 || past.Files != 0;
+    AddLogLine(">>> " + Now() + " " + QString::number(problems.size()) +
+                   " of the task's files and folders cannot go on the disc, among them " + problems.first() +
+                   (limited ? ". " + LimitCountText(past.Folders, past.Files) : QString(".")) +
+                   " A backup task is written whole or not at all: nothing was written.",
+               clLogRed);
+    return false;
+  }
   // Without a file of the user's own the disc would get nothing new: with
   // Import Session on, only the last session again under a new label.
   const auto& files = r.Compilation().Files();
@@ -413,7 +479,7 @@ void TForm1::BurnDataDisc(const QString& drive_id) {
   if (BurnView) BurnView->SetDriveBufferSize(buffer);
   r.SetWriteSpeed(SpeedTextToKBps(BurnView ? BurnView->SpeedText() : QString(), r.GetDiscType()));
   if (!TestWriteCanRun()) return;
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   if (!AddCompilationToRecorder() || !SourcesAsListed()) return;
   AddLogLine(">>> " + Now() + " Add files / dirs to CD(DVD) done.", clLogGreen);
   if (NothingToWrite(r, editor_->Empty())) return;
@@ -499,36 +565,49 @@ bool TForm1::SourcesAsListed() {
   // backup runs from a task saved long before, to burn its files as they
   // are now. A disc copy burns none of the list.
   if (Operation == "Copy Dual Disc") return true;
+  TQCDBurner& r = *qcdb_;
   const bool backup = Operation == "Schedule";
+  // What the walk took of each source is what goes on the disc: its sizes
+  // are compared, not those of a later look at the source, which may have
+  // grown since.
+  std::vector<std::pair<std::string, std::int64_t>> taken;
+  for (const auto& e : r.Compilation().Files())
+    if (!e->IsDirectory() && !e->Imported && !e->SourcePath.empty()) taken.emplace_back(e->SourcePath, e->IsoSize);
+  std::sort(taken.begin(), taken.end());
+  const auto taken_of = [&](const std::string& source, bool folder) -> std::optional<std::int64_t> {
+    if (!folder) {
+      const auto at = std::lower_bound(taken.begin(), taken.end(), std::make_pair(source, std::int64_t{-1}));
+      if (at == taken.end() || at->first != source) return std::nullopt;
+      return at->second;
+    }
+    const std::string prefix = source + "/";
+    std::int64_t bytes = 0;
+    for (auto at = std::lower_bound(taken.begin(), taken.end(), std::make_pair(prefix, std::int64_t{-1}));
+         at != taken.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at)
+      bytes += at->second;
+    return bytes;
+  };
+  // What the limits kept out of a folder was named already; its size is
+  // not what was listed, and is no change.
+  const bool limited = r.LeftOutByLimits().Files != 0 || r.LeftOutByLimits().Folders != 0;
   bool stop = false;
-  bool counts_stopped = false;
   TCompilationEditor::Visitor visitor;
   visitor.Listed = [&](const QString& source, std::int64_t listed) {
     const QFileInfo info(source);
-    // A source that went is named when the compilation is added.
+    // A source that went, or was left out, is named when the compilation is added.
     if (!info.exists()) return;
     const bool folder = info.isDir();
-    if (counts_stopped) return;
-    const std::optional<std::int64_t> measured = MeasureWhilePainting(source, folder, TCountFor::Burn);
-    if (!measured) {
-      counts_stopped = true;
-      return;
-    }
-    const std::int64_t now = *measured;
-    if (now == listed) return;
+    if (folder && limited) return;
+    const std::optional<std::int64_t> now = taken_of(source.toStdString(), folder);
+    if (!now || *now == listed) return;
     const bool stops = !folder && !backup;
     stop = stop || stops;
     AddLogLine(">>> " + Now() + " " +
-                   QString::fromStdString(SizeChangedText(folder, source.toStdString(), listed, now)) +
+                   QString::fromStdString(SizeChangedText(folder, source.toStdString(), listed, *now)) +
                    (stops ? QString() : QString(": it is burned as it is now.")),
                stops ? clLogRed : clLogBlue);
   };
   editor_->Walk(visitor);
-  if (counts_stopped) {
-    AddLogLine(">>> " + Now() + " The count of the folders on the list was stopped: nothing was written.",
-               clLogRed);
-    return false;
-  }
   if (!stop) return true;
   AddLogLine(
       ">>> " + Now() +
@@ -566,7 +645,7 @@ void TForm1::LogWriteStarted() {
 
 void TForm1::BuildISOImage() {
   TQCDBurner& r = *qcdb_;
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   // While the user is asked about what cannot go into the image, the
   // dialog shows the image as it would be built without it, not a word of
   // progress: the clock starts once the build does.
@@ -799,7 +878,7 @@ void TForm1::qcdbWriteDone(const std::string& error_text) {
   if (error.isEmpty() && options.EjectDone &&
       (Operation == "Burn" || Operation == "Burn ISO" || Operation == "Copy Dual Disc"))
     r.StartStopUnit(true);
-  r.InitCompilation(kMaxFiles, kMaxDirs);
+  r.InitCompilation(MaxCompilationFiles, MaxCompilationDirs);
   if (Operation == "Burn") PlayCompletionSound(options.BurnDone);
   else if (Operation == "Build ISO") PlayCompletionSound(options.ISODone);
   else if (Operation == "Copy Dual Disc") PlayCompletionSound(options.CopyDone);

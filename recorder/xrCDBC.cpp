@@ -71,8 +71,10 @@ std::string LeftOutReason(SkipReason reason, const HostEntry& entry, const std::
     case SkipReason::DanglingLink: {
       char target[4096];
       const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-      return "DANGLING LINK (IT LEADS TO NO FILE" +
-             (n > 0 ? ": " + std::string(target, static_cast<std::size_t>(n)) : "") + ")";
+      const std::string to = n > 0 ? ": " + std::string(target, static_cast<std::size_t>(n)) : "";
+      // A link to itself, or round a circle of links, leads to no file either.
+      if (entry.error == ELOOP) return "LINK LOOP (IT LEADS BACK TO ITSELF" + to + ")";
+      return "DANGLING LINK (IT LEADS TO NO FILE" + to + ")";
     }
     case SkipReason::Loop:
       return entry.link ? "LINK CYCLE (IT LEADS BACK INTO A FOLDER ON ITS OWN PATH)"
@@ -313,6 +315,62 @@ bool TQCDBurner::InitCompilation(int MaxFiles, int MaxDirs) {
   tables_.Init(MaxFiles, MaxDirs);
   layout_ = TLayoutFigures{};
   adding_stopped_ = false;
+  left_by_limits_ = TLimitCount{};
+  return true;
+}
+
+std::string TQCDBurner::FolderLimitText() const {
+  // The root is a folder of the table too.
+  if (tables_.DirsFull()) return "THE DISC HOLDS AT MOST " + std::to_string(tables_.MaxDirs() - 1) + " FOLDERS";
+  return FileLimitText();
+}
+
+std::string TQCDBurner::FileLimitText() const {
+  return "A COMPILATION HOLDS AT MOST " + std::to_string(tables_.MaxFiles()) + " FILES AND FOLDERS";
+}
+
+bool TQCDBurner::CountPastLimit(const std::string& folder, const std::string& mask, bool archive_only,
+                                FolderPathGuard& path, TLimitCount& count) {
+  std::vector<std::string> names;
+  int error = 0;
+  ListFolder(folder, names, error);
+  const FileMask file_mask(mask);
+  for (const std::string& name : names) {
+    if (adding_stopped_ || (KeepAdding && !KeepAdding())) {
+      adding_stopped_ = true;
+      return false;
+    }
+    const std::string item = folder + name;
+    const std::optional<HostEntry> entry = ExamineSource(item);
+    if (!entry) continue;
+    if (entry->kind == HostEntry::Kind::Folder) {
+      if (EnterFolder(path, item, *entry) != FolderPathGuard::Step::Entered) continue;
+      ++count.Folders;
+      const bool went_on = CountPastLimit(item + "/", mask, archive_only, path, count);
+      path.Leave();
+      if (!went_on) return false;
+    } else if (entry->kind == HostEntry::Kind::File && file_mask.Matches(name) &&
+               (!archive_only || (InfoOf(item, entry->info).Attr & kAttrArchive))) {
+      ++count.Files;
+    }
+  }
+  return true;
+}
+
+bool TQCDBurner::LeaveOutFolderPastLimit(const std::string& source) {
+  std::string folder = source;
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  TLimitCount inside;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) {
+    FolderPathGuard path;
+    path.EnterWithHolders(folder + "/", st.st_dev, st.st_ino);
+    if (!CountPastLimit(folder + "/", "*.*", false, path, inside)) return false;
+  }
+  left_by_limits_.Folders += 1 + inside.Folders;
+  left_by_limits_.Files += inside.Files;
+  LeaveOut(folder, "LEFT OUT WITH ALL IT HOLDS (" + std::to_string(inside.Folders) + " FOLDERS, " +
+                       std::to_string(inside.Files) + " FILES): " + FolderLimitText());
   return true;
 }
 
@@ -451,7 +509,12 @@ int TQCDBurner::AddFileEntry(TDEntry* Dir, const TFileInfo& Info, const std::str
   if (entry && !replace_file_) return 0;
   if (!entry) {
     if (tables_.FilesFull()) {
-      Debug("MAXIMUM FILES CAN BE " + std::to_string(tables_.MaxFiles()), 3);
+      if (FullPath.empty()) {
+        Debug("MAXIMUM FILES CAN BE " + std::to_string(tables_.MaxFiles()), 3);
+      } else {
+        ++left_by_limits_.Files;
+        LeaveOut(FullPath, FileLimitText());
+      }
       return 0;
     }
     entry = tables_.AddFileRecord(Dir);
@@ -594,14 +657,26 @@ int TQCDBurner::AddDirContents(TDEntry* dest, const std::string& source, const s
     const int added = AddFolderEntry(dest, folder.path, InfoOf(folder.path, folder.entry.info), mask, attr,
                                      archive_only, path);
     path.Leave();
+    if (adding_stopped_) return -1;
     if (added < 0) return 0;
     result = added;
   }
   if (adding_stopped_) return -1;
+  // Files the full table keeps out are named once for their folder.
+  std::int64_t past_limit = 0;
   for (const Item& file : files) {
     const TFileInfo info = InfoOf(file.path, file.entry.info);
     if (archive_only && !(info.Attr & kAttrArchive)) continue;
+    if (tables_.FilesFull() && !tables_.FindChild(dest, iso::CompilationName(info.Name))) {
+      ++past_limit;
+      continue;
+    }
     result = AddFileEntry(dest, info, file.path, 0, archive_only);
+  }
+  if (past_limit > 0) {
+    left_by_limits_.Files += past_limit;
+    LeaveOut(source.substr(0, source.size() - 1),
+             std::to_string(past_limit) + " OF THE FILES IN IT LEFT OUT: " + FileLimitText());
   }
   return result;
 }
@@ -624,13 +699,30 @@ int TQCDBurner::AddFolderEntry(TDEntry* dest, const std::string& source, const T
     return 1;
   }
   if (DiscNameTaken(dest, long_name, info.Name, source)) return 1;
+  const TFEntry* same = tables_.FindChild(dest, long_name);
+  if (!(same && same->IsDirectory()) && FolderTableFull()) {
+    // The walk goes on past the limit, to name and count all it keeps out.
+    TLimitCount inside;
+    if (!CountPastLimit(source + "/", mask, archive_only, path, inside)) return -1;
+    left_by_limits_.Folders += 1 + inside.Folders;
+    left_by_limits_.Files += inside.Files;
+    LeaveOut(source, "LEFT OUT WITH ALL IT HOLDS (" + std::to_string(inside.Folders) + " FOLDERS, " +
+                         std::to_string(inside.Files) + " FILES): " + FolderLimitText());
+    return 1;
+  }
   TDEntry* dir = AddDirEntry(dest, long_name, iso::IsoDirName(short_name), info.Attr, info.Time);
-  if (!dir) return -1;
+  if (!dir) {
+    LeaveOut(source, "FOLDER LEFT OUT WITH ALL IT HOLDS: A FILE OF THE SAME NAME GOES ON THE DISC");
+    return 1;
+  }
   dir->SourcePath = source;
   const std::size_t warnings_before = warnings_;
+  const std::int64_t limited_before = left_by_limits_.Files + left_by_limits_.Folders;
   const int result = AddDirContents(dir, source + "/", mask, attr, true, archive_only, path);
   if (dir->FirstChild) ReportDiscName(source, info.Name, long_name);
-  if (!dir->FirstChild && !(KeepEmptyFolders && warnings_ == warnings_before)) {
+  // A folder whose contents the limits kept out stays, as it was counted.
+  const bool limited = left_by_limits_.Files + left_by_limits_.Folders != limited_before;
+  if (!dir->FirstChild && !limited && !(KeepEmptyFolders && warnings_ == warnings_before)) {
     RemoveDir(dir);
     // An empty folder is no loss; one emptied by what was left out of it is,
     // and it is named in place of the emptied folders beneath it.

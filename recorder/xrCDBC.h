@@ -169,6 +169,26 @@ class TQCDBurner : public TSCSIDevice {
   // ImportSessionWhenReady answers Stopped).
   std::function<bool()> KeepImporting;
 
+  // What the compilation's limits (MaxDirs, MaxFiles of InitCompilation)
+  // kept out of the walks since InitCompilation: every folder and file so
+  // kept is named through OnLeftOut, and counted here with all it holds.
+  struct TLimitCount {
+    std::int64_t Folders = 0;
+    std::int64_t Files = 0;
+  };
+  const TLimitCount& LeftOutByLimits() const { return left_by_limits_; }
+  // Whether a folder more (or a file more) still fits the tables.
+  bool FolderTableFull() const { return tables_.DirsFull() || tables_.FilesFull(); }
+  bool FileTableFull() const { return tables_.FilesFull(); }
+  // The limit reached, as said to the user: "THE DISC HOLDS AT MOST 65534
+  // FOLDERS" (its path tables number no more), or "A COMPILATION HOLDS AT
+  // MOST 600000 FILES AND FOLDERS".
+  std::string FolderLimitText() const;
+  std::string FileLimitText() const;
+  // A host folder that the full tables keep out, named with what it holds
+  // and counted. False when KeepAdding stopped the count.
+  bool LeaveOutFolderPastLimit(const std::string& source);
+
   TDEntry* RootDir() const { return tables_.Root(); }
   TCompilation& Compilation() { return tables_; }
   std::vector<std::uint8_t>& HeaderStream() { return header_; }
@@ -385,12 +405,16 @@ class TQCDBurner : public TSCSIDevice {
   TDEntry* ForcePath(const std::string& path);
   int AddDirContents(TDEntry* dest, const std::string& source, const std::string& mask, int attr,
                      bool recursive, bool archive_only, FolderPathGuard& path);
-  // A folder found by AddDirContents, with what it holds: 1 when its name
-  // was refused, else what adding its contents gave; -1 when no folder
-  // could be made.
+  // A folder found by AddDirContents, with what it holds: 1 when it was
+  // left out (and named), else what adding its contents gave; -1 when
+  // KeepAdding stopped the walk.
   int AddFolderEntry(TDEntry* dest, const std::string& source, const TFileInfo& info, const std::string& mask,
                      int attr, bool archive_only, FolderPathGuard& path);
   void LeaveOut(const std::string& path, const std::string& reason);
+  // Counts into `count` what a recursive add of `folder` (ending in "/")
+  // would take; false when KeepAdding stopped it.
+  bool CountPastLimit(const std::string& folder, const std::string& mask, bool archive_only, FolderPathGuard& path,
+                      TLimitCount& count);
   // Before a host file or folder enters `dir` as `long_name`: true, with it
   // left out and named, when another entry already goes on the disc under
   // the name it would get there.
@@ -524,6 +548,7 @@ class TQCDBurner : public TSCSIDevice {
   std::vector<std::string> emptied_folders_;
   std::string unreadable_folder_;  // the last folder that could not be listed, named already
   bool adding_stopped_ = false;    // KeepAdding said no: what the walks added is not the list
+  TLimitCount left_by_limits_;
   std::set<std::int64_t> import_visited_;
   // Set around the layout a burn makes, so it reads the session start.
   bool burn_layout_ = false;

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdint>
+#include <filesystem>
 
 #include "app/tests/AudioRig.h"
 #include "platform/core/AudioExchange.h"
@@ -225,8 +226,14 @@ TEST(AudioWindow, OpenRefusesWhatIsNoTrackList) {
 TEST(AudioWindow, AbortStopsAFolderOfManyTracksAndAddsNoneOfTheDrop) {
   AudioRig rig;
   rig.Write(rig.Media("one.ape"), ApeFile(7));
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 39; ++i)
     rig.Write(rig.Media(QString("many/%1.ape").arg(i, 2, 10, QChar('0'))), ApeFile(3));
+  // The lengths are read off the window's thread: the last track, a
+  // gigabyte of zeros the tag library looks through for a first frame,
+  // keeps the adding going until Abort.
+  const QString zeros = rig.Media("many/zz.mp3");
+  rig.Write(zeros, {});
+  std::filesystem::resize_file(zeros.toStdString(), std::uintmax_t{1} << 30);
   rig.audio->Show();
   rig.DropOnList({rig.Media("one.ape")});
   rig.audio->Modified = false;
@@ -256,6 +263,8 @@ TEST(AudioWindow, AbortStopsAFolderOfManyTracksAndAddsNoneOfTheDrop) {
   for (QWidget* window : QApplication::topLevelWidgets())
     EXPECT_FALSE(window->objectName() == "AddingBox" && window->isVisible());
   // Not stopped, the folder is added whole.
+  std::filesystem::remove(zeros.toStdString());
+  rig.Write(rig.Media("many/39.ape"), ApeFile(3));
   rig.DropOnList({rig.Media("many")});
   EXPECT_EQ(rig.audio->clbox->Items()->Count(), 1 + 40);
   EXPECT_EQ(rig.audio->TotalSeconds, 7 + 40 * 3);

@@ -623,7 +623,7 @@ TEST_F(MainWindow, WhenNothingChosenCanGoOnTheDiscNothingIsBurned) {
 }
 
 // A link to a parent folder must not bring a second copy of the tree; what
-// cannot go on the disc (a dangling link, a FIFO, a socket, a link cycle) is
+// cannot go on the disc (a dangling link, a link to itself, a FIFO, a socket, a link cycle) is
 // named in the question before the burn, a FIFO dropped on its own too; the
 // size the editor shows is what the disc gets.
 TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
@@ -634,6 +634,7 @@ TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
   fs::create_directory_symlink(dir_, Path("src/sub/top"));
   fs::create_directory_symlink(Path("other"), Path("src/outside"));
   fs::create_symlink("nowhere", Path("src/dangling"));
+  fs::create_symlink("self", Path("src/self"));
   ASSERT_EQ(::mkfifo(Path("src/fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   const isotest::BoundSocket socket_file(Path("src/socket"));
@@ -658,7 +659,8 @@ TEST_F(MainWindow, LinksAndSpecialFilesAreNamedAndNoCycleIsFollowed) {
   ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
   EXPECT_TRUE(rig.burn_view.last_success) << rig.burn_view.All().toStdString();
   for (const std::string& named :
-       {Path("src/dangling") + ": DANGLING LINK", Path("src/fifo") + ": NOT A REGULAR FILE (A FIFO)",
+       {Path("src/dangling") + ": DANGLING LINK", Path("src/self") + ": LINK LOOP (IT LEADS BACK TO ITSELF",
+        Path("src/fifo") + ": NOT A REGULAR FILE (A FIFO)",
         Path("src/socket") + ": NOT A REGULAR FILE (A SOCKET)",
         Path("pipe") + ": NOT A REGULAR FILE (A FIFO)", Path("src/sub/up") + ": LINK CYCLE",
         Path("src/sub/top") + ": LINK CYCLE", Path("src/emptied/fifo") + ": NOT A REGULAR FILE (A FIFO)",
@@ -1084,26 +1086,34 @@ TEST_F(MainWindow, AFolderCountedForATasksListIsToldAsTheTasksList) {
   ForgetProgramEndForTests();
 }
 
-// Before a burn each folder on the list is counted again, with the same
-// box and Abort when that goes on: Abort stops the burn before anything is
-// written, and the log says so.
-TEST_F(MainWindow, AbortInTheBurnsCountOfAFolderWritesNothing) {
+// A folder that grew since it was listed is logged at the size the burn's
+// walk took, which is what the disc holds: a file that came into it while
+// the walk went on, after the walk had read its folder, is in neither.
+TEST_F(MainWindow, AFolderThatGrewIsLoggedAtTheSizeTheDiscHolds) {
   Write("big/a.txt", "a");
-  WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+  Write("big/sub/c.txt", "c");
+  WindowRig rig({{'E', VirtualMedium::DvdPlusRw}});
   TForm1& form = *rig.form;
   form.btnNewClick();
   rig.AddFromExplorer(QPath(""), {"big"});
-  ASSERT_EQ(form.clbox->Items()->Count(), 1);
-  CountFoldersUntilStopped(form);
-  const AddingBoxWatch watch(PressAbortIn);
+  ASSERT_EQ(form.CompilationSize(), 2);
+  Write("big/b.txt", "bb");
+  form.AddingBoxAfterMs = 0;
+  const AddingBoxWatch watch([this](QWidget*) { Write("big/late.txt", std::string(10, 'l')); }, 0);
   rig.PressBurn();
-  ASSERT_TRUE(rig.WaitForLog("The count of the folders on the list was stopped: nothing was written.", 20))
+  ASSERT_TRUE(rig.WaitForBurnEnd()) << rig.burn_view.All().toStdString();
+  ASSERT_TRUE(watch.seen);
+  EXPECT_TRUE(rig.burn_view.Has(QString::fromStdString("FOLDER \"" + Path("big") +
+                                                       "\" CHANGED SIZE SINCE IT WAS ADDED (2 -> 4 BYTES): it is "
+                                                       "burned as it is now."),
+                                clLogBlue))
       << rig.burn_view.All().toStdString();
-  const QString said = watch.said;
-  EXPECT_TRUE(said.startsWith("Counting the files of \"" + QPath("big") + "\" before the burn."))
-      << said.toStdString();
-  EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
-  EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
+  const std::map<std::string, std::string> expected = {{"big/", ""},
+                                                       {"big/a.txt", Digest("a")},
+                                                       {"big/b.txt", Digest("bb")},
+                                                       {"big/sub/", ""},
+                                                       {"big/sub/c.txt", Digest("c")}};
+  EXPECT_EQ(DiscTree(rig, 'E', "disc"), expected);
 }
 
 // When a burn starts, the folders on the list are walked once more to put
@@ -1133,11 +1143,19 @@ TEST_F(MainWindow, TheBurnsWalkOfTheListsFoldersIsStoppedByAbortOrTheEndBeforeWr
     // come up at the first name, and is stopped as soon as it stands.
     form.AddingBoxAfterMs = 0;
     const AddingBoxWatch watch(c.stop, 0);
-    rig.PressBurn();
-    ASSERT_TRUE(rig.WaitForLog("The adding of the folders on the list was stopped: nothing was written.", 20))
-        << rig.burn_view.All().toStdString();
+    bool stopped = false;
+    const QString err = StderrOf([&] {
+      rig.PressBurn();
+      stopped = rig.WaitForLog("The adding of the folders on the list was stopped.", 20);
+    });
+    ASSERT_TRUE(stopped) << rig.burn_view.All().toStdString();
     const QString said = watch.said;
     EXPECT_TRUE(said.startsWith("Taking in the files of the folders on the list: ")) << said.toStdString();
+    // The end's line names the burn it stopped.
+    EXPECT_EQ(err.contains("burner: the program is ending: the data burn was stopped while it took in the files "
+                           "and folders on the list, before it began to write: nothing was written to the disc"),
+              std::string(c.name) == "SIGTERM")
+        << err.toStdString();
     EXPECT_FALSE(rig.burn_view.All().contains("Start burning.")) << rig.burn_view.All().toStdString();
     EXPECT_EQ(form.clbox->Items()->Count(), 1) << "the list stays as it was";
   }

@@ -465,6 +465,11 @@ TEST_F(Compilation, FullTablesSayWhy) {
   EXPECT_EQ(rec_.GetFileCount(), 3);
   WriteFile(Path("c"), "");
   EXPECT_EQ(rec_.AddFileEntry(rec_.RootDir(), {"c", 0, kAttrArchive, {}}, Path("c"), 0, false), 0);
+  // A host file the full table keeps out is named, and counted.
+  EXPECT_TRUE(Said("3:A COMPILATION HOLDS AT MOST 3 FILES AND FOLDERS: \"" + Path("c") + "\""));
+  EXPECT_EQ(rec_.LeftOutByLimits().Files, 1);
+  // An entry of the disc's, which has no host file, is refused as before.
+  EXPECT_EQ(rec_.AddFileEntry(rec_.RootDir(), {"x", 0, kAttrArchive, {}}, "", 0, false), 0);
   EXPECT_TRUE(Said("3:MAXIMUM FILES CAN BE 3"));
 }
 
