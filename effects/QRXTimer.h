@@ -18,13 +18,12 @@
 #include <memory>
 
 #include "effects/QRXBase.h"
+#include "platform/core/ThreadPriority.h"
 
 // No timer could be had.
 class EOutOfResources : public Exception {
   using Exception::Exception;
 };
-
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TQRXThreadedTimer;
 

@@ -16,6 +16,7 @@
 #include "pictures/GifFrame.h"
 #include "pictures/GifLzw.h"
 #include "pictures/GraphicColorReduction.h"
+#include "platform/core/ThreadPriority.h"
 
 class TGIFPainter;
 struct TGIFPainterList;
@@ -46,16 +47,6 @@ enum TGIFTidyOption : std::uint8_t {
 using TGIFTidyOptions = std::uint8_t;
 
 enum TProgressStage { psStarting, psRunning, psEnding };
-
-enum TThreadPriority : std::uint8_t {
-  tpIdle,
-  tpLowest,
-  tpLower,
-  tpNormal,
-  tpHigher,
-  tpHighest,
-  tpTimeCritical
-};
 
 // Settings of the whole codec (module-wide, one object).
 struct TGIFUnitSettings {
