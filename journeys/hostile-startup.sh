@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # modes: openbox
 # A hostile start: the program runs from a folder nobody may write, its
-# schedule list claims 2147483647 tasks, its drive map names recorders
+# schedule list claims 2147483647 tasks (said in a box), its drive map names recorders
 # whose files cannot be used, and the user opens a task file of random
 # bytes. The start page must come up promptly, each unusable recorder must
 # be named on stderr with its reason and be missing from the drive list,
@@ -46,7 +46,14 @@ started=$SECONDS
 journey_start_program
 # Promptly: the list is read from what the file holds, not from its count
 # (a count of that many tasks would keep the start page away for minutes,
-# past any wait of a journey).
+# past any wait of a journey). The count that disagrees with the list's
+# index is said in a box first, which a person answers with Return.
+box=$(journey_window '^Schedule$')
+said=$(journey_box_text "$box")
+journey_assert "the box at start does not say the count disagrees with the index: $said" \
+  grep -q 'Value=2147483647) disagrees with its index' <<<"$said"
+journey_key_to "$box" "the schedule list's box" Return
+journey_window_gone '^Schedule$'
 start=$(journey_start_page)
 journey_log "start page and tips closed after $((SECONDS - started)) s"
 journey_shot start-page

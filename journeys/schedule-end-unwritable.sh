@@ -42,7 +42,7 @@ journey_signal_program TERM
 JOURNEY_TIMEOUT=20 journey_wait_program_end
 got=$(journey_program_status "$JOURNEY_PROGRAM_FILES")
 [ "$got" = 143 ] || journey_fail "the program $(journey_program_how_ended), not with status 143$(journey_program_last_words)"
-said='^burner: the schedule could not write "'"$list"'": the day on which the backup task "Nightly" fell due and still waited \('"$due_date"'\) was not kept \(.*\)\. The next start cannot say whether that day.s backup was made\.$'
+said='^burner: the schedule could not write "'"$list"'": the day on which the backup task "Nightly" fell due and was not made \('"$due_date"'\) was not kept \(.*\)\. The next start cannot say whether that day.s backup was made\.$'
 [ "$(grep -c -E "$said" "$JOURNEY_OUT/burner.log" || true)" = 1 ] ||
   journey_fail "stderr does not say once what the list did not keep: $(grep -v '^input ' "$JOURNEY_OUT/burner.log" | tail -5)"
 journey_assert "the schedule log does not end the waiting task once: $(cat "$log")" \

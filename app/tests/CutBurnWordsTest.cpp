@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "app/ProgramEnd.h"
@@ -16,6 +15,7 @@
 #include "app/TaskFile.h"
 #include "app/schedule.h"
 #include "app/tests/DialogRig.h"
+#include "app/tests/ScheduleRig.h"
 #include "app/tests/WindowRig.h"
 #include "platform/gui/testmain/Patience.h"
 #include "platform/gui/testmain/StderrOf.h"
@@ -43,18 +43,7 @@ TEST_F(CutBurnWords, TheQuitQuestionTheEndsLineAndTheLogSayWhatTheDVDPlusRWHolds
     if (earlier) d.BurnSession('E', QPath("old"), false);
 
     // A backup task due now, its compilation the backup folder.
-    main.Modified = false;
-    main.btnNewClick();
-    rig.AddFromExplorer(QPath("src/docs"));
-    TScheduleTask task;
-    task.Name = "Nightly";
-    task.BeginDate = task.EndDate = Date();
-    task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
-    QDir().mkpath(TScheduleForm::ScheduleFolder());
-    std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
-    schedule.StoreTask(task);
-    main.Modified = false;
-    main.btnNewClick();
+    const TScheduleTask task = scheduletest::StoreBackupTask(schedule, rig, QPath("src/docs"));
 
     // Its burn held at its tenth block write while the user quits.
     std::atomic<int> writes{0};

@@ -20,6 +20,7 @@
 #include "app/scheduleTasks.h"
 #include "app/tests/DialogRig.h"
 #include "app/tests/DiscReadBack.h"
+#include "app/tests/ScheduleRig.h"
 #include "platform/core/IniFile.h"
 #include "platform/gui/Grids.h"
 #include "recorder/tests/BurnFixture.h"
@@ -505,18 +506,7 @@ TEST_F(SessionReadWholeFlaws, ABackupTaskIsNotWrittenAndRunsAgain) {
     DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
     TScheduleForm& schedule = *d.schedule;
     d.BurnSession('E', QPath("src"), false);
-    TForm1& main = *d.rig.form;
-    main.btnNewClick();
-    d.rig.AddFromExplorer(QPath("new"));
-    TScheduleTask task;
-    task.Name = "Nightly";
-    task.BeginDate = task.EndDate = Date();
-    task.TaskFile = TScheduleForm::TaskFilePath("Nightly", kDataTaskType).toStdString();
-    QDir().mkpath(TScheduleForm::ScheduleFolder());
-    std::ofstream(task.TaskFile, std::ios::binary) << SerializeTaskNode(main.Editor().Save()) << "\r\n";
-    schedule.StoreTask(task);
-    main.Modified = false;
-    main.btnNewClick();
+    const TScheduleTask task = scheduletest::StoreBackupTask(schedule, d.rig, QPath("new"));
     ProgramOptions().ImportSessionNo = -1;
     const std::string named = MakeFlaw(d, 'E', flaw, "task" + n);
     const std::size_t sessions = d.rig.recorders.at('E')->Summary().sessions;
