@@ -503,11 +503,12 @@ TEST_F(SessionReadWholeFlaws, ABackupTaskIsNotWrittenAndRunsAgain) {
   for (const Flaw& flaw : kFlaws) {
     SCOPED_TRACE(flaw.name);
     const std::string n = std::to_string(++case_number);
-    DialogRig d({{'E', VirtualMedium::CdR}}, "", true);
+    // Import Session on for the last session, as the options window
+    // confirmed it: what a task takes at its start.
+    DialogRig d({{'E', VirtualMedium::CdR}}, "[Burning]\r\nImportSession=1\r\nSessionNo=-1\r\n", true);
     TScheduleForm& schedule = *d.schedule;
     d.BurnSession('E', QPath("src"), false);
     const TScheduleTask task = scheduletest::StoreBackupTask(schedule, d.rig, QPath("new"));
-    ProgramOptions().ImportSessionNo = -1;
     const std::string named = MakeFlaw(d, 'E', flaw, "task" + n);
     const std::size_t sessions = d.rig.recorders.at('E')->Summary().sessions;
     d.rig.dialogs.AnswerMessage(mrOk);  // the task is going to start
