@@ -505,23 +505,19 @@ void TForm1::btnNewClick(TControl*) {
   Modified = false;
 }
 
-std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+std::optional<TForm1::TTaskFileRead> TForm1::ReadTaskFileServed(const QString& path) {
   // A task file may hold hundreds of thousands of entries: it is read on a
   // thread of its own, the windows served, with a box and Abort when that
   // takes a moment.
-  struct Read {
-    std::optional<TTaskNode> root;
-    std::exception_ptr error;
-  };
-  auto read = std::make_shared<Read>();
+  auto read = std::make_shared<TTaskFileRead>();
   TAddingBox box;
   const bool whole = RunWhileServing(
       box,
       [file = QFile::encodeName(path).toStdString(), read](const std::atomic<bool>&) {
         try {
-          read->root = ReadTaskFile(file);
+          read->Root = ReadTaskFile(file);
         } catch (...) {
-          read->error = std::current_exception();
+          read->Error = std::current_exception();
         }
       },
       [&] { return "Reading the task file \"" + QDir::toNativeSeparators(path) + "\".\n\nAbort loads nothing."; });
@@ -533,9 +529,15 @@ std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
                       .toStdString());
     return std::nullopt;
   }
+  return std::move(*read);
+}
+
+std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+  std::optional<TTaskFileRead> read = ReadTaskFileServed(path);
+  if (!read) return std::nullopt;
   try {
-    if (read->error) std::rethrow_exception(read->error);
-    return std::move(read->root);
+    if (read->Error) std::rethrow_exception(read->Error);
+    return std::move(read->Root);
   } catch (const ENotTaskFile& e) {
     MessageBox(QString::fromStdString(e.Message()) + "\nNothing was loaded.", "Not a task file",
                MB_OK | MB_ICONERROR);

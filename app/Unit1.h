@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +140,15 @@ class TForm1 : public TForm {
   // task file is refused with a message naming it, titled "Not a task
   // file", one that cannot be read with the reason; nothing comes back then.
   static std::optional<TTaskNode> ReadTaskFileOrRefuse(const QString& path);
+  // What a read of a task file came to: its tree, or what the read threw.
+  struct TTaskFileRead {
+    std::optional<TTaskNode> Root;
+    std::exception_ptr Error;
+  };
+  // Reads the task file at `path` on a thread of its own while the windows
+  // are served, with a box and Abort when that takes a moment; nullopt
+  // when Abort or the program's end stopped it (the end says so on stderr).
+  static std::optional<TTaskFileRead> ReadTaskFileServed(const QString& path);
   // Replaces the compilation with a task file's tree.
   void LoadTask(const TTaskNode& root);
   // Adds host files and folders to the selected folder.
