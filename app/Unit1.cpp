@@ -554,10 +554,43 @@ void TForm1::LoadTask(const TTaskNode& root) {
   Modified = false;
 }
 
+bool TForm1::LoadTaskServed(const TTaskNode& root, const QString& path) {
+  // Building the trees of hundreds of thousands of entries takes seconds.
+  const TTaskNode before = editor_->Save();
+  const bool modified = Modified;
+  std::int64_t built = 0;
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
+  loading_task_ = true;
+  const bool whole = editor_->Load(root, [&] {
+    ++built;
+    return box.GoOn([&] {
+      return "Loading the task file \"" + QDir::toNativeSeparators(path) + "\": " +
+             QString::fromStdString(FormatFloat("#,##0", static_cast<double>(built))) +
+             " entries and folders so far.\n\nAbort loads nothing.";
+    });
+  });
+  loading_task_ = false;
+  box.Close();
+  if (!whole) {
+    editor_->Load(before);
+    UpdateCapacityBar();
+    Modified = modified;
+    if (Application().Terminated())
+      SayOnStderr(("the program is ending: the loading of the task file \"" + path +
+                   "\" was stopped, and nothing of it was loaded")
+                      .toStdString());
+    return false;
+  }
+  UpdateCapacityBar();
+  Modified = false;
+  return true;
+}
+
 void TForm1::btnOpenClick(TControl*) {
   if (!QuerySave()) return;
   if (!OpenDialog1->Execute()) return;
-  if (const std::optional<TTaskNode> root = ReadTaskFileOrRefuse(OpenDialog1->FileName)) LoadTask(*root);
+  const QString path = OpenDialog1->FileName;
+  if (const std::optional<TTaskNode> root = ReadTaskFileOrRefuse(path)) LoadTaskServed(*root, path);
 }
 
 bool TForm1::btnSaveClick(TControl*) {

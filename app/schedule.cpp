@@ -615,6 +615,10 @@ void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDate
 }
 
 void TScheduleForm::Timer1Timer(TTimer*) {
+  // Open is building the compilation's trees, serving the events: a task
+  // would replace them under it. The next pass looks again, at the tasks
+  // that fell due meanwhile too.
+  if (const TForm1* main = AppForms().Form1; main && main->LoadingTask()) return;
   Timer1->SetEnabled(false);
   // The passes go on after this one, whatever it meets.
   struct TResume {

@@ -358,13 +358,8 @@ TEST_F(ScheduleWindow, TheProgramsEndStopsTheReadOfALargeTaskFile) {
   WindowRig& rig = d.rig;
   TScheduleForm& schedule = *d.schedule;
   const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
-  std::string big = "Disc(";
-  for (int f = 0; f < 300; ++f) {
-    big += "dir" + std::to_string(f) + "(";
-    for (int e = 0; e < 1000; ++e) big += dir_ + "/src/docs/a.txt*5()#";
-    big += ")#";
-  }
-  std::ofstream(task.TaskFile, std::ios::binary) << big << ")#\r\n";
+  std::ofstream(task.TaskFile, std::ios::binary) << apptest::ManyEntriesTaskText(300, dir_ + "/src/docs/a.txt")
+                                                  << "\r\n";
   rig.AddFromExplorer(QPath("src"), {"docs"});
   const std::string before = SerializeTaskNode(rig.form->Editor().Save());
   // The end comes as soon as the events are served.
