@@ -505,23 +505,19 @@ void TForm1::btnNewClick(TControl*) {
   Modified = false;
 }
 
-std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+std::optional<TForm1::TTaskFileRead> TForm1::ReadTaskFileServed(const QString& path) {
   // A task file may hold hundreds of thousands of entries: it is read on a
   // thread of its own, the windows served, with a box and Abort when that
   // takes a moment.
-  struct Read {
-    std::optional<TTaskNode> root;
-    std::exception_ptr error;
-  };
-  auto read = std::make_shared<Read>();
+  auto read = std::make_shared<TTaskFileRead>();
   TAddingBox box;
   const bool whole = RunWhileServing(
       box,
       [file = QFile::encodeName(path).toStdString(), read](const std::atomic<bool>&) {
         try {
-          read->root = ReadTaskFile(file);
+          read->Root = ReadTaskFile(file);
         } catch (...) {
-          read->error = std::current_exception();
+          read->Error = std::current_exception();
         }
       },
       [&] { return "Reading the task file \"" + QDir::toNativeSeparators(path) + "\".\n\nAbort loads nothing."; });
@@ -533,9 +529,15 @@ std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
                       .toStdString());
     return std::nullopt;
   }
+  return std::move(*read);
+}
+
+std::optional<TTaskNode> TForm1::ReadTaskFileOrRefuse(const QString& path) {
+  std::optional<TTaskFileRead> read = ReadTaskFileServed(path);
+  if (!read) return std::nullopt;
   try {
-    if (read->error) std::rethrow_exception(read->error);
-    return std::move(read->root);
+    if (read->Error) std::rethrow_exception(read->Error);
+    return std::move(read->Root);
   } catch (const ENotTaskFile& e) {
     MessageBox(QString::fromStdString(e.Message()) + "\nNothing was loaded.", "Not a task file",
                MB_OK | MB_ICONERROR);
@@ -552,10 +554,43 @@ void TForm1::LoadTask(const TTaskNode& root) {
   Modified = false;
 }
 
+bool TForm1::LoadTaskServed(const TTaskNode& root, const QString& path) {
+  // Building the trees of hundreds of thousands of entries takes seconds.
+  const TTaskNode before = editor_->Save();
+  const bool modified = Modified;
+  std::int64_t built = 0;
+  TAddingBox box{std::chrono::milliseconds(AddingBoxAfterMs)};
+  loading_task_ = true;
+  const bool whole = editor_->Load(root, [&] {
+    ++built;
+    return box.GoOn([&] {
+      return "Loading the task file \"" + QDir::toNativeSeparators(path) + "\": " +
+             QString::fromStdString(FormatFloat("#,##0", static_cast<double>(built))) +
+             " entries and folders so far.\n\nAbort loads nothing.";
+    });
+  });
+  loading_task_ = false;
+  box.Close();
+  if (!whole) {
+    editor_->Load(before);
+    UpdateCapacityBar();
+    Modified = modified;
+    if (Application().Terminated())
+      SayOnStderr(("the program is ending: the loading of the task file \"" + path +
+                   "\" was stopped, and nothing of it was loaded")
+                      .toStdString());
+    return false;
+  }
+  UpdateCapacityBar();
+  Modified = false;
+  return true;
+}
+
 void TForm1::btnOpenClick(TControl*) {
   if (!QuerySave()) return;
   if (!OpenDialog1->Execute()) return;
-  if (const std::optional<TTaskNode> root = ReadTaskFileOrRefuse(OpenDialog1->FileName)) LoadTask(*root);
+  const QString path = OpenDialog1->FileName;
+  if (const std::optional<TTaskNode> root = ReadTaskFileOrRefuse(path)) LoadTaskServed(*root, path);
 }
 
 bool TForm1::btnSaveClick(TControl*) {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,8 +140,25 @@ class TForm1 : public TForm {
   // task file is refused with a message naming it, titled "Not a task
   // file", one that cannot be read with the reason; nothing comes back then.
   static std::optional<TTaskNode> ReadTaskFileOrRefuse(const QString& path);
+  // What a read of a task file came to: its tree, or what the read threw.
+  struct TTaskFileRead {
+    std::optional<TTaskNode> Root;
+    std::exception_ptr Error;
+  };
+  // Reads the task file at `path` on a thread of its own while the windows
+  // are served, with a box and Abort when that takes a moment; nullopt
+  // when Abort or the program's end stopped it (the end says so on stderr).
+  static std::optional<TTaskFileRead> ReadTaskFileServed(const QString& path);
   // Replaces the compilation with a task file's tree.
   void LoadTask(const TTaskNode& root);
+  // The same for Open: the windows are served while the trees are built,
+  // with the box and Abort after a moment; Abort or the program's end puts
+  // back the compilation that stood before (the end says so on stderr).
+  // False then.
+  bool LoadTaskServed(const TTaskNode& root, const QString& path);
+  // A task file's trees are being built while the windows are served: a
+  // backup task's pass waits, as it would replace them.
+  bool LoadingTask() const { return loading_task_; }
   // Adds host files and folders to the selected folder.
   void AddSources(const QStringList& paths);
   std::int64_t CompilationSize() const;
@@ -161,8 +179,9 @@ class TForm1 : public TForm {
   // says on stderr that nothing of the source was added).
   std::optional<std::int64_t> MeasureWhilePainting(const QString& path, bool folder,
                                                    TCountFor count_for = TCountFor::Compilation);
-  // How long a count, or the walk of the list's folders when a burn or an
-  // image build starts, goes on before its box with Abort comes up.
+  // How long a count, the walk of the list's folders when a burn or an
+  // image build starts, or Open's building of a task file's trees goes on
+  // before its box with Abort comes up.
   int AddingBoxAfterMs = 300;
   // What a compilation holds at most: folders (the root among them; the
   // path tables number a folder's parent in 16 bits) and records of files
@@ -352,6 +371,7 @@ class TForm1 : public TForm {
   QString drive_wait_for_;
   bool wait_aborted_ = false;
   int own_box_waits_ = 0;
+  bool loading_task_ = false;
   // The Abort of the box of a wait in its own box: it stops that wait only.
   bool box_wait_aborted_ = false;
   QPointer<TDriveWaitBox> wait_box_;

@@ -85,28 +85,32 @@ void TCompilationEditor::New(const QString& disc_name) {
   FillFileList();
 }
 
-void TCompilationEditor::LoadChildren(const TTaskNode& node, TTreeNode* dir_parent, TTreeNode* all_parent) {
+bool TCompilationEditor::LoadChildren(const TTaskNode& node, TTreeNode* dir_parent, TTreeNode* all_parent,
+                                      const std::function<bool()>& go_on) {
   for (const TTaskNode& child : node.Children) {
+    if (go_on && !go_on()) return false;
     const QString text = QString::fromStdString(child.Text);
     if (child.IsEntry()) {
       trv2_->Items()->AddChild(all_parent, text);
     } else {
       TTreeNode* dir = AddFolderPair(dir_parent, all_parent, text);
-      LoadChildren(child, dir, Twin(dir));
+      if (!LoadChildren(child, dir, Twin(dir), go_on)) return false;
     }
   }
+  return true;
 }
 
-void TCompilationEditor::Load(const TTaskNode& root) {
+bool TCompilationEditor::Load(const TTaskNode& root, const std::function<bool()>& go_on) {
   trvDir_->Items()->BeginUpdate();
   trv2_->Items()->BeginUpdate();
   New(QString::fromStdString(root.Text));
-  LoadChildren(root, DiscRoot(), Twin(DiscRoot()));
+  const bool whole = LoadChildren(root, DiscRoot(), Twin(DiscRoot()), go_on);
   trv2_->Items()->EndUpdate();
   trvDir_->Items()->EndUpdate();
   DiscRoot()->Expand(false);
   trvDir_->SetSelected(DiscRoot());
   FillFileList();
+  return whole;
 }
 
 void TCompilationEditor::SaveNode(TTreeNode* node, TTaskNode& out) const {

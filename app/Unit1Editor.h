@@ -24,8 +24,11 @@ class TCompilationEditor {
 
   // Empties both trees and starts a compilation named `disc_name`.
   void New(const QString& disc_name);
-  // Replaces the compilation with a task file's tree.
-  void Load(const TTaskNode& root);
+  // Replaces the compilation with a task file's tree. `go_on`, when given,
+  // is asked before each node is built; a no stops the building and
+  // Load answers false, leaving part of the tree (the caller puts back
+  // what stood before).
+  bool Load(const TTaskNode& root, const std::function<bool()>& go_on = {});
   TTaskNode Save() const;
 
   // Appends one entry per source path (file or folder of the host) to the
@@ -78,7 +81,8 @@ class TCompilationEditor {
 
  private:
   TTreeNode* AddFolderPair(TTreeNode* dir_parent, TTreeNode* all_parent, const QString& name);
-  void LoadChildren(const TTaskNode& node, TTreeNode* dir_parent, TTreeNode* all_parent);
+  bool LoadChildren(const TTaskNode& node, TTreeNode* dir_parent, TTreeNode* all_parent,
+                    const std::function<bool()>& go_on);
   void SaveNode(TTreeNode* node, TTaskNode& out) const;
   void WalkNode(TTreeNode* node, const QString& path, const Visitor& visitor) const;
   TTreeNode* AppendEntry(TTreeNode* folder_twin, const QString& text);

@@ -615,6 +615,10 @@ void TScheduleForm::NoteWaiting(const TScheduleTask& task, TTaskHold hold, TDate
 }
 
 void TScheduleForm::Timer1Timer(TTimer*) {
+  // Open is building the compilation's trees, serving the events: a task
+  // would replace them under it. The next pass looks again, at the tasks
+  // that fell due meanwhile too.
+  if (const TForm1* main = AppForms().Form1; main && main->LoadingTask()) return;
   Timer1->SetEnabled(false);
   // The passes go on after this one, whatever it meets.
   struct TResume {
@@ -913,9 +917,19 @@ void TScheduleForm::AfterBurnStart(const TTaskRun& run, const QString& refusal) 
 TTaskHold TScheduleForm::RunData(TTaskRun& run) {
   // A file that is no task file is refused before the user or the drive is
   // asked for anything, in the task's own word.
+  // A large file is read while the windows are served; the program's end
+  // stops the read, and the task then wrote nothing.
+  std::optional<TForm1::TTaskFileRead> read = TForm1::ReadTaskFileServed(run.TaskFile);
+  if (!read) {
+    EndRun(run, ProgramEnding()
+                    ? TTaskEnd::NotWritten(ProgramEndReason("its task file was being read"), TTaskBox::Never)
+                    : TTaskEnd::NotWritten("The reading of its task file was aborted."));
+    return {};
+  }
   std::optional<TTaskNode> root;
   try {
-    root = ReadTaskFile(QFile::encodeName(run.TaskFile).toStdString());
+    if (read->Error) std::rethrow_exception(read->Error);
+    root = std::move(read->Root);
   } catch (const ENotTaskFile& e) {
     TTaskEnd end = TTaskEnd::NotWritten(e.Message() + " Nothing was loaded.", TTaskBox::Always);
     end.Caption = "Not a task file";

@@ -1086,6 +1086,50 @@ TEST_F(MainWindow, AFolderCountedForATasksListIsToldAsTheTasksList) {
   ForgetProgramEndForTests();
 }
 
+// Open builds the trees of a large task file while the windows are
+// served, with the box: Abort or the end puts back the compilation that
+// stood before, as it was, and nothing of the file stays; the end says so
+// in one line.
+TEST_F(MainWindow, TheLoadingOfALargeTaskFileIsStoppedByAbortOrTheEndAndLoadsNothing) {
+  Write("a.txt", "a");
+  // Nearly as many entries as a task file may hold.
+  const TTaskNode big = ParseTaskText(apptest::ManyEntriesTaskText(599));
+  const AddingStop cases[] = {
+      {"Abort", PressAbortIn, false},
+      {"SIGTERM", AskTheEndBySignal, true},
+  };
+  for (const AddingStop& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetProgramEndForTests();
+    WindowRig rig({{'E', VirtualMedium::DvdPlusR}});
+    TForm1& form = *rig.form;
+    form.btnNewClick();
+    rig.AddFromExplorer(QString::fromStdString(dir_), {"a.txt"});
+    ASSERT_TRUE(form.Modified);
+    // The box at once: a machine fast at building trees shows it too.
+    form.AddingBoxAfterMs = 0;
+    const std::string before = SerializeTaskNode(form.Editor().Save());
+    const AddingBoxWatch watch(c.stop);
+    bool loaded = true;
+    const QStringList lines = StderrOf([&] { loaded = form.LoadTaskServed(big, QPath("big.tsk")); })
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^burner:"));
+    ASSERT_TRUE(watch.seen) << "no box came up while the trees were built";
+    EXPECT_TRUE(watch.said.startsWith("Loading the task file \"" + QDir::toNativeSeparators(QPath("big.tsk")) + "\""))
+        << watch.said.toStdString();
+    EXPECT_TRUE(watch.box.isNull()) << "the box stayed";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(SerializeTaskNode(form.Editor().Save()), before);
+    EXPECT_EQ(form.clbox->Items()->Count(), 1);
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(lines, c.ending ? QStringList{"burner: the program is ending: the loading of the task file \"" +
+                                            QPath("big.tsk") + "\" was stopped, and nothing of it was loaded"}
+                              : QStringList{});
+    form.Modified = false;
+  }
+  ForgetProgramEndForTests();
+}
+
 // A folder that grew since it was listed is logged at the size the burn's
 // walk took, which is what the disc holds: a file that came into it while
 // the walk went on, after the walk had read its folder, is in neither.

@@ -348,6 +348,40 @@ TEST_F(ScheduleWindow, AQuestionTheProgramsEndAnswersIsNoCancelOfTheUsers) {
   ForgetProgramEndForTests();
 }
 
+// A due task whose task file is large reads it while the windows are
+// served: the program's end stops the read, the task is not written and
+// stays due (its day is kept as not made), one stderr line names the file,
+// and the main window's compilation is not touched.
+TEST_F(ScheduleWindow, TheProgramsEndStopsTheReadOfALargeTaskFile) {
+  Write("src/docs/a.txt", "alpha");
+  apptest::DialogRig d({{'E', VirtualMedium::CdR}}, "[Schedule]\r\nInform_Task Done=1\r\n", true);
+  WindowRig& rig = d.rig;
+  TScheduleForm& schedule = *d.schedule;
+  const TScheduleTask task = StoreBackupTask(schedule, rig, QPath("src/docs"));
+  std::ofstream(task.TaskFile, std::ios::binary) << apptest::ManyEntriesTaskText(300, dir_ + "/src/docs/a.txt")
+                                                  << "\r\n";
+  rig.AddFromExplorer(QPath("src"), {"docs"});
+  const std::string before = SerializeTaskNode(rig.form->Editor().Save());
+  // The end comes as soon as the events are served.
+  QTimer::singleShot(0, [] { EndAsked({TEndCause::Signal, SIGTERM}); });
+  rig.dialogs.AnswerMessage(mrCancel);  // nobody there
+  const std::string said = StderrOf([&] { schedule.Timer1Timer(); }).toStdString();
+  EXPECT_EQ(CountOf(said, "\n"), 1) << said;
+  EXPECT_NE(said.find("the reading of the task file \"" + task.TaskFile + "\" was stopped"), std::string::npos)
+      << said;
+  const std::string log = isotest::ReadAll(TScheduleForm::LogFile().toStdString());
+  EXPECT_EQ(CountOf(log, "Backup task not written:" + task.TaskFile), 1) << log;
+  EXPECT_NE(log.find("The program was ended while the task ran: its task file was being read."), std::string::npos)
+      << log;
+  const TIniFile ini(TScheduleForm::ListFile().toStdString());
+  EXPECT_EQ(ini.ReadString("Nightly", "Not Made", ""), DateToStr(Date()));
+  EXPECT_FALSE(ini.ValueExists("Nightly", "Last Backup"));
+  EXPECT_EQ(SerializeTaskNode(rig.form->Editor().Save()), before);
+  EXPECT_EQ(rig.recorders.at('E')->Summary().sessions, 0u);
+  ForgetProgramEndForTests();
+  rig.form->Modified = false;
+}
+
 // A data task whose source folder has gone says that in its end, with the
 // task and the drive, not the time of a last word; so does Run. No box of
 // the burn's own stands in the way. A task with two folders, one gone,

@@ -164,6 +164,34 @@ TEST_F(ScheduleWindow, TasksDueDuringTheUsersBurnWaitForItAndThenRunOnce) {
   }
 }
 
+// A pass that comes while Open builds a large task file's trees, serving
+// the events, begins no task (it would replace the trees under the
+// building); the next pass runs it.
+TEST_F(ScheduleWindow, ATaskDueWhileOpenBuildsTheTreesWaitsForTheNextPass) {
+  Write("src/docs/a.txt", "alpha");
+  const std::unique_ptr<apptest::DialogRig> d = AskingScheduleRig();
+  WindowRig& rig = d->rig;
+  TForm1& main = *rig.form;
+  TScheduleForm& schedule = *d->schedule;
+  StoreBackupTask(schedule, rig, QPath("src/docs"));
+  const TTaskNode big = ParseTaskText(apptest::ManyEntriesTaskText(100));
+  const std::size_t before = rig.dialogs.Calls().size();
+  std::optional<std::size_t> during;
+  QTimer::singleShot(0, [&] {
+    schedule.Timer1Timer();
+    during = rig.dialogs.Calls().size();
+  });
+  rig.dialogs.AnswerMessage(mrCancel);
+  EXPECT_TRUE(main.LoadTaskServed(big, QPath("big.tsk")));
+  ASSERT_TRUE(during.has_value()) << "no pass came while the trees were built";
+  EXPECT_EQ(*during, before) << "a task began while the trees were built";
+  EXPECT_EQ(SerializeTaskNode(main.Editor().Save()), SerializeTaskNode(big));
+  schedule.Timer1Timer();
+  ASSERT_EQ(rig.dialogs.Calls().size(), before + 1);
+  EXPECT_TRUE(rig.dialogs.Calls().back().message.text.contains("is going to start."))
+      << rig.dialogs.Calls().back().message.text.toStdString();
+}
+
 // The burn dialog's Start holds the drive from the first click: a task that
 // falls due while Start waits for a disc waits too; once the user has given
 // up the dialog is set up again and open, and the task runs once the user

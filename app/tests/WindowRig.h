@@ -296,4 +296,16 @@ class ScratchFolderTest : public ::testing::Test {
   std::string dir_;
 };
 
+// A task file's line of `folders` folders of 1,000 entries each: a tree
+// whose building takes the window a while.
+inline std::string ManyEntriesTaskText(int folders, const std::string& entry_source = "/x/e.bin") {
+  std::string text = "Big(";
+  for (int f = 0; f < folders; ++f) {
+    text += "dir" + std::to_string(f) + "(";
+    for (int e = 0; e < 1000; ++e) text += entry_source + "*1()#";
+    text += ")#";
+  }
+  return text + ")#";
+}
+
 }  // namespace apptest
