@@ -4,7 +4,7 @@
 // name rules, the layout that gives every structure its sector, and the
 // header writer that turns the layout into bytes.
 //
-// A compilation holds up to 600000 files in 20000 folders, so every lookup is
+// A compilation holds up to 600000 files in 65535 folders (the root among them), so every lookup is
 // hashed and every order is sorted once per layout.
 
 #include <array>
